@@ -115,6 +115,7 @@ ApiError ApiError::fromEnvelope(const Json &body, int status)
         e.requestId = requestIdOf(body);
     }
     if (e.code.startsWith(QLatin1String("HTTP_"))) {
+        e.codeFromStatus = true;
         switch (status) {
         case 401:
             e.code = QStringLiteral("UNAUTHENTICATED");

@@ -37,6 +37,10 @@ public:
     std::optional<FieldErrors> fields;
     // The server's request id of the failed request.
     std::optional<QString> requestId;
+    // The answer named no code of its own and the code was made from its status line: a proxy, a
+    // gateway or a route the server does not know answers so, and it tells nothing of what the server
+    // did with a request.
+    bool codeFromStatus = false;
 
     // The error of an answer outside 2xx: any body (none, a text, an object) and its status.
     // Messages from the body are cut to kMaxMessageChars: they are shown to the user.

@@ -110,6 +110,16 @@ public:
     // Accepts the difference a closed cash shift left; a blank comment is not sent.
     virtual QCoro::Task<Shift> approveShiftDiff(qint64 shiftId, std::optional<QString> comment,
                                                 WriteKey idempotencyKey) = 0;
+    // The shifts of one cashbox, newest first.
+    virtual QCoro::Task<Paged<Shift>> cashShifts(qint64 cashboxId, ListQuery query) = 0;
+    // Opens a shift on the cashbox with the cash the cashier counted in it: the server refuses a count
+    // that differs from the system balance (OPENING_COUNT_MISMATCH) and a second open shift
+    // (SHIFT_ALREADY_OPEN).
+    virtual QCoro::Task<Shift> openShift(qint64 cashboxId, Money counted, WriteKey idempotencyKey) = 0;
+    // Closes the shift with the counted cash; a count that differs from the expected balance needs its
+    // reason (DIFF_REASON_REQUIRED) and leaves a difference to be approved. A blank reason is not sent.
+    virtual QCoro::Task<Shift> closeShift(qint64 shiftId, Money counted, std::optional<QString> reason,
+                                          WriteKey idempotencyKey) = 0;
     // The account book of one account; the query's date range picks the days.
     virtual QCoro::Task<Paged<CashbookRow>> cashbook(AccountRef account, ListQuery query) = 0;
 

@@ -14,6 +14,7 @@
 #include "app/update_required_screen.h"
 #include "app/zarvi_setup_screen.h"
 #include "l10n/l10n.h"
+#include "l10n/tr.h"
 #include "platform/clock.h"
 #include "platform/spawn.h"
 #include "services/alerts/alert_call_watcher.h"
@@ -378,8 +379,11 @@ QCoro::Task<> OrvApp::checkPending()
         std::vector<PendingOutcome> outcomes = co_await session.checkPending();
         if (self && !outcomes.empty() && session.stage() == SessionStage::Unlocked)
             co_await showPendingDialog(this, session, std::move(outcomes));
-    } catch (...) {
-        // The check is repeated after the next unlock; nothing to show now.
+    } catch (const std::exception &) {
+        // The stored commands did not read: the check is repeated after the next unlock, and the user
+        // learns now that the earlier unclear operations are not checked yet.
+        if (self && session.stage() == SessionStage::Unlocked)
+            Toast::show(this, orv::tr("c.write.keptUnread"), Tone::Warning);
     }
     if (self)
         m_checkingPending = false;

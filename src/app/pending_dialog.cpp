@@ -5,6 +5,7 @@
 #include "l10n/tr.h"
 #include "money/format.h"
 #include "platform/spawn.h"
+#include "screens/keyed_write.h"
 #include "session/session_controller.h"
 #include "session/write_outcome.h"
 #include "theme/metrics.h"
@@ -223,17 +224,20 @@ QCoro::Task<> PendingDialog::resend(PendingCommand command)
     QPointer<PendingDialog> self(this);
     std::optional<PendingState> next;
     std::optional<QString> error;
+    // The keyed-write piece sends it again, under the key the store kept it with.
+    KeyedWrite write(m_session, nullptr);
     try {
-        co_await m_session.resendPending(command);
-        next = PendingState::Done;
-    } catch (const PendingApproval &) {
-        next = PendingState::Approval;
-    } catch (const ApiError &e) {
-        // The server took the resend and is still working on the first send: follow it, offer nothing.
-        if (isUndecided(e))
+        auto sending = write.resend(command);
+        const WriteAnswer<void> answer = co_await std::move(sending);
+        if (answer.end == WriteEnd::Done)
+            next = PendingState::Done;
+        else if (answer.end == WriteEnd::Approval)
+            next = PendingState::Approval;
+        else if (answer.end == WriteEnd::Unclear && answer.inProgress)
+            // The server took the resend and is still working on the first send: follow it, offer nothing.
             next = PendingState::Processing;
-        else
-            error = errorDisplayText(e);
+        else if (answer.end != WriteEnd::Skipped)
+            error = answer.text();
     } catch (const PendingCommandError &e) {
         error = e.message();
     } catch (const std::exception &e) {

@@ -17,7 +17,7 @@
 #include "screens/expenses/expenses_screen.h"
 #include "screens/kit_env_of.h"
 #include "screens/meetings/meetings_view.h"
-#include "screens/money/cash_view.h"
+#include "screens/money/cash_desk.h"
 #include "screens/money/journal.h"
 #include "screens/money/money_form.h"
 #include "screens/money/transfer_dialog.h"
@@ -221,10 +221,10 @@ SectionFactories makeSections()
              return new MoneyScreen(env.services, &env.shell, moneyHooks(env.services), std::nullopt,
                                     std::nullopt, parent);
          }},
-        // The card-and-cash variant of the journal ("Karta va naqd pul", titled "nav.cash").
+        // The cash desk: the user's cashboxes with their shifts, opened and closed here.
         {QStringLiteral("cash"),
          [](const SectionEnv &env, QWidget *parent) -> QWidget * {
-             return buildCashView(env.services, &env.shell, parent);
+             return new CashDeskScreen(env.services, &env.shell, parent);
          }},
         {QStringLiteral("bank"),
          [](const SectionEnv &env, QWidget *parent) -> QWidget * {

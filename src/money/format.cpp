@@ -3,6 +3,7 @@
 #include "money/firm_clock.h"
 
 #include "l10n/l10n.h"
+#include "platform/clock.h"
 #include "money/number_text.h"
 
 #include <QTimeZone>
@@ -258,6 +259,22 @@ QDateTime shownOnTheFirmsClock(const QDateTime &d)
 QDateTime firmClock(const QDateTime &d)
 {
     return d.isValid() ? d.toOffsetFromUtc(kFirmOffsetSecs) : d;
+}
+
+QDate firmDay(const QDateTime &d)
+{
+    return shownOnTheFirmsClock(d).date();
+}
+
+QDate firmToday()
+{
+    // "Now" is an instant whatever clock it was read on.
+    return firmClock(Clock::current().now()).date();
+}
+
+QDateTime firmMoment(const QDate &day, const QTime &time)
+{
+    return QDateTime(day, time, Qt::OffsetFromUTC, kFirmOffsetSecs);
 }
 
 QString Fmt::dateTime(const QDateTime &d)

@@ -1,24 +1,60 @@
 #include "platform/file_pick_widget.h"
 
 #include "l10n/tr.h"
+#include "platform/file_size_text.h"
 #include "platform/upload_file.h"
 
 #include <QApplication>
 #include <QCoroSignal>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
 
 #include <memory>
 
 namespace orv {
 
+namespace {
+
+// The file list as the program writes sizes and dates: "318 B", "1,5 MB", "16.12.2026 14:05", whatever
+// language Qt's own list would use.
+class FileListWords final : public QIdentityProxyModel
+{
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        auto *files = qobject_cast<QFileSystemModel *>(sourceModel());
+        if (role != Qt::DisplayRole || !files || !index.isValid())
+            return QIdentityProxyModel::data(index, role);
+        const QModelIndex source = mapToSource(index);
+        switch (index.column()) {
+        case 1:
+            return files->isDir(source) ? QVariant(QString()) : QVariant(fileSizeText(files->size(source)));
+        case 3:
+            return files->lastModified(source).toString(QStringLiteral("dd.MM.yyyy HH:mm"));
+        default:
+            return QIdentityProxyModel::data(index, role);
+        }
+    }
+};
+
+} // namespace
+
 void applyFileDialogTexts(QFileDialog &dialog)
 {
-    // Qt's own dialog speaks English unless told otherwise: every label comes from the text tables.
+    // Qt's own dialog speaks English unless told otherwise: every label comes from the text tables, the
+    // rest of its words from the program's Qt texts (QtTranslations), its sizes and dates from here.
     dialog.setLabelText(QFileDialog::LookIn, orv::tr("file.dialog.lookIn"));
     dialog.setLabelText(QFileDialog::FileName, orv::tr("file.dialog.fileName"));
     dialog.setLabelText(QFileDialog::FileType, orv::tr("file.dialog.fileType"));
-    dialog.setLabelText(QFileDialog::Accept, orv::tr("file.dialog.open"));
+    dialog.setLabelText(QFileDialog::Accept, orv::tr(dialog.acceptMode() == QFileDialog::AcceptSave
+                                                         ? "file.dialog.save"
+                                                         : "file.dialog.open"));
     dialog.setLabelText(QFileDialog::Reject, orv::tr("file.dialog.cancel"));
+    if (!dialog.proxyModel())
+        dialog.setProxyModel(new FileListWords(&dialog));
 }
 
 QString FilePickSpec::nameFilter() const

@@ -3,6 +3,7 @@
 #include "api/models/session.h"
 #include "api/orv_api.h"
 #include "l10n/tr.h"
+#include "money/firm_clock.h"
 #include "money/format.h"
 #include "platform/spawn.h"
 #include "session/books_touched.h"
@@ -42,7 +43,7 @@ QString bookedWritesText(const std::vector<HeldWrite> &booked)
         QString what = w.title.isEmpty() ? orv::tr("c.write.bookedOperation") : w.title;
         if (w.amount)
             what += QStringLiteral(" · ") + Fmt::som(*w.amount);
-        const bool today = w.sentAt.date() == QDate::currentDate();
+        const bool today = firmDay(w.sentAt) == firmToday();
         lines << orv::tr("c.write.booked",
                          {{"what", what}, {"time", today ? Fmt::time(w.sentAt) : Fmt::dateTime(w.sentAt)}});
     }
@@ -52,7 +53,7 @@ QString bookedWritesText(const std::vector<HeldWrite> &booked)
 QString WriteReport::text() const
 {
     if (end == WriteEnd::Held)
-        return orv::tr("c.write.held");
+        return orv::tr(earlierUnchecked ? "c.write.keptUnread" : "c.write.held");
     if (end == WriteEnd::Booked)
         return bookedWritesText(booked);
     return end != WriteEnd::Done && failure ? errorDisplayText(failure) : QString();
@@ -76,10 +77,9 @@ void WriteReport::report(QWidget *context) const
         Toast::error(context, failure);
 }
 
-KeyedWrite::KeyedWrite(SessionController &session, QObject *parent, QString presetKey)
+KeyedWrite::KeyedWrite(SessionController &session, QObject *parent)
     : QObject(parent)
     , m_session(&session)
-    , m_key(std::move(presetKey))
 {}
 
 namespace {
@@ -94,9 +94,65 @@ SessionController &writeSessionOf(const Services &services)
 
 } // namespace
 
-KeyedWrite::KeyedWrite(const Services &services, QObject *parent, QString presetKey)
-    : KeyedWrite(writeSessionOf(services), parent, std::move(presetKey))
+KeyedWrite::KeyedWrite(const Services &services, QObject *parent)
+    : KeyedWrite(writeSessionOf(services), parent)
 {}
+
+void KeyedWrite::continueDraft(const DraftInfo &draft)
+{
+    // Before the first send only: a key in use is never exchanged.
+    if (m_busy || m_key.current() || !draft.idempotencyKey || draft.idempotencyKey->isEmpty())
+        return;
+    m_key = IdempotencyKey(*draft.idempotencyKey);
+}
+
+QCoro::Task<WriteAnswer<void>> KeyedWrite::resend(PendingCommand command)
+{
+    if (m_busy || m_meeting)
+        co_return WriteAnswer<void>{};
+    QPointer<KeyedWrite> self(this);
+    SessionController *session = m_session;
+    // The store names the key and the arguments: a command that is not kept there for this user goes
+    // nowhere, whatever key text it carries.
+    m_meeting = true;
+    setBusy(true);
+    const auto idle = [this] {
+        m_meeting = false;
+        setBusy(false);
+    };
+    std::optional<PendingCommand> stored;
+    std::function<QCoro::Task<void>(WriteKey)> call;
+    std::exception_ptr refused;
+    try {
+        auto finding = session->storedCommand(std::move(command));
+        stored = co_await std::move(finding);
+        if (self)
+            call = PendingCommands::rebuild(session->api(), *stored);
+    } catch (...) {
+        refused = std::current_exception();
+    }
+    if (!self)
+        co_return WriteAnswer<void>{};
+    if (refused) {
+        idle();
+        std::rethrow_exception(refused);
+    }
+    const QString payload = requestPayload(stored->op, stored->args);
+    // A held write of this key keeps the scope its form gave it.
+    QString scope = stored->op;
+    for (const HeldWrite &w : session->heldWrites().all())
+        if (w.key == stored->key)
+            scope = w.scope;
+    m_key.adopt(stored->key, payload);
+    m_meeting = false;
+    HeldWrite held{scope, payload, stored->key, stored->title, stored->amount, QDateTime::currentDateTime()};
+    std::function<QCoro::Task<void>()> bound = [call = std::move(call), k = mint(stored->key)] {
+        return call(k);
+    };
+    auto task = run<void>(std::move(bound), std::move(stored), std::move(held));
+    WriteAnswer<void> answer = co_await std::move(task);
+    co_return answer;
+}
 
 void KeyedWrite::setBusy(bool busy)
 {
@@ -140,6 +196,16 @@ void KeyedWrite::keepHeld(SessionController &session, const WriteReport &report,
     } else {
         session.heldWrites().release(held->key);
     }
+}
+
+void KeyedWrite::keepOrphaned(SessionController &session, const WriteReport &report,
+                              const std::optional<HeldWrite> &held)
+{
+    keepHeld(session, report, held);
+    // Its form went away while it ran, so nobody may have seen that it went through: a later form of
+    // its kind shows it booked before sending anything, instead of sending the same again.
+    if (held && !held->scope.isEmpty() && (report.end == WriteEnd::Done || report.end == WriteEnd::Approval))
+        session.heldWrites().noteBooked(*held);
 }
 
 void KeyedWrite::finish(const WriteReport &report, const std::optional<HeldWrite> &held)
@@ -188,9 +254,13 @@ QCoro::Task<KeyedWrite::Meet> KeyedWrite::meetHeld(QString scope, QString payloa
     SessionController *session = m_session;
     // Writes held before a restart count as much as those of this run.
     auto loading = session->loadHeld();
-    co_await std::move(loading);
+    const bool known = co_await std::move(loading);
     if (!self)
         co_return Meet::Wait;
+    // A write that may have been booked in an earlier run is not known now: nothing of this kind goes
+    // until the kept list reads, or it could go twice.
+    if (!known)
+        co_return Meet::Unread;
     HeldWrites &writes = session->heldWrites();
     if (const std::optional<HeldWrite> same = writes.find(scope, payload)) {
         // The same write again: it goes under the key it first went with, so the server answers that.
@@ -336,8 +406,8 @@ QCoro::Task<std::optional<bool>> KeyedWrite::checkStatus(OrvApi &api)
         else if (status.failed)
             carriedOut = false;
     } catch (const ApiError &e) {
-        // The server keeps no record of the key: the write never arrived.
-        if (e.status == 404)
+        // The server says it keeps no record of the key: the write never arrived.
+        if (isNeverSeen(e))
             carriedOut = false;
     } catch (...) {
     }

@@ -26,6 +26,7 @@ class QWidget;
 namespace orv {
 
 class OrvApi;
+struct DraftInfo;
 struct Services;
 
 // What became of one press, as the screen shows it.
@@ -60,6 +61,9 @@ struct WriteReport
     bool inProgress = false;
     // The earlier writes found booked (a Booked end).
     std::vector<HeldWrite> booked;
+    // Held because the earlier writes whose answers were lost cannot be checked yet: their kept list
+    // did not read. Nothing went; the next press reads it again.
+    bool earlierUnchecked = false;
 
     bool sent() const { return end != WriteEnd::Skipped && end != WriteEnd::Held && end != WriteEnd::Booked; }
     bool failed() const { return end == WriteEnd::Refused || end == WriteEnd::Unclear; }
@@ -88,9 +92,9 @@ class KeyedWrite final : public QObject
 {
     Q_OBJECT
 public:
-    KeyedWrite(SessionController &session, QObject *parent, QString presetKey = QString());
+    KeyedWrite(SessionController &session, QObject *parent);
     // The session of the services; there is no write without one (throws std::logic_error).
-    KeyedWrite(const Services &services, QObject *parent, QString presetKey = QString());
+    KeyedWrite(const Services &services, QObject *parent);
 
     bool isBusy() const { return m_busy; }
     // What this write is beyond the object that sends it (an operation, with its record where it has
@@ -126,6 +130,16 @@ public:
     const std::optional<QString> &key() const { return m_key.current(); }
     // The key the next send will carry (see IdempotencyKey::reserve).
     QString reserveKey() { return m_key.reserve(); }
+    // Keeps the key over every end until renewKey(), for a screen whose sends of one thing go under one
+    // key whatever the server answered: the transfer to a cashier (the same key after a refusal and
+    // while the owner's phone confirms) and a reconciliation act saved again on its page (the server
+    // answers the act it made). An unclear end still binds the key to its payload.
+    void keepKey() { m_key.keepUntilRenewed(); }
+    // The next send gets a new key: the kept key's thing was accepted.
+    void renewKey() { m_key.renew(); }
+    // A draft the server keeps for this form (saved with sendCarryingKey): its post goes under the key
+    // the draft was saved with, so the server knows the post as that draft's.
+    void continueDraft(const DraftInfo &draft);
     // The payload an unclear send holds the key for: the only one that may go now. With a scope, also
     // one held in the session by a form closed since.
     std::optional<QString> heldPayload() const;
@@ -134,8 +148,8 @@ public:
     bool accepts(const QString &payload) const { return !m_busy && m_key.accepts(payload); }
 
     // Sends `call(key)` for the payload (its text form). `command`, when given, is stored under the
-    // key before the send (its `key` is filled in here). The call is the one place the write's key
-    // exists: a contract write takes a WriteKey, and only this piece makes one.
+    // key before the send (its `key` is set here, whatever it held). The call is the one place the
+    // write's key exists: a contract write takes a WriteKey, and only this piece makes one.
     template<class Call>
     auto send(QString payload, Call call, std::optional<PendingCommand> command = std::nullopt)
     {
@@ -149,7 +163,7 @@ public:
     template<class Call> auto sendCarryingKey(Call call)
     {
         using T = typename detail::TaskValue<std::invoke_result_t<Call &, WriteKey>>::type;
-        std::function<QCoro::Task<T>()> bound = [call = std::move(call), k = WriteKey(m_key.reserve())] {
+        std::function<QCoro::Task<T>()> bound = [call = std::move(call), k = mint(m_key.reserve())] {
             return call(k);
         };
         return sendKeyless<T>(std::move(bound));
@@ -161,6 +175,12 @@ public:
         using T = typename detail::TaskValue<std::invoke_result_t<Call &>>::type;
         return sendKeyless<T>(std::function<QCoro::Task<T>()>(std::move(call)));
     }
+
+    // Sends a stored command again (the unsent operations after an unlock). Only a command the session
+    // keeps for its signed-in user goes, as it is kept: its key and its arguments are read from the
+    // store, never taken from `command`, which only names it. Throws PendingCommandError before anything
+    // is sent when there is no such command, it cannot be resent or its arguments do not read.
+    QCoro::Task<WriteAnswer<void>> resend(PendingCommand command);
 
     // The command-status check of an unclear send: true when the server carried it out (the key is
     // retired), false when it did not (the inputs are free again), none while that is still unknown.
@@ -175,6 +195,11 @@ Q_SIGNALS:
     void settled(bool carriedOut);
 
 private:
+    // Every key of the program is made here, from this piece's own key state or a kept record of it.
+    static WriteKey mint(QString text) { return WriteKey(std::move(text)); }
+    // Tests make keys of their choosing through it; it is defined in tests/support only.
+    friend WriteKey testWriteKey(QString text);
+
     template<class T>
     QCoro::Task<WriteAnswer<T>> sendKeyed(QString payload, std::function<QCoro::Task<T>(WriteKey)> call,
                                           std::optional<PendingCommand> command);
@@ -183,10 +208,11 @@ private:
     QCoro::Task<WriteAnswer<T>> run(std::function<QCoro::Task<T>()> call,
                                     std::optional<PendingCommand> command, std::optional<HeldWrite> held);
 
-    enum class Meet { Go, Wait, Booked };
+    enum class Meet { Go, Wait, Booked, Unread };
     // Before a send under `scope`: takes the session's held key for the same payload; the other unclear
     // writes of the scope are settled through the command status first (Wait while one stays unclear).
     // Booked: earlier writes of the scope (or this write's own, sent before) were found booked.
+    // Unread: the kept list of held writes could not be read, so they cannot be met yet.
     QCoro::Task<Meet> meetHeld(QString scope, QString payload, std::vector<HeldWrite> &booked);
     QCoro::Task<bool> confirmNew(std::vector<HeldWrite> booked);
     void forgetBooked(const std::vector<HeldWrite> &booked);
@@ -198,6 +224,9 @@ private:
     // An unclear end stays held in the session (also when its owner is gone); a definite one lets go.
     static void keepHeld(SessionController &session, const WriteReport &report,
                          const std::optional<HeldWrite> &held);
+    // The same for a write whose owner went away before it ended.
+    static void keepOrphaned(SessionController &session, const WriteReport &report,
+                             const std::optional<HeldWrite> &held);
     // Every view of the books the write touched reads again (session/books_touched.h).
     static void announceBooks(SessionController &session, const QString &operation);
 
@@ -265,10 +294,11 @@ QCoro::Task<WriteAnswer<T>> KeyedWrite::sendKeyed(QString payload,
         if (!self)
             co_return WriteAnswer<T>{};
     }
-    if (meet == Meet::Wait) {
+    if (meet == Meet::Wait || meet == Meet::Unread) {
         idle();
         WriteAnswer<T> held;
         held.end = WriteEnd::Held;
+        held.earlierUnchecked = meet == Meet::Unread;
         co_return held;
     }
     if (meet == Meet::Booked) {
@@ -298,7 +328,11 @@ QCoro::Task<WriteAnswer<T>> KeyedWrite::sendKeyed(QString payload,
                     QDateTime::currentDateTime()};
     if (command)
         command->key = *key;
-    std::function<QCoro::Task<T>()> bound = [call = std::move(call), k = WriteKey(*key)] { return call(k); };
+    // Known while it flies: a form of its kind opened meanwhile with the same input, or after the program
+    // ended under it, sends it under this key.
+    if (!write.scope.isEmpty())
+        m_session->heldWrites().fly(write);
+    std::function<QCoro::Task<T>()> bound = [call = std::move(call), k = mint(*key)] { return call(k); };
     auto task = run<T>(std::move(bound), std::move(command), std::move(write));
     WriteAnswer<T> answer = co_await std::move(task);
     co_return answer;
@@ -343,7 +377,7 @@ QCoro::Task<WriteAnswer<T>> KeyedWrite::run(std::function<QCoro::Task<T>()> call
     if (self)
         finish(answer, held);
     else
-        keepHeld(*session, answer, held);
+        keepOrphaned(*session, answer, held);
     co_return answer;
 }
 

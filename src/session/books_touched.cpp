@@ -17,12 +17,15 @@ constexpr Books kMoneyBooks = Books(Book::Cash) | Book::Bank;
 // One row per operation the client names. A receipt or a payment may settle an order, a supplier's
 // bill or an expense, so a money entry touches all of them; a handover accepted into a cashbox pays
 // the orders it names.
-const std::array<BooksRow, 20> kBooksTouched{{
+const std::array<BooksRow, 22> kBooksTouched{{
     {u"money.create",
      kMoneyBooks | Book::CustomerDebts | Book::Suppliers | Book::Expenses | Book::Accountables},
     {u"owner_money", kMoneyBooks},
     {u"transfer", kMoneyBooks},
     {u"shift.diff_approve", kMoneyBooks | Book::Periods},
+    // A shift moves no money; the cashboxes' shift state and the day's checks follow it.
+    {u"shift.open", Books(Book::Cash) | Book::Periods},
+    {u"shift.close", Books(Book::Cash) | Book::Periods},
     {u"expense.create", Books(Book::Expenses) | Book::Suppliers},
     {u"expense.pay", kMoneyBooks | Book::Expenses | Book::Suppliers},
     {u"supplier.create", Books(Book::Suppliers)},

@@ -52,6 +52,8 @@ Json HeldWrites::toJson() const
     Json held = Json::array();
     for (const HeldWrite &w : m_writes)
         held.push_back(w.toJson());
+    for (const HeldWrite &w : m_flying)
+        held.push_back(w.toJson());
     Json booked = Json::array();
     for (const HeldWrite &w : m_booked)
         booked.push_back(w.toJson());

@@ -40,12 +40,13 @@ struct HeldWrite
 class HeldWrites
 {
 public:
-    // The unclear write of this scope that went with this payload.
+    // The unclear write of this scope that went with this payload, or the one on its way.
     std::optional<HeldWrite> find(const QString &scope, const QString &payload) const
     {
-        for (const HeldWrite &w : m_writes)
-            if (w.scope == scope && w.payload == payload)
-                return w;
+        for (const std::vector<HeldWrite> *list : {&m_writes, &m_flying})
+            for (const HeldWrite &w : *list)
+                if (w.scope == scope && w.payload == payload)
+                    return w;
         return std::nullopt;
     }
     // Every unclear write of this scope, oldest first.
@@ -64,14 +65,25 @@ public:
     // Holds an unclear write; other writes of its scope stay held.
     void hold(HeldWrite write)
     {
+        std::erase_if(m_flying, [&](const HeldWrite &w) { return w.key == write.key; });
         std::erase_if(m_writes, [&](const HeldWrite &w) { return w.key == write.key; });
         m_writes.push_back(std::move(write));
+        changed();
+    }
+    // A write on its way to the server. A form of its kind with the same payload sends it under the
+    // same key, and it is kept as held beyond the program (one that ends before the answer leaves it
+    // unclear); another write of its kind does not wait for it: its own form reports how it ends.
+    void fly(HeldWrite write)
+    {
+        std::erase_if(m_flying, [&](const HeldWrite &w) { return w.key == write.key; });
+        m_flying.push_back(std::move(write));
         changed();
     }
     // The write under this key got a definite answer.
     void release(const QString &key)
     {
-        if (std::erase_if(m_writes, [&](const HeldWrite &w) { return w.key == key; }) > 0)
+        const auto same = [&](const HeldWrite &w) { return w.key == key; };
+        if (std::erase_if(m_writes, same) + std::erase_if(m_flying, same) > 0)
             changed();
     }
     const std::vector<HeldWrite> &all() const { return m_writes; }
@@ -117,9 +129,10 @@ public:
     void clear()
     {
         m_writes.clear();
+        m_flying.clear();
         m_booked.clear();
     }
-    // The kept list: the held writes, then the booked ones not yet shown.
+    // The kept list: the held writes (those on their way among them), then the booked ones not yet shown.
     Json toJson() const;
     // Adds what a kept list holds, except keys already known.
     void merge(const Json &kept);
@@ -133,6 +146,7 @@ private:
 
     std::function<void()> m_onChange;
     std::vector<HeldWrite> m_writes;
+    std::vector<HeldWrite> m_flying;
     std::vector<HeldWrite> m_booked;
 };
 

@@ -218,6 +218,12 @@ QCoro::Task<std::vector<PendingCommand>> PendingCommands::load()
     co_return decode(*text, Clock::current().now());
 }
 
+QCoro::Task<std::vector<PendingCommand>> PendingCommands::read()
+{
+    std::vector<PendingCommand> commands = co_await load();
+    co_return commands;
+}
+
 QCoro::Task<std::vector<PendingCommand>> PendingCommands::all()
 {
     std::vector<PendingCommand> commands;
@@ -261,17 +267,29 @@ QCoro::Task<void> PendingCommands::remove(QString key)
     co_await save(std::move(commands));
 }
 
-QCoro::Task<void> PendingCommands::execute(OrvApi &api, PendingCommand command)
+namespace {
+
+template<class T> QCoro::Task<void> withoutResult(QCoro::Task<T> task)
+{
+    co_await std::move(task);
+}
+
+} // namespace
+
+PendingCommands::Resend PendingCommands::rebuild(OrvApi &api, const PendingCommand &command)
 {
     const QString &op = command.op;
     const Args a{command.args, op};
-    // The stored command goes again under the key it was stored with: the server answers the first send.
-    const WriteKey key(command.key);
+    // Every argument is read here, before anything is sent; the call only sends what was read.
+    OrvApi *server = &api;
     try {
         if (op == QLatin1String("money.create")) {
             MoneyDraft draft = moneyDraft(a);
-            co_await api.createMoney(std::move(draft), key);
-        } else if (op == QLatin1String("owner_money")) {
+            return [server, draft](WriteKey key) {
+                return withoutResult(server->createMoney(draft, std::move(key)));
+            };
+        }
+        if (op == QLatin1String("owner_money")) {
             OwnerMoneyDraft draft;
             draft.kind = a.at("kind") == Json("out") ? Direction::Outflow : Direction::Inflow;
             draft.stakeholderId = Args::optionalId(a.at("stakeholder_id"));
@@ -279,8 +297,11 @@ QCoro::Task<void> PendingCommands::execute(OrvApi &api, PendingCommand command)
             draft.amount = Args::amount(a.at("amount"));
             draft.date = a.date(a.at("date"));
             draft.comment = Args::text(a.at("comment"));
-            co_await api.ownerMoney(std::move(draft), key);
-        } else if (op == QLatin1String("transfer")) {
+            return [server, draft](WriteKey key) {
+                return withoutResult(server->ownerMoney(draft, std::move(key)));
+            };
+        }
+        if (op == QLatin1String("transfer")) {
             TransferDraft draft;
             draft.from = a.account(a.at("from"));
             draft.to = a.account(a.at("to"));
@@ -289,8 +310,9 @@ QCoro::Task<void> PendingCommands::execute(OrvApi &api, PendingCommand command)
                 draft.fee = Args::amount(a.at("fee"));
             draft.date = a.date(a.at("date"));
             draft.comment = Args::text(a.at("comment"));
-            co_await api.transfer(std::move(draft), key);
-        } else if (op == QLatin1String("expense.create")) {
+            return [server, draft](WriteKey key) { return server->transfer(draft, std::move(key)); };
+        }
+        if (op == QLatin1String("expense.create")) {
             ExpenseDraft draft;
             draft.expenseCategoryId = a.requiredId(a.at("expense_category_id"));
             draft.amount = Args::amount(a.at("amount"));
@@ -300,16 +322,25 @@ QCoro::Task<void> PendingCommands::execute(OrvApi &api, PendingCommand command)
             draft.supplierId = Args::optionalId(a.at("supplier_id"));
             draft.orderId = Args::optionalId(a.at("order_id"));
             draft.description = Args::text(a.at("description"));
-            co_await api.createExpense(std::move(draft), key);
-        } else if (op == QLatin1String("expense.pay")) {
+            return [server, draft](WriteKey key) {
+                return withoutResult(server->createExpense(draft, std::move(key)));
+            };
+        }
+        if (op == QLatin1String("expense.pay")) {
             const qint64 id = a.requiredId(a.at("id"));
             PayDraft pay = a.pay(a.at("pay"));
-            co_await api.payExpense(id, std::move(pay), key);
-        } else if (op == QLatin1String("salary.pay")) {
+            return [server, id, pay](WriteKey key) {
+                return withoutResult(server->payExpense(id, pay, std::move(key)));
+            };
+        }
+        if (op == QLatin1String("salary.pay")) {
             const qint64 id = a.requiredId(a.at("id"));
             PayDraft pay = a.pay(a.at("pay"));
-            co_await api.paySalary(id, std::move(pay), key);
-        } else if (op == QLatin1String("advance.give")) {
+            return [server, id, pay](WriteKey key) {
+                return withoutResult(server->paySalary(id, pay, std::move(key)));
+            };
+        }
+        if (op == QLatin1String("advance.give")) {
             AdvanceDraft draft;
             draft.userId = a.requiredId(a.at("user_id"));
             draft.amount = Args::amount(a.at("amount"));
@@ -320,12 +351,18 @@ QCoro::Task<void> PendingCommands::execute(OrvApi &api, PendingCommand command)
             draft.periodYear = month.year;
             draft.periodMonth = month.month;
             draft.comment = Args::text(a.at("comment"));
-            co_await api.giveAdvance(std::move(draft), key);
-        } else if (op == QLatin1String("advance.return")) {
+            return [server, draft](WriteKey key) {
+                return withoutResult(server->giveAdvance(draft, std::move(key)));
+            };
+        }
+        if (op == QLatin1String("advance.return")) {
             const qint64 id = a.requiredId(a.at("id"));
             PayDraft pay = a.pay(a.at("pay"));
-            co_await api.returnAdvance(id, std::move(pay), key);
-        } else if (op == QLatin1String("payroll.pay_batch")) {
+            return [server, id, pay](WriteKey key) {
+                return withoutResult(server->returnAdvance(id, pay, std::move(key)));
+            };
+        }
+        if (op == QLatin1String("payroll.pay_batch")) {
             const YearMonth month = jr::parseMonth(a.at("month"));
             const AccountRef account = a.account(a.at("account"));
             const QDate date = a.date(a.at("date"));
@@ -346,25 +383,35 @@ QCoro::Task<void> PendingCommands::execute(OrvApi &api, PendingCommand command)
                     items.push_back(std::move(line));
                 }
             }
-            co_await api.payBatch(month.year, month.month, account, date, method, std::move(items), false, key);
-        } else if (op == QLatin1String("shift.diff_approve")) {
+            return [server, month, account, date, method, items](WriteKey key) {
+                return withoutResult(server->payBatch(month.year, month.month, account, date, method, items,
+                                                      false, std::move(key)));
+            };
+        }
+        if (op == QLatin1String("shift.diff_approve")) {
             const qint64 id = a.requiredId(a.at("id"));
-            co_await api.approveShiftDiff(id, Args::optionalText(a.at("comment")), key);
-        } else if (op == QLatin1String("referral.settle")) {
+            const std::optional<QString> comment = Args::optionalText(a.at("comment"));
+            return [server, id, comment](WriteKey key) {
+                return withoutResult(server->approveShiftDiff(id, comment, std::move(key)));
+            };
+        }
+        if (op == QLatin1String("referral.settle")) {
             const qint64 id = a.requiredId(a.at("id"));
             const AccountRef account = a.account(a.at("account"));
             const Money amount = Args::amount(a.at("amount"));
-            co_await api.settleReferralReward(id, account.key(), amount.toDecimalString(), Args::text(a.at("comment")),
-                                              key);
-        } else {
-            throw PendingCommandError(PendingCommandError::Kind::State,
-                                      orv::tr("c.pending.notResendable", {{QStringLiteral("op"), op}}));
+            const QString comment = Args::text(a.at("comment"));
+            return [server, id, account, amount, comment](WriteKey key) {
+                return withoutResult(server->settleReferralReward(id, account.key(), amount.toDecimalString(),
+                                                                  comment, std::move(key)));
+            };
         }
     } catch (const MoneyFormatError &e) {
         throw PendingCommandError(PendingCommandError::Kind::Format, e.message());
     } catch (const BadAmountException &e) {
         throw PendingCommandError(PendingCommandError::Kind::Format, e.userMessage());
     }
+    throw PendingCommandError(PendingCommandError::Kind::State,
+                              orv::tr("c.pending.notResendable", {{QStringLiteral("op"), op}}));
 }
 
 } // namespace orv

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "api/write_key.h"
 #include "session/async_mutex.h"
 #include "session/pending_command.h"
 
 #include <QCoro/QCoroTask>
 
+#include <functional>
 #include <vector>
 
 namespace orv {
@@ -27,16 +29,21 @@ public:
 
     // The valid commands younger than 30 days, in stored order; any failure gives an empty list.
     QCoro::Task<std::vector<PendingCommand>> all();
+    // The same, but a store that cannot be read throws its failure: nothing is known then, which is not
+    // the same as nothing being kept.
+    QCoro::Task<std::vector<PendingCommand>> read();
     // Replaces a command of the same key, else appends. A command without a user id is refused
     // (std::invalid_argument). Throws the store's failure.
     QCoro::Task<void> add(PendingCommand command);
     // Throws the store's failure.
     QCoro::Task<void> remove(QString key);
 
-    // Runs a stored command again from its arguments, with its own idempotency key. Throws
-    // PendingCommandError before anything is sent when the arguments do not read or the operation is
-    // not one that can be resent.
-    static QCoro::Task<void> execute(OrvApi &api, PendingCommand command);
+    // A stored command's write, rebuilt from its arguments; it takes the key to send under, which only
+    // the keyed-write piece makes (it resends a stored command under the key it was stored with).
+    // Throws PendingCommandError at once, before anything can be sent, when the arguments do not read
+    // or the operation is not one that can be resent.
+    using Resend = std::function<QCoro::Task<void>(WriteKey)>;
+    static Resend rebuild(OrvApi &api, const PendingCommand &command);
 
     // The commands of a stored text, entry by entry: an entry that is not a command, is nested too
     // deeply, is too large or is 30 days old or more is dropped and the others kept. A text that is

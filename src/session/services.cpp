@@ -1,6 +1,6 @@
 #include "session/services.h"
 
-#include "platform/clock.h"
+#include "money/firm_clock.h"
 
 #include <QObject>
 #include <QVariant>
@@ -15,7 +15,7 @@ constexpr const char *kScopeProperty = "_orv_services";
 
 QDate Services::today()
 {
-    return Clock::current().now().date();
+    return firmToday();
 }
 
 void ServicesScope::attach(QObject *root, Services *services)

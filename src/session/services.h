@@ -83,7 +83,7 @@ struct Services
     // defaults. The setter keeps it alive as long as the screens built over these services.
     const KitEnv *kitEnv = nullptr;
 
-    // Today's local date (at midnight), from the process clock.
+    // Today on the firm's clock (the business day), from the process clock; the machine's zone decides nothing.
     static QDate today();
 };
 

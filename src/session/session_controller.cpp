@@ -10,7 +10,6 @@
 #include "platform/clock.h"
 #include "platform/spawn.h"
 #include "platform/system_info.h"
-#include "session/books_touched.h"
 #include "session/pin_service.h"
 #include "session/secure_store.h"
 #include "session/write_outcome.h"
@@ -1023,7 +1022,8 @@ QCoro::Task<std::vector<PendingOutcome>> SessionController::checkPending()
 {
     QPointer<SessionController> self(this);
     std::vector<PendingOutcome> outcomes;
-    const std::vector<PendingCommand> all = co_await m_pending.all();
+    // A store that does not answer is no empty list: the caller tells the user they cannot be checked.
+    const std::vector<PendingCommand> all = co_await m_pending.read();
     for (const PendingCommand &command : all) {
         if (!self)
             break;
@@ -1067,7 +1067,7 @@ QCoro::Task<PendingState> SessionController::checkCommand(QString key)
             }
         }
     } catch (const ApiError &e) {
-        state = e.status == 404 ? PendingState::NotDone : PendingState::Unknown;
+        state = isNeverSeen(e) ? PendingState::NotDone : PendingState::Unknown;
     } catch (...) {
         state = PendingState::Unknown;
     }
@@ -1092,35 +1092,43 @@ QString heldStoreKey(qint64 userId)
 
 } // namespace
 
-QCoro::Task<void> SessionController::loadHeld()
+QCoro::Task<bool> SessionController::loadHeld()
 {
     QPointer<SessionController> self(this);
     // Another send is reading them now: wait for it, so no write goes before the held ones are known.
     while (m_heldLoading) {
         co_await QCoro::sleepFor(std::chrono::milliseconds(1));
         if (!self)
-            co_return;
+            co_return false;
     }
+    // Without a user nothing is kept, so there is nothing to read.
     if (!m_user || m_heldUser == m_user->id)
-        co_return;
+        co_return true;
     const qint64 userId = m_user->id;
     const quint64 epoch = m_epoch;
     m_heldLoading = true;
     std::optional<QString> text;
+    bool read = true;
     try {
         text = co_await m_store.read(heldStoreKey(userId));
     } catch (const std::exception &e) {
         qCWarning(lcSession) << "held writes not read:" << e.what();
+        read = false;
     }
     if (!self)
-        co_return;
+        co_return false;
     m_heldLoading = false;
     if (epoch != m_epoch || !m_user || m_user->id != userId)
-        co_return;
+        co_return false;
+    // Not read: the kept list stays as it is in the store, never written over from here, and the next
+    // scoped send reads it again.
+    if (!read)
+        co_return false;
     m_heldUser = userId;
     if (text && !text->isEmpty())
         m_held.merge(Json::parse(text->toStdString(), nullptr, false));
     heldChanged();
+    co_return true;
 }
 
 void SessionController::heldChanged()
@@ -1141,8 +1149,9 @@ QCoro::Task<void> SessionController::saveHeld()
     while (m_heldDirty && m_heldUser) {
         m_heldDirty = false;
         const QString storeKey = heldStoreKey(*m_heldUser);
-        const bool empty = m_held.all().empty() && m_held.toJson().at("booked").empty();
-        const QString text = QString::fromStdString(m_held.toJson().dump());
+        const Json kept = m_held.toJson();
+        const bool empty = kept.at("held").empty() && kept.at("booked").empty();
+        const QString text = QString::fromStdString(kept.dump());
         try {
             if (empty)
                 co_await m_store.remove(storeKey);
@@ -1167,14 +1176,23 @@ QCoro::Task<void> SessionController::forgetCommand(QString key)
     }
 }
 
-QCoro::Task<void> SessionController::resendPending(PendingCommand command)
+QCoro::Task<PendingCommand> SessionController::storedCommand(PendingCommand named)
 {
-    if (!owns(command) || !command.resendable())
-        throw PendingCommandError(PendingCommandError::Kind::State,
-                                  orv::tr("c.pending.notResendable", {{QStringLiteral("op"), command.op}}));
-    OrvApi &api = m_api;
-    co_await money([&api, &command] { return PendingCommands::execute(api, command); }, command);
-    m_books.announce(booksTouchedBy(command.op));
+    std::vector<PendingCommand> all;
+    try {
+        all = co_await m_pending.read();
+    } catch (const std::exception &) {
+        throw PendingCommandError(PendingCommandError::Kind::State, orv::tr("c.write.keptUnread"));
+    }
+    for (const PendingCommand &command : all) {
+        if (command.key != named.key)
+            continue;
+        if (!owns(command) || !command.resendable())
+            break;
+        co_return command;
+    }
+    throw PendingCommandError(PendingCommandError::Kind::State,
+                              orv::tr("c.pending.notResendable", {{QStringLiteral("op"), named.op}}));
 }
 
 QCoro::Task<void> SessionController::discardPending(PendingCommand command)

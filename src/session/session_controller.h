@@ -180,10 +180,12 @@ public:
     auto money(Call call, std::optional<PendingCommand> pending = std::nullopt)
         -> std::invoke_result_t<Call &>;
     // The signed-in user's own stored commands, each asked about at the server one after the other.
+    // Throws the secure store's failure when the stored commands cannot be read.
     QCoro::Task<std::vector<PendingOutcome>> checkPending();
-    // Sends a stored command again with its idempotency key. Only the signed-in user's own resendable
-    // commands; others throw PendingCommandError (State).
-    QCoro::Task<void> resendPending(PendingCommand command);
+    // The signed-in user's own resendable command stored under the key of `named`, as the store keeps
+    // it (the keyed-write piece sends it again from this; `named` only names it). Throws
+    // PendingCommandError (State) when there is none, and when the store cannot be read.
+    QCoro::Task<PendingCommand> storedCommand(PendingCommand named);
     // Removes an own stored command; others throw PendingCommandError (State).
     QCoro::Task<void> discardPending(PendingCommand command);
     // Asks the server about one write by its key: Done or Approval (its stored command is removed),
@@ -196,8 +198,9 @@ public:
     // Where every write the server confirmed announces the books it touched (booksTouchedBy).
     BookChanges &books() { return m_books; }
     // Reads the signed-in user's held writes kept by an earlier run (once per session): a write whose
-    // answer was lost before a restart is held as it was.
-    QCoro::Task<void> loadHeld();
+    // answer was lost before a restart is held as it was. False while the kept list could not be read:
+    // it is then left as it is in the store (nothing is written over it), and the next call reads again.
+    QCoro::Task<bool> loadHeld();
 
 Q_SIGNALS:
     // The controller's own notification: the stage and what stage screens read.

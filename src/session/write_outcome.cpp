@@ -12,6 +12,11 @@ bool isUndecided(const ApiError &error)
     return error.code == QLatin1String("IDEMPOTENCY_IN_PROGRESS") || error.status == 408;
 }
 
+bool isNeverSeen(const ApiError &error)
+{
+    return error.status == 404 && error.code == QLatin1String("NOT_FOUND") && !error.codeFromStatus;
+}
+
 WriteOutcome writeOutcome(const std::exception_ptr &failure)
 {
     if (!failure)
@@ -43,8 +48,10 @@ std::optional<QString> IdempotencyKey::keyFor(const QString &payload)
     if (m_key && m_payload && *m_payload != payload) {
         if (m_locked)
             return std::nullopt;
-        // Never sent under this key with an unclear end: the changed payload is a new write.
-        m_key.reset();
+        // Never sent under this key with an unclear end: the changed payload is a new write (unless the
+        // key is kept for every send).
+        if (!m_kept)
+            m_key.reset();
     }
     if (!m_key)
         m_key = uuidV4();
@@ -65,6 +72,14 @@ void IdempotencyKey::settle(WriteOutcome outcome)
         m_locked = m_key.has_value();
         return;
     }
+    if (!m_kept)
+        m_key.reset();
+    m_payload.reset();
+    m_locked = false;
+}
+
+void IdempotencyKey::renew()
+{
     m_key.reset();
     m_payload.reset();
     m_locked = false;

@@ -23,6 +23,10 @@ enum class WriteOutcome {
 // An answer that is no decision: the server has the write but has not finished it (or does not say
 // whether it did). It settles through the command-status check, never as a refusal.
 bool isUndecided(const ApiError &error);
+// The server's own word, in answer to the command-status question, that it never saw a write under the
+// key: status 404 with the code NOT_FOUND that the server wrote itself. A 404 whose code was made from
+// the status line (a proxy's, a wrong route's) says nothing about the write and frees no key.
+bool isNeverSeen(const ApiError &error);
 // The one rule for a definite answer; a null failure is a success.
 WriteOutcome writeOutcome(const std::exception_ptr &failure);
 inline bool isDefiniteAnswer(const std::exception_ptr &failure)
@@ -53,6 +57,11 @@ public:
     void resolve(bool carriedOut);
     // Takes over a key that an unclear send of this payload holds elsewhere (a form closed since).
     void adopt(QString key, QString payload);
+    // From now on a definite answer keeps the key, and so does a changed payload while no unclear send
+    // holds it: one key for every send until renew().
+    void keepUntilRenewed() { m_kept = true; }
+    // Drops the key: the next send gets a new one.
+    void renew();
     // An unclear send holds the key: the inputs stay as they were sent.
     bool isLocked() const { return m_locked; }
     // The payload an unclear send holds the key for.
@@ -66,6 +75,7 @@ private:
     std::optional<QString> m_key;
     std::optional<QString> m_payload;
     bool m_locked = false;
+    bool m_kept = false;
 };
 
 } // namespace orv

@@ -2,7 +2,9 @@
 
 #include "api/api_error.h"
 #include "api/json_rules.h"
+#include "api/models/approvals.h"
 #include "api/models/capabilities.h"
+#include "l10n/coded_text.h"
 #include "l10n/tr.h"
 #include "shell/shell_controller.h"
 #include "shell/shell_glyphs.h"
@@ -34,8 +36,11 @@ namespace ShellBanners {
 
 QString approvalDescription(const Json &approval, qint64 id)
 {
-    const QString subject = trimmedText(approval, "subject");
-    const QString kind = trimmedText(approval, "kind_label");
+    // The operation by its own words, never by its wire code; what the server keeps coded, in words.
+    const QString subject = readableText(trimmedText(approval, "subject")).trimmed();
+    const QString code = trimmedText(approval, "kind");
+    const QString label = trimmedText(approval, "kind_label");
+    const QString kind = code.isEmpty() && label.isEmpty() ? QString() : approvalKindWords(code, label);
     QStringList parts;
     if (!kind.isEmpty())
         parts << kind;

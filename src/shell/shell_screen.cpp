@@ -15,6 +15,7 @@
 #include "theme/metrics.h"
 #include "theme/palette.h"
 #include "widgets/layout_kit.h"
+#include "widgets/modal_place.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -157,6 +158,9 @@ ShellScreen::ShellScreen(Services &services, ShellController &controller, Sectio
     m_column->addWidget(m_topBar);
     m_column->addWidget(m_bannerBox);
     m_column->addWidget(m_sections, 1);
+    // What stands over the pages (a meeting's card) may ask for a strip under them where it covers none
+    // of their controls.
+    m_column->addWidget(new RoomBelow(m_content));
     m_emptySection->setObjectName(QStringLiteral("section-empty"));
     m_sections->addWidget(m_emptySection);
 

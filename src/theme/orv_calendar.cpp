@@ -18,7 +18,10 @@ OrvCalendar::OrvCalendar(QWidget *parent)
 void OrvCalendar::paintCell(QPainter *painter, const QRect &rect, QDate date) const
 {
     QCalendarWidget::paintCell(painter, rect, date);
-    if (date != Clock::current().now().date())
+    // Today is the firm's (Tashkent, UTC+5 without summer time), as every screen's today: the machine's
+    // zone decides nothing. The look sits below the money layer that names that clock.
+    constexpr int kFirmOffsetSecs = 5 * 3600;
+    if (date != Clock::current().now().toOffsetFromUtc(kFirmOffsetSecs).date())
         return;
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);

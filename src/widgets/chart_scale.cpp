@@ -41,12 +41,18 @@ double niceStep(double x)
     return 10 * m;
 }
 
+double ValueAxis::first() const
+{
+    return std::ceil(base / step - kEps) * step;
+}
+
 std::vector<double> ValueAxis::gridValues() const
 {
     std::vector<double> v;
     v.reserve(count + 1);
+    const double from = first();
     for (int k = 0; k <= count; ++k)
-        v.push_back(base + k * step);
+        v.push_back(from + k * step);
     return v;
 }
 
@@ -65,8 +71,10 @@ ValueAxis flowAxis(const std::vector<FlowPoint> &points)
     }
     ValueAxis a;
     a.step = niceStep((hi - lo) / 4);
-    a.base = std::floor(lo / a.step) * a.step;
-    a.count = std::max(1, int(std::ceil((hi - a.base) / a.step - kEps)));
+    // Below zero the axis reaches the lowest value rounded out, not the next whole step: a day that is
+    // slightly negative (a reversal) shows as a small dip under the zero line.
+    a.base = lo < 0 ? -niceStep(-lo) : 0;
+    a.count = std::max(1, int(std::ceil((hi - a.first()) / a.step - kEps)));
     return a;
 }
 

@@ -28,20 +28,27 @@ struct FlowPoint
 // above 0.
 double niceStep(double x);
 
-// A value axis with grid lines at base + k × step for k = 0..count.
+// A value axis from `base` (the bottom of the plot) up, with grid lines at the multiples of step from
+// the first one at or above the base: first() + k × step for k = 0..count. A base below zero is where
+// the data reach, not a whole step further: a day slightly below zero does not pull the plot down a
+// step of the positive days' size.
 struct ValueAxis
 {
     double base = 0;
     double step = 1;
     int count = 1;
 
-    double span() const { return count * step; }
+    // The lowest grid value: the base itself when it is a multiple of the step.
+    double first() const;
+    double top() const { return first() + count * step; }
+    double span() const { return top() - base; }
     std::vector<double> gridValues() const;
     // A grid value that stands for zero on an axis reaching below it (drawn darker).
     bool isZeroLine(double value) const;
 };
 
-// The value axis of a flow chart: always includes zero and at least 1 soʻm.
+// The value axis of a flow chart: always includes zero and at least 1 soʻm; below zero it reaches the
+// lowest value rounded out to a nice figure (1, 2, 2.5, 5 or 10 times a power of ten).
 ValueAxis flowAxis(const std::vector<FlowPoint> &points);
 
 // The frame of a flow chart of the given size: a 56-pixel gutter for the value labels on the left, 10

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace orv {
@@ -28,6 +29,8 @@ struct ChoiceItem
 // The drop-down list of the kit's choice buttons (period button, list filters): a white card under its
 // button with a check mark before the chosen line. Arrow keys move, Enter chooses, Escape or a click
 // outside closes it; a click on its own button while open only closes it. It deletes itself on close.
+// A list longer than the room on the screen stands as tall as the room and scrolls (wheel, arrow keys),
+// so every item can be reached.
 class ChoiceMenu final : public QWidget
 {
     Q_OBJECT
@@ -44,8 +47,15 @@ public:
     int highlighted() const { return m_highlighted; }
     // Closes the menu and reports the item (ignored for dividers and out of range).
     void choose(int index);
-    // The item's rectangle inside the menu.
+    // The item's rectangle inside the menu, where it stands now (scrolled out of view, it lies outside
+    // the card).
     QRect itemRect(int index) const;
+    // Scrolls the list so the item is wholly on view.
+    void scrollTo(int index);
+    // Whether the list scrolls: its items are taller than the menu.
+    bool scrolls() const;
+    // Whether the item's label is shortened with "…" for want of width.
+    bool isCut(int index) const;
 
     QSize sizeHint() const override;
 
@@ -54,11 +64,18 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
     void leaveEvent(QEvent *event) override;
 
 private:
     int itemAt(const QPoint &pos) const;
     int itemHeight(int index) const;
+    // The whole height of the items with the list's padding.
+    int contentHeight() const;
+    int maxOffset() const;
+    void scrollBy(int pixels);
+    // The widths of the item's label and trailing text as painted.
+    std::pair<qreal, qreal> textWidths(int index) const;
     void move(int step);
     bool hasMarks() const;
 
@@ -66,6 +83,8 @@ private:
     std::function<void(int)> m_onChosen;
     int m_minWidth;
     int m_highlighted = -1;
+    // How far the list is scrolled, in pixels.
+    int m_offset = 0;
 };
 
 } // namespace orv

@@ -24,7 +24,7 @@ ClampedText::ClampedText(const QString &text, const TextStyle &style, int maxLin
     setSizePolicy(policy);
 }
 
-ClampedText::Layout ClampedText::layoutFor(int width) const
+ClampedText::Layout ClampedText::layoutFor(int width, int maxLines) const
 {
     Layout out;
     const QFontMetricsF metrics(font());
@@ -46,18 +46,18 @@ ClampedText::Layout ClampedText::layoutFor(int width) const
         if (paragraph.isEmpty())
             all << QString();
     }
-    if (all.size() <= m_maxLines) {
+    if (all.size() <= maxLines) {
         for (QString &l : all)
             l = l.trimmed();
         out.lines = all;
         return out;
     }
     out.cut = true;
-    out.lines = all.mid(0, m_maxLines);
+    out.lines = all.mid(0, maxLines);
     for (QString &l : out.lines)
         l = l.trimmed();
     // The last shown line takes what follows it too, cut where the ellipsis fits.
-    const QString rest = QStringList(all.mid(m_maxLines - 1)).join(u' ').simplified();
+    const QString rest = QStringList(all.mid(maxLines - 1)).join(u' ').simplified();
     QString last = metrics.elidedText(rest, Qt::ElideRight, room);
     if (!last.endsWith(u'…')) {
         last = metrics.elidedText(rest, Qt::ElideRight, room - metrics.horizontalAdvance(u'…'));
@@ -68,19 +68,26 @@ ClampedText::Layout ClampedText::layoutFor(int width) const
     return out;
 }
 
+int ClampedText::linesRoom() const
+{
+    const qreal spacing = QFontMetricsF(font()).lineSpacing();
+    const int fit = spacing > 0 ? int(std::floor(qreal(height()) / spacing)) : m_maxLines;
+    return std::clamp(fit, 1, m_maxLines);
+}
+
 QString ClampedText::shownText() const
 {
-    return layoutFor(width()).lines.join(u'\n');
+    return layoutFor(width(), linesRoom()).lines.join(u'\n');
 }
 
 bool ClampedText::isCut() const
 {
-    return layoutFor(width()).cut;
+    return layoutFor(width(), linesRoom()).cut;
 }
 
 int ClampedText::heightForWidth(int width) const
 {
-    const qsizetype lines = std::max<qsizetype>(1, layoutFor(width).lines.size());
+    const qsizetype lines = std::max<qsizetype>(1, layoutFor(width, m_maxLines).lines.size());
     return int(std::ceil(QFontMetricsF(font()).lineSpacing() * qreal(lines)));
 }
 
@@ -100,10 +107,14 @@ QSize ClampedText::minimumSizeHint() const
 void ClampedText::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    const qsizetype before = m_layout.lines.size();
-    m_layout = layoutFor(width());
-    if (m_layout.lines.size() != before)
+    m_layout = layoutFor(width(), linesRoom());
+    // The lines the width asks for set the height the widget wants; a change of height alone only
+    // changes how many of them show.
+    const qsizetype wanted = layoutFor(width(), m_maxLines).lines.size();
+    if (wanted != m_wantedLines) {
+        m_wantedLines = wanted;
         updateGeometry();
+    }
 }
 
 void ClampedText::paintEvent(QPaintEvent *)

@@ -34,12 +34,17 @@ private:
         QStringList lines;
         bool cut = false;
     };
-    Layout layoutFor(int width) const;
+    Layout layoutFor(int width, int maxLines) const;
+    // The lines the widget has room for at its present height, at most the lines it may show: a row
+    // lower than two lines shows one, cut with "…".
+    int linesRoom() const;
 
     QString m_text;
     QColor m_color;
     int m_maxLines;
     Layout m_layout;
+    // The lines the present width asks for, all shown or not.
+    qsizetype m_wantedLines = 0;
 };
 
 } // namespace orv

@@ -1,6 +1,6 @@
 #include "widgets/kit_env.h"
 
-#include "platform/clock.h"
+#include "money/firm_clock.h"
 
 #include <QDateTime>
 
@@ -16,7 +16,7 @@ QDate KitEnv::todayDate() const
         if (d.isValid())
             return d;
     }
-    return Clock::current().now().date();
+    return firmToday();
 }
 
 int KitEnv::rowHeightPx() const

@@ -5,8 +5,10 @@
 #include <QChildEvent>
 #include <QCoroSignal>
 #include <QEvent>
+#include <QLayout>
 #include <QPainter>
 
+#include <algorithm>
 #include <memory>
 
 namespace orv {
@@ -177,6 +179,76 @@ void ModalPlace::forget(QObject *page)
             Q_EMIT waiter->done(QVariant());
         return;
     }
+}
+
+namespace {
+
+// The window's properties that carry the strip between the piece that asks and the strip that gives.
+constexpr char kRoomAsked[] = "orvRoomBelowAsked";
+constexpr char kRoomGiven[] = "orvRoomBelowGiven";
+
+} // namespace
+
+RoomBelow::RoomBelow(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("room-below"));
+    setFixedHeight(0);
+}
+
+void RoomBelow::ask(QWidget *over, int height)
+{
+    if (!over)
+        return;
+    QWidget *window = over->window();
+    if (window->property(kRoomAsked).toInt() != std::max(0, height))
+        window->setProperty(kRoomAsked, std::max(0, height));
+}
+
+bool RoomBelow::givenIn(const QWidget *over)
+{
+    return over && over->window()->property(kRoomGiven).toBool();
+}
+
+void RoomBelow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_window != window()) {
+        if (m_window)
+            m_window->removeEventFilter(this);
+        m_window = window();
+        m_window->installEventFilter(this);
+    }
+    m_window->setProperty(kRoomGiven, true);
+    follow();
+}
+
+void RoomBelow::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // A screen without the pages (the lock screen) has no strip to give.
+    if (m_window)
+        m_window->setProperty(kRoomGiven, false);
+}
+
+bool RoomBelow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_window && event->type() == QEvent::DynamicPropertyChange &&
+        static_cast<QDynamicPropertyChangeEvent *>(event)->propertyName() == kRoomAsked)
+        follow();
+    return QWidget::eventFilter(watched, event);
+}
+
+void RoomBelow::follow()
+{
+    const int height = m_window ? std::max(0, m_window->property(kRoomAsked).toInt()) : 0;
+    if (height == this->height())
+        return;
+    setFixedHeight(height);
+    // The page gives the strip up now, not at the next layout pass: the piece that asked stands in it
+    // at once and must not cover the page's last line meanwhile.
+    if (QLayout *column = parentWidget() ? parentWidget()->layout() : nullptr)
+        column->activate();
 }
 
 } // namespace orv

@@ -77,4 +77,30 @@ private:
     std::vector<Entry> m_pages;
 };
 
+// A strip at the bottom of the page area that a piece standing over the window (a meeting's card)
+// asks for when the page under it has no free place: the page gives up that strip, and the piece
+// stands in it over none of the page's controls. The screen that shows the pages holds one at the
+// bottom of its column; it is as tall as asked, and gives the room back when asked for none.
+class RoomBelow final : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit RoomBelow(QWidget *parent = nullptr);
+
+    // Asks the window of `over` for `height` pixels at the bottom of its pages (0 gives them back).
+    static void ask(QWidget *over, int height);
+    // Whether the window of `over` has a shown strip to give.
+    static bool givenIn(const QWidget *over);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void follow();
+
+    QPointer<QWidget> m_window;
+};
+
 } // namespace orv

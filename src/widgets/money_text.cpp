@@ -2,6 +2,7 @@
 
 #include "api/labels.h"
 #include "api/models/money_record.h"
+#include "l10n/coded_text.h"
 #include "money/format.h"
 #include "theme/palette.h"
 #include "widgets/layout_kit.h"
@@ -118,7 +119,7 @@ QWidget *signedFlow(const Money &money, bool inflow, QWidget *parent)
 QString opLabel(const MoneyRecord &record)
 {
     if (!record.operationLabel.isEmpty())
-        return record.operationLabel;
+        return readableText(record.operationLabel);
     return label(record.operationType);
 }
 

@@ -7,17 +7,25 @@
 #include "theme/text_style.h"
 #include "widgets/error_text.h"
 #include "widgets/icon_btn.h"
+#include "widgets/list/orv_table.h"
 #include "widgets/plain_label.h"
 #include "widgets/root_window.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QAccessible>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QTextEdit>
 #include <QTimer>
 #include <QWindow>
 
@@ -29,6 +37,8 @@ namespace {
 
 constexpr int kMaxWidth = 440;
 constexpr int kMargin = 24;
+// How far apart the places a toast may take lie along the window.
+constexpr int kStep = 40;
 
 QColor lightOf(Tone tone)
 {
@@ -111,6 +121,88 @@ protected:
     }
 };
 
+// What a toast must not stand over, in global pixels: the controls of the window and its open dialogs
+// (buttons, fields, and anything that shows the hand cursor: a tile or a row that opens its page), and,
+// less, the rows of a table.
+struct ToastObstacles
+{
+    QList<QRect> controls;
+    QList<QRect> rows;
+};
+
+bool toastCoversControl(const QWidget *w)
+{
+    return qobject_cast<const QAbstractButton *>(w) || qobject_cast<const QLineEdit *>(w) ||
+           qobject_cast<const QPlainTextEdit *>(w) || qobject_cast<const QTextEdit *>(w) ||
+           qobject_cast<const QAbstractSpinBox *>(w) || qobject_cast<const QComboBox *>(w) ||
+           (w->testAttribute(Qt::WA_SetCursor) && w->cursor().shape() == Qt::PointingHandCursor);
+}
+
+// The part of `w` on view: clipped by its parents, in global pixels.
+QRect toastVisiblePart(const QWidget *w)
+{
+    QRect shown(w->mapToGlobal(QPoint(0, 0)), w->size());
+    for (const QWidget *p = w->parentWidget(); p && !p->isWindow(); p = p->parentWidget())
+        shown &= QRect(p->mapToGlobal(QPoint(0, 0)), p->size());
+    return shown;
+}
+
+ToastObstacles toastObstacles(QWidget *host, const QWidget *self)
+{
+    ToastObstacles out;
+    QList<QWidget *> tops{host};
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (top != host && top != self && top->isVisible() && qobject_cast<QDialog *>(top))
+            tops << top;
+    for (QWidget *top : tops)
+        for (QWidget *w : top->findChildren<QWidget *>()) {
+            if (!w->isVisible() || w->width() <= 0 || w->height() <= 0)
+                continue;
+            if (qobject_cast<OrvTableBase *>(w)) {
+                out.rows << toastVisiblePart(w);
+                continue;
+            }
+            if (!w->isEnabled() || !toastCoversControl(w))
+                continue;
+            if (const QRect r = toastVisiblePart(w); !r.isEmpty())
+                out.controls << r;
+        }
+    return out;
+}
+
+// Where a toast of `size` stands: the bottom-right corner of the window when it hides nothing there,
+// else the first place along the bottom edge, then the top edge, then the rows between, that covers no
+// control and no table; where every place covers something, the one that covers the fewest controls.
+QPoint freeSpot(QWidget *host, const QWidget *self, const QSize &size)
+{
+    const QRect area(host->mapToGlobal(QPoint(0, 0)), host->size());
+    const int right = area.right() + 1 - size.width() - kMargin;
+    const int bottom = area.bottom() + 1 - size.height() - kMargin;
+    const int top = area.top() + kMargin;
+    QList<int> rows{bottom, top};
+    for (int y = bottom - kStep; y > top; y -= kStep)
+        rows << y;
+    const ToastObstacles obstacles = toastObstacles(host, self);
+    QPoint best(right, bottom);
+    qint64 fewest = -1;
+    for (const int y : rows)
+        for (int x = right; x >= area.left() + kMargin; x -= kStep) {
+            const QRect spot(QPoint(x, y), size);
+            qint64 cost = 0;
+            for (const QRect &r : obstacles.controls)
+                cost += spot.intersects(r) ? 1000 : 0;
+            for (const QRect &r : obstacles.rows)
+                cost += spot.intersects(r) ? 1 : 0;
+            if (fewest < 0 || cost < fewest) {
+                fewest = cost;
+                best = spot.topLeft();
+            }
+            if (cost == 0)
+                return best;
+        }
+    return best;
+}
+
 class ToastView final : public QWidget
 {
 public:
@@ -164,8 +256,7 @@ public:
             return;
         const int w = std::min(kMaxWidth, std::max(minimumSizeHint().width(), sizeHint().width()));
         resize(w, heightForWidth(w) > 0 ? heightForWidth(w) : sizeHint().height());
-        const QPoint corner = m_host->mapToGlobal(QPoint(m_host->width(), m_host->height()));
-        move(corner - QPoint(width() + kMargin, height() + kMargin));
+        move(freeSpot(m_host, this, size()));
     }
 
 protected:
@@ -247,6 +338,9 @@ void Toast::show(QWidget *context, const QString &message, Tone tone, std::chron
     view->place();
     view->show();
     view->raise();
+    // The write that shows a toast often closes its dialog or page right after: the toast takes its
+    // place again over what then stands.
+    QTimer::singleShot(0, view, [view] { view->place(); });
     QAccessibleEvent announce(view, QAccessible::Alert);
     QAccessible::updateAccessibility(&announce);
 

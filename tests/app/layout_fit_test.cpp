@@ -5,9 +5,11 @@
 #ifdef ORV_WITH_DEMO
 
 #include "app_rig.h"
+#include "walk_checks.h"
 
 #include "api/demo/demo_frame.h"
 #include "api/demo/fake_orv_api.h"
+#include "api/models/session.h"
 #include "instant_pages.h"
 #include "l10n/lang_picker.h"
 #include "platform/clock.h"
@@ -71,9 +73,11 @@ struct DemoBuiltFirst
         DemoOptions options;
         options.latency = std::chrono::milliseconds(0);
         owned = std::make_unique<FakeOrvApi>(options);
+        demo = owned.get();
     }
     test::FakeClock bootClock{test::AppRig::startTime()};
     std::unique_ptr<FakeOrvApi> owned;
+    FakeOrvApi *demo = nullptr;
 };
 
 // The program's look (style, palette, font, style sheet) for the time of one test: paddings, fonts and
@@ -108,6 +112,8 @@ struct LayoutRig : ThemeApplied, DemoBuiltFirst, test::AppRig
 
     // Pushed pages stand at once, so each picture shows the page and no transition is waited out.
     test::InstantPages instantPages;
+    // The names of the devices the user's sessions run on, read once.
+    QStringList sessionDevices;
 
     bool signIn(const QString &login)
     {
@@ -264,8 +270,7 @@ QStringList coveredControls(QWidget *root, const QWidget *popup)
         if (!w->isVisible() || !w->isEnabled() || popup->isAncestorOf(w) || w == popup ||
             w->window() != popup->window())
             continue;
-        if (!qobject_cast<QAbstractButton *>(w) && !qobject_cast<QLineEdit *>(w) &&
-            !qobject_cast<QComboBox *>(w))
+        if (!test::walk::isControl(w))
             continue;
         if (inWindow(w).intersects(card))
             faults << QStringLiteral("control under a pop-up card: ") + describe(w);
@@ -391,6 +396,12 @@ void snap(QWidget *window, const QString &name)
     for (QWidget *top : QApplication::topLevelWidgets())
         if (auto *dialog = qobject_cast<QDialog *>(top); dialog && dialog->isVisible())
             dialog->grab().save(QDir(folder).filePath(name + QStringLiteral("-dialog") + QString::number(++n) + QStringLiteral(".png")));
+    // An open list and the toast are windows of their own: each its own picture.
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (top->isVisible() && (qobject_cast<ChoiceMenu *>(top) || top == Toast::current()))
+            top->grab().save(QDir(folder).filePath(name + (top == Toast::current() ? QStringLiteral("-toast")
+                                                                                   : QStringLiteral("-menu")) +
+                                                   QStringLiteral(".png")));
 }
 
 void closeDialogs()
@@ -580,9 +591,70 @@ QStringList popupFaults(QWidget *shell, QWidget *card)
 {
     if (!card)
         return {};
-    if (auto *stack = qobject_cast<MeetingBannerStack *>(card))
+    if (auto *stack = qobject_cast<MeetingBannerStack *>(card)) {
         stack->place();
+        // A strip the page gives up for the card takes its room at the next layout pass.
+        settle();
+    }
     return coveredControls(shell, card);
+}
+
+// What the walk's own checks find on the state now shown, over the window and every dialog, menu and
+// toast above it: words of another language, controls cut at the window's edge, open lists out of
+// reach, a toast over a control.
+QStringList stateFaults(LayoutRig &rig)
+{
+    QWidget *window = rig.window.get();
+    const AppLang lang = L10n::lang();
+    QStringList names = test::walk::firmNames(rig.demo->frame());
+    // The devices of the user's sessions are the machines' own names.
+    if (rig.sessionDevices.isEmpty())
+        for (const SessionInfo &s : test::awaitTask(rig.demo->sessions()))
+            rig.sessionDevices << s.device;
+    names += rig.sessionDevices;
+    QStringList faults = test::walk::foreignWords(window, lang, names) + test::walk::cutControls(window) +
+                         test::walk::cutFigures(window) + test::walk::openListFaults(window) +
+                         test::walk::toastFaults(window);
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (top == window || !top->isVisible())
+            continue;
+        if (qobject_cast<QDialog *>(top))
+            faults += test::walk::foreignWords(top, lang, names) + test::walk::cutControls(top);
+        else if (qobject_cast<ChoiceMenu *>(top) || top == Toast::current())
+            faults += test::walk::foreignWords(top, lang, names);
+    }
+    faults.removeDuplicates();
+    return faults;
+}
+
+// The meeting cards that stand after sign-in cover none of the dashboard's controls, and when one is
+// closed the others stay where they stood.
+QStringList signInCardFaults(LayoutRig &rig, QWidget *shell)
+{
+    auto *host = dynamic_cast<MeetingBannerHost *>(rig.entry->services().meetings.get().watcher().banners());
+    if (!host || !host->stack())
+        return {};
+    QStringList faults;
+    for (const QString &f : popupFaults(shell, host->stack()))
+        faults << QStringLiteral("after sign-in, ") + f;
+    const QRect before = host->stack()->geometry();
+    QAbstractButton *close = nullptr;
+    for (QAbstractButton *b : host->stack()->findChildren<QAbstractButton *>(QStringLiteral("banner-close")))
+        if (b->isVisible() && !close)
+            close = b;
+    if (!close)
+        return faults;
+    close->click();
+    settle();
+    if (QWidget *rest = host->stack(); rest && rest->isVisible()) {
+        for (const QString &f : popupFaults(shell, rest))
+            faults << QStringLiteral("after one card closed, ") + f;
+        const QRect after = rest->geometry();
+        if (after.x() != before.x() || (after.top() != before.top() && after.bottom() != before.bottom()))
+            faults << QStringLiteral("the other cards jumped from (%1, %2) to (%3, %4)")
+                          .arg(before.x()).arg(before.y()).arg(after.x()).arg(after.y());
+    }
+    return faults;
 }
 
 class LayoutFit : public ::testing::TestWithParam<AppLang>
@@ -597,9 +669,13 @@ TEST_P(LayoutFit, EverySectionAndItsDialogsFitAt1366x800)
     ASSERT_TRUE(rig.signIn(QStringLiteral("zevardor")));
     auto *shell = qobject_cast<ShellScreen *>(rig.screen());
     ASSERT_NE(shell, nullptr);
-    // The demo's meetings are new invitations at the first sign-in: their banners close by themselves
-    // after a while and would stand over every picture of this quick walk.
+    // The demo's meetings are new invitations at the first sign-in: their cards stand over the dashboard
+    // without hiding its controls. They close by themselves after a while and would stand over every
+    // picture of this quick walk.
     settle();
+    snap(rig.window.get(), QStringLiteral("signed-in"));
+    const QStringList cards = signInCardFaults(rig, shell);
+    EXPECT_TRUE(cards.isEmpty()) << cards.join(QStringLiteral("\n")).toStdString();
     if (MeetingBannerView *banners = rig.entry->services().meetings.get().watcher().banners())
         banners->clear();
     // The card may go (its meeting ends, the language changes): a guarded pointer follows it.
@@ -607,6 +683,7 @@ TEST_P(LayoutFit, EverySectionAndItsDialogsFitAt1366x800)
     int opened = 0;
     for (const bool wide : {true, false}) {
         rig.root().shell().setWide(wide);
+        test::waitForAnimations();
         settle();
         const QString rail = wide ? QStringLiteral("wide-") : QStringLiteral("narrow-");
         for (const NavSection &row : Nav::all()) {
@@ -617,7 +694,7 @@ TEST_P(LayoutFit, EverySectionAndItsDialogsFitAt1366x800)
                 continue;
             ++opened;
             SCOPED_TRACE((rail + id).toStdString());
-            const QStringList faults = layoutFaults(shell) + popupFaults(shell, card);
+            const QStringList faults = layoutFaults(shell) + popupFaults(shell, card) + stateFaults(rig);
             snap(rig.window.get(), rail + id);
             EXPECT_TRUE(faults.isEmpty())
                 << (rail + id).toStdString() << ":\n  " << faults.join(QStringLiteral("\n  ")).toStdString();
@@ -631,7 +708,7 @@ TEST_P(LayoutFit, EverySectionAndItsDialogsFitAt1366x800)
                 rig.click(key);
                 // A pushed page stands at once (the rig's transitions take no time): the picture shows it.
                 settle();
-                QStringList more = dialogFaults();
+                QStringList more = dialogFaults() + stateFaults(rig);
                 if (host->stack()->depth() > 1)
                     more += layoutFaults(host->stack()->top()) + popupFaults(host->stack()->top(), card);
                 snap(rig.window.get(), rail + id + u'-' + key);
@@ -684,20 +761,28 @@ bool runStep(QWidget *window, const QString &step)
     if (step.startsWith(u'#')) {
         for (QWidget *top : surfaces(window))
             if (auto *menu = qobject_cast<ChoiceMenu *>(top)) {
-                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->itemRect(step.mid(1).toInt()).center());
+                const int item = step.mid(1).toInt();
+                menu->scrollTo(item);
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->itemRect(item).center());
                 return true;
             }
         return false;
     }
     if (const qsizetype eq = step.indexOf(u'='); eq > 0) {
         QWidget *w = findShown(window, step.left(eq));
-        auto *edit = qobject_cast<QLineEdit *>(w);
-        if (!edit && w)
+        QWidget *edit = qobject_cast<QLineEdit *>(w) ? w : qobject_cast<QPlainTextEdit *>(w) ? w : nullptr;
+        if (!edit && w) {
             edit = w->findChild<QLineEdit *>();
+            if (!edit)
+                edit = w->findChild<QPlainTextEdit *>();
+        }
         if (!edit)
             return false;
         edit->setFocus();
-        edit->selectAll();
+        if (auto *line = qobject_cast<QLineEdit *>(edit))
+            line->selectAll();
+        else
+            qobject_cast<QPlainTextEdit *>(edit)->selectAll();
         QTest::keyClicks(edit, step.mid(eq + 1));
         return true;
     }
@@ -777,6 +862,24 @@ const std::vector<Route> kRoutes{
     {"settings", {"settings-security"}},
     {"settings", {"settings-audit"}},
     {"settings", {"settings-paydays"}},
+    // Scripted actions, each looked at once done, with the toast, banner or dialog it leaves standing: a
+    // release by exception, a handover accepted into the cash desk, a reversal, an export and a netting;
+    // then the journal and the audit log that show what they wrote. What is typed has no words, so any
+    // word on the screen is the program's.
+    {"customers", {"f2g-receivables-menu", "#1", "fin-release-*", "fin-exception=QWE-12345", "fin-release-submit"}},
+    {"dashboard", {"dash-handovers", "ho-accept-*", "ho-accept-submit"}},
+    {"money", {"money-row-*", "money-storno", "reason-field=QWE-12345", "dialog-confirm"}},
+    {"money", {"export-xlsx"}},
+    {"customers", {"f2g-receivables-menu", "#2", "net-new", "net-cand-*", "net-submit"}},
+    {"money", {}},
+    {"settings", {"settings-audit"}},
+    // The open lists of the filters a bookkeeper uses most: every item whole and within reach.
+    {"cash", {"filter-operation_type"}},
+    {"money", {"filter-category_id"}},
+    {"settings", {"settings-audit", "filter-actor"}},
+    {"settings", {"settings-audit", "filter-action"}},
+    // The payment of an expense, its remaining amount above the form.
+    {"expenses", {"exp-pay-*"}},
 };
 
 TEST_P(LayoutFit, EveryPageAndDialogOfTheNewSectionsFits)
@@ -786,56 +889,66 @@ TEST_P(LayoutFit, EveryPageAndDialogOfTheNewSectionsFits)
     drain();
     rig.window->resize(1366, 800);
     ASSERT_TRUE(rig.signIn(QStringLiteral("zevardor")));
-    auto *shell = qobject_cast<ShellScreen *>(rig.screen());
-    ASSERT_NE(shell, nullptr);
     settle();
     if (MeetingBannerView *banners = rig.entry->services().meetings.get().watcher().banners())
         banners->clear();
     // The card may go (its meeting ends, the language changes): a guarded pointer follows it.
     const QPointer<QWidget> card = showStayingCard(rig);
     QStringList unreached;
+    const auto walk = [&](const Route &route, const QString &rail) {
+        auto *shell = qobject_cast<ShellScreen *>(rig.screen());
+        ASSERT_NE(shell, nullptr);
+        const QString id = QString::fromLatin1(route.section);
+        rig.root().shell().open(id);
+        settle();
+        if (rig.root().shell().section() != id || !shell->host(id)) {
+            unreached << id;
+            return;
+        }
+        QString name = rail + id;
+        bool reached = true;
+        for (const char *step : route.steps) {
+            const QString text = QString::fromUtf8(step);
+            if (!runStep(rig.window.get(), text)) {
+                unreached << name + u'/' + text;
+                reached = false;
+                break;
+            }
+            settle();
+            name += u'-' + QString(text).remove(u'*').remove(u'#').section(u'=', 0, 0);
+        }
+        SCOPED_TRACE(name.toStdString());
+        if (reached) {
+            QStringList faults =
+                dialogFaults(rig.window.get()) + layoutFaults(shell) + popupFaults(shell, card) + stateFaults(rig);
+            faults.removeDuplicates();
+            snap(rig.window.get(), name);
+            EXPECT_TRUE(faults.isEmpty())
+                << name.toStdString() << ":\n  " << faults.join(QStringLiteral("\n  ")).toStdString();
+        }
+        for (QWidget *top : surfaces(rig.window.get()))
+            if (auto *menu = qobject_cast<ChoiceMenu *>(top))
+                menu->close();
+        closeDialogs();
+        Toast::hide();
+        if (SectionHost *host = shell->host(id))
+            host->stack()->popToRoot();
+        settle();
+    };
     for (const bool wide : {true, false}) {
         rig.root().shell().setWide(wide);
+        test::waitForAnimations();
         settle();
-        const QString rail = wide ? QStringLiteral("wide-") : QStringLiteral("narrow-");
-        for (const Route &route : kRoutes) {
-            const QString id = QString::fromLatin1(route.section);
-            rig.root().shell().open(id);
-            settle();
-            if (rig.root().shell().section() != id || !shell->host(id)) {
-                unreached << id;
-                continue;
-            }
-            QString name = rail + id;
-            bool reached = true;
-            for (const char *step : route.steps) {
-                const QString text = QString::fromUtf8(step);
-                if (!runStep(rig.window.get(), text)) {
-                    unreached << name + u'/' + text;
-                    reached = false;
-                    break;
-                }
-                settle();
-                name += u'-' + QString(text).remove(u'*').remove(u'#').section(u'=', 0, 0);
-            }
-            SCOPED_TRACE(name.toStdString());
-            if (reached) {
-                QStringList faults =
-                    dialogFaults(rig.window.get()) + layoutFaults(shell) + popupFaults(shell, card);
-                faults.removeDuplicates();
-                snap(rig.window.get(), name);
-                EXPECT_TRUE(faults.isEmpty())
-                    << name.toStdString() << ":\n  " << faults.join(QStringLiteral("\n  ")).toStdString();
-            }
-            for (QWidget *top : surfaces(rig.window.get()))
-                if (auto *menu = qobject_cast<ChoiceMenu *>(top))
-                    menu->close();
-            closeDialogs();
-            if (SectionHost *host = shell->host(id))
-                host->stack()->popToRoot();
-            settle();
-        }
+        for (const Route &route : kRoutes)
+            walk(route, wide ? QStringLiteral("wide-") : QStringLiteral("narrow-"));
     }
+    // What the actions wrote reads in the next language too: the journal and the audit log once more.
+    L10n::setLang(AppLang((position(GetParam()) + 1) % 3));
+    settle();
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<ShellScreen *>(rig.screen()) != nullptr; }));
+    settle();
+    for (const Route &route : {Route{"money", {}}, Route{"settings", {"settings-audit"}}})
+        walk(route, QStringLiteral("then-") + code(L10n::lang()) + u'-');
     unreached.removeDuplicates();
     EXPECT_TRUE(unreached.isEmpty()) << "not reached:\n  " << unreached.join(QStringLiteral("\n  ")).toStdString();
 }

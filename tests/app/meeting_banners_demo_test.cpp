@@ -107,17 +107,20 @@ TEST(MeetingBannersDemo, ASecondSignInBringsNoInvitationBack)
     std::printf("first sign-in: %s\n", qPrintable(kindsText(rig.shownKinds())));
     ASSERT_FALSE(first.isEmpty());
     EXPECT_LE(first.size(), MeetingBannerHost::kMaxBanners);
-    QWidget *stack = dynamic_cast<MeetingBannerHost &>(*rig.watcher().banners()).stack();
+    auto *stack = static_cast<MeetingBannerStack *>(dynamic_cast<MeetingBannerHost &>(*rig.watcher().banners()).stack());
     const QRect inWindow(stack->mapTo(rig.window.get(), QPoint(0, 0)), stack->size());
     EXPECT_TRUE(rig.window->rect().contains(inWindow)) << "the stack fits the window";
-    EXPECT_GE(inWindow.left(), rig.window->width() / 2) << "the stack keeps to the right-hand side";
+    // The dashboard fills in after the cards came: they look again within a second and stand clear.
+    EXPECT_TRUE(waitUntil([&] { return stack->controlsUnder(stack->geometry()) == 0; }, 1500))
+        << "the stack covers " << stack->controlsUnder(stack->geometry()) << " of the dashboard's controls";
 
-    // A card's close button takes that card away at once; the others stay.
+    // A card's close button takes that meeting's card away at once; the others stay.
+    const qsizetype alerts = rig.shownKinds().size();
     QWidget *top = first.front();
     auto *close = top->findChild<QAbstractButton *>(QStringLiteral("banner-close"));
     ASSERT_NE(close, nullptr);
     QTest::mouseClick(close, Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return rig.shownBanners().size() == first.size() - 1; }));
+    ASSERT_TRUE(waitUntil([&] { return rig.shownKinds().size() == alerts - 1; }));
 
     // The live meeting ends: its banner goes with the next poll.
     for (MeetingInfo &m : rig.demo->frame().meetings)

@@ -288,7 +288,7 @@ TEST_F(DemoApprovals, SeedWithoutStornoCandidateMakesFour)
             frame().ledger.reverse(orv::test::raw(), r.id, QStringLiteral("tozalash"));
     as(kDirector);
     EXPECT_EQ(ids(list(QStringLiteral("all"))), (std::vector<qint64>{102, 101, 104, 103}));
-    EXPECT_EQ(awaitTask(api.approval(102)).subject, u"Egasi pul oldi");
+    EXPECT_EQ(uz(awaitTask(api.approval(102)).subject), u"Egasi pul oldi");
 }
 
 TEST_F(DemoApprovals, CommandStatusReportsTheDecision)
@@ -315,7 +315,7 @@ TEST_F(DemoApprovals, CommandStatusReportsTheDecision)
     draft.method = PayMethod::Bank;
     draft.amount = Money::som(1000);
     draft.date = QDate(2026, 3, 18);
-    draft.expenseCategoryId = ledger().cat(QStringLiteral("Elektr"))->id;
+    draft.expenseCategoryId = categoryNamed(ledger(), QStringLiteral("Elektr"))->id;
     const std::size_t records = ledger().records(orv::test::raw()).size();
     const std::optional<PendingApproval> held =
         heldWith(api.createMoney(draft, testWriteKey(QStringLiteral("held"))));

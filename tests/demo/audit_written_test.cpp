@@ -48,7 +48,7 @@ protected:
         d.method = PayMethod::Cash;
         d.amount = Money::som(125000);
         d.date = frame().today();
-        d.expenseCategoryId = ledger().cat(QStringLiteral("Ijaradan tushum"))->id;
+        d.expenseCategoryId = categoryNamed(ledger(), QStringLiteral("Ijaradan tushum"))->id;
         return d;
     }
 };

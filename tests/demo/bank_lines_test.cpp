@@ -70,7 +70,10 @@ TEST_F(DemoBankLines, FiltersKeepTheNewestFirstAndTotalTheWholeList)
     const Paged<BankLine> all = lines(ListQuery());
     EXPECT_EQ(all.totals.value(QStringLiteral("in")), som(170));
     EXPECT_EQ(all.totals.value(QStringLiteral("out")), som(40));
-    EXPECT_EQ(all.totals.value(QStringLiteral("unmatched")), som(180));
+    // Left to match, money in and money out apart: a whole and c's 70 less its 30 in, b's 40 out.
+    EXPECT_EQ(all.totals.value(QStringLiteral("unmatched_in")), som(100) + som(70) - som(30));
+    EXPECT_EQ(all.totals.value(QStringLiteral("unmatched_out")), som(40));
+    EXPECT_FALSE(all.totals.value(QStringLiteral("unmatched")));
 }
 
 TEST_F(DemoBankLines, OddPageSizesPageByTwentyFiveWithTotalsOfTheWholeList)

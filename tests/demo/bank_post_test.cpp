@@ -17,7 +17,7 @@ class DemoBankPost : public BankLineTest
 protected:
     qint64 customerId() { return books().customers.front().id; }
     qint64 supplierId() { return books().suppliers.front().id; }
-    qint64 catId(const QString &name) { return books().cat(name)->id; }
+    qint64 catId(const QString &name) { return categoryNamed(books(), name)->id; }
 
     // An order of the first customer that nothing has paid yet.
     qint64 addOrder(const Money &total)
@@ -146,7 +146,7 @@ TEST_F(DemoBankPost, SplitsTheBankFeeOffThePayment)
         EXPECT_EQ(code(main->operationType), QString::fromLatin1(tc.type)) << tc.name;
         EXPECT_EQ(main->account, FakeData::bank3()) << tc.name;
         EXPECT_EQ(main->date.date(), QDate(2026, 3, 10)) << tc.name;
-        EXPECT_EQ(main->comment, QStringLiteral("Koʻchirma: Shartnoma 12")) << tc.name;
+        EXPECT_EQ(uz(main->comment), QStringLiteral("Koʻchirma: Shartnoma 12")) << tc.name;
         EXPECT_EQ(main->source, QStringLiteral("bank_import")) << tc.name;
         EXPECT_EQ(main->link("bank_line_id"), id) << tc.name;
         Money fee;
@@ -156,7 +156,7 @@ TEST_F(DemoBankPost, SplitsTheBankFeeOffThePayment)
             EXPECT_EQ(feeRecord->operationType, OperationType::BankFeeOut) << tc.name;
             EXPECT_EQ(feeRecord->amount, *tc.fee) << tc.name;
             ASSERT_TRUE(feeRecord->category.has_value()) << tc.name;
-            EXPECT_EQ(feeRecord->category->name, QStringLiteral("Bank xizmati")) << tc.name;
+            EXPECT_EQ(uz(feeRecord->category->name), QStringLiteral("Bank xizmati")) << tc.name;
             EXPECT_FALSE(feeRecord->counterparty.has_value()) << tc.name;
             fee = *tc.fee;
         }
@@ -188,7 +188,7 @@ TEST_F(DemoBankPost, CounterpartyComesFromTheRequestThenTheOwnerThenTheStatement
     const MoneyRecord *r = record(c.matches[0].paymentId);
     EXPECT_EQ(r->counterparty->type, CounterpartyType::Other);
     EXPECT_EQ(r->counterparty->name, QStringLiteral("Delta"));
-    EXPECT_EQ(r->category->name, QStringLiteral("Elektr"));
+    EXPECT_EQ(uz(r->category->name), QStringLiteral("Elektr"));
     EXPECT_EQ(r->comment, QStringLiteral("Svet"));
 }
 
@@ -375,7 +375,7 @@ TEST_F(DemoBankPost, SuspenseIsReclassifiedByAStornoAndANewRecordOfToday)
     const qint64 suspenseId = posted.matches[0].paymentId;
     const MoneyRecord suspense = *record(suspenseId);
     EXPECT_EQ(suspense.operationType, OperationType::OtherIn);
-    EXPECT_EQ(suspense.comment, QStringLiteral("Aniqlanmagan: Nomaʼlum"));
+    EXPECT_EQ(uz(suspense.comment), QStringLiteral("Aniqlanmagan: Nomaʼlum"));
     EXPECT_EQ(posted.matches[0].operationType, QStringLiteral("suspense"));
     EXPECT_EQ(posted.matches[0].operationLabel, QStringLiteral("Aniqlanmagan (vaqtincha)"));
 
@@ -418,8 +418,8 @@ TEST_F(DemoBankPost, SuspenseIsReclassifiedByAStornoAndANewRecordOfToday)
     EXPECT_EQ(l.status, BankLineStatus::Matched);
     EXPECT_EQ(l.version, 3);
     const QString reversalNumber = record(suspenseId)->reversal->number;
-    EXPECT_EQ(l.matches[0].unmatchReason,
-              QStringLiteral("Qayta tasniflandi (storno ") + reversalNumber + u')');
+    ASSERT_TRUE(l.matches[0].unmatchReason);
+    EXPECT_EQ(uz(*l.matches[0].unmatchReason), QStringLiteral("Qayta tasniflandi (storno ") + reversalNumber + u')');
     EXPECT_EQ(books().balanceOf(raw(), FakeData::bank3()), before);
     EXPECT_TRUE(booksBalance(books()));
 

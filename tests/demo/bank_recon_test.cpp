@@ -59,7 +59,7 @@ protected:
             addLine({.direction = Direction::Outflow, .amount = som(200), .date = from.addDays(1)});
         BankPostDraft d;
         d.operationType = QStringLiteral("expense_out");
-        d.expenseCategoryId = books().cat(QStringLiteral("Elektr"))->id;
+        d.expenseCategoryId = categoryNamed(books(), QStringLiteral("Elektr"))->id;
         awaitTask(api.postBankLine(posted, d, testWriteKey(key())));
         EXPECT_TRUE(booksBalance(books()));
 

@@ -91,7 +91,7 @@ TEST_F(DemoBankSuggest, PaymentScoresAddUpAndWeakOrFarRecordsDropOut)
     EXPECT_EQ(list[1].amount, som(300));
     EXPECT_EQ(list[1].why,
               (QStringList{QStringLiteral("Hujjat raqami mos (PP-5521)"), QStringLiteral("Sana bir xil")}));
-    EXPECT_EQ(list[1].label, smaller.number + QStringLiteral(" · ") + smaller.operationLabel);
+    EXPECT_EQ(list[1].label, smaller.number + QStringLiteral(" · ") + uz(smaller.operationLabel));
 
     EXPECT_DOUBLE_EQ(list[2].score, 0.38);
     EXPECT_EQ(list[2].why, (QStringList{QStringLiteral("Aniq summa: ") + Fmt::som(rest),
@@ -158,7 +158,7 @@ TEST_F(DemoBankSuggest, FeeProposalOnlyForOutflowsThatSayKomissiya)
     const std::vector<MatchSuggestion> list = suggest(out);
     ASSERT_EQ(kinds(list),
               (std::vector<std::pair<QString, qint64>>{
-                  {QStringLiteral("expense_category"), books().cat(QStringLiteral("Bank xizmati"))->id},
+                  {QStringLiteral("expense_category"), categoryNamed(books(), QStringLiteral("Bank xizmati"))->id},
                   {QStringLiteral("payment"), later.id}}));
     EXPECT_DOUBLE_EQ(list[0].score, 0.6);
     EXPECT_EQ(list[0].label, QStringLiteral("Bank xizmati (komissiya)"));

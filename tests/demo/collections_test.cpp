@@ -162,7 +162,7 @@ TEST_F(DemoCollections, AssignmentNamesTheNewPersonAndRefusesUnknownIds)
     EXPECT_EQ(toEmployee.responsible->id, 505);
     EXPECT_EQ(toEmployee.responsible->name, ledger().employee(505)->name);
     EXPECT_EQ(toEmployee.logs[0].channel, QStringLiteral("system"));
-    EXPECT_EQ(toEmployee.logs[0].result, QStringLiteral("Masʼul: ") + toEmployee.responsible->name);
+    EXPECT_EQ(uz(toEmployee.logs[0].result), QStringLiteral("Masʼul: ") + toEmployee.responsible->name);
 
     // The director is a user, not an employee of the seed: named by the user list.
     const CollectionItem toDirector =

@@ -37,7 +37,7 @@ protected:
         if (type == OperationType::CustomerIn)
             d.customerId = ledger().customers.front().id;
         else
-            d.expenseCategoryId = ledger().cat(QStringLiteral("Ijaradan tushum"))->id;
+            d.expenseCategoryId = categoryNamed(ledger(), QStringLiteral("Ijaradan tushum"))->id;
         return awaitTask(api.createMoney(d, testWriteKey(key())));
     }
 
@@ -49,7 +49,7 @@ protected:
         d.method = account.type == AccountType::Cashbox ? PayMethod::Cash : PayMethod::Bank;
         d.amount = amount;
         d.date = today;
-        d.expenseCategoryId = ledger().cat(QStringLiteral("Elektr"))->id;
+        d.expenseCategoryId = categoryNamed(ledger(), QStringLiteral("Elektr"))->id;
         return awaitTask(api.createMoney(d, testWriteKey(key())));
     }
 
@@ -87,7 +87,7 @@ TEST_F(DemoCorrections, StornoReversesOnceAndReplays)
     EXPECT_EQ(reversal.status, MoneyStatus::Reversal);
     EXPECT_EQ(reversal.amount, -Money::som(500));
     EXPECT_EQ(reversal.direction, Direction::Inflow);
-    EXPECT_EQ(reversal.comment, QStringLiteral("Storno: ") + r.number + QStringLiteral(" — abcde"));
+    EXPECT_EQ(uz(reversal.comment), QStringLiteral("Storno: ") + r.number + QStringLiteral(" — abcde"));
     EXPECT_EQ(inBooks(r.id).status, MoneyStatus::Reversed);
     EXPECT_EQ(ledger().balanceOf(orv::test::raw(), FakeData::cashbox1()), before);
 
@@ -196,10 +196,10 @@ TEST_F(DemoCorrections, TransfersPostTheirParts)
     const MoneyRecord &in = ledger().records(orv::test::raw())[records + 1];
     const MoneyRecord &fee = ledger().records(orv::test::raw())[records + 2];
     EXPECT_EQ(out.operationType, OperationType::TransferOut);
-    EXPECT_EQ(out.comment, u"Oʻtkazma → Ipoteka bank · ijara");
-    EXPECT_EQ(in.comment, u"Oʻtkazma ← Kapitalbank · asosiy");
+    EXPECT_EQ(uz(out.comment), u"Oʻtkazma → Ipoteka bank · ijara");
+    EXPECT_EQ(uz(in.comment), u"Oʻtkazma ← Kapitalbank · asosiy");
     EXPECT_EQ(fee.operationType, OperationType::BankFeeOut);
-    EXPECT_EQ(fee.comment, u"Oʻtkazma komissiyasi");
+    EXPECT_EQ(uz(fee.comment), u"Oʻtkazma komissiyasi");
     EXPECT_EQ(out.links.value("transfer_group_id", ""), in.links.value("transfer_group_id", "x"));
     EXPECT_EQ(out.links.value("transfer_group_id", ""), fee.links.value("transfer_group_id", "x"));
     EXPECT_EQ(ledger().balanceOf(orv::test::raw(), FakeData::bank3()), from - Money::som(1002));
@@ -253,7 +253,7 @@ TEST_F(DemoCorrections, AKeyUsedByOneOperationNeverPostsForAnother)
     d.method = PayMethod::Cash;
     d.amount = Money::som(700);
     d.date = today;
-    d.expenseCategoryId = ledger().cat(QStringLiteral("Ijaradan tushum"))->id;
+    d.expenseCategoryId = categoryNamed(ledger(), QStringLiteral("Ijaradan tushum"))->id;
     const QString k = key();
     const MoneyRecord first = awaitTask(api.createMoney(d, testWriteKey(k)));
     const std::size_t records = ledger().records(orv::test::raw()).size();
@@ -347,7 +347,7 @@ TEST_F(DemoCorrections, ShiftDifferenceIsApprovedByAnotherPerson)
     EXPECT_EQ(posted.operationType, OperationType::OtherOut);
     EXPECT_EQ(posted.amount, Money::som(15000));
     EXPECT_EQ(posted.category->id, 9002);
-    EXPECT_EQ(posted.comment, QStringLiteral("Smena farqi tasdiqlandi (#") + QString::number(id) +
+    EXPECT_EQ(uz(posted.comment), QStringLiteral("Smena farqi tasdiqlandi (#") + QString::number(id) +
                                   QStringLiteral("): tushuntirildi"));
     EXPECT_EQ(posted.cashShiftId, ledger().openShiftOf(orv::test::raw(), 1)->id);
     EXPECT_EQ(shift().diffStatus, QStringLiteral("approved"));

@@ -68,7 +68,7 @@ protected:
         d.method = PayMethod::Bank;
         d.amount = amount;
         d.date = date;
-        d.expenseCategoryId = ledger().cat(QStringLiteral("Ijaradan tushum"))->id;
+        d.expenseCategoryId = categoryNamed(ledger(), QStringLiteral("Ijaradan tushum"))->id;
         awaitTask(api.createMoney(d, testWriteKey(key())));
     }
 };

@@ -6,6 +6,8 @@
 #include "demo_raw_key.h"
 #include "fake_clock.h"
 #include "frame_harness.h"
+#include "l10n/coded_text.h"
+#include "l10n/l10n.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +18,22 @@
 namespace orv::test {
 
 // Wednesday 18 March 2026, 10:30 in Tashkent: the day the pinned seed facts belong to.
+// The seeded category whose name reads so on an Uzbek screen (the demo keeps the names of its own
+// categories coded), or null.
+inline const Category *categoryNamed(const FakeData &books, const QString &uzbekName)
+{
+    for (const Category &c : books.categories)
+        if (c.name == uzbekName || (isCodedText(c.name) && readableTextIn(AppLang::Uz, c.name) == uzbekName))
+            return &c;
+    return nullptr;
+}
+
+// What a text the demo keeps coded reads as on an Uzbek screen; a plain text as it stands.
+inline QString uz(const QString &text)
+{
+    return readableTextIn(AppLang::Uz, text);
+}
+
 inline QDateTime demoMorning()
 {
     return QDateTime(QDate(2026, 3, 18), QTime(10, 30));

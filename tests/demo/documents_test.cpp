@@ -509,7 +509,9 @@ TEST_F(DemoExportFiles, TheExpenseAnalysisExportIsTheScreensReport)
         for (std::size_t i = 0; i < report.rows.size(); ++i) {
             const ExpenseAnalysisRow &r = report.rows[i];
             const QString &line = lines[head + 1 + qsizetype(i)];
-            EXPECT_TRUE(line.startsWith(r.categoryName + sep) || line.startsWith(u'"' + r.categoryName + u'"'))
+            // The file is in the language of the one who asked for it, the seeded names too.
+            const QString name = readableTextIn(lang, r.categoryName);
+            EXPECT_TRUE(line.startsWith(name + sep) || line.startsWith(u'"' + name + u'"'))
                 << line.toStdString();
             // Each month in the measure the screen shows, a plain number (0 where the screen shows a dash).
             EXPECT_EQ(line.section(sep, 2, 2), plain(r.month(QStringLiteral("2026-02")).paid)) << line.toStdString();

@@ -74,6 +74,9 @@ struct Others
     AccountRef account = kBank;
     AccountRef own = kCash;
     qint64 shift = 1;
+    // A cashbox whose shifts are listed, and one a shift is opened on.
+    qint64 box = 1;
+    qint64 openBox = 2;
     qint64 handover = 7001;
     QString draft = QStringLiteral("d-1");
     QString exportId = QStringLiteral("x-1");
@@ -199,6 +202,10 @@ QString oracleText(const Device &d)
 QString oracleText(const SessionInfo &s)
 {
     return s.id + u'\n';
+}
+QString oracleText(const Shift &s)
+{
+    return QStringLiteral("cashbox:") + QString::number(s.cashboxId) + u'\n';
 }
 QString oracleText(const CashHandover &h)
 {
@@ -449,6 +456,10 @@ std::vector<Operation> operations()
             ORV_OP("approveShiftDiff",
                    co_await seen(a.approveShiftDiff(o.shift, std::nullopt, testWriteKey(QStringLiteral("k-shift"))));),
             ORV_OP("cashbook", co_await seen(a.cashbook(o.account, ListQuery()));),
+            ORV_OP("cashShifts", co_await seen(a.cashShifts(o.box, ListQuery()));),
+            ORV_OP("openShift", co_await seen(a.openShift(o.openBox, Money(), testWriteKey(QStringLiteral("k-open"))));),
+            ORV_OP("closeShift", co_await seen(a.closeShift(o.shift, Money(), std::nullopt,
+                                                            testWriteKey(QStringLiteral("k-close"))));),
             ORV_OP("categories", co_await seen(a.categories());),
             ORV_OP("createCategory", co_await seen(a.createCategory(Direction::Outflow, QStringLiteral("Boshqa"),
                                                                QStringLiteral("Yangi"), false));),
@@ -1221,6 +1232,9 @@ TEST(AccessTable, NoAnswerHoldsAnotherUsersRecord)
         for (const FakeShift &s : books.shifts(raw()))
             if (!cashDesk || !mine.count(s.boxId))
                 o.shift = s.id;
+        for (const AccountRef &a : books.accountRefs(raw()))
+            if (cashDesk && a.type == AccountType::Cashbox && !mine.count(a.id))
+                o.box = o.openBox = a.id;
         for (const CashHandover &h : f.pack.handovers.raw(raw()))
             if (h.cashbox && (!cashDesk || !mine.count(h.cashbox->id)))
                 o.handover = h.id;

@@ -26,7 +26,7 @@ protected:
     Expense newBill(const Money &amount, const QString &text = QStringLiteral("Svet uchun schyot"))
     {
         ExpenseDraft d;
-        d.expenseCategoryId = ledger().cat(QStringLiteral("Elektr"))->id;
+        d.expenseCategoryId = categoryNamed(ledger(), QStringLiteral("Elektr"))->id;
         d.amount = amount;
         d.date = today.addDays(-2);
         d.dueDate = today.addDays(10);
@@ -78,11 +78,11 @@ TEST_F(DemoExpenses, BillIsPaidDownToNothing)
     const MoneyRecord first = awaitTask(api.payExpense(e.id, pay(FakeData::bank3(), Money::som(400), today),
                                                        testWriteKey(QStringLiteral("p1"))));
     EXPECT_EQ(first.operationType, OperationType::ExpenseOut);
-    EXPECT_EQ(first.comment,
+    EXPECT_EQ(uz(first.comment),
               QStringLiteral("XAR-") + QString::number(e.id) + QStringLiteral(" · Svet uchun schyot"));
     EXPECT_EQ(first.link("expense_id"), e.id);
     EXPECT_EQ(first.method, PayMethod::Bank);
-    EXPECT_EQ(first.category->name, u"Elektr");
+    EXPECT_EQ(uz(first.category->name), u"Elektr");
     EXPECT_EQ(first.counterparty->type, CounterpartyType::Supplier);
     const std::size_t records = ledger().records(orv::test::raw()).size();
     EXPECT_EQ(awaitTask(api.payExpense(e.id, pay(FakeData::bank3(), Money::som(1), today),
@@ -155,14 +155,14 @@ TEST_F(DemoExpenses, CreateRefusesUnknownReferences)
 {
     const std::size_t count = ledger().expenses.size();
     ExpenseDraft d;
-    d.expenseCategoryId = ledger().cat(QStringLiteral("Elektr"))->id;
+    d.expenseCategoryId = categoryNamed(ledger(), QStringLiteral("Elektr"))->id;
     d.date = today;
     d.amount = Money();
     EXPECT_EQ(refusal(api.createExpense(d, testWriteKey(key()))).code, u"INVALID_AMOUNT");
     d.amount = Money::som(1);
     d.expenseCategoryId = 99999;
     EXPECT_EQ(refusal(api.createExpense(d, testWriteKey(key()))).code, u"NOT_FOUND");
-    d.expenseCategoryId = ledger().cat(QStringLiteral("Elektr"))->id;
+    d.expenseCategoryId = categoryNamed(ledger(), QStringLiteral("Elektr"))->id;
     d.supplierId = 99999;
     EXPECT_EQ(refusal(api.createExpense(d, testWriteKey(key()))).code, u"NOT_FOUND");
     d.supplierId.reset();
@@ -175,6 +175,25 @@ TEST_F(DemoExpenses, CreateRefusesUnknownReferences)
     EXPECT_EQ(awaitTask(api.createExpense(d, testWriteKey(QStringLiteral("c1")))).id, made.id);
     EXPECT_EQ(ledger().expenses.size(), count + 1);
     EXPECT_FALSE(made.supplier);
+}
+
+TEST_F(DemoExpenses, ABillInALockedMonthIsRefused)
+{
+    frame().closing.lockedUntil = QDate(2026, 2, 28);
+    const std::size_t count = ledger().expenses.size();
+    ExpenseDraft d;
+    d.expenseCategoryId = categoryNamed(ledger(), QStringLiteral("Elektr"))->id;
+    d.amount = Money::som(1000);
+    d.date = QDate(2026, 2, 28);
+    const ApiError locked = refusal(api.createExpense(d, testWriteKey(key())));
+    EXPECT_EQ(locked.code, u"PERIOD_LOCKED");
+    EXPECT_EQ(locked.status, 409);
+    EXPECT_EQ(locked.details.value("what", ""), "expense");
+    EXPECT_EQ(ledger().expenses.size(), count);
+
+    d.date = QDate(2026, 3, 1); // the first open day
+    EXPECT_EQ(awaitTask(api.createExpense(d, testWriteKey(key()))).date.date(), QDate(2026, 3, 1));
+    EXPECT_EQ(ledger().expenses.size(), count + 1);
 }
 
 TEST_F(DemoExpenses, RegisterFiltersSearchesAndSorts)
@@ -249,7 +268,7 @@ TEST_F(DemoExpenses, AdvanceGivenReturnedAndVoided)
     EXPECT_EQ(given.createdBy, ledger().accountantName());
     const MoneyRecord &paid = ledger().records(orv::test::raw()).back();
     EXPECT_EQ(paid.operationType, OperationType::AdvanceOut);
-    EXPECT_EQ(paid.comment, FakeData::monthName(3) + QStringLiteral(" avansi"));
+    EXPECT_EQ(uz(paid.comment), QStringLiteral("Mart avansi"));
     EXPECT_EQ(paid.link("salary_advance_id"), given.id);
     EXPECT_EQ(paid.counterparty->type, CounterpartyType::Employee);
     EXPECT_EQ(ledger().balanceOf(orv::test::raw(), FakeData::cashbox1()), cash - Money::som(500));
@@ -274,7 +293,7 @@ TEST_F(DemoExpenses, AdvanceGivenReturnedAndVoided)
     EXPECT_TRUE(back.open.isZero());
     EXPECT_EQ(back.returned, Money::som(500));
     const MoneyRecord returned = ledger().records(orv::test::raw()).back();
-    EXPECT_EQ(returned.comment,
+    EXPECT_EQ(uz(returned.comment),
               QStringLiteral("AVN-") + QString::number(given.id) + QStringLiteral(" qaytarildi"));
 
     const ApiError hasReturns =

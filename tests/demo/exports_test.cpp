@@ -208,7 +208,7 @@ protected:
         d.method = account.type == AccountType::Cashbox ? PayMethod::Cash : PayMethod::Bank;
         d.amount = amount;
         d.date = today;
-        d.expenseCategoryId = ledger().cat(QStringLiteral("Ijaradan tushum"))->id;
+        d.expenseCategoryId = categoryNamed(ledger(), QStringLiteral("Ijaradan tushum"))->id;
         return d;
     }
 
@@ -258,7 +258,7 @@ TEST_F(DemoExports, ReceiptOfACashEntry)
 
     MoneyDraft out = otherIn(FakeData::bank3(), Money::som(10));
     out.operationType = OperationType::OtherOut;
-    out.expenseCategoryId = ledger().cat(QStringLiteral("Ijara"))->id;
+    out.expenseCategoryId = categoryNamed(ledger(), QStringLiteral("Ijara"))->id;
     const MoneyRecord paid = post(out);
     EXPECT_TRUE(awaitTask(api.receiptPdf(paid.id)).contains(pdfText(QStringLiteral("KASSA CHIQIM ORDERI № ") + paid.number)));
     EXPECT_EQ(refusal(api.receiptPdf(777777)).message, u"Yozuv topilmadi");

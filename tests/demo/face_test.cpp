@@ -162,7 +162,9 @@ TEST_F(DemoFace, TheFifthFailureLocksForTenMinutes)
     EXPECT_EQ(locked.code, u"FACE_LOCKED");
     EXPECT_EQ(locked.status, 429);
     EXPECT_EQ(locked.message, u"Koʻp muvaffaqiyatsiz urinish — 10:41 gacha kuting");
-    EXPECT_EQ(locked.details["locked_until"], end.toString(Qt::ISODate).toStdString());
+    EXPECT_EQ(QDateTime::fromString(QString::fromStdString(locked.details["locked_until"].get<std::string>()),
+                                    Qt::ISODate),
+              end);
 
     clock.advanceMs(599'000);
     EXPECT_EQ(refusal(api.faceChallenge(FacePurpose::Enroll)).code, u"FACE_LOCKED");

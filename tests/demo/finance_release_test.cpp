@@ -124,7 +124,7 @@ TEST_F(DemoFinanceRelease, ReleaseWithoutAndWithException)
     const std::optional<PendingApproval> held = heldWith(api.releaseOrder(
         kBothFail, QStringLiteral("Direktor aytdi"), std::nullopt, testWriteKey(QStringLiteral("r-2"))));
     ASSERT_TRUE(held.has_value());
-    EXPECT_EQ(held->kind, QStringLiteral("finance.release_exception"));
+    EXPECT_EQ(held->kind, QStringLiteral("order.finance_exception"));
     const std::optional<PendingApproval> again = heldWith(api.releaseOrder(
         kBothFail, QStringLiteral("Direktor aytdi"), std::nullopt, testWriteKey(QStringLiteral("r-2"))));
     ASSERT_TRUE(again.has_value());

@@ -4,8 +4,15 @@
 #include "demo_raw_key.h"
 #include "api/models/cash_handovers.h"
 #include "demo_fixture.h"
+#include "lang_guard.h"
+#include "l10n/coded_text.h"
+#include "money/firm_clock.h"
 #include "money/format.h"
 #include "write_keys.h"
+
+#include <QTimeZone>
+
+#include <algorithm>
 
 namespace handovers_test {
 
@@ -253,6 +260,60 @@ TEST_F(DemoHandovers, TheCashierRecordsAndTheAccountantAccepts)
     EXPECT_EQ(accepted.status, u"accepted");
     EXPECT_EQ(box1(), before + draft.amount);
     EXPECT_TRUE(booksBalance(ledger()));
+}
+
+// How long cash waited counts the firm's days at the time of asking: a handover received today has
+// waited none, one received yesterday one day, one of three days ago three; a decided one none.
+TEST_F(DemoHandovers, DaysWaitingCountTheFirmsDaysAtTheAnswer)
+{
+    const QDateTime now = firmClock(clock.now());
+    frame().currentUserId = 508;
+    const struct
+    {
+        qint64 daysAgo;
+        qint64 waited;
+    } cases[] = {{0, 0}, {1, 1}, {3, 3}};
+    for (const auto &c : cases) {
+        HandoverDraft draft;
+        draft.customerId = 100;
+        draft.amount = Money::som(1000 + c.daysAgo);
+        // Early in that day on the firm's clock: the machine's zone must not move it into another day.
+        draft.receivedAt = QDateTime(now.date().addDays(-c.daysAgo), QTime(0, 30), now.timeZone());
+        awaitTask(api.createHandover(draft, testWriteKey(QStringLiteral("age") + QString::number(c.daysAgo))));
+    }
+    frame().currentUserId = 501;
+    for (const auto &c : cases) {
+        const Paged<CashHandover> page = list(QString(), QString());
+        const auto it = std::find_if(page.rows.begin(), page.rows.end(), [&](const CashHandover &h) {
+            return h.amount == Money::som(1000 + c.daysAgo);
+        });
+        ASSERT_NE(it, page.rows.end()) << c.daysAgo;
+        EXPECT_EQ(it->ageDays, c.waited) << c.daysAgo;
+    }
+    // Decided, it waits no longer.
+    accept(7007, Money::som(2500000), QStringLiteral("age-accept"));
+    for (const CashHandover &h : list().rows) {
+        if (h.id == 7007) {
+            EXPECT_EQ(h.ageDays, 0);
+        }
+    }
+}
+
+// What the demo writes into an entry is kept as a key and its parameters: booked on an Uzbek screen, the
+// entry reads in Russian on a Russian one.
+TEST_F(DemoHandovers, TheEntryOfAnAcceptanceReadsInTheReadersLanguage)
+{
+    {
+        LangGuard uz(AppLang::Uz);
+        accept(7007, Money::som(2500000), QStringLiteral("lang-1"));
+    }
+    const MoneyRecord &r = ledger().records().back();
+    ASSERT_TRUE(isCodedText(r.comment)) << r.comment.toStdString();
+    LangGuard ru(AppLang::Ru);
+    EXPECT_EQ(readableText(r.comment), QStringLiteral("Сдача наличных NT-00101"));
+    EXPECT_EQ(readableText(r.operationLabel), QStringLiteral("Поступление от клиента"));
+    ASSERT_FALSE(r.audit.empty());
+    EXPECT_EQ(readableText(r.audit.front().action), QStringLiteral("Проведено"));
 }
 
 TEST(DemoHandoversUnseeded, DecisionsBeforeAnySeedFindNothing)

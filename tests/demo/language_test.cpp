@@ -80,7 +80,7 @@ protected:
         cash.account = FakeData::cashbox1();
         cash.amount = Money::som(100);
         cash.date = today.addDays(-2);
-        cash.expenseCategoryId = ledger().cat(QStringLiteral("Ijaradan tushum"))->id;
+        cash.expenseCategoryId = categoryNamed(ledger(), QStringLiteral("Ijaradan tushum"))->id;
         out.push_back(refusal(api.createMoney(cash, testWriteKey(QUuid::createUuid().toString()))));
         return out;
     }
@@ -98,8 +98,8 @@ TEST_P(DemoLanguage, RefusalsLabelsAndTasksComeInTheRequestsLanguage)
     const Paged<MoneyRecord> journal = awaitTask(api.money(ListQuery(1, 25)));
     ASSERT_FALSE(journal.rows.empty());
     for (const MoneyRecord &r : journal.rows)
-        shown << r.operationLabel;
-    shown << awaitTask(api.moneyDetail(journal.rows.front().id)).operationLabel;
+        shown << readableText(r.operationLabel);
+    shown << readableText(awaitTask(api.moneyDetail(journal.rows.front().id)).operationLabel);
     const Dashboard d = awaitTask(api.dashboard(std::nullopt));
     ASSERT_FALSE(d.tasks.empty());
     for (const DashTask &t : d.tasks)
@@ -254,6 +254,9 @@ protected:
         const ApiError wrong = refusal(api.totpSetup(std::nullopt, QStringLiteral("Lark"), std::nullopt));
         out << textsOf(wrong);
         out.removeAll(QString());
+        // What the demo keeps coded reaches the screen as the client makes it words.
+        for (QString &text : out)
+            text = readableText(text);
         return out;
     }
 };
@@ -401,7 +404,7 @@ TEST_F(DemoWording, AnUzbekRequestKeepsTheDemosOwnWording)
     cash.account = FakeData::cashbox1();
     cash.amount = Money::som(100);
     cash.date = QDate(2026, 3, 16);
-    cash.expenseCategoryId = ledger().cat(QStringLiteral("Ijaradan tushum"))->id;
+    cash.expenseCategoryId = categoryNamed(ledger(), QStringLiteral("Ijaradan tushum"))->id;
     const ApiError e = refusal(api.createMoney(cash, testWriteKey(QUuid::createUuid().toString())));
     EXPECT_EQ(e.fieldError(QStringLiteral("date")), QStringLiteral("Naqd yozuv faqat bugungi sana bilan"));
 
@@ -420,7 +423,7 @@ TEST_F(DemoWording, StoredWordsAreShownInTheLanguageOfTheReader)
         LangGuard uz(AppLang::Uz);
         for (const MoneyRecord &r : awaitTask(api.money(ListQuery(1, 50))).rows) {
             const MoneyRecord detail = awaitTask(api.moneyDetail(r.id));
-            if (!detail.audit.empty() && detail.audit.front().action == QStringLiteral("Hisobga olindi")) {
+            if (!detail.audit.empty() && readableText(detail.audit.front().action) == QStringLiteral("Hisobga olindi")) {
                 recorded = r.id;
                 break;
             }
@@ -428,11 +431,11 @@ TEST_F(DemoWording, StoredWordsAreShownInTheLanguageOfTheReader)
     }
     ASSERT_TRUE(recorded.has_value());
     LangGuard ru(AppLang::Ru);
-    EXPECT_EQ(awaitTask(api.moneyDetail(*recorded)).audit.front().action, QStringLiteral("Проведено"));
+    EXPECT_EQ(readableText(awaitTask(api.moneyDetail(*recorded)).audit.front().action), QStringLiteral("Проведено"));
     QStringList results;
     for (const CollectionItem &item : awaitTask(api.collections(ListQuery(1, 100))).rows)
         for (const CollectionLog &l : awaitTask(api.collection(item.id)).logs)
-            results << l.result;
+            results << readableText(l.result);
     EXPECT_TRUE(results.contains(QStringLiteral("Добавлен в очередь: просроченный долг")))
         << results.join(u'|').toStdString();
 }

@@ -46,8 +46,8 @@ TEST_F(DemoLedger, MethodDefaultsToTheAccountsKind)
     EXPECT_EQ(bank.method, PayMethod::Bank);
     EXPECT_EQ(cash.direction, Direction::Inflow);
     EXPECT_EQ(bank.direction, Direction::Outflow);
-    EXPECT_EQ(cash.operationLabel, u"Boshqa kirim");
-    EXPECT_EQ(cash.audit.at(0).action, u"Hisobga olindi");
+    EXPECT_EQ(uz(cash.operationLabel), u"Boshqa kirim");
+    EXPECT_EQ(uz(cash.audit.at(0).action), u"Hisobga olindi");
     EXPECT_EQ(cash.date, QDateTime(today, QTime(0, 0)));
     EXPECT_TRUE(booksBalance(ledger));
 }
@@ -79,15 +79,15 @@ TEST_F(DemoLedger, ReversingAPaymentOfTwoOrdersUnwindsBoth)
     EXPECT_EQ(kept.number, paid.number);
     EXPECT_EQ(kept.status, MoneyStatus::Reversed);
     EXPECT_EQ(kept.reversal->number, reversal->number);
-    EXPECT_EQ(kept.audit.back().action,
+    EXPECT_EQ(uz(kept.audit.back().action),
               QStringLiteral("Bekor qilindi (teskari yozuv ") + reversal->number + u')');
 
     EXPECT_EQ(reversal->amount, -Money::som(500));
     EXPECT_EQ(reversal->direction, Direction::Inflow);
     EXPECT_EQ(reversal->status, MoneyStatus::Reversal);
     EXPECT_EQ(reversal->reversalOfId, paid.id);
-    EXPECT_EQ(reversal->comment, QStringLiteral("Storno: ") + paid.number + QStringLiteral(" — xato"));
-    EXPECT_EQ(reversal->audit.at(0).action, u"Teskari yozuv yaratildi");
+    EXPECT_EQ(uz(reversal->comment), QStringLiteral("Storno: ") + paid.number + QStringLiteral(" — xato"));
+    EXPECT_EQ(uz(reversal->audit.at(0).action), u"Teskari yozuv yaratildi");
     EXPECT_TRUE(booksBalance(ledger));
     EXPECT_FALSE(ledger.reverse(orv::test::raw(), 999999, QStringLiteral("none"))) << "an unknown id changes nothing";
 }

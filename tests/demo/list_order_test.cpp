@@ -148,10 +148,11 @@ TEST_F(ListOrder, BankLinePagesAreSlicesNewestFirst)
                 want.push_back(&*it);
         Money in;
         Money out;
-        Money unmatched;
+        Money unmatchedIn;
+        Money unmatchedOut;
         for (const DemoBankLine *l : want) {
             (l->direction == Direction::Inflow ? in : out) += l->amount;
-            unmatched += l->unmatched();
+            (l->direction == Direction::Inflow ? unmatchedIn : unmatchedOut) += l->unmatched();
         }
         for (int page = 1; page <= int(want.size() / 50) + 2; ++page) {
             ListQuery query(page, 50);
@@ -164,10 +165,12 @@ TEST_F(ListOrder, BankLinePagesAreSlicesNewestFirst)
             for (std::size_t i = start; i < end; ++i)
                 EXPECT_EQ(got.rows[i - start].id, want[i]->id);
             EXPECT_EQ(got.total, qint64(want.size()));
-            ASSERT_NE(got.totals.find(QStringLiteral("unmatched")), nullptr);
+            ASSERT_NE(got.totals.find(QStringLiteral("unmatched_in")), nullptr);
+            ASSERT_NE(got.totals.find(QStringLiteral("unmatched_out")), nullptr);
             EXPECT_EQ(*got.totals.find(QStringLiteral("in")), in);
             EXPECT_EQ(*got.totals.find(QStringLiteral("out")), out);
-            EXPECT_EQ(*got.totals.find(QStringLiteral("unmatched")), unmatched);
+            EXPECT_EQ(*got.totals.find(QStringLiteral("unmatched_in")), unmatchedIn);
+            EXPECT_EQ(*got.totals.find(QStringLiteral("unmatched_out")), unmatchedOut);
         }
     }
 }

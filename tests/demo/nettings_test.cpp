@@ -218,6 +218,8 @@ TEST_F(DemoNettings, BadInputIsRefusedAndChangesNothing)
     unknownSupplier.supplierId = 999999;
     NettingDraft noDate = draft(Money::som(10));
     noDate.date = QDateTime();
+    // February is closed: a netting dated in it would move its balances.
+    frame().closing.lockedUntil = QDate(2026, 2, 28);
     const Case cases[] = {
         {"short reason", shortReason, "REASON_REQUIRED", 422, "reason"},
         {"long reason", longReason, "VALIDATION_FAILED", 422, "reason"},
@@ -225,6 +227,7 @@ TEST_F(DemoNettings, BadInputIsRefusedAndChangesNothing)
         {"negative", draft(Money::som(-5)), "INVALID_AMOUNT", 422, "amount"},
         {"tomorrow", draft(Money::som(10), today.addDays(1)), "DATE_IN_FUTURE", 422, "date"},
         {"no date", noDate, "VALIDATION_FAILED", 422, "date"},
+        {"locked month", draft(Money::som(10), QDate(2026, 2, 28)), "PERIOD_LOCKED", 409, nullptr},
         {"unknown customer", unknownCustomer, "NOT_FOUND", 404, nullptr},
         {"unknown supplier", unknownSupplier, "NOT_FOUND", 404, nullptr},
     };

@@ -162,18 +162,24 @@ TEST_F(PackFrame, SeedFillsTheTablesOnceWithTheirIds)
     ASSERT_EQ(f.nettings.size(), 1u);
     EXPECT_EQ(f.nettings[0].id, 7001);
     EXPECT_EQ(f.nettings[0].number, u"OH-2026-0001");
-    EXPECT_EQ(f.nettings[0].customer.id, 102);
     EXPECT_EQ(f.nettings[0].supplier.id, 301);
     EXPECT_EQ(f.nettings[0].amount, Money::som(2400000));
+    // It settled its whole amount on both sides (on this day Fargʻona Tekstil owes nothing, so another
+    // customer is netted).
+    Money customerSide, supplierSide;
+    for (const DocShare &share : f.nettingShares.at(f.nettings[0].id))
+        (share.doc == u"order" ? customerSide : supplierSide) += share.amount;
+    EXPECT_EQ(customerSide, Money::som(2400000));
+    EXPECT_EQ(supplierSide, Money::som(2400000));
     EXPECT_EQ(f.nettings[0].date->date(), QDate(2026, 3, 6));
 
     ASSERT_EQ(f.templates.size(), 2u);
     EXPECT_EQ(f.templates[0].id, 7002);
-    EXPECT_EQ(f.templates[0].category.name, u"Ijara");
+    EXPECT_EQ(uz(f.templates[0].category.name), u"Ijara");
     EXPECT_EQ(f.templates[0].startMonth, u"2026-01");
     EXPECT_EQ(f.templates[0].endMonth, u"2026-12");
     EXPECT_EQ(f.templates[1].id, 7003);
-    EXPECT_EQ(f.templates[1].category.name, u"Aloqa va internet");
+    EXPECT_EQ(uz(f.templates[1].category.name), u"Aloqa va internet");
     EXPECT_FALSE(f.templates[1].endMonth);
 
     ASSERT_EQ(f.advances.size(), 2u);
@@ -248,10 +254,14 @@ TEST_F(PackJanuary, NoSalaryStatesForLastYearsDecember)
             }
 }
 
-TEST_F(PackFrame, TodayStaysTheBootDay)
+TEST_F(PackFrame, TodayFollowsTheFirmsClockWhileTheSeedKeepsTheBootDay)
 {
     clock.set(QDateTime(QDate(2026, 3, 19), QTime(0, 5)));
-    EXPECT_EQ(demoPackToday(frame()), QDate(2026, 3, 18));
+    // One calendar: past midnight the feature sets' today is the frame's, so a netting or an advance
+    // dated today is not refused as a day in the future.
+    EXPECT_EQ(demoPackToday(frame()), QDate(2026, 3, 19));
+    EXPECT_EQ(demoPackToday(frame()), frame().today());
+    EXPECT_EQ(demoPackSeedDay(frame()), QDate(2026, 3, 18));
     demoPackSeed(frame());
     EXPECT_EQ(frame().pack.handovers.raw(orv::test::raw())[0].ageDays, 1);
 }

@@ -4,7 +4,9 @@
 #include "api/demo/demo_pdf.h"
 #include "api/models/settings_admin.h"
 #include "demo_fixture.h"
+#include "lang_guard.h"
 #include "money/format.h"
+#include "pdf_tools.h"
 
 namespace payroll_rules_test {
 
@@ -139,8 +141,12 @@ TEST_F(DemoPayrollModel, UntouchedRowWithoutAdvancesIsUnpaid)
     EXPECT_EQ(none.payDay, DemoFrame::midnight(QDate(2026, 6, 14)));
 }
 
-TEST(DemoPayslip, AbsentAmountsPrintAsZeroWithTheTurnedComma)
+// The payslip read back by pdftotext: its title, then the six figure lines in the order that reads as
+// the sum they are, each an exact line of label and amount. Amounts the row lacks print as zero; the
+// labels keep the turned comma.
+TEST(DemoPayslip, TitleAndFigureLinesInOrderAbsentAmountsAsZero)
 {
+    LangGuard lang(AppLang::Uz);
     PayrollRow row;
     row.employee.name = QStringLiteral("Karimov Aziz");
     row.employee.position = QStringLiteral("Kassir");
@@ -149,12 +155,39 @@ TEST(DemoPayslip, AbsentAmountsPrintAsZeroWithTheTurnedComma)
     row.accrued = Money::som(5000000);
     row.paid = Money::som(1000000);
     const QByteArray pdf = payslipDocument(row, QDateTime(QDate(2026, 4, 1), QTime(9, 0)));
-    EXPECT_TRUE(pdf.startsWith("%PDF-"));
-    for (const QString &text : {QStringLiteral("Karimov Aziz"), QStringLiteral("Kassir"),
-                                Fmt::monthYear(2026, 3), Fmt::som(Money::som(5000000)), Fmt::som(Money()),
-                                Fmt::som(Money::som(1000000)), QStringLiteral("Toʻlangan")})
+    ASSERT_TRUE(pdf.startsWith("%PDF-"));
+    // Whom and which month it is for, written in the document whether or not it can be read back.
+    for (const QString &text : {QStringLiteral("Karimov Aziz"), QStringLiteral("Kassir"), Fmt::monthYear(2026, 3)})
         EXPECT_TRUE(pdf.contains(pdfText(text))) << text.toStdString();
-    EXPECT_FALSE(pdf.contains(pdfText(QStringLiteral("To'langan"))));
+    const std::optional<QString> text =
+        runOnPdf(QStringLiteral("pdftotext"),
+                 {QStringLiteral("-layout"), QStringLiteral("%in"), QStringLiteral("-")}, pdf);
+    if (!text)
+        GTEST_SKIP() << "pdftotext is not installed";
+    QStringList lines;
+    for (const QString &line : plainSpaces(*text).split(u'\n'))
+        lines << line.simplified();
+    const auto sum = [](qint64 som) { return plainSpaces(Fmt::som(Money::som(som))); };
+    // Accrued 5 000 000, nothing withheld, so the net is 5 000 000; no advance set off; 1 000 000 paid;
+    // the row names no remainder, so it prints as zero.
+    const QStringList expected{
+        QStringLiteral("HISOB-KITOB VARAQASI"),
+        QStringLiteral("Hisoblangan ") + sum(5000000),
+        QStringLiteral("Ushlab qolingan soliq va badallar ") + sum(0),
+        QStringLiteral("Qoʻlga beriladigan (ushlanmalardan keyin) ") + sum(5000000 - 0),
+        QStringLiteral("Avans (hisobga olindi) ") + sum(0),
+        QStringLiteral("Toʻlangan ") + sum(1000000),
+        QStringLiteral("Toʻlanadigan qoldiq ") + sum(0),
+    };
+    qsizetype after = -1;
+    for (const QString &line : expected) {
+        const qsizetype at = lines.indexOf(line, after + 1);
+        EXPECT_GT(at, after) << "\"" << line.toStdString() << "\" is not the next line of its own:\n"
+                             << text->toStdString();
+        if (at > after)
+            after = at;
+    }
+    EXPECT_FALSE(text->contains(u'\'')) << "the turned comma, never a straight apostrophe";
 }
 
 } // namespace payroll_rules_test

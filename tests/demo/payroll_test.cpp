@@ -120,7 +120,7 @@ TEST_F(DemoPayroll, PartThenRestMakesTheRowPaidAndKeepsTheBooks)
     EXPECT_EQ(posted.operationType, OperationType::SalaryOut);
     EXPECT_EQ(posted.link("salary_id"), id);
     EXPECT_EQ(posted.counterparty->id, row.empId);
-    EXPECT_EQ(posted.comment, FakeData::monthName(3) + QStringLiteral(" oyligi"));
+    EXPECT_EQ(uz(posted.comment), QStringLiteral("Mart oyligi"));
     EXPECT_EQ(ledger().balanceOf(orv::test::raw(), FakeData::bank3()), bank - Money::som(1000));
     EXPECT_TRUE(booksBalance(ledger()));
 

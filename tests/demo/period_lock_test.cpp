@@ -38,7 +38,7 @@ protected:
         d.method = PayMethod::Bank;
         d.amount = Money::som(700);
         d.date = date;
-        d.expenseCategoryId = ledger().cat(QStringLiteral("Ijaradan tushum"))->id;
+        d.expenseCategoryId = categoryNamed(ledger(), QStringLiteral("Ijaradan tushum"))->id;
         return d;
     }
 

@@ -24,7 +24,7 @@ protected:
 
     const QDate today{2026, 3, 18};
 
-    qint64 catId(const char16_t *name) { return ledger().cat(QString::fromUtf16(name))->id; }
+    qint64 catId(const char16_t *name) { return categoryNamed(ledger(), QString::fromUtf16(name))->id; }
 
     MoneyDraft cashIn(const Money &amount)
     {
@@ -128,7 +128,7 @@ TEST_F(DemoPosting, CashEntryTakesTheOpenShiftAndNamedParty)
     EXPECT_FALSE(r.counterparty->id);
     EXPECT_EQ(r.counterparty->name, u"Qoʻshni doʻkon");
     ASSERT_TRUE(r.category);
-    EXPECT_EQ(r.category->name, u"Ijaradan tushum");
+    EXPECT_EQ(uz(r.category->name), u"Ijaradan tushum");
     EXPECT_FALSE(r.unallocated);
 
     MoneyDraft withCategory = spend(FakeData::bank3(), Money::som(5));
@@ -338,6 +338,7 @@ TEST_F(DemoPosting, CashierKeepsToOwnCashbox)
     EXPECT_EQ(other.message, u"Bu kassa sizga biriktirilmagan");
     // No bank for a cashier, neither out nor in (not even a customer's payment into one).
     const ApiError bankOut = refused(spend(FakeData::bank3(), Money::som(1)));
+    EXPECT_EQ(bankOut.code, u"ACCOUNT_FORBIDDEN");
     EXPECT_EQ(bankOut.status, 403);
     MoneyDraft in = cashIn(Money::som(10));
     in.account = FakeData::bank3();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 namespace receivables_rules_test {
@@ -20,6 +21,17 @@ ExpenseTemplate monthly(const QString &start, qint64 day, std::optional<QString>
     return t;
 }
 
+// The months recorded so far, each as its own expense with the month's amount.
+std::map<QString, std::pair<qint64, Money>> recordedDue(const ExpenseTemplate &t, const QDate &today)
+{
+    std::map<QString, std::pair<qint64, Money>> out;
+    qint64 id = 6100;
+    for (const DemoTemplateMonth &m : demoTemplateMonths(t, today))
+        if (m.dueNow)
+            out[m.period] = {++id, m.amount};
+    return out;
+}
+
 TEST(TemplateSchedule, PrepaidSharesCarryTheRemainderInTheFirstMonth)
 {
     EXPECT_EQ(demoPrepaidShare(Money::som(1000000), 3), Money::parse(u"333333.34"));
@@ -30,8 +42,8 @@ TEST(TemplateSchedule, PrepaidSharesCarryTheRemainderInTheFirstMonth)
     t.amount = Money::parse(u"333333.34");
     t.prepaidTotal = Money::som(1000000);
     t.prepaidMonths = 3;
-    // Today 18 March: all three months are due and posted; no fourth period without an end month.
-    const ExpenseTemplate out = demoTemplateOut(t, QDate(2026, 3, 18));
+    // Today 18 March: all three months are due and recorded; no fourth period without an end month.
+    const ExpenseTemplate out = demoTemplateOut(t, QDate(2026, 3, 18), recordedDue(t, QDate(2026, 3, 18)));
     ASSERT_EQ(out.schedule.size(), 3u);
     EXPECT_EQ(out.schedule[0].amount, Money::parse(u"333333.34"));
     EXPECT_EQ(out.schedule[1].amount, Money::parse(u"333333.33"));
@@ -41,48 +53,71 @@ TEST(TemplateSchedule, PrepaidSharesCarryTheRemainderInTheFirstMonth)
     EXPECT_EQ(out.prepaidRemaining, Money());
 
     // On 4 March the March share is not due yet: the remainder is exactly that share.
-    const ExpenseTemplate early = demoTemplateOut(t, QDate(2026, 3, 4));
+    const ExpenseTemplate early = demoTemplateOut(t, QDate(2026, 3, 4), recordedDue(t, QDate(2026, 3, 4)));
     EXPECT_EQ(early.postedCount, 2);
     EXPECT_EQ(early.prepaidRemaining, Money::parse(u"333333.33"));
     EXPECT_EQ(early.schedule[2].status, QStringLiteral("planned"));
 }
 
-TEST(TemplateSchedule, PostedOnTheDueDayAndListedUpToTheHorizon)
+TEST(TemplateSchedule, DueOnTheDayAndListedUpToTheHorizon)
 {
     struct Case
     {
         qint64 day;
-        const char *marchStatus;
+        bool due;
     };
-    for (const Case c : {Case{10, "posted"}, Case{11, "planned"}}) {
-        const ExpenseTemplate out = demoTemplateOut(monthly(QStringLiteral("2026-03"), c.day), QDate(2026, 3, 10));
-        ASSERT_FALSE(out.schedule.empty());
-        EXPECT_EQ(out.schedule[0].status, QLatin1String(c.marchStatus)) << c.day;
-        EXPECT_EQ(out.schedule[0].expenseId.has_value(), c.day == 10);
+    for (const Case c : {Case{10, true}, Case{11, false}}) {
+        const std::vector<DemoTemplateMonth> months =
+            demoTemplateMonths(monthly(QStringLiteral("2026-03"), c.day), QDate(2026, 3, 10));
+        ASSERT_FALSE(months.empty());
+        EXPECT_EQ(months[0].dueNow, c.due) << c.day;
         // March to June: the horizon is 28 June, three months after March.
-        EXPECT_EQ(out.schedule.back().period, QStringLiteral("2026-06"));
+        EXPECT_EQ(months.back().period, QStringLiteral("2026-06"));
     }
     // October: the horizon is 28 January of the next year, and a day-28 template reaches it.
-    const ExpenseTemplate oct = demoTemplateOut(monthly(QStringLiteral("2026-10"), 28), QDate(2026, 10, 2));
-    EXPECT_EQ(oct.schedule.back().period, QStringLiteral("2027-01"));
+    const std::vector<DemoTemplateMonth> oct =
+        demoTemplateMonths(monthly(QStringLiteral("2026-10"), 28), QDate(2026, 10, 2));
+    EXPECT_EQ(oct.back().period, QStringLiteral("2027-01"));
+}
+
+TEST(TemplateSchedule, AMonthIsPostedOnlyOnceAnExpenseRecordsIt)
+{
+    // Due but not recorded (say its month is locked): planned, and counted nowhere. Recorded: posted
+    // with the expense's id and the amount the expense was booked at.
+    const ExpenseTemplate t = monthly(QStringLiteral("2026-02"), 5);
+    const ExpenseTemplate none = demoTemplateOut(t, QDate(2026, 3, 18), {});
+    EXPECT_EQ(none.postedCount, 0);
+    EXPECT_EQ(none.recognizedTotal, Money());
+    EXPECT_EQ(none.schedule[0].status, QStringLiteral("planned"));
+    EXPECT_FALSE(none.schedule[0].expenseId);
+
+    const ExpenseTemplate one =
+        demoTemplateOut(t, QDate(2026, 3, 18), {{QStringLiteral("2026-02"), {6123, Money::som(400000)}}});
+    EXPECT_EQ(one.postedCount, 1);
+    EXPECT_EQ(one.recognizedTotal, Money::som(400000));
+    EXPECT_EQ(one.schedule[0].status, QStringLiteral("posted"));
+    EXPECT_EQ(one.schedule[0].expenseId, 6123);
+    EXPECT_EQ(one.schedule[0].amount, Money::som(400000));
+    EXPECT_EQ(one.schedule[1].status, QStringLiteral("planned"));
 }
 
 TEST(TemplateSchedule, EndMonthCapAndCancellation)
 {
-    EXPECT_EQ(demoTemplateOut(monthly(QStringLiteral("2026-02"), 5, QStringLiteral("2026-02")), QDate(2026, 3, 18))
-                  .schedule.size(),
+    EXPECT_EQ(demoTemplateMonths(monthly(QStringLiteral("2026-02"), 5, QStringLiteral("2026-02")), QDate(2026, 3, 18))
+                  .size(),
               1u);
     // Started long ago: never more than 120 periods.
-    EXPECT_EQ(demoTemplateOut(monthly(QStringLiteral("2000-01"), 5), QDate(2026, 3, 18)).schedule.size(), 120u);
+    EXPECT_EQ(demoTemplateMonths(monthly(QStringLiteral("2000-01"), 5), QDate(2026, 3, 18)).size(), 120u);
 
     ExpenseTemplate t = monthly(QStringLiteral("2026-02"), 5);
     t.status = QStringLiteral("cancelled");
-    const ExpenseTemplate out = demoTemplateOut(t, QDate(2026, 3, 18));
+    const ExpenseTemplate out =
+        demoTemplateOut(t, QDate(2026, 3, 18), {{QStringLiteral("2026-03"), {6200, Money::som(450000)}}});
     EXPECT_FALSE(out.active);
     ASSERT_GE(out.schedule.size(), 3u);
     EXPECT_EQ(out.schedule[1].status, QStringLiteral("posted"));
     EXPECT_EQ(out.schedule[2].status, QStringLiteral("stopped"));
-    EXPECT_TRUE(demoTemplateOut(t, QDate(2026, 3, 18), false).schedule.empty());
+    EXPECT_TRUE(demoTemplateOut(t, QDate(2026, 3, 18), {}, false).schedule.empty());
 }
 
 TEST(ReceivablesRules, MonthTexts)

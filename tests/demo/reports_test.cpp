@@ -174,7 +174,7 @@ TEST_F(DemoReports, CategoriesByDirectionAndCashDifferences)
     const MonthlyReport march = awaitTask(api.monthlyReport(2026, 3));
     const auto line = [&march](const QString &name, Direction direction) {
         return std::find_if(march.byCategory.begin(), march.byCategory.end(), [&](const NameAmount &l) {
-            return l.name == name && l.direction == direction;
+            return uz(l.name) == name && l.direction == direction;
         });
     };
     ASSERT_NE(line(QStringLiteral("Kassa ortiqchasi"), Direction::Inflow), march.byCategory.end());
@@ -271,6 +271,7 @@ TEST_F(DemoReports, ExpenseAnalysisSplitsAccrualAndPayment)
     books.expenses.push_back(bill);
     PostingExtras paid;
     paid.category = Ref{4242, QStringLiteral("x")};
+    paid.links["expense_id"] = bill.id;
     books.addRecord(orv::test::raw(), FakeData::bank3(), Money::som(1000), QStringLiteral("p"), QDate(2026, 4, 2),
                     OperationType::ExpenseOut, paid);
 

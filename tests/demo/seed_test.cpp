@@ -38,7 +38,7 @@ TEST(DemoSeed, PinnedFactsOfAFixedDay)
     EXPECT_EQ(first.amount, Money::som(7010000));
     EXPECT_EQ(first.account, FakeData::bank3());
     EXPECT_EQ(first.method, PayMethod::Click);
-    EXPECT_EQ(first.comment, u"QSM-2601-00100 · Click · qisman")
+    EXPECT_EQ(uz(first.comment), u"QSM-2601-00100 · Click · qisman")
         << "a payment that leaves its order owing says so";
     EXPECT_EQ(first.createdBy, u"Click");
     EXPECT_EQ(first.source, u"click");
@@ -136,7 +136,7 @@ TEST(DemoSeed, FirstOfJanuary)
         EXPECT_EQ(row.status, row.empId % 2 == 0 ? u"approved" : u"draft");
     bool delivery = false;
     for (const MoneyRecord *r : recordsOn(ledger, QDate(2026, 1, 1)))
-        delivery = delivery || r->comment == u"Yetkazib berish · Chilonzor, Sergeli";
+        delivery = delivery || uz(r->comment) == u"Yetkazib berish · Chilonzor, Sergeli";
     EXPECT_TRUE(delivery) << "today's activity";
 }
 
@@ -165,7 +165,7 @@ TEST(DemoSeed, SundayPaydaysMoveToMonday)
         if (r.date.date().month() == 3) {
             EXPECT_EQ(r.date.date(), QDate(2026, 3, 16));
         }
-        if (r.comment.endsWith(u" · qisman")) {
+        if (uz(r.comment).endsWith(u" · qisman")) {
             ++partial;
             EXPECT_TRUE(r.counterparty->id == 500 || r.counterparty->id == 507);
         }
@@ -239,7 +239,8 @@ TEST(DemoSeed, RecentBillsStayOpen)
 {
     const FakeData ledger = seedOn(QDate(2026, 3, 18));
     for (const FakeExpense &e : ledger.expenses)
-        if (e.date.daysTo(QDate(2026, 3, 18)) <= 5 && e.text.contains(u" · ")) {
+        // A bill of the month (not an expense a money-out entry paid on the spot).
+        if (e.date.daysTo(QDate(2026, 3, 18)) <= 5 && e.text.contains(u" · ") && !e.entryId) {
             EXPECT_TRUE(e.paid.isZero()) << e.text.toStdString();
         }
 }

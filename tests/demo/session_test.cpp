@@ -68,8 +68,10 @@ TEST_F(DemoSession, FiveWrongPasswordsLockTheUserOut)
     EXPECT_EQ(locked.code, u"ACCOUNT_LOCKED");
     EXPECT_EQ(locked.status, 423);
     EXPECT_EQ(locked.message, u"Parol 5 marta notoʻgʻri kiritildi — 10:45 gacha kuting");
-    EXPECT_EQ(QString::fromStdString(locked.details["blocked_until"].get<std::string>()),
-              u"2026-03-18T10:45:00.000");
+    // The moment the lock ends, whichever clock the text is written on.
+    EXPECT_EQ(QDateTime::fromString(QString::fromStdString(locked.details["blocked_until"].get<std::string>()),
+                                    Qt::ISODateWithMs),
+              demoMorning().addSecs(15 * 60));
 
     clock.advanceMs(899 * 1000);
     EXPECT_EQ(refusal(api.login(QStringLiteral("zevardor"), QStringLiteral("lark"), {})).code,

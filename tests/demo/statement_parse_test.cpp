@@ -216,9 +216,9 @@ TEST_F(StatementParse, ChecksEveryRow)
         EXPECT_EQ(row.amount, Money::fromMinor(expected[i].tiyin)) << "row " << row.rowNo;
         EXPECT_EQ(row.status == u"rejected", row.dedupeKey.isEmpty()) << "row " << row.rowNo;
     }
-    EXPECT_EQ(imp.rows[2].reason, QStringLiteral("Sana kelajakda: 19.03.2026"));
-    EXPECT_EQ(imp.rows[3].reason, QStringLiteral("Sana notoʻgʻri: «31.02.2026» (kutilgan: kk.oo.yyyy)"));
-    EXPECT_EQ(imp.rows[7].reason, QStringLiteral("Summa notoʻgʻri yoki nol: «12abc»"));
+    EXPECT_EQ(uz(*imp.rows[2].reason), QStringLiteral("Sana kelajakda: 19.03.2026"));
+    EXPECT_EQ(uz(*imp.rows[3].reason), QStringLiteral("Sana notoʻgʻri: «31.02.2026» (kutilgan: kk.oo.yyyy)"));
+    EXPECT_EQ(uz(*imp.rows[7].reason), QStringLiteral("Summa notoʻgʻri yoki nol: «12abc»"));
     EXPECT_EQ(imp.rows[1].dedupeKey, QStringLiteral("v1:3|2026-03-17|in|UZS|1500000.00|2||ok in"));
     EXPECT_EQ(imp.status, QStringLiteral("parsed"));
     EXPECT_EQ(imp.stage, QStringLiteral("validated"));
@@ -253,7 +253,8 @@ TEST_F(StatementParse, DebitAndCreditColumns)
     EXPECT_EQ(plain.rows[1].amount, Money::som(40));
     EXPECT_EQ(plain.rows[2].reasonCode, QStringLiteral("DEBIT_CREDIT_BOTH"));
     EXPECT_EQ(plain.rows[3].reasonCode, QStringLiteral("AMOUNT_INVALID"));
-    EXPECT_EQ(plain.rows[3].reason, QStringLiteral("Summa notoʻgʻri yoki nol: «/»"));
+    // Both columns empty: the reason says so rather than quoting the joined nothing ("«/»").
+    EXPECT_EQ(uz(*plain.rows[3].reason), QStringLiteral("Summa koʻrsatilmagan"));
 
     Json options = Json::object();
     options["debit_is"] = "in";
@@ -274,7 +275,7 @@ TEST_F(StatementParse, DuplicatesInsideTheFile)
     ASSERT_EQ(imp.rows.size(), std::size(codes));
     for (std::size_t i = 0; i < imp.rows.size(); ++i)
         EXPECT_EQ(codeOf(imp.rows[i]), QString::fromLatin1(codes[i])) << i;
-    EXPECT_EQ(imp.rows[2].reason,
+    EXPECT_EQ(uz(*imp.rows[2].reason),
               QStringLiteral("Fayl ichida bir xil qator (1-qator bilan) — tekshiring: haqiqiy ikkita operatsiyami?"));
     EXPECT_EQ(imp.rows[4].dedupeKey, QStringLiteral("ext:3:R-1"));
 }
@@ -296,7 +297,7 @@ TEST_F(StatementParse, CommittedLinesMakeDuplicates)
                                                   "17.03.2026;100;\n"));
     ASSERT_EQ(imp.rows.size(), 3u);
     EXPECT_EQ(imp.rows[0].reasonCode, QStringLiteral("DUPLICATE_EXTERNAL_ID"));
-    EXPECT_EQ(imp.rows[0].reason, QStringLiteral("Oldin import qilingan (import #60, 4-qator)"));
+    EXPECT_EQ(uz(*imp.rows[0].reason), QStringLiteral("Oldin import qilingan (import #60, 4-qator)"));
     EXPECT_EQ(imp.rows[1].reasonCode, QStringLiteral("DUPLICATE_IN_DB"));
     EXPECT_EQ(imp.rows[2].reasonCode, QStringLiteral("DUPLICATE_IN_DB"));
 }

@@ -21,31 +21,38 @@ QString t(const char *key, const TrParams &params = {})
 
 TEST(ApiErrorFromEnvelope, CodesAndStatusMapping)
 {
+    // fromStatus: the answer named no code of its own, so the code says only what the status line says.
     struct Case
     {
         const char *body; // null: no body
         int status;
         const char *code;
         const char *message;
+        bool fromStatus;
     };
     const Case cases[] = {
-        {nullptr, 423, "UNLOCK_REQUIRED", ""},
-        {nullptr, 410, "HTTP_410", ""},
-        {nullptr, 401, "UNAUTHENTICATED", ""},
-        {R"("<html>bad gateway</html>")", 502, "HTTP_502", ""},
-        {R"({"error":{"code":"HTTP_401","message":"no"}})", 401, "UNAUTHENTICATED", "no"},
-        {R"({"error":{"code":"OVERPAYMENT","message":null}})", 404, "OVERPAYMENT", ""},
-        {R"({"error":{"code":null,"message":"gone"}})", 404, "NOT_FOUND", "gone"},
-        {R"({"error":{"code":42,"message":7.5}})", 400, "42", "7.5"},
-        {R"({"error":"text","message":"top"})", 403, "FORBIDDEN", "top"},
-        {R"({"message":"only message"})", 500, "HTTP_500", "only message"},
-        {R"([1,2])", 404, "NOT_FOUND", ""},
+        {nullptr, 423, "UNLOCK_REQUIRED", "", true},
+        {nullptr, 410, "HTTP_410", "", true},
+        {nullptr, 401, "UNAUTHENTICATED", "", true},
+        {nullptr, 404, "NOT_FOUND", "", true},
+        {R"("<html>bad gateway</html>")", 502, "HTTP_502", "", true},
+        {R"({"error":{"code":"HTTP_401","message":"no"}})", 401, "UNAUTHENTICATED", "no", true},
+        {R"({"error":{"code":"OVERPAYMENT","message":null}})", 404, "OVERPAYMENT", "", false},
+        {R"({"error":{"code":"NOT_FOUND","message":"Buyruq topilmadi"}})", 404, "NOT_FOUND",
+         "Buyruq topilmadi", false},
+        {R"({"error":{"code":null,"message":"gone"}})", 404, "NOT_FOUND", "gone", true},
+        {R"({"error":{"code":42,"message":7.5}})", 400, "42", "7.5", false},
+        {R"({"error":"text","message":"top"})", 403, "FORBIDDEN", "top", true},
+        {R"({"message":"only message"})", 500, "HTTP_500", "only message", true},
+        {R"([1,2])", 404, "NOT_FOUND", "", true},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.body ? c.body : "none");
         const ApiError e = ApiError::fromEnvelope(c.body ? parse(c.body) : Json(), c.status);
-        EXPECT_EQ(e.code, c.code) << (c.body ? c.body : "none");
-        EXPECT_EQ(e.message, c.message) << (c.body ? c.body : "none");
+        EXPECT_EQ(e.code, c.code);
+        EXPECT_EQ(e.message, c.message);
         EXPECT_EQ(e.status, c.status);
+        EXPECT_EQ(e.codeFromStatus, c.fromStatus);
     }
 }
 
@@ -170,7 +177,7 @@ TEST(ApiErrorKnown, LookupByCode)
     EXPECT_EQ(ApiError::known("NO_SUCH_CODE"), std::nullopt);
     const OrderedMap<QString> all = ApiError::knownMessages();
     // The server's codes and the client's own; two of them are the client's limits on answers.
-    EXPECT_EQ(all.size(), 170);
+    EXPECT_EQ(all.size(), 172);
     EXPECT_TRUE(all.contains("ANSWER_TOO_LARGE"));
     EXPECT_TRUE(all.contains("FILE_WRITE_FAILED"));
     EXPECT_EQ(all.value("INSUFFICIENT_FUNDS"), t("c.err.INSUFFICIENT_FUNDS"));

@@ -145,7 +145,7 @@ TEST_F(AttendanceLoopbackTest, ASalaryRequestResendsUnderItsKey)
     for (const LoopbackRequest &r : sent) {
         EXPECT_EQ(r.path(), "/v1/accounting/payroll/employees/9/settings");
         EXPECT_EQ(r.header("Idempotency-Key"), "form-key-1");
-        EXPECT_EQ(r.json().dump(), R"({"salary_type":"percent","salary_percent":"12.5"})");
+        EXPECT_EQ(r.body.toStdString(), R"({"salary_type":"percent","salary_percent":12.5})");
     }
 }
 

@@ -10,7 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iostream>
 #include <limits>
+#include <random>
+#include <string>
 
 namespace extras_ops_test {
 
@@ -111,11 +114,12 @@ protected:
 
 TEST_F(ExtrasOpsTest, EveryOperationSendsAndDecodes)
 {
-    // 10^400 as a price and −10^398 soʻm as a freight: exact texts, where a real would be infinite.
+    // 10^400 as a price and −10^398 soʻm as a freight: numbers with their exact digits, where a real
+    // would be infinite.
     const std::string hugeBody =
-        R"({"vat_percent":12.0,"items":[{"id":1,"price":"1)" + std::string(400, '0') +
-        R"(","total":"0.00","freight":"0.00"},{"id":2,"price":"0","total":"0.00","freight":"-1)" +
-        std::string(398, '0') + R"(.00"}]})";
+        R"({"vat_percent":12.0,"items":[{"id":1,"price":1)" + std::string(400, '0') +
+        R"(,"total":0.00,"freight":0.00},{"id":2,"price":0,"total":0.00,"freight":-1)" +
+        std::string(398, '0') + R"(.00}]})";
     const OpCase cases[] = {
         {"salarySettings",
          [](ExtrasOps &a) {
@@ -130,28 +134,28 @@ TEST_F(ExtrasOpsTest, EveryOperationSendsAndDecodes)
                  awaitTask(a.requestSalarySettings(5, SalaryType::Monthly, DecimalNumber(4000000))));
          },
          "POST", "/v1/accounting/payroll/employees/5/settings", "",
-         R"({"salary_type":"monthly","base_salary":"4000000.00"})", R"({"data":{"id":12}})", "12"},
+         R"({"salary_type":"monthly","base_salary":4000000.00})", R"({"data":{"id":12}})", "12"},
         {"requestSalarySettings piece, id as text",
          [](ExtrasOps &a) {
              return QString::number(
                  awaitTask(a.requestSalarySettings(5, SalaryType::Piece, DecimalNumber(15005, 1))));
          },
          "POST", "/v1/accounting/payroll/employees/5/settings", "",
-         R"({"salary_type":"piece","piece_rate":"1500.50"})", R"({"id":"13"})", "13"},
+         R"({"salary_type":"piece","piece_rate":1500.50})", R"({"id":"13"})", "13"},
         {"requestSalarySettings percent, real id truncated",
          [](ExtrasOps &a) {
              return QString::number(
                  awaitTask(a.requestSalarySettings(5, SalaryType::Percent, DecimalNumber(25, 1))));
          },
          "POST", "/v1/accounting/payroll/employees/5/settings", "",
-         R"({"salary_type":"percent","salary_percent":"2.5"})", R"({"data":{"id":14.9}})", "14"},
+         R"({"salary_type":"percent","salary_percent":2.5})", R"({"data":{"id":14.9}})", "14"},
         {"requestSalarySettings without a usable id",
          [](ExtrasOps &a) {
              return QString::number(
                  awaitTask(a.requestSalarySettings(5, SalaryType::Monthly, DecimalNumber())));
          },
          "POST", "/v1/accounting/payroll/employees/5/settings", "",
-         R"({"salary_type":"monthly","base_salary":"0.00"})", R"({"data":{"id":"pending"}})", "0"},
+         R"({"salary_type":"monthly","base_salary":0.00})", R"({"data":{"id":"pending"}})", "0"},
         {"requestSalaryBonus bonus only",
          [](ExtrasOps &a) {
              return QString::number(awaitTask(a.requestSalaryBonus(9, Money::som(500000), std::nullopt)));
@@ -234,7 +238,7 @@ TEST_F(ExtrasOpsTest, EveryOperationSendsAndDecodes)
              return awaitTask(a.priceSupply(3, {priceLine(1, 1000, 0, 50.5), priceLine(2, 0, 2240, 0)}, 12));
          },
          "POST", "/v1/material-docs/supplies/3/price", "",
-         R"({"vat_percent":12.0,"items":[{"id":1,"price":"1000","total":"0.00","freight":"50.50"},{"id":2,"price":"0","total":"2240.00","freight":"0.00"}]})",
+         R"({"vat_percent":12.0,"items":[{"id":1,"price":1000,"total":0.00,"freight":50.50},{"id":2,"price":0,"total":2240.00,"freight":0.00}]})",
          R"({"data":{"status":"priced"}})", "priced"},
         {"priceSupply, figures beyond every real go exactly",
          [](ExtrasOps &a) {
@@ -560,6 +564,70 @@ TEST_F(ExtrasOpsTest, ExtrasReadsStayOnTheirEndpoints)
         EXPECT_EQ(fake->sent().back().request.url.toString(QUrl::FullyEncoded).toStdString(),
                   std::string("https://api.test") + path)
             << "no firm id outside the accounting paths";
+    }
+}
+
+// A salary amount or percent goes as a JSON number whose token is the decimal's own digits, never a
+// binary double's rounding: random decimals of up to 30 digits, their expected tokens written here from
+// the digits drawn. ORV_NUMBER_SEED reruns a seed; every run prints the one it used.
+TEST_F(ExtrasOpsTest, ASalaryFigureGoesAsANumberWithTheDecimalsOwnDigits)
+{
+    const QByteArray given = qgetenv("ORV_NUMBER_SEED");
+    const std::uint64_t seed = given.isEmpty()
+                                   ? std::random_device()() * 0x9E3779B97F4A7C15ull ^ std::random_device()()
+                                   : given.toULongLong();
+    std::cout << "ORV_NUMBER_SEED=" << seed << std::endl;
+    SCOPED_TRACE("ORV_NUMBER_SEED=" + std::to_string(seed));
+    std::mt19937_64 draw(seed);
+    const auto digitsOf = [&draw](int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i)
+            out += char('0' + draw() % 10);
+        return out;
+    };
+    const auto trimmedWhole = [](std::string whole) {
+        const std::size_t first = whole.find_first_not_of('0');
+        return first == std::string::npos ? std::string("0") : whole.substr(first);
+    };
+    for (int round = 0; round < 200; ++round) {
+        const bool percent = draw() % 2 == 0;
+        const bool negative = draw() % 8 == 0;
+        const std::string whole = digitsOf(1 + int(draw() % 28));
+        // A percent keeps every decimal given; an amount has at most the two of a tiyin.
+        const std::string fraction = digitsOf(int(draw() % (percent ? 7 : 3)));
+        const std::string typed = (negative ? "-" : "") + whole + (fraction.empty() ? "" : "." + fraction);
+        const std::optional<DecimalNumber> value = DecimalNumber::parse(QString::fromStdString(typed));
+        ASSERT_TRUE(value.has_value()) << typed;
+        std::string token;
+        if (percent) {
+            std::string f = fraction;
+            while (!f.empty() && f.back() == '0')
+                f.pop_back();
+            const std::string w = trimmedWhole(whole);
+            token = w + (f.empty() ? "" : "." + f);
+            if (negative && token != "0")
+                token = "-" + token;
+        } else {
+            std::string f = fraction;
+            while (f.size() < 2)
+                f += '0';
+            const std::string w = trimmedWhole(whole);
+            token = w + "." + f;
+            if (negative && token != "0.00")
+                token = "-" + token;
+        }
+        SCOPED_TRACE(typed);
+        const std::size_t at = fake->count();
+        fake->push(FakeReply::json(200, parse(R"({"data":{"id":1}})")));
+        awaitTask(api.requestSalarySettings(5, percent ? SalaryType::Percent : SalaryType::Monthly, *value));
+        ASSERT_EQ(fake->count(), at + 1);
+        const std::string body = fake->request(at).body.toStdString();
+        const std::string key = percent ? "salary_percent" : "base_salary";
+        EXPECT_EQ(body, R"({"salary_type":")" + std::string(percent ? "percent" : "monthly") + R"(",")" +
+                            key + R"(":)" + token + "}");
+        const Json read = Json::parse(body, nullptr, false);
+        ASSERT_FALSE(read.is_discarded()) << body;
+        EXPECT_TRUE(read.at(key).is_number()) << body;
     }
 }
 

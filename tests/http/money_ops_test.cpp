@@ -387,6 +387,36 @@ TEST_F(MoneyOpsTest, EveryOperationSendsItsRequestAndReadsItsAnswer)
          },
          "POST", "/v1/accounting/cash-shifts/17/diff-approve", "", "{}", "key-s",
          FakeReply::json(200, parse(R"({"data": {"id": 17}})")), "shift 17 open diff -"},
+        {"cashShifts asks for one cashbox",
+         [](MoneyOps &a) { return described(a.cashShifts(2, ListQuery(1, 25))); }, "GET",
+         "/v1/accounting/cash-shifts", "page=1&per_page=25&cashbox_id=2&firm_id=9", "", nullptr,
+         FakeReply::json(200, parse(R"({"data": [{"id": 5, "status": "closed", "cashbox_id": 2,
+             "actual_balance": "90.00", "diff": "-10.00", "diff_status": "pending"}],
+             "meta": {"page": 1, "per_page": 25, "total": 1}})")),
+         "p1 n25 t1: shift 5 closed diff -10.00"},
+        {"openShift sends the counted cash",
+         [](MoneyOps &a) {
+             return described(a.openShift(2, Money::som(1500), testWriteKey(QStringLiteral("key-o"))));
+         },
+         "POST", "/v1/accounting/cash-shifts", "", R"({"cashbox_id":2,"opening_count":"1500.00"})", "key-o",
+         FakeReply::json(201, parse(R"({"data": {"shift": {"id": 6, "status": "open"}}})")),
+         "shift 6 open diff -"},
+        {"closeShift with a reason, trimmed",
+         [](MoneyOps &a) {
+             return described(a.closeShift(6, Money::som(990), QStringLiteral("  kam chiqdi "),
+                                           testWriteKey(QStringLiteral("key-c"))));
+         },
+         "POST", "/v1/accounting/cash-shifts/6/close", "",
+         R"({"counted_amount":"990.00","diff_reason":"kam chiqdi"})", "key-c",
+         FakeReply::json(200, parse(R"({"data": {"id": 6, "status": "closed", "diff": "-10.00"}})")),
+         "shift 6 closed diff -10.00"},
+        {"closeShift without a reason sends none",
+         [](MoneyOps &a) {
+             return described(a.closeShift(6, Money::som(1000), QStringLiteral("  "),
+                                           testWriteKey(QStringLiteral("key-c"))));
+         },
+         "POST", "/v1/accounting/cash-shifts/6/close", "", R"({"counted_amount":"1000.00"})", "key-c",
+         FakeReply::json(200, parse(R"({"data": {"id": 6, "status": "closed"}})")), "shift 6 closed diff -"},
         {"cashbook", [](MoneyOps &a) { return described(a.cashbook(kBank, ListQuery())); }, "GET",
          "/v1/accounting/reports/cashbook", "page=1&per_page=25&account=bank%3A12&firm_id=9", "", nullptr,
          FakeReply::json(200, parse(R"({"data": [{"id": 41, "number": "KR-41", "amount": "5.00",

@@ -1,14 +1,18 @@
 #include "fake_meetings_api.h"
+#include "l10n/tr.h"
 #include "screens/meetings/meet_kit.h"
 #include "screens/meetings/meeting_banners.h"
 #include "support/fake_clock.h"
 #include "widgets/btn.h"
+#include "widgets/modal_place.h"
 #include "widgets/text_line.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QGridLayout>
 #include <QTimeZone>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -132,7 +136,7 @@ TEST(MeetingBanners, ActionsRemoveTheBannerFirstAndTheLastCloseRemovesTheStack)
     settle();
     QWidget *stack = b.host.stack();
     ASSERT_NE(stack, nullptr);
-    b.find<Btn>(QStringLiteral("banner-later"))->click();
+    b.find<QAbstractButton>(QStringLiteral("banner-close"))->click();
     EXPECT_TRUE(b.ids().empty());
     EXPECT_EQ(b.host.stack(), nullptr);
     b.show(3, K::Invited);
@@ -160,8 +164,9 @@ TEST(MeetingBanners, AClosedMeetingIsNotAnnouncedAgain)
 }
 
 // The cards never stand over one of the page's controls: a button in the top right corner (a page's
-// "New" or "Excel") sends them to another corner; buttons in every corner leave them where they
-// cover the fewest.
+// "New" or "Excel") sends them elsewhere; they stay where they stand while that covers nothing, so
+// they do not jump; where the whole column finds no free place, the newest card stands alone with
+// the number of the others.
 TEST(MeetingBanners, TheCardsStandClearOfThePagesControls)
 {
     Banners b;
@@ -170,14 +175,87 @@ TEST(MeetingBanners, TheCardsStandClearOfThePagesControls)
     b.overlay.show();
     b.show(1, K::Started);
     settle();
-    QWidget *stack = b.host.stack();
+    auto *stack = static_cast<MeetingBannerStack *>(b.host.stack());
     ASSERT_NE(stack, nullptr);
     EXPECT_FALSE(stack->geometry().intersects(pageAction->geometry()));
-    EXPECT_EQ(static_cast<MeetingBannerStack *>(stack)->controlsUnder(stack->geometry()), 0);
-    // The button goes: the cards come back to the top right corner when they next look.
+    EXPECT_EQ(stack->controlsUnder(stack->geometry()), 0);
+    const QRect stood = stack->geometry();
     pageAction->hide();
-    static_cast<MeetingBannerStack *>(stack)->place();
-    EXPECT_LT(stack->y(), 200);
+    stack->place();
+    EXPECT_EQ(stack->geometry(), stood) << "a free place is kept";
+
+    // Tiles that open their pages (the hand cursor) fill the window but for a strip at the top: three
+    // cards do not fit it, the newest alone does.
+    for (int y = 160; y < 800; y += 110)
+        for (int x = 0; x < 1366; x += 180) {
+            auto *tile = new QWidget(&b.overlay);
+            tile->setCursor(Qt::PointingHandCursor);
+            tile->setGeometry(x, y, 170, 100);
+            tile->show();
+        }
+    b.show(2, K::Invited);
+    b.show(3, K::Reminder);
+    settle();
+    stack = static_cast<MeetingBannerStack *>(b.host.stack());
+    ASSERT_NE(stack, nullptr);
+    EXPECT_TRUE(stack->isCollapsed());
+    EXPECT_EQ(stack->controlsUnder(stack->geometry()), 0);
+    auto *more = b.find<TextLine>(QStringLiteral("banner-more"));
+    ASSERT_NE(more, nullptr);
+    EXPECT_TRUE(more->isVisible());
+    EXPECT_EQ(more->text(), orv::tr("meet.alert.more", {{QStringLiteral("n"), 2}}));
+}
+
+// A page pressable all over (tiles from edge to edge) leaves the card no free place: the page gives up
+// a strip at its bottom, the card stands in it over nothing, and the strip goes when the card does.
+TEST(MeetingBanners, APagePressableAllOverGivesTheCardAStripAtItsBottom)
+{
+    Banners b;
+    auto *column = new QVBoxLayout(&b.overlay);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto *page = new QWidget;
+    auto *grid = new QGridLayout(page);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(4);
+    for (int row = 0; row < 8; ++row)
+        for (int col = 0; col < 8; ++col) {
+            auto *tile = new QWidget;
+            tile->setCursor(Qt::PointingHandCursor);
+            tile->setMinimumSize(20, 20);
+            grid->addWidget(tile, row, col);
+        }
+    column->addWidget(page, 1);
+    auto *room = new RoomBelow;
+    column->addWidget(room);
+    b.overlay.show();
+    settle();
+    ASSERT_EQ(room->height(), 0);
+
+    b.show(1, K::Started);
+    b.show(2, K::Invited);
+    settle();
+    auto *stack = static_cast<MeetingBannerStack *>(b.host.stack());
+    ASSERT_NE(stack, nullptr);
+    stack->place();
+    settle();
+    EXPECT_EQ(stack->controlsUnder(stack->geometry()), 0) << "the card covers a tile";
+    EXPECT_TRUE(stack->isCollapsed()) << "the strip holds the newest card alone";
+    EXPECT_GE(room->height(), stack->height());
+    EXPECT_GE(stack->geometry().top(), page->geometry().bottom()) << "the card stands below the page";
+    EXPECT_LE(stack->geometry().bottom(), b.overlay.height());
+    const QRect stood = stack->geometry();
+    stack->place();
+    EXPECT_EQ(stack->geometry(), stood) << "the card keeps its strip";
+
+    for (int n = 0; n < 2; ++n) {
+        // A closed card goes on deferred deletion: let it go before looking for the next one's button.
+        if (auto *close = b.find<QAbstractButton>(QStringLiteral("banner-close")))
+            close->click();
+        settle();
+    }
+    EXPECT_EQ(b.host.stack(), nullptr);
+    EXPECT_EQ(room->height(), 0) << "the page has its strip back";
 }
 
 TEST(MeetingBanners, AGroupedInvitationOffersViewOnlyAndNoConditions)

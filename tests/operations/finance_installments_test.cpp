@@ -139,7 +139,7 @@ TEST_F(ReleaseOnTheDemo, AnExceptionWithoutTheRightWaitsForASecondPerson)
     }
     bool waiting = false;
     for (const DemoApproval &a : frame().closing.approvals)
-        waiting = waiting || (a.kind == u"finance.release_exception" && a.status == u"pending");
+        waiting = waiting || (a.kind == u"order.finance_exception" && a.status == u"pending");
     EXPECT_TRUE(waiting) << "the release waits for a second person";
     EXPECT_EQ(frame().pack.releasedOrders.count(held->order.id), 0u);
     EXPECT_NE(toastText(), orv::tr("f2g.err.EXCEPTION_FORBIDDEN"));

@@ -4,6 +4,7 @@
 #include "ops_demo_fixture.h"
 #include "demo_raw_key.h"
 
+#include "screens/customers/customer_detail.h"
 #include "screens/operations/handover_screen.h"
 #include "theme/orv_theme.h"
 #include "wait.h"
@@ -83,6 +84,48 @@ TEST_F(HandoverSnapshots, CashHandovers)
         click(f, QStringLiteral("ho-accept-submit"));
         save(f, QStringLiteral("handover-accept") + suffix);
         closeForm();
+    }
+}
+
+// Before and after an acceptance: the handovers list and the customer's debt card, whose debt falls by
+// the cash accepted (the card's orders settled, earliest due first). Each language accepts another of
+// the three pending handovers.
+TEST_F(HandoverSnapshots, AcceptanceLowersTheCustomersDebt)
+{
+    for (AppLang l : kHandoverLangs) {
+        LangGuard guard(l);
+        const QString suffix = QStringLiteral("-") + code(l);
+        signIn(QStringLiteral("direktor"));
+        auto *screen = new CashHandoversScreen(services);
+        showRoot(screen);
+        ASSERT_TRUE(waitUntil([screen] { return screen->list()->hasPage() && !screen->list()->isLoading(); }));
+        const CashHandover *target = nullptr;
+        for (const CashHandover &h : frame().pack.handovers)
+            if (h.pending())
+                target = &h;
+        ASSERT_NE(target, nullptr);
+        const qint64 id = target->id;
+        const qint64 customer = target->customer->id;
+        save(&window, QStringLiteral("accept-before-list") + suffix);
+        auto *card = new CustomerDetailScreen(services, customer, nullptr);
+        showRoot(card);
+        ASSERT_TRUE(waitUntil([card] { return card->view()->hasData() && card->view()->content(); }));
+        save(&window, QStringLiteral("accept-before-card") + suffix);
+
+        screen = new CashHandoversScreen(services);
+        showRoot(screen);
+        ASSERT_TRUE(waitUntil([screen] { return screen->list()->hasPage() && !screen->list()->isLoading(); }));
+        click(screen, QStringLiteral("ho-accept-") + QString::number(id));
+        PackForm *f = form();
+        ASSERT_NE(f, nullptr);
+        click(f, QStringLiteral("ho-accept-submit"));
+        ASSERT_TRUE(waitUntil([] { return visibleDialog<PackForm>() == nullptr; }));
+        ASSERT_TRUE(waitUntil([screen] { return screen->list()->hasPage() && !screen->list()->isLoading(); }));
+        save(&window, QStringLiteral("accept-after-list") + suffix);
+        card = new CustomerDetailScreen(services, customer, nullptr);
+        showRoot(card);
+        ASSERT_TRUE(waitUntil([card] { return card->view()->hasData() && card->view()->content(); }));
+        save(&window, QStringLiteral("accept-after-card") + suffix);
     }
 }
 

@@ -178,6 +178,48 @@ TEST(ManagementRules, TheBodyShowsWhatTheServerSent)
     EXPECT_EQ(customers.byCustomer.front().change(), Money::som(-60));
 }
 
+// A customer list the server cut says how much of it is shown, and its total row is the report's
+// total of every customer; the managers' debt stands under the customers' "debt at end" heading.
+TEST(ManagementRules, ACutCustomerListSaysSoAndTotalsEveryCustomer)
+{
+    // Two customers shown of five; the totals are of all five.
+    const ManagementReport cut = reportOf(
+        R"({"totals":{"sales":"900.00","receipts":"70.00","debt_start":"300.00","debt_end":"520.00"},
+            "by_customer_total":5,
+            "by_manager":[{"manager":{"id":1,"name":"Ali"},"sales":"900.00","receipts":"70.00","debt":"520.00"}],
+            "by_customer":[{"customer":{"id":1,"name":"Olmos"},"receipts":"20.00","debt_start":"100.00","debt_end":"200.00"},
+                           {"customer":{"id":2,"name":"Anor"},"receipts":"10.00","debt_start":"50.00","debt_end":"150.00"}]})");
+    EXPECT_EQ(managementCustomersHint(cut), tr("f2g.mgr.byCustomerCut", {{"shown", "2"}, {"total", "5"}}));
+    std::unique_ptr<QWidget> body(ManagementReportView::buildBody(cut));
+    auto *table = body->findChild<OrvTableBase *>(QStringLiteral("mgr-customers-table"));
+    ASSERT_NE(table, nullptr);
+    ASSERT_TRUE(table->showsTotals());
+    QWidget *grand = table->totalsRow(true);
+    ASSERT_NE(grand, nullptr);
+    EXPECT_EQ(table->totalsRow(false), nullptr) << "one total row: all customers, not the page";
+    std::vector<Money> totals;
+    for (auto *m : grand->findChildren<MoneyText *>())
+        if (m->money())
+            totals.push_back(*m->money());
+    // Receipts 70, debt at start 300, at end 520, change 520 − 300.
+    EXPECT_EQ(totals, (std::vector<Money>{Money::som(70), Money::som(300), Money::som(520), Money::som(220)}));
+    EXPECT_TRUE(texts(grand).contains(tr("f2g.mgr.allCustomers")));
+    EXPECT_TRUE(texts(body.get()).contains(tr("f2g.mgr.byCustomerCut", {{"shown", "2"}, {"total", "5"}})));
+
+    auto *managers = body->findChild<OrvTableBase *>(QStringLiteral("mgr-managers-table"));
+    ASSERT_NE(managers, nullptr);
+    QStringList titles;
+    for (const ColumnInfo &c : managers->columnInfos())
+        titles << c.title;
+    EXPECT_TRUE(titles.contains(tr("f2g.mgr.debtEnd")));
+    EXPECT_FALSE(titles.contains(tr("f2g.mgr.debt")));
+
+    // A list the server did not cut keeps its own hint.
+    const ManagementReport whole = reportOf(R"({"by_customer_total":1,
+        "by_customer":[{"customer":{"id":1,"name":"Olmos"},"receipts":"20.00","debt_start":"100.00","debt_end":"200.00"}]})");
+    EXPECT_EQ(managementCustomersHint(whole), tr("f2g.mgr.byCustomerHint"));
+}
+
 class ManagementOnTheDemo : public PeriodDemoTest
 {
 protected:

@@ -376,10 +376,15 @@ TEST(PackParts, ApprovalKindLabels)
         QString expected;
     };
     const std::vector<Row> rows{
-        {R"({"kind_label":"Big payment"})", "money.large_out", QStringLiteral("Big payment")},
+        // A kind the program knows is named in its own words, whatever the server's label says.
+        {R"({"kind_label":"Big payment"})", "money.large_out", tr("f2g.kind.largeOut")},
         {R"({"kind_label":""})", "money.storno", tr("f2g.kind.storno")},
         {R"({})", "order.finance_exception", tr("f2g.kind.financeException")},
-        {R"({})", "custom.kind", QStringLiteral("custom.kind")},
+        // Another kind by the server's label; a label that is only the wire code, or none, is no name.
+        {R"({"kind_label":"Big payment"})", "custom.kind", QStringLiteral("Big payment")},
+        {R"({"kind_label":"custom.kind"})", "custom.kind", tr("appr.kind.other")},
+        {R"({"kind_label":"orv-text:demo.appr.kind.money.netting"})", "custom.kind", tr("demo.appr.kind.money.netting")},
+        {R"({})", "custom.kind", tr("appr.kind.other")},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.kind);

@@ -43,16 +43,16 @@ TEST(ReconActRules, TheClosingSideComesFromTheActOrTheSign)
     }
 }
 
-TEST(ReconActRules, TheSaveKeyIsStableForOnePeriodAndOnePage)
+TEST(ReconActRules, TheSaveScopeNamesTheActOfOneCounterpartyAndPeriod)
 {
     const QDate from(2026, 1, 1), to(2026, 12, 15);
-    const QString key = recon_act::saveKey(QStringLiteral("customer"), 12, from, to, 1765800000000000);
-    EXPECT_EQ(key, QStringLiteral("act-customer-12-2026-01-01-2026-12-15-1765800000000000"));
-    EXPECT_EQ(recon_act::saveKey(QStringLiteral("customer"), 12, from, to, 1765800000000000), key);
-    EXPECT_NE(recon_act::saveKey(QStringLiteral("customer"), 12, from, to.addDays(-1), 1765800000000000), key);
-    EXPECT_NE(recon_act::saveKey(QStringLiteral("customer"), 12, from, to, 1765800000000001), key);
-    EXPECT_EQ(recon_act::saveKey(QStringLiteral("supplier"), 3, QDate(), QDate(), 7),
-              QStringLiteral("act-supplier-3-2000-01-01-2000-01-01-7"));
+    const QString scope = recon_act::saveScope(QStringLiteral("customer"), 12, from, to);
+    EXPECT_EQ(scope, QStringLiteral("recon_act.create:customer:12:2026-01-01:2026-12-15"));
+    EXPECT_NE(recon_act::saveScope(QStringLiteral("customer"), 12, from, to.addDays(-1)), scope);
+    EXPECT_NE(recon_act::saveScope(QStringLiteral("supplier"), 12, from, to), scope);
+    EXPECT_NE(recon_act::saveScope(QStringLiteral("customer"), 13, from, to), scope);
+    EXPECT_EQ(recon_act::saveScope(QStringLiteral("supplier"), 3, QDate(), QDate()),
+              QStringLiteral("recon_act.create:supplier:3:2000-01-01:2000-01-01"));
 }
 
 // The act number comes from the server: it names the file only after it was made safe.

@@ -91,7 +91,7 @@ TEST_F(ReconActOnTheDemo, EachOpeningSavesUnderItsOwnKeyAndAPeriodChangeRenewsIt
     ReconActScreen *first = open();
     const QString key = first->saveKey();
     auto *second = new ReconActScreen(services, QStringLiteral("customer"), 1, QStringLiteral("x"));
-    EXPECT_NE(second->saveKey().section(u'-', -1), key.section(u'-', -1));
+    EXPECT_NE(second->saveKey(), key);
     delete second;
     first->setPeriod(Period::of(PeriodPreset::Month, QDate(2026, 3, 18)));
     EXPECT_NE(first->saveKey(), key);

@@ -5,6 +5,7 @@
 #include "api/demo/fake_orv_api.h"
 #include "api/models/notifications.h"
 #include "api/models/referral.h"
+#include "gate.h"
 #include "signed_in_demo.h"
 
 #include <QAbstractButton>
@@ -47,14 +48,21 @@ public:
     std::exception_ptr settleLostAnswer;
     // Thrown by the next settle instead of booking it.
     std::exception_ptr settleFailure;
+    // When set, every settle waits here before the demo server takes it (a slow answer).
+    Gate *settleGate = nullptr;
     std::exception_ptr approveFailure;
     std::exception_ptr policyFailure;
+    std::exception_ptr activateFailure;
     std::exception_ptr patchFailure;
 
     QCoro::Task<ReferralRewardRow> settleReferralReward(qint64 id, QString accountKey, QString amount,
                                                         QString comment, WriteKey idempotencyKey) override
     {
         settles.push_back({id, accountKey, amount, comment, idempotencyKey.text()});
+        if (settleGate) {
+            auto waiting = settleGate->wait();
+            co_await std::move(waiting);
+        }
         if (settleFailure) {
             const std::exception_ptr e = settleFailure;
             settleFailure = nullptr;
@@ -104,6 +112,19 @@ public:
             std::rethrow_exception(e);
         }
         auto task = FakeOrvApi::createReferralPolicy(std::move(draft));
+        ReferralPolicyModel p = co_await std::move(task);
+        co_return p;
+    }
+
+    QCoro::Task<ReferralPolicyModel> activateReferralPolicy(qint64 id) override
+    {
+        if (activateFailure) {
+            const std::exception_ptr e = activateFailure;
+            activateFailure = nullptr;
+            co_await frame().wait();
+            std::rethrow_exception(e);
+        }
+        auto task = FakeOrvApi::activateReferralPolicy(id);
         ReferralPolicyModel p = co_await std::move(task);
         co_return p;
     }

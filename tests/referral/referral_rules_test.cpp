@@ -203,6 +203,11 @@ TEST(ReferralRules, PolicyValuesAndTheBannerFollowTheMode)
     p.rate = QStringLiteral("2.5");
     p.capAmount = Money::som(100000);
     EXPECT_EQ(policyValueText(p), QStringLiteral("2.5% · cap ") + Fmt::som(Money::som(100000)));
+    {
+        // The cap's word is the screen's language's, like the rest of the line.
+        LangGuard ru(AppLang::Ru);
+        EXPECT_EQ(policyValueText(p), QStringLiteral("2.5% · лимит ") + Fmt::som(Money::som(100000)));
+    }
     p.mode = ReferralMode::FixedAmount;
     EXPECT_EQ(policyValueText(p), QStringLiteral("—"));
     p.fixedAmount = Money::som(200000);

@@ -19,7 +19,9 @@
 #include "widgets/segment_tabs.h"
 #include "widgets/stat_tile.h"
 #include "widgets/text_line.h"
+#include "widgets/toast.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
@@ -253,6 +255,53 @@ TEST_F(ReferralTabs, ThePolicyDialogKeepsItsTypingUntilTheServerTookThePolicy)
     ASSERT_TRUE(
         waitUntil([&] { return tab->view()->hasData() && tab->view()->data()->size() == before + 1; }));
     EXPECT_EQ(tab->view()->data()->back().rate, QStringLiteral("2.5"));
+}
+
+// The server's four-eyes refusal of an activation says so in its own words (the user made the policy),
+// not the generic text of the code; another refusal shows the server's message.
+TEST_F(ReferralTabs, ASelfApprovalRefusalOfAnActivationSaysSo)
+{
+    auto *tab = new PolicyTabView(services);
+    showRoot(tab);
+    ASSERT_TRUE(waitUntil([&] { return tab->view()->hasData() && !tab->view()->isLoading(); }));
+    click(tab, QStringLiteral("policy-new"));
+    auto *dialog = waitDialog<PolicyDialog>();
+    ASSERT_TRUE(dialog);
+    dialog->nameField()->setText(QStringLiteral("Spring"));
+    dialog->setMode(ReferralMode::OrderTotalPercent);
+    dialog->rateField()->setText(QStringLiteral("2"));
+    dialog->save();
+    ASSERT_TRUE(waitUntil([&] { return !dialog->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return tab->view()->hasData() && !tab->view()->isLoading(); }));
+    const ReferralPolicyModel draft = tab->view()->data()->back();
+    ASSERT_TRUE(draft.id);
+    const QString key = QStringLiteral("policy-activate-") + QString::number(*draft.id);
+
+    const struct
+    {
+        const char *code;
+        const char *message;
+        QString shown;
+    } cases[] = {
+        {"SELF_APPROVAL_FORBIDDEN", "Hujjatni tayyorlagan odam uni tasdiqlay olmaydi", orv::tr("ref.err.self")},
+        {"POLICY_NOT_DRAFT", "Only a draft policy", QStringLiteral("Only a draft policy")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.code);
+        Toast::hide();
+        api.activateFailure = std::make_exception_ptr(
+            ApiError(QString::fromLatin1(c.code), QString::fromUtf8(c.message), 409));
+        click(tab, key);
+        auto *confirm = waitDialog<ConfirmDialog>();
+        ASSERT_TRUE(confirm);
+        confirm->accept();
+        ASSERT_TRUE(waitUntil([&] { return Toast::current() != nullptr; }));
+        auto *text = Toast::current()->findChild<QLabel *>(QStringLiteral("toast-message"));
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->text(), c.shown);
+        settle();
+    }
+    Toast::hide();
 }
 
 TEST_F(ReferralTabs, SwitchingSendingOffSendsOnlyThatAndAFailureShowsTheStoredValue)

@@ -9,6 +9,7 @@
 #include "money/format.h"
 #include "money/money_input.h"
 #include "referral_fixture.h"
+#include "screens/keyed_write.h"
 #include "screens/pack/pack_parts.h"
 #include "screens/referral/reward_detail.h"
 #include "session/pending_commands.h"
@@ -212,6 +213,34 @@ TEST_F(RewardPage, APayoutWhoseAnswerIsLostGoesAgainUnderItsKeyAndPaysOnce)
     EXPECT_FALSE(page->heldSettle());
 }
 
+// A payout whose dialog was closed while it ran (Escape, then yes to the unsaved-input question) still
+// reaches the page when it ends: the page says it was paid and reloads, so nobody pays it again.
+TEST_F(RewardPage, APayoutWhoseDialogClosedWhileItRanIsStillReported)
+{
+    RewardDetailScreen *page = open(2);
+    const Money remaining = page->view()->data()->remainingAmount;
+    Gate slow;
+    api.settleGate = &slow;
+    SettleRewardDialog *dialog = openSettle(page);
+    ASSERT_TRUE(dialog);
+    dialog->amountField()->setText(QStringLiteral("20000"));
+    pickFirstAccount(dialog);
+    dialog->submit();
+    ASSERT_TRUE(waitUntil([&] { return slow.waiting() == 1; }));
+    QPointer<SettleRewardDialog> shown(dialog);
+    dialog->reject();
+    settle();
+    if (auto *discard = visibleDialog<ConfirmDialog>())
+        discard->accept();
+    ASSERT_TRUE(waitUntil([&] { return !shown || !shown->isVisible(); }));
+    const int reloads = page->reloadCounter();
+    slow.open();
+    ASSERT_TRUE(waitUntil([&] { return page->reloadCounter() > reloads && !page->view()->isLoading(); }));
+    EXPECT_EQ(toastText(), orv::tr("ref.act.settle.done", {{"n", QStringLiteral("20000.00")}}));
+    EXPECT_EQ(page->view()->data()->remainingAmount, remaining - Money::som(20000));
+    EXPECT_EQ(api.settles.size(), 1u);
+}
+
 TEST_F(RewardPage, ARefusedPayoutKeepsTheTypingAndTheNextOneGetsANewKey)
 {
     RewardDetailScreen *page = open(2);
@@ -319,23 +348,29 @@ TEST_F(RewardPage, AStoredPayoutIsResentFromItsArgumentsUnderItsKey)
     command.args = Json{{"id", 2}, {"account", "cashbox:1"}, {"amount", "30000.00"}, {"comment", "late"}};
     command.userId = session.user()->id;
     ASSERT_TRUE(command.resendable());
-    awaitTask(finished(session.resendPending(command)));
-    awaitTask(finished(session.resendPending(command)));
-    ASSERT_EQ(api.settles.size(), 2u);
-    for (const auto &s : api.settles) {
-        EXPECT_EQ(s.key, QStringLiteral("k-settle-1"));
-        EXPECT_EQ(s.account, QStringLiteral("cashbox:1"));
-        EXPECT_EQ(s.amount, QStringLiteral("30000.00"));
-        EXPECT_EQ(s.comment, QStringLiteral("late"));
-    }
+    awaitTask(finished(session.pending().add(command)));
+    const auto resend = [this](const PendingCommand &c) {
+        KeyedWrite write(session, nullptr);
+        return awaitTask(write.resend(c));
+    };
+    EXPECT_EQ(resend(command).end, WriteEnd::Done);
+    ASSERT_EQ(api.settles.size(), 1u);
+    EXPECT_EQ(api.settles[0].key, QStringLiteral("k-settle-1"));
+    EXPECT_EQ(api.settles[0].account, QStringLiteral("cashbox:1"));
+    EXPECT_EQ(api.settles[0].amount, QStringLiteral("30000.00"));
+    EXPECT_EQ(api.settles[0].comment, QStringLiteral("late"));
+    // Paid: the command is no longer kept, so it cannot go a second time.
+    EXPECT_THROW(resend(command), PendingCommandError);
+    EXPECT_EQ(api.settles.size(), 1u);
     EXPECT_EQ(awaitTask(api.referralReward(2)).remainingAmount, before.remainingAmount - Money::som(30000))
-        << "the same key pays once";
+        << "paid once";
 
     // Arguments that do not read are refused before anything is sent.
     command.key = QStringLiteral("k-settle-2");
     command.args["account"] = "drawer:1";
-    EXPECT_THROW(awaitTask(finished(session.resendPending(command))), PendingCommandError);
-    EXPECT_EQ(api.settles.size(), 2u);
+    awaitTask(finished(session.pending().add(command)));
+    EXPECT_THROW(resend(command), PendingCommandError);
+    EXPECT_EQ(api.settles.size(), 1u);
 }
 
 } // namespace reward_detail_test

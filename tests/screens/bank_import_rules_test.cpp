@@ -13,17 +13,14 @@ namespace bank_import_rules_test {
 using namespace orv;
 using namespace orv::test;
 
-TEST(ImportSizeText, KilobytesRoundUpAndMegabytesKeepOneDecimal)
+// A statement's size is the program's one file size text: a small file in bytes, never rounded up.
+TEST(ImportSizeText, IsTheProgramsFileSize)
 {
-    const std::pair<qint64, const char *> cases[] = {
-        {0, "0 KB"},          {1, "1 KB"},         {1024, "1 KB"},      {1025, "2 KB"},
-        {1048575, "1024 KB"}, {1048576, "1.0 MB"}, {1572864, "1.5 MB"}, {20971520, "20.0 MB"},
-    };
-    for (const auto &[bytes, text] : cases)
-        EXPECT_EQ(importSizeText(bytes), QString::fromUtf8(text)) << bytes;
+    EXPECT_EQ(importSizeText(318), QStringLiteral("318 B"));
+    EXPECT_EQ(importSizeText(1043), QStringLiteral("1 KB"));
+    EXPECT_EQ(importSizeText(20971520), QStringLiteral("20,0 MB"));
     LangGuard russian(AppLang::Ru);
-    EXPECT_EQ(importSizeText(1025), QStringLiteral("2 КБ"));
-    EXPECT_EQ(importSizeText(1572864), QStringLiteral("1.5 МБ"));
+    EXPECT_EQ(importSizeText(1572864), QStringLiteral("1,5 МБ"));
 }
 
 TEST(ImportStageLabel, KnownCodesTheirTextOthersAsTheyStand)

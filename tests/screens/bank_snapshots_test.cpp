@@ -116,8 +116,8 @@ protected:
         });
         s.server.on(QStringLiteral("GET /v1/accounting/bank-lines"), [](const HttpRequest &) {
             return FakeReply::json(200, bankPage(Json::parse(kSnapLines), Json::parse(R"({"page": 1, "per_page": 25,
-                "total": 3, "page_totals": {"in": "7350000.00", "out": "18500.00", "unmatched": "4350000.00"},
-                "totals": {"in": "7350000.00", "out": "18500.00", "unmatched": "4350000.00"}})")));
+                "total": 3, "page_totals": {"in": "7350000.00", "out": "18500.00", "unmatched_in": "4350000.00", "unmatched_out": "0.00"},
+                "totals": {"in": "7350000.00", "out": "18500.00", "unmatched_in": "4350000.00", "unmatched_out": "0.00"}})")));
         });
         s.server.on(QStringLiteral("GET /v1/accounting/bank-imports"), [](const HttpRequest &) {
             return FakeReply::json(200, bankPage(Json::parse(kSnapImports),

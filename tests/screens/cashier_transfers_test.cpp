@@ -74,7 +74,7 @@ TEST_F(CashierTest, PhoneConfirmationKeepsFieldsAndKeyAnAcceptedSendRenewsIt)
                FakeReply::json(201, created)};
     CashierTransfersScreen *screen = open();
     const QString first = screen->idempotencyKey();
-    EXPECT_TRUE(first.startsWith(QStringLiteral("ct-")));
+    EXPECT_EQ(first.size(), 36) << "made by the keyed-write piece";
     screen->amountField()->setText(QStringLiteral("1 500 000"));
     screen->commentField()->setText(QStringLiteral("  naqd uchun "));
 

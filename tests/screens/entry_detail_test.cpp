@@ -345,7 +345,7 @@ TEST_F(DetailTest, EditRequestsReadTheAmountAsAnAmountField)
          "ec.reasonRequired"},
         {"no amount", QStringLiteral("0"), QStringLiteral("abc"), std::nullopt, "ec.amountInvalid"},
         {"decimal comma", QStringLiteral("1 500,50"), QStringLiteral("abc"),
-         Json::parse(R"({"amount": "1500.50"})"), ""},
+         Json::parse(R"({"amount": 1500.5})"), ""},
         {"grouped whole", QStringLiteral("1 500 000"), QStringLiteral("sabab"),
          Json::parse(R"({"amount": 1500000})"), ""},
     };

@@ -8,6 +8,7 @@
 #include "api/models/session.h"
 #include "app/pending_dialog.h"
 #include "l10n/tr.h"
+#include "gate.h"
 #include "lang_guard.h"
 #include "money/format.h"
 #include "raw_http_server.h"
@@ -574,28 +575,37 @@ TEST(HeldWrite, ManyHeldWritesOfOneScopeAreEachKept)
     EXPECT_EQ(storedKeys(rig), QStringList{});
 }
 
-// Only a definite word is an answer: "succeeded", "failed" or the server's 404 for a key it never saw.
-// Any other word, or none, keeps the key and the stored command, to be asked about again.
+// Only a definite word is an answer: "succeeded", "failed", or the server's own NOT_FOUND for a key it
+// never saw. Any other word or none, and a 404 the server did not word itself (a proxy's, a wrong
+// route's), keep the key and the stored command, to be asked about again. The question goes over the
+// live client's frame, so the answers are as they come off the wire.
 TEST(HeldWrite, OnlyADefiniteStatusWordSettlesAHeldWrite)
 {
     struct Case
     {
-        const char *answer;
+        int status;
+        const char *body;
         PendingState state;
         bool kept;
     };
     const Case cases[] = {
-        {R"({"status":"succeeded","response_status":201})", PendingState::Done, false},
-        {R"({"status":"failed"})", PendingState::NotDone, true},
-        {R"({"status":"in_progress"})", PendingState::Processing, true},
-        {R"({"status":"queued"})", PendingState::Unknown, true},
-        {R"({"status":"SUCCEEDED"})", PendingState::Unknown, true},
-        {R"({"status":""})", PendingState::Unknown, true},
-        {R"({})", PendingState::Unknown, true},
-        {"404", PendingState::NotDone, true},
+        {200, R"({"data":{"status":"succeeded","response_status":201}})", PendingState::Done, false},
+        {200, R"({"data":{"status":"failed"}})", PendingState::NotDone, true},
+        {200, R"({"data":{"status":"in_progress"}})", PendingState::Processing, true},
+        {200, R"({"data":{"status":"queued"}})", PendingState::Unknown, true},
+        {200, R"({"data":{"status":"SUCCEEDED"}})", PendingState::Unknown, true},
+        {200, R"({"data":{"status":""}})", PendingState::Unknown, true},
+        {200, R"({})", PendingState::Unknown, true},
+        {404, R"({"error":{"code":"NOT_FOUND","message":"Buyruq topilmadi"}})", PendingState::NotDone, true},
+        {404, "", PendingState::Unknown, true},
+        {404, "<html><body><h1>404 Not Found</h1>nginx</body></html>", PendingState::Unknown, true},
+        {404, R"({"message":"Not Found"})", PendingState::Unknown, true},
+        {404, R"({"error":{"message":"no such route"}})", PendingState::Unknown, true},
+        {404, R"({"error":{"code":"ROUTE_NOT_FOUND"}})", PendingState::Unknown, true},
+        {410, R"({"error":{"code":"NOT_FOUND"}})", PendingState::Unknown, true},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.answer);
+        SCOPED_TRACE(std::to_string(c.status) + " " + c.body);
         Rig rig;
         rig.api.onMoneyWrite = [](const QString &, const QString &, const Json &) {
             throw apiError("TIMEOUT", 0);
@@ -603,13 +613,17 @@ TEST(HeldWrite, OnlyADefiniteStatusWordSettlesAHeldWrite)
         KeyedWrite write(rig.session, nullptr);
         EXPECT_EQ(rig.run(pressMoney(write, rig.api, 100)).end, WriteEnd::Unclear);
         const QString key = *write.key();
-        const std::string answer = c.answer;
-        rig.api.onCommandStatus = [answer](const QString &) {
-            if (answer == "404")
-                throw apiError("NOT_FOUND", 404);
-            return CommandStatus::fromJson(Json::parse(answer));
+        ScriptedOrvApi &api = rig.api;
+        api.commandStatusVia = [&api](QString k) { return api.HttpOrvApi::commandStatus(std::move(k)); };
+        int asked = 0;
+        const QString path = QStringLiteral("/v1/accounting/commands/") + key;
+        api.transport->handler = [&](const HttpRequest &r) {
+            if (r.method == "GET" && r.url.path() == path)
+                ++asked;
+            return FakeReply::text(c.status, QByteArray(c.body));
         };
         EXPECT_EQ(rig.run(rig.session.checkCommand(key)), c.state);
+        EXPECT_EQ(asked, 1) << "the question went over the wire";
         EXPECT_EQ(storedKeys(rig).contains(key), c.kept);
         // The form's own check: only a definite word frees or retires its key.
         KeyedWrite::setCheckInterval(5ms);
@@ -618,6 +632,86 @@ TEST(HeldWrite, OnlyADefiniteStatusWordSettlesAHeldWrite)
         EXPECT_EQ(settled.has_value(), definite);
         EXPECT_EQ(write.isLocked(), !definite) << "an unclear answer keeps the key";
     }
+}
+
+// While the held writes kept by an earlier run cannot be read, no write of a held kind goes: one of them
+// may be booked already. The user is told they cannot be checked yet; the next press reads again.
+TEST(HeldWrite, AKeptListThatDoesNotReadHoldsEveryWriteOfAHeldKind)
+{
+    Rig rig;
+    int failing = 1;
+    rig.store.failWhen = [&failing](const QString &op, const QString &key) {
+        return op == QLatin1String("read") && key.startsWith(QLatin1String("orv.held_writes.")) &&
+               failing-- > 0;
+    };
+    KeyedWrite write(rig.session, nullptr);
+    const WriteAnswer<MoneyRecord> first = rig.run(pressMoney(write, rig.api, 100));
+    EXPECT_EQ(first.end, WriteEnd::Held);
+    EXPECT_TRUE(first.earlierUnchecked);
+    EXPECT_EQ(first.text(), tr("c.write.keptUnread"));
+    EXPECT_TRUE(rig.api.writes.empty()) << "nothing went";
+    EXPECT_EQ(storedKeys(rig), QStringList{});
+    EXPECT_FALSE(write.isBusy());
+
+    const WriteAnswer<MoneyRecord> second = rig.run(pressMoney(write, rig.api, 100));
+    EXPECT_EQ(second.end, WriteEnd::Done);
+    EXPECT_FALSE(second.earlierUnchecked);
+    EXPECT_EQ(rig.api.writes.size(), 1u);
+}
+
+// A stored command goes again only through the keyed-write piece and only as the store keeps it: under
+// the key it was stored with and with its stored arguments, whatever the command handed in says. A key
+// nobody stored, or another user's command, sends nothing.
+TEST(HeldWrite, AStoredCommandGoesAgainOnlyAsTheStoreKeepsIt)
+{
+    Rig rig;
+    rig.api.onMoneyWrite = [](const QString &, const QString &, const Json &) {
+        throw apiError("TIMEOUT", 0);
+    };
+    KeyedWrite form(rig.session, nullptr);
+    EXPECT_EQ(rig.run(pressMoney(form, rig.api, 420)).end, WriteEnd::Unclear);
+    const QString key = *form.key();
+    ASSERT_EQ(rig.api.writes.size(), 1u);
+    auto &values = const_cast<std::map<QString, QString> &>(rig.memory.values());
+    Json stored = Json::parse(values[QStringLiteral("orv.pending_commands")].toStdString());
+    Json theirs = stored.at(0);
+    theirs["key"] = "k-theirs";
+    theirs["user_id"] = 8;
+    stored.push_back(theirs);
+    values[QStringLiteral("orv.pending_commands")] = QString::fromStdString(stored.dump());
+
+    rig.api.onMoneyWrite = [](const QString &, const QString &, const Json &) {};
+    struct Refused
+    {
+        const char *name;
+        QString key;
+    };
+    for (const Refused &r : {Refused{"a key nobody stored", QStringLiteral("k-chosen")},
+                             Refused{"another user's command", QStringLiteral("k-theirs")}}) {
+        SCOPED_TRACE(r.name);
+        PendingCommand named;
+        named.key = r.key;
+        named.op = QStringLiteral("money.create");
+        named.args = draftOf(1).toJson();
+        named.userId = 7;
+        KeyedWrite resender(rig.session, nullptr);
+        EXPECT_THROW(rig.run(resender.resend(named)), PendingCommandError);
+        EXPECT_FALSE(resender.isBusy());
+    }
+    EXPECT_EQ(rig.api.writes.size(), 1u) << "nothing went";
+
+    PendingCommand named;
+    named.key = key;
+    named.op = QStringLiteral("money.create");
+    named.args = draftOf(1).toJson();
+    KeyedWrite resender(rig.session, nullptr);
+    const WriteAnswer<void> again = rig.run(resender.resend(named));
+    EXPECT_EQ(again.end, WriteEnd::Done);
+    ASSERT_EQ(rig.api.writes.size(), 2u);
+    EXPECT_EQ(rig.api.writes[1].key, key);
+    EXPECT_EQ(rig.api.writes[1].request, rig.api.writes[0].request) << "the stored arguments, not the given";
+    EXPECT_EQ(storedKeys(rig), QStringList{QStringLiteral("k-theirs")});
+    EXPECT_FALSE(rig.session.heldWrites().holdsKey(key));
 }
 
 // A held write is named by its operation and record, never by a shown text: after a language switch
@@ -690,6 +784,82 @@ TEST(HeldWrite, AWriteFoundBookedIsShownAndNeverSentAgainUnasked)
     EXPECT_EQ(rig.run(payout.press(&reopened, call, 20000)).end, WriteEnd::Done);
     EXPECT_EQ(asked, 2);
     EXPECT_EQ(books.applied, 2) << "sent again only as the new payout the user confirmed";
+}
+
+// A write is held while it flies, not only after an unclear end: another form of its kind with the same
+// entry, opened meanwhile or after the program ended under the write, sends it under the same key.
+TEST(HeldWrite, AWriteInFlightIsHeldForTheNextFormAndAfterARestart)
+{
+    Rig rig;
+    Gate answer;
+    rig.api.gates[QStringLiteral("createMoney")] = &answer;
+    KeyedWrite first(rig.session, nullptr);
+    auto sending = pressMoney(first, rig.api, 100);
+    ASSERT_TRUE(waitUntil([&] { return answer.waiting() == 1; }));
+    ASSERT_TRUE(first.key().has_value());
+    const QString key = *first.key();
+    rig.drain();
+
+    KeyedWrite second(rig.session, nullptr);
+    auto again = pressMoney(second, rig.api, 100);
+    ASSERT_TRUE(waitUntil([&] { return answer.waiting() == 2; }));
+    EXPECT_EQ(second.key(), std::optional<QString>(key));
+
+    SessionController restarted(rig.api, rig.store);
+    rig.run(restarted.start());
+    rig.run(restarted.unlock(QStringLiteral("258013")));
+    KeyedWrite third(restarted, nullptr);
+    auto thrice = pressMoney(third, rig.api, 100);
+    ASSERT_TRUE(waitUntil([&] { return answer.waiting() == 3; }));
+    EXPECT_EQ(third.key(), std::optional<QString>(key));
+
+    answer.open();
+    awaitTask(std::move(sending));
+    awaitTask(std::move(again));
+    awaitTask(std::move(thrice));
+    ASSERT_EQ(rig.api.writes.size(), 3u);
+    for (const auto &w : rig.api.writes)
+        EXPECT_EQ(w.key, key) << "one entry, one key";
+}
+
+// A write that went through after its form went away (Escape or a close while it ran) was shown to
+// nobody: the next form of its kind shows it booked before the same goes again, also after a restart.
+TEST(HeldWrite, AWriteThatWentThroughAfterItsFormWentAwayIsShownBeforeItGoesAgain)
+{
+    Rig rig;
+    Gate answer;
+    rig.api.gates[QStringLiteral("createMoney")] = &answer;
+    auto form = std::make_unique<KeyedWrite>(rig.session, nullptr);
+    auto sending = pressMoney(*form, rig.api, 100);
+    ASSERT_TRUE(waitUntil([&] { return answer.waiting() == 1; }));
+    form.reset();
+    answer.open();
+    EXPECT_EQ(awaitTask(std::move(sending)).end, WriteEnd::Done);
+    rig.drain();
+    ASSERT_EQ(rig.api.writes.size(), 1u);
+
+    for (const bool restart : {false, true}) {
+        SCOPED_TRACE(restart ? "after a restart" : "in the same run");
+        std::unique_ptr<SessionController> restarted;
+        SessionController *session = &rig.session;
+        if (restart) {
+            restarted = std::make_unique<SessionController>(rig.api, rig.store);
+            rig.run(restarted->start());
+            rig.run(restarted->unlock(QStringLiteral("258013")));
+            session = restarted.get();
+        }
+        KeyedWrite again(*session, nullptr);
+        std::vector<HeldWrite> shown;
+        again.setConfirmNew([&](std::vector<HeldWrite> booked) -> QCoro::Task<bool> {
+            shown = booked;
+            co_return false;
+        });
+        const WriteAnswer<MoneyRecord> end = rig.run(pressMoney(again, rig.api, 100));
+        EXPECT_EQ(end.end, WriteEnd::Booked);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown.front().amount, std::optional<Money>(Money::som(100)));
+        EXPECT_EQ(rig.api.writes.size(), 1u) << "the same entry did not go again unasked";
+    }
 }
 
 } // namespace held_write_test

@@ -107,8 +107,9 @@ TEST_F(JournalTest, CashViewOffersNoNewEntriesAndKeepsTheLastAccountOfItsName)
     ASSERT_TRUE(waitUntil([&] { return screen->accounts().size() == 3; }));
     ASSERT_TRUE(waitUntil([&] { return queries.size() >= 2 && !screen->list()->isLoading(); }));
     EXPECT_TRUE(screen->isReadOnly());
-    EXPECT_EQ(screen->list()->query().filters.valueOr(QStringLiteral("account"), QString()), QStringLiteral("bank:4"));
-    EXPECT_EQ(queries.back()["filter[account]"], QStringLiteral("bank:4"));
+    // The cash desk shows cash: of the two accounts of that name the cashbox, never the bank account.
+    EXPECT_EQ(screen->list()->query().filters.valueOr(QStringLiteral("account"), QString()), QStringLiteral("cashbox:1"));
+    EXPECT_EQ(queries.back()["filter[account]"], QStringLiteral("cashbox:1"));
     EXPECT_EQ(screen->list()->period()->preset, PeriodPreset::Month);
     const QStringList keys = buttonKeys(screen);
     EXPECT_FALSE(keys.contains(QStringLiteral("money-new-in")));
@@ -118,12 +119,13 @@ TEST_F(JournalTest, CashViewOffersNoNewEntriesAndKeepsTheLastAccountOfItsName)
     EXPECT_FALSE(screen->findChild<QWidget *>(QStringLiteral("money-drafts")));
 }
 
-TEST_F(JournalTest, CashViewWithoutItsAccountShowsEveryAccount)
+TEST_F(JournalTest, CashViewWithoutItsAccountShowsEveryCashboxAndNoBank)
 {
     MoneyScreen *screen = journal(QString::fromUtf8(kCashViewAccount));
     ASSERT_TRUE(waitUntil([&] { return screen->accounts().size() == 2; }));
     settle();
-    EXPECT_FALSE(screen->list()->query().filters.contains(QStringLiteral("account")));
+    EXPECT_EQ(screen->list()->query().filters.valueOr(QStringLiteral("account"), QString()), QStringLiteral("cashbox"));
+    EXPECT_EQ(queries.back()["filter[account]"], QStringLiteral("cashbox"));
 }
 
 TEST_F(JournalTest, StaffListGoesThroughTheApiAndKeepsOnlyEntriesWithAnId)

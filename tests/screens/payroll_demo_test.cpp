@@ -22,6 +22,7 @@
 #include "widgets/money_text.h"
 #include "widgets/period/period_button.h"
 #include "widgets/reason_dialog.h"
+#include "widgets/stat_tile.h"
 #include "widgets/text_line.h"
 
 #include <QLineEdit>
@@ -134,6 +135,52 @@ TEST_F(PayrollOnTheDemo, ABatchIsCheckedFirstAndShowsWhatTheServerPaid)
 
     click(dialog, QStringLiteral("batch-close"));
     ASSERT_TRUE(waitUntil([&] { return !dialog || !dialog->isVisible(); }));
+}
+
+// The tiles read as one subtraction on the screen: every term is shown, deductions too, and the net
+// column stands beside them; the figures are the raw rows' sums.
+TEST_F(PayrollOnTheDemo, TheTilesShowEveryTermOfWhatIsLeftToPay)
+{
+    PayrollScreen *screen = openScreen();
+    const YearMonth month = screen->selected();
+    Money accrued, deductions, paid;
+    for (const FakePayroll &p : ledger().payroll)
+        if (p.year == month.year && p.month == month.month) {
+            accrued += p.accrued;
+            // 2 % of the accrual in whole soʻm, half up, cut to a multiple of 1 000 soʻm.
+            const BigInt whole = (p.accrued.minor() * 2 + 5000) / 10000;
+            deductions += Money::fromMinor((whole - whole % 1000) * 100);
+            paid += p.paid;
+        }
+    ASSERT_TRUE(deductions.isPositive());
+    const auto tile = [screen](const char *key) -> std::optional<Money> {
+        auto *t = screen->findChild<StatTile *>(QString::fromLatin1(key));
+        if (!t || !t->amountText())
+            return Money::som(-1);
+        return t->amountText()->money();
+    };
+    EXPECT_EQ(tile("pay-tile-accrued"), accrued);
+    EXPECT_EQ(tile("pay-tile-deductions"), deductions);
+    EXPECT_EQ(tile("pay-tile-paid"), paid);
+    const std::optional<Money> advance = tile("pay-tile-advance");
+    const std::optional<Money> remaining = tile("pay-tile-remaining");
+    ASSERT_TRUE(advance && remaining);
+    EXPECT_EQ(accrued - deductions - *advance - paid, *remaining);
+    auto *deductionsTile = screen->findChild<StatTile *>(QStringLiteral("pay-tile-deductions"));
+    ASSERT_NE(deductionsTile, nullptr);
+    auto *caption = deductionsTile->findChild<TextLine *>(QStringLiteral("stat-caption"));
+    ASSERT_NE(caption, nullptr);
+    EXPECT_TRUE(caption->text().contains(Fmt::amount(accrued - deductions))) << caption->text().toStdString();
+
+    auto *table = screen->monthsList()->findChild<OrvTableBase *>();
+    ASSERT_NE(table, nullptr);
+    QStringList titles;
+    for (const ColumnInfo &c : table->columnInfos())
+        titles << c.title;
+    const qsizetype net = titles.indexOf(orv::tr("rep.fund.net"));
+    ASSERT_GE(net, 0) << titles.join(u'|').toStdString();
+    EXPECT_EQ(titles.indexOf(orv::tr("payroll.deductions")), net - 1);
+    EXPECT_EQ(titles.indexOf(orv::tr("payroll.accrued")), net - 2);
 }
 
 TEST_F(PayrollOnTheDemo, AnAdvanceIsGivenReturnedAndAnotherVoided)

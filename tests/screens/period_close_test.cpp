@@ -41,7 +41,7 @@ protected:
         d.method = PayMethod::Bank;
         d.amount = Money::som(som);
         d.date = date;
-        d.expenseCategoryId = frame().ledger.cat(QStringLiteral("Ijaradan tushum"))->id;
+        d.expenseCategoryId = frame().ledger.catByCode(QStringLiteral("rent_in"))->id;
         return d;
     }
 
@@ -200,7 +200,7 @@ TEST_F(CloseOnTheDemo, AMonthIsLockedThenUnlockedThroughTheApprovalGate)
     form->chooseType(OperationType::OtherIn);
     form->chooseDate(QDate(2026, 2, 10));
     form->amountField()->setText(QStringLiteral("700"));
-    form->chooseCategory(frame().ledger.cat(QStringLiteral("Ijaradan tushum"))->id);
+    form->chooseCategory(frame().ledger.catByCode(QStringLiteral("rent_in"))->id);
     form->post();
     ASSERT_TRUE(waitUntil([&] { return !form->isBusy() && form->formError(); }));
     EXPECT_EQ(*form->formError(), orv::tr("c.api.periodLockedUntil", {{"date", QStringLiteral("28.02.2026")}}));

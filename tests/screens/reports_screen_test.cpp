@@ -28,6 +28,7 @@
 #include "widgets/text_line.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QScrollArea>
@@ -470,6 +471,12 @@ TEST_F(ReportsOnTheDemo, StakeholdersShowTheOwner)
     auto *table = child<OrvTableBase>(screen, QStringLiteral("ex-stk-table"));
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(table->rowCount(), 1);
+    // The accrual names the period it counts: the year the screen asked for, first to last day.
+    auto *period = child<QLabel>(screen, QStringLiteral("ex-stk-period"));
+    ASSERT_NE(period, nullptr);
+    const int year = clock.now().date().year();
+    EXPECT_EQ(period->text(), orv::tr("ex.stk.period", {{"from", Fmt::date(QDate(year, 1, 1))},
+                                                         {"to", Fmt::date(QDate(year, 12, 31))}}));
 }
 
 // A demo whose extras reads answer what a test gives.

@@ -42,6 +42,7 @@ protected:
         s.server.on(QStringLiteral("POST /v1/accounting/payroll/employees/9/settings"), [this](const HttpRequest &r) {
             keys.push_back(FakeTransport::header(r, "Idempotency-Key"));
             bodies.push_back(FakeTransport::jsonBody(r));
+            rawBodies.push_back(r.body);
             if (lose > 0) {
                 --lose;
                 return FakeReply::json(503, errorBody("UNAVAILABLE"));
@@ -62,6 +63,7 @@ protected:
     Json changes;
     std::vector<QString> keys;
     std::vector<Json> bodies;
+    std::vector<QByteArray> rawBodies;
     int lose = 0;
     LangGuard lang{AppLang::En};
 };
@@ -100,7 +102,7 @@ TEST_F(SalaryRequestsTest, ANewRequestSupersedesTheOlderOneAndResendsUnderItsKey
     ASSERT_GE(keys.size(), 2u);
     EXPECT_EQ(keys[0], keys[1]) << "a resend after a lost answer carries the same key";
     EXPECT_FALSE(keys[0].isEmpty());
-    EXPECT_EQ(bodies.back().dump(), R"({"salary_type":"percent","salary_percent":"12.5"})");
+    EXPECT_EQ(rawBodies.back().toStdString(), R"({"salary_type":"percent","salary_percent":12.5})");
     ASSERT_TRUE(waitUntil([&] {
         auto *l = root->findChild<QLabel *>(QStringLiteral("salary-settings-pending-values"));
         return l && l->text().contains(QStringLiteral("12,50"));
@@ -120,14 +122,14 @@ TEST_F(SalaryRequestsTest, ANewRequestSupersedesTheOlderOneAndResendsUnderItsKey
     ASSERT_NE(fresh, nullptr);
     EXPECT_EQ(fresh->label(), orv::tr("acc.ch.status.pending"));
 
-    // An amount with tiyin goes as the exact decimal text of the amount typed.
+    // An amount with tiyin goes as a JSON number with the exact digits of the amount typed.
     const std::size_t sent = bodies.size();
     panel->startEdit();
     panel->chooseType(SalaryType::Monthly);
     panel->setFieldText(QStringLiteral("4 500 000,55"));
     panel->save();
     ASSERT_TRUE(waitUntil([&] { return bodies.size() > sent && !panel->isBusy(); }));
-    EXPECT_EQ(bodies.back().dump(), R"({"salary_type":"monthly","base_salary":"4500000.55"})");
+    EXPECT_EQ(rawBodies.back().toStdString(), R"({"salary_type":"monthly","base_salary":4500000.55})");
 }
 
 TEST_F(SalaryRequestsTest, TheBonusPageSendsOnlyTheAmountsGiven)

@@ -44,8 +44,15 @@ TEST(AuditDetails, NamesKeysAmountsAndCodes)
         QString expected;
     };
     const std::vector<Case> cases{
+        // The figures first and the free text last: a cell cut short cuts the text, not an amount.
         {R"({"number":"KR-1041","amount":"1250000.00"})",
-         key("number") + QStringLiteral("KR-1041") + sep + key("amount") + Fmt::amount(Money::som(1250000))},
+         key("amount") + Fmt::amount(Money::som(1250000)) + sep + key("number") + QStringLiteral("KR-1041")},
+        {R"({"reason":"Long words","number":"KR-1","amount":5})",
+         key("amount") + Fmt::amount(Money::som(5)) + sep + key("number") + QStringLiteral("KR-1") + sep +
+             key("reason") + QStringLiteral("Long words")},
+        // A comment the server keeps coded reads in the screen's language.
+        {R"({"reason":"orv-text:sys.handoverCash?number=NT-00103"})",
+         key("reason") + orv::tr("sys.handoverCash", {{QStringLiteral("number"), QStringLiteral("NT-00103")}})},
         {R"({"amount":150000})", key("amount") + Fmt::amount(Money::som(150000))},
         {R"({"amount":"\u2022\u2022\u2022"})", key("amount") + QStringLiteral("\u2022\u2022\u2022")},
         {R"({"channel":"call"})", key("channel") + orv::tr("f2g.audit.value.channel.call")},

@@ -3,6 +3,7 @@
 
 #include "l10n/tr.h"
 #include "session/parted_secure_store.h"
+#include "session/secure_store.h"
 
 #include <gtest/gtest.h>
 
@@ -377,7 +378,7 @@ TEST(PendingCheck, EveryStatusAnswerMapsToItsState)
     }
 }
 
-TEST(PendingCheck, OnlyTheSignedInUsersOwnCommandsAreOfferedOrResent)
+TEST(PendingCheck, OnlyTheSignedInUsersOwnCommandsAreOfferedOrHandedOut)
 {
     SessionRig rig;
     rig.unlockNow();
@@ -394,14 +395,86 @@ TEST(PendingCheck, OnlyTheSignedInUsersOwnCommandsAreOfferedOrResent)
         if (c.key == QLatin1String("mine"))
             continue;
         SCOPED_TRACE(c.key.toStdString());
-        EXPECT_THROW(rig.run(rig.session.resendPending(c)), PendingCommandError);
+        EXPECT_THROW(rig.run(rig.session.storedCommand(c)), PendingCommandError);
         EXPECT_THROW(rig.run(rig.session.discardPending(c)), PendingCommandError);
     }
     EXPECT_TRUE(rig.api.writes.empty());
     EXPECT_EQ(storedKeys(rig).size(), 3);
 }
 
-TEST(PendingCheck, ATimedOutWriteIsFoundNotDoneAndResentWithItsKey)
+// The held writes of a signed-in user kept by an earlier run: a read that fails leaves them as they are
+// in the store. Nothing of this run is written over them (on a failed read the list held in memory is
+// not the kept one), and the next call reads again; once a read succeeds the earlier and the new writes
+// are both held and both kept.
+TEST(HeldList, AKeptListThatDoesNotReadIsNeverWrittenOver)
+{
+    SessionRig rig;
+    rig.unlockNow();
+    const QString storeKey = QStringLiteral("orv.held_writes.7");
+    const QString kept = QStringLiteral(
+        R"({"held":[{"scope":"refund:42","payload":"p-1","key":"k-lost","title":"Qaytarish","amount":"150.00"}],)"
+        R"("booked":[]})");
+    auto &values = const_cast<std::map<QString, QString> &>(rig.memory.values());
+    values[storeKey] = kept;
+    int failing = 2;
+    rig.store.failWhen = [&](const QString &op, const QString &key) {
+        return op == QLatin1String("read") && key == storeKey && failing-- > 0;
+    };
+
+    EXPECT_FALSE(rig.run(rig.session.loadHeld()));
+    // A write of this run ends unclear meanwhile: the session holds it.
+    rig.session.heldWrites().hold(HeldWrite{QStringLiteral("transfer"), QStringLiteral("p-2"),
+                                            QStringLiteral("k-new"), QStringLiteral("Oʻtkazma"),
+                                            Money::som(5), rig.clock.now()});
+    rig.drain();
+    EXPECT_EQ(rig.stored("orv.held_writes.7"), kept) << "written over from a list that was never read";
+    EXPECT_FALSE(rig.run(rig.session.loadHeld())) << "a failed read is tried again";
+    EXPECT_EQ(rig.stored("orv.held_writes.7"), kept);
+    EXPECT_FALSE(rig.session.heldWrites().holdsKey(QStringLiteral("k-lost")));
+
+    EXPECT_TRUE(rig.run(rig.session.loadHeld()));
+    rig.drain();
+    EXPECT_TRUE(rig.session.heldWrites().holdsKey(QStringLiteral("k-lost")));
+    EXPECT_TRUE(rig.session.heldWrites().holdsKey(QStringLiteral("k-new")));
+    const std::optional<QString> text = rig.stored("orv.held_writes.7");
+    ASSERT_TRUE(text.has_value());
+    const Json list = Json::parse(text->toStdString());
+    QStringList keys;
+    for (const Json &w : list.at("held"))
+        keys << QString::fromStdString(w.at("key").get<std::string>());
+    keys.sort();
+    EXPECT_EQ(keys, (QStringList{QStringLiteral("k-lost"), QStringLiteral("k-new")}));
+    EXPECT_TRUE(rig.run(rig.session.loadHeld())) << "read once: known from then on";
+}
+
+// The stored commands that do not read are no empty list: the check after an unlock fails instead of
+// reporting that nothing is left to check.
+TEST(PendingCheck, StoredCommandsThatDoNotReadAreNotReportedAsNone)
+{
+    SessionRig rig;
+    rig.unlockNow();
+    auto &values = const_cast<std::map<QString, QString> &>(rig.memory.values());
+    values[QStringLiteral("orv.pending_commands")] =
+        QStringLiteral(R"([{"key":"k-1","op":"money.create","user_id":7}])");
+    rig.store.failWhen = [](const QString &op, const QString &key) {
+        return op == QLatin1String("read") && key == QLatin1String("orv.pending_commands");
+    };
+    EXPECT_THROW(rig.run(rig.session.checkPending()), SecureStoreError);
+    PendingCommand named;
+    named.key = QStringLiteral("k-1");
+    named.op = QStringLiteral("money.create");
+    try {
+        rig.run(rig.session.storedCommand(named));
+        ADD_FAILURE() << "a command handed out from a store that did not read";
+    } catch (const PendingCommandError &e) {
+        EXPECT_EQ(e.message(), tr("c.write.keptUnread"));
+    }
+    EXPECT_TRUE(rig.api.calls.filter(QStringLiteral("commandStatus")).isEmpty());
+    rig.store.failWhen = nullptr;
+    ASSERT_EQ(rig.run(rig.session.checkPending()).size(), 1u);
+}
+
+TEST(PendingCheck, ATimedOutWriteIsFoundNotDoneAndKeptWithItsKey)
 {
     SessionRig rig;
     rig.unlockNow();
@@ -415,13 +488,20 @@ TEST(PendingCheck, ATimedOutWriteIsFoundNotDoneAndResentWithItsKey)
     ASSERT_EQ(outcomes.size(), 1u);
     EXPECT_EQ(outcomes[0].state, PendingState::NotDone);
 
-    rig.api.onMoneyWrite = [](const QString &, const QString &, const Json &) {};
-    rig.clock.advanceMs(1000);
-    rig.run(rig.session.resendPending(outcomes[0].command));
-    ASSERT_EQ(rig.api.writes.size(), 2u);
-    EXPECT_EQ(rig.api.writes[1].key, "k-7");
-    EXPECT_EQ(rig.api.writes[1].request, rig.api.writes[0].request);
-    EXPECT_TRUE(storedKeys(rig).isEmpty());
+    // What goes again is the store's: the key and the arguments of the first send, whatever the
+    // command handed in says besides its key.
+    PendingCommand named = outcomes[0].command;
+    named.args = draftOf(1).toJson();
+    named.op = QStringLiteral("transfer");
+    const PendingCommand kept = rig.run(rig.session.storedCommand(named));
+    EXPECT_EQ(kept.key, "k-7");
+    EXPECT_EQ(kept.op, "money.create");
+    EXPECT_EQ(kept.args, draftOf(420).toJson());
+    named.key = QStringLiteral("k-chosen");
+    EXPECT_THROW(rig.run(rig.session.storedCommand(named)), PendingCommandError) << "a key nobody stored";
+    EXPECT_EQ(rig.api.writes.size(), 1u);
+    EXPECT_EQ(storedKeys(rig), QStringList{QStringLiteral("k-7")});
+    rig.run(rig.session.discardPending(kept));
 
     // Discarding removes a command without sending it.
     rig.api.onMoneyWrite = [](const QString &, const QString &, const Json &) { throw apiError("TIMEOUT", 0); };
@@ -506,7 +586,9 @@ TEST(PendingExecute, EveryResendableOperationRebuildsItsRequest)
         SCOPED_TRACE(c.command.op.toStdString());
         EXPECT_TRUE(c.command.resendable());
         test::ScriptedOrvApi api;
-        test::awaitTask(test::finished(PendingCommands::execute(api, c.command)));
+        const PendingCommands::Resend resend = PendingCommands::rebuild(api, c.command);
+        EXPECT_TRUE(api.writes.empty()) << "rebuilding sends nothing";
+        test::awaitTask(test::finished(resend(testWriteKey(c.command.key))));
         ASSERT_EQ(api.writes.size(), 1u);
         EXPECT_EQ(api.writes[0].op, c.call);
         EXPECT_EQ(api.writes[0].key, c.command.key);
@@ -535,7 +617,7 @@ TEST(PendingExecute, UnreadableArgumentsFailBeforeAnythingIsSent)
         SCOPED_TRACE(c.command.op.toStdString());
         test::ScriptedOrvApi api;
         try {
-            test::awaitTask(test::finished(PendingCommands::execute(api, c.command)));
+            PendingCommands::rebuild(api, c.command);
             ADD_FAILURE() << "no error";
         } catch (const PendingCommandError &e) {
             EXPECT_EQ(e.message(), c.text);

@@ -77,7 +77,8 @@ TEST(WriteOutcomeRule, EveryEndIsDoneRefusedOrUnclear)
 // A script of presses and ends: "a:new" sends payload a and expects a key never seen before, "a:same"
 // the key of the last send, "a:none" no key at all; "done", "refused", "unclear" end the last send;
 // "checked:yes"/"checked:no" is the command-status check's answer; "locked"/"free" test the inputs;
-// "takes:b"/"holds:b" whether payload b would get a key; "reserve" makes the next key ("a:reserved").
+// "takes:b"/"holds:b" whether payload b would get a key; "reserve" makes the next key ("a:reserved");
+// "keep" keeps the key until "renew".
 struct Script
 {
     const char *name;
@@ -101,6 +102,10 @@ void play(const Script &script)
             key.settle(verb == u"done"      ? WriteOutcome::Done
                        : verb == u"refused" ? WriteOutcome::Refused
                                             : WriteOutcome::Unclear);
+        } else if (verb == u"keep") {
+            key.keepUntilRenewed();
+        } else if (verb == u"renew") {
+            key.renew();
         } else if (verb == u"checked") {
             key.resolve(parts.value(1) == u"yes");
         } else if (verb == u"reserve") {
@@ -175,6 +180,15 @@ TEST(IdempotencyKeyPolicy, AKeyLivesUntilADefiniteAnswer)
          QString()},
         {"locked, the reserved key is the held one",
          {"a:new", "unclear", "reserve", "a:same", "b:none"},
+         QString()},
+        {"a kept key outlives a refusal, a changed payload and a success",
+         {"keep", "a:new", "refused", "free", "b:same", "done", "a:same", "renew", "a:new"},
+         QString()},
+        {"a kept key is still bound to its payload after an unclear end",
+         {"keep", "a:new", "unclear", "locked", "b:none", "a:same", "refused", "b:same"},
+         QString()},
+        {"a kept key found carried out stays, so the same press replays",
+         {"keep", "a:new", "unclear", "checked:yes", "free", "a:same", "renew", "b:new"},
          QString()},
     };
     for (const Script &s : scripts)

@@ -202,6 +202,13 @@ TEST(ShellBanners, ApprovalDescriptionAsATable)
         {Json{{"kind_label", nullptr}, {"subject", nullptr}}, 42, QStringLiteral("#42")},
         {Json{{"subject", 1205}}, 9, QStringLiteral("«1205»")},
         {Json::array(), 1, QStringLiteral("#1")},
+        // The operation is named in words, never by its wire code; a coded subject is made words.
+        {Json{{"kind", "order.finance_exception"}, {"kind_label", "order.finance_exception"},
+              {"subject", "orv-text:sys.order?order=QSM-2612-00332"}},
+         7, orv::tr("f2g.kind.financeException") + QStringLiteral(" — «") +
+                orv::tr("sys.order", {{QStringLiteral("order"), QStringLiteral("QSM-2612-00332")}}) +
+                QStringLiteral("»")},
+        {Json{{"kind", "finance.release_exception"}}, 8, orv::tr("appr.kind.other")},
     };
     for (const auto &c : cases)
         EXPECT_EQ(ShellBanners::approvalDescription(c.approval, c.id), c.text) << c.approval.dump();

@@ -22,6 +22,8 @@
 
 #include <QVBoxLayout>
 
+#include <map>
+
 namespace suppliers_test {
 
 using namespace orv;
@@ -210,6 +212,28 @@ TEST_F(SupplierFormOnDemo, ARegistryLookupFillsTheFormAndMarksTheDraftVerified)
     EXPECT_FALSE(form->model().verified);
     EXPECT_EQ(form->field(QStringLiteral("name"))->text(), QString());
     EXPECT_FALSE(form->field(QStringLiteral("name"))->isReadOnly());
+}
+
+// The lookup's note under the tax number and the registry's notes under the fields it fills take room
+// kept for them: no field and not Save moves while the user aims at it.
+TEST_F(SupplierFormOnDemo, TheFieldsStandStillWhileTheRegistryFillsTheForm)
+{
+    openForm();
+    const auto places = [&] {
+        std::map<QString, QPoint> out;
+        for (QWidget *w : form->findChildren<QWidget *>())
+            if (w->isVisible() && (w->objectName().startsWith(QStringLiteral("sf-")) || w->objectName() == u"cf-inn"))
+                out[w->objectName()] = w->mapTo(form, QPoint(0, 0));
+        return out;
+    };
+    const std::map<QString, QPoint> before = places();
+    ASSERT_TRUE(before.contains(QStringLiteral("sf-save")));
+    ASSERT_TRUE(before.contains(QStringLiteral("sf-mfo")));
+    type(form, QStringLiteral("cf-inn"), QStringLiteral("301234567"));
+    ASSERT_TRUE(waitUntil([&] { return form->model().verified; }));
+    settle();
+    ASSERT_FALSE(form->box(QStringLiteral("name"))->shownLine().isEmpty()) << "the registry's note stands";
+    EXPECT_EQ(places(), before);
 }
 
 // The tax number is the shared lookup field: digits in groups are looked up as nine digits, a failed

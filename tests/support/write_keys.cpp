@@ -1,10 +1,12 @@
 #include "write_keys.h"
 
+#include "screens/keyed_write.h"
+
 namespace orv {
 
 WriteKey testWriteKey(QString text)
 {
-    return WriteKey(std::move(text));
+    return KeyedWrite::mint(std::move(text));
 }
 
 } // namespace orv

@@ -4,8 +4,8 @@
 
 namespace orv {
 
-// A key of the test's choosing for a write the test sends straight to a contract (the one way to
-// make one outside the keyed-write piece; see api/write_key.h).
+// A key of the test's choosing for a write the test sends straight to a contract. It is made by the
+// keyed-write piece (a friend of KeyedWrite) and defined only here, so the program cannot link a call.
 WriteKey testWriteKey(QString text);
 
 } // namespace orv

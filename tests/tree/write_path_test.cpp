@@ -1,14 +1,16 @@
 // One way to write. Every write operation of the contract that the server keys takes a WriteKey
-// (api/write_key.h), and only the keyed-write piece (KeyedWrite), the stored-command resend
-// (PendingCommands) and the tests' own helper make one: a keyed write sent anywhere else does not
-// compile. This test keeps that so: the key type's friends are those places, no other source makes a
-// key, every contract write either takes the type or is named, with the reason it cannot book twice,
-// in the list of writes that are not held (ARCHITECTURE.md, under the keyed-write paragraph), and a
-// keyless write of a screen, the kit, the shell, the composition root or the services still goes
-// through KeyedWrite::sendOnce.
+// (api/write_key.h), and the keyed-write piece (KeyedWrite) is the one place that makes one: a keyed
+// write sent anywhere else does not compile. This test keeps that so: the key type's makers are the piece
+// alone (by the compiler where it can tell, by the declarations where it cannot), every contract write
+// either takes the type or is named, with the reason it cannot book twice, in the list of writes that
+// are not held (ARCHITECTURE.md, under the keyed-write paragraph), and a keyless write of a screen, the
+// kit, the shell, the composition root or the services still goes through KeyedWrite::sendOnce.
 //
 // A contract write is an operation declared in src/api/orv_*_api.h whose live part sends POST, PUT,
 // PATCH or DELETE.
+#include "api/write_key.h"
+#include "screens/keyed_write.h"
+
 #include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
@@ -19,8 +21,13 @@
 #include <map>
 #include <set>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 namespace write_path_test {
+
+using orv::KeyedWrite;
+using orv::WriteKey;
 
 namespace {
 
@@ -398,96 +405,181 @@ TEST(WritePath, TheCheckerTellsTheWritePathFromABypass)
             << c.name;
 }
 
-TEST(WritePath, OnlyTheNamedPlacesMakeAKey)
+namespace {
+
+// The body of `class <name>` in a header (code only), or empty.
+QString classBody(const QString &code, const QString &name)
 {
-    const QString src = sourceDir() + QStringLiteral("/src");
-    const QString header = codeOnly(readAll(src + QStringLiteral("/api/write_key.h")));
-    ASSERT_FALSE(header.isEmpty()) << "api/write_key.h not found";
-
-    // The type's friends are the places that make keys: the keyed-write piece, the stored-command
-    // resend and the tests' helper. A new friend is a new way around the piece.
-    static const QRegularExpression friendDecl(QStringLiteral(R"(\bfriend\s+([^;{]*?)\s*[;{])"));
-    QStringList friends;
-    for (auto it = friendDecl.globalMatch(header); it.hasNext();) {
-        const QString decl = it.next().captured(1).simplified();
-        if (!decl.startsWith(QLatin1String("bool operator==")))
-            friends << decl;
+    const QRegularExpression head(QStringLiteral(R"(\bclass\s+)") + QRegularExpression::escape(name) +
+                                  QStringLiteral(R"(\b[^;{]*\{)"));
+    const auto m = head.match(code);
+    if (!m.hasMatch())
+        return {};
+    int depth = 1;
+    qsizetype i = m.capturedEnd();
+    for (; i < code.size() && depth > 0; ++i) {
+        if (code[i] == QLatin1Char('{'))
+            ++depth;
+        else if (code[i] == QLatin1Char('}'))
+            --depth;
     }
-    friends.sort();
-    EXPECT_EQ(friends.join(QLatin1String("; ")).toStdString(),
-              "WriteKey testWriteKey(QString text); class KeyedWrite; class PendingCommands");
-
-    // The only constructor from text is private.
-    const qsizetype priv = header.indexOf(QStringLiteral("private:"));
-    ASSERT_GT(priv, 0);
-    static const QRegularExpression ctor(QStringLiteral(R"(\bWriteKey\s*\(\s*(?:const\s+)?QString)"));
-    const auto made = ctor.match(header);
-    ASSERT_TRUE(made.hasMatch());
-    EXPECT_GT(made.capturedStart(), priv) << "WriteKey's constructor from text must stay private";
-    EXPECT_FALSE(ctor.match(header, made.capturedEnd()).hasMatch());
-
-    // No other source makes one: a WriteKey built from something (a cast, a braced or direct
-    // initialisation) stands only in the minting places, and the tests' helper is named nowhere in
-    // the program (it is defined in tests/support only, so a program calling it would not link).
-    const QSet<QString> minting{QStringLiteral("api/write_key.h"), QStringLiteral("screens/keyed_write.h"),
-                                QStringLiteral("screens/keyed_write.cpp"),
-                                QStringLiteral("session/pending_commands.cpp")};
-    static const QRegularExpression build(
-        QStringLiteral(R"((?<![\w:<,])WriteKey\s*[({](?!\s*\))|\bWriteKey\s+\w+\s*[({](?!\s*\)))"));
-    static const QRegularExpression helper(QStringLiteral(R"(\btestWriteKey\b)"));
-    QStringList makers;
-    int files = 0;
-    QDirIterator it(src, {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString file = path.mid(src.size() + 1);
-        ++files;
-        const QString code = codeOnly(readAll(path));
-        if (helper.match(code).hasMatch() && file != QLatin1String("api/write_key.h"))
-            makers << file + QStringLiteral(": names the tests' key helper");
-        if (!minting.contains(file) && build.match(code).hasMatch())
-            makers << file + QStringLiteral(": makes a WriteKey");
-    }
-    EXPECT_GT(files, 300) << "the source tree was not found where expected";
-    EXPECT_TRUE(makers.isEmpty()) << "keys made outside the keyed-write piece:\n"
-                                  << makers.join(QLatin1Char('\n')).toStdString();
-
-    // The tests' helper has one definition, in tests/support.
-    const QString tests = sourceDir() + QStringLiteral("/tests");
-    static const QRegularExpression definition(
-        QStringLiteral(R"(\bWriteKey\s+testWriteKey\s*\([^)]*\)\s*\{)"));
-    QStringList defined;
-    QDirIterator testFiles(tests, {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files,
-                           QDirIterator::Subdirectories);
-    while (testFiles.hasNext()) {
-        const QString path = testFiles.next();
-        if (definition.match(codeOnly(readAll(path))).hasMatch())
-            defined << path.mid(tests.size() + 1);
-    }
-    EXPECT_EQ(defined, QStringList{QStringLiteral("support/write_keys.cpp")});
+    return code.mid(m.capturedEnd(), i - 1 - m.capturedEnd());
 }
 
-TEST(WritePath, TheMintCheckTellsAKeyMadeFromABorrowedOne)
+// The friends a class body declares, each as written ("class KeyedWrite"), sorted and joined by "; ";
+// a defaulted comparison operator makes nothing and is left out.
+std::string friendsOf(const QString &body)
 {
-    static const QRegularExpression build(
-        QStringLiteral(R"((?<![\w:<,])WriteKey\s*[({](?!\s*\))|\bWriteKey\s+\w+\s*[({](?!\s*\)))"));
+    static const QRegularExpression friendDecl(QStringLiteral(R"(\bfriend\s+([^;{]*?)\s*[;{])"));
+    QStringList out;
+    for (auto it = friendDecl.globalMatch(body); it.hasNext();) {
+        const QString decl = it.next().captured(1).simplified();
+        if (!decl.contains(QLatin1String("operator==")))
+            out << decl;
+    }
+    out.sort();
+    return out.join(QLatin1String("; ")).toStdString();
+}
+
+// The access of the member declared at `pos` of a class body (a class starts private).
+QString accessAt(const QString &body, qsizetype pos)
+{
+    static const QRegularExpression label(QStringLiteral(R"(\b(public|protected|private)\s*:)"));
+    QString access = QStringLiteral("private");
+    for (auto it = label.globalMatch(body.left(pos)); it.hasNext();)
+        access = it.next().captured(1);
+    return access;
+}
+
+// Whether every constructor the class body declares is private, and how many it declares.
+std::pair<bool, int> constructorsPrivate(const QString &body, const QString &name)
+{
+    const QRegularExpression ctor(QStringLiteral(R"((?<![\w~])(?:explicit\s+)?)") +
+                                  QRegularExpression::escape(name) + QStringLiteral(R"(\s*\()"));
+    bool allPrivate = true;
+    int count = 0;
+    for (auto it = ctor.globalMatch(body); it.hasNext(); ++count)
+        allPrivate = accessAt(body, it.next().capturedStart()) == QLatin1String("private") && allPrivate;
+    return {allPrivate, count};
+}
+
+bool hasStatic(const QString &body)
+{
+    static const QRegularExpression word(QStringLiteral(R"(\bstatic\b)"));
+    return word.match(body).hasMatch();
+}
+
+// The maker of the keyed-write piece, as the compiler sees it from outside the piece.
+template<class Piece>
+concept MintableFromOutside = requires(QString text)
+{
+    Piece::mint(text);
+};
+
+} // namespace
+
+// A key is made in one place. The compiler holds it so: a key cannot be built from outside the keyed-write
+// piece (its one friend) by any constructor, conversion or factory, nor can the piece's maker be called
+// from outside. What the compiler cannot see from here is read from the declarations: the type's friends
+// are the piece alone, its constructors are private and it has no static member; the piece's own friend
+// is the tests' helper, defined once under tests/ and named nowhere else in the program.
+TEST(WritePath, TheKeyHasOneMakerTheKeyedWritePiece)
+{
+    EXPECT_FALSE((std::is_constructible_v<WriteKey, QString>));
+    EXPECT_FALSE((std::is_constructible_v<WriteKey, const QString &>));
+    EXPECT_FALSE((std::is_constructible_v<WriteKey, const char *>));
+    EXPECT_FALSE((std::is_constructible_v<WriteKey, QLatin1String>));
+    EXPECT_FALSE((std::is_convertible_v<QString, WriteKey>));
+    EXPECT_FALSE(std::is_default_constructible_v<WriteKey>);
+    EXPECT_FALSE(std::is_aggregate_v<WriteKey>);
+    EXPECT_TRUE(std::is_copy_constructible_v<WriteKey>) << "a key made by the piece is handed on";
+    EXPECT_FALSE(MintableFromOutside<KeyedWrite>) << "the piece's maker is reachable from outside it";
+
+    const QString src = sourceDir() + QStringLiteral("/src");
+    const QString key =
+        classBody(codeOnly(readAll(src + QStringLiteral("/api/write_key.h"))), QStringLiteral("WriteKey"));
+    ASSERT_FALSE(key.isEmpty()) << "api/write_key.h has no class WriteKey";
+    EXPECT_EQ(friendsOf(key), "class KeyedWrite") << "every friend of WriteKey can make keys";
+    const auto [keyCtorsPrivate, keyCtors] = constructorsPrivate(key, QStringLiteral("WriteKey"));
+    EXPECT_GT(keyCtors, 0);
+    EXPECT_TRUE(keyCtorsPrivate) << "a constructor of WriteKey that is not private";
+    EXPECT_FALSE(hasStatic(key)) << "a static member of WriteKey can make keys";
+
+    const QString piece = classBody(codeOnly(readAll(src + QStringLiteral("/screens/keyed_write.h"))),
+                                    QStringLiteral("KeyedWrite"));
+    ASSERT_FALSE(piece.isEmpty()) << "screens/keyed_write.h has no class KeyedWrite";
+    EXPECT_EQ(friendsOf(piece), "WriteKey testWriteKey(QString text)")
+        << "every friend of KeyedWrite can make keys through its maker";
+
+    static const QRegularExpression helper(QStringLiteral(R"(\btestWriteKey\b)"));
+    QStringList named;
+    int files = 0;
+    QDirIterator sources(src, {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files,
+                         QDirIterator::Subdirectories);
+    while (sources.hasNext()) {
+        const QString path = sources.next();
+        const QString file = path.mid(src.size() + 1);
+        ++files;
+        const qsizetype uses = codeOnly(readAll(path)).count(helper);
+        if (uses > (file == QLatin1String("screens/keyed_write.h") ? 1 : 0))
+            named << file;
+    }
+    EXPECT_GT(files, 300) << "the source tree was not found where expected";
+    EXPECT_TRUE(named.isEmpty()) << "the program names the tests' key helper: "
+                                 << named.join(u' ').toStdString();
+    static const QRegularExpression definition(
+        QStringLiteral(R"(\bWriteKey\s+(?:orv::)?testWriteKey\s*\([^)]*\)\s*\{)"));
+    QStringList defined;
+    for (const char *folder : {"src", "tests", "host", "bench", "tools"}) {
+        const QString root = sourceDir() + u'/' + QString::fromLatin1(folder);
+        QDirIterator all(root, {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files,
+                         QDirIterator::Subdirectories);
+        while (all.hasNext()) {
+            const QString path = all.next();
+            if (definition.match(codeOnly(readAll(path))).hasMatch())
+                defined << path.mid(sourceDir().size() + 1);
+        }
+    }
+    EXPECT_EQ(defined.join(u' ').toStdString(), "tests/support/write_keys.cpp");
+}
+
+// The readers of the declarations see each other way to make a key: a second friend, a friend
+// function, a constructor out of the private part, a factory.
+TEST(WritePath, TheMakerCheckSeesEveryOtherWayToMakeAKey)
+{
+    const QString base =
+        QStringLiteral("class WriteKey\n{\npublic:\n    const QString &text() const { return m_text; }\n"
+                       "    friend bool operator==(const WriteKey &, const WriteKey &) = default;\n%1"
+                       "private:\n    explicit WriteKey(QString text) : m_text(std::move(text)) {}\n"
+                       "    friend class KeyedWrite;\n%2    QString m_text;\n};\n");
+    const char *piece = "class KeyedWrite";
     struct Case
     {
-        const char *code;
-        bool makes;
+        const char *name;
+        const char *publicPart;
+        const char *privatePart;
+        const char *friends;
+        bool ctorsPrivate;
+        bool factory;
     };
     const Case cases[] = {
-        {"auto call = [api](WriteKey key) { return api->refund(d, key); };", false},
-        {"QCoro::Task<void> transfer(TransferDraft draft, WriteKey idempotencyKey) override;", false},
-        {"std::optional<WriteKey> key;", false},
-        {"std::function<QCoro::Task<T>(WriteKey)> call;", false},
-        {"api->refund(d, WriteKey(QStringLiteral(\"k\")));", true},
-        {"const WriteKey key(command.key);", true},
-        {"WriteKey k{text};", true},
+        {"as it is", "", "", piece, true, false},
+        {"a second friend class", "", "    friend class PendingCommands;\n",
+         "class KeyedWrite; class PendingCommands", true, false},
+        {"a friend function", "", "    friend WriteKey fromText(QString t);\n",
+         "WriteKey fromText(QString t); class KeyedWrite", true, false},
+        {"a public constructor", "    explicit WriteKey(QUuid id);\n", "", piece, false, false},
+        {"a factory", "    static WriteKey of(QString t);\n", "", piece, true, true},
     };
-    for (const Case &c : cases)
-        EXPECT_EQ(build.match(QString::fromUtf8(c.code)).hasMatch(), c.makes) << c.code;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString body = classBody(
+            codeOnly(base.arg(QString::fromLatin1(c.publicPart), QString::fromLatin1(c.privatePart))),
+            QStringLiteral("WriteKey"));
+        EXPECT_EQ(friendsOf(body), c.friends);
+        EXPECT_EQ(constructorsPrivate(body, QStringLiteral("WriteKey")).first, c.ctorsPrivate);
+        EXPECT_EQ(hasStatic(body), c.factory);
+    }
 }
 
 TEST(WritePath, EveryContractWriteTakesTheKeyOrSaysWhyItIsNotHeld)

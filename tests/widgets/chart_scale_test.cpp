@@ -94,6 +94,41 @@ TEST(ChartScale, NegativeValuesStartBelowZeroAndDarkenTheZeroLine)
     EXPECT_EQ(zeroLines, 1);
 }
 
+// A month of busy days with one slightly negative day (a reversal of the day's only payment): the grid
+// is the positive days' and the plot reaches just below zero, not a whole step of 20 million.
+TEST(ChartScale, ASlightlyNegativeDayReachesJustBelowZero)
+{
+    const std::vector<FlowPoint> days{day(1, 78'000'000, 12'000'000), day(2, 30'000'000, 41'000'000),
+                                      day(3, 4'000'000, -350'000), day(4, 0, 9'000'000)};
+    const ValueAxis a = flowAxis(days);
+    // Highest 78 000 000, lowest −350 000: a quarter of the range rounds up to a step of 20 000 000,
+    // four steps reach 80 000 000; −350 000 rounds out to −500 000.
+    EXPECT_DOUBLE_EQ(a.step, 20'000'000);
+    EXPECT_DOUBLE_EQ(a.base, -500'000);
+    EXPECT_EQ(a.gridValues(), (std::vector<double>{0, 20'000'000, 40'000'000, 60'000'000, 80'000'000}));
+    EXPECT_DOUBLE_EQ(a.span(), 80'500'000);
+    EXPECT_TRUE(a.isZeroLine(0));
+    // On a 162 px plot the zero line stands 1 px above the bottom, where −350 000 lies.
+    const FlowFrame f{556, 196};
+    EXPECT_NEAR(f.yOf(-500'000, a), 172, 1e-9);
+    EXPECT_NEAR(f.yOf(0, a), 172 - 162 * 500'000.0 / 80'500'000.0, 1e-9);
+    EXPECT_LT(f.yOf(-350'000, a), 172);
+
+    // Every day positive: the axis starts at zero.
+    const ValueAxis positive = flowAxis({day(1, 78'000'000, 12'000'000), day(2, 30'000'000, 41'000'000)});
+    EXPECT_DOUBLE_EQ(positive.base, 0);
+    EXPECT_EQ(positive.gridValues().front(), 0);
+
+    // Far below zero the plot still reaches only the lowest value rounded out, with the grid on whole
+    // steps above it.
+    // Highest 56 000 000, lowest −22 000 000: a step of 20 000 000; −22 000 000 rounds out to −25 000 000.
+    const ValueAxis deep = flowAxis({day(1, 56'000'000, -22'000'000), day(2, 1'000'000, 0)});
+    EXPECT_DOUBLE_EQ(deep.step, 20'000'000);
+    EXPECT_DOUBLE_EQ(deep.base, -25'000'000);
+    EXPECT_EQ(deep.gridValues(), (std::vector<double>{-20'000'000, 0, 20'000'000, 40'000'000, 60'000'000}));
+    EXPECT_DOUBLE_EQ(deep.span(), 85'000'000);
+}
+
 TEST(ChartScale, FlowFramePlacesPointsAndValues)
 {
     const FlowFrame f{556, 196};

@@ -127,35 +127,47 @@ TEST(WheelGuard, AnInputTurnsWithTheWheelOnlyWithTheFocus)
 }
 
 // A note capped at two lines ends with "…" when it needs more, keeps the whole text in its tooltip,
-// and shows a short text as it is.
+// and shows a short text as it is; given the room of one line (a table row lower than two), it shows
+// one line, cut with "…" when the text needs more.
 TEST(ClampedText, ACutNoteEndsWithAnEllipsisAndKeepsTheWholeTextInItsTooltip)
 {
     const QString longText =
         QStringLiteral("Debitorlik qarzi oʻrtacha 45 kunda undiriladi, bu oʻtgan oydagidan "
                        "sekinroq; katta qarzdorlar bilan ishlash kerak, ayniqsa muddati "
                        "oʻtgan buyurtmalar boʻyicha, chunki ular oylik natijaga taʼsir qiladi.");
+    const QString twoLines = QStringLiteral("Summa: 1 200 000 soʻm · Raqam: PAY-20250310-185");
     const struct
     {
         const char *name;
         QString text;
+        int roomLines; // 0: the height the note asks for
         bool cut;
     } cases[] = {
-        {"long", longText, true},
-        {"short", QStringLiteral("45 kun"), false},
+        {"long", longText, 0, true},
+        {"short", QStringLiteral("45 kun"), 0, false},
+        {"two lines in their own room", twoLines, 0, false},
+        {"two lines in the room of one", twoLines, 1, true},
+        {"short in the room of one", QStringLiteral("45 kun"), 1, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         ClampedText note(c.text, Tx::caption(), 2);
-        note.resize(220, note.heightForWidth(220));
+        const QFontMetrics metrics(note.font());
+        const int height = c.roomLines > 0 ? c.roomLines * metrics.lineSpacing() + metrics.lineSpacing() / 2
+                                           : note.heightForWidth(220);
+        note.resize(220, height);
+        if (c.text == twoLines) {
+            ASSERT_GT(note.heightForWidth(220), metrics.lineSpacing() + 1) << "the text takes two lines at this width";
+        }
         EXPECT_EQ(note.toolTip(), c.text);
         EXPECT_EQ(note.isCut(), c.cut);
         const QStringList lines = note.shownText().split(u'\n');
-        EXPECT_LE(lines.size(), 2);
+        EXPECT_LE(lines.size(), c.roomLines > 0 ? c.roomLines : 2);
+        EXPECT_LE(lines.size() * metrics.lineSpacing(), std::max(height, metrics.lineSpacing())) << "every line shown has room";
         EXPECT_EQ(lines.back().endsWith(u'…'), c.cut) << note.shownText().toStdString();
         if (!c.cut) {
-            EXPECT_EQ(note.shownText(), c.text);
+            EXPECT_EQ(QStringList(lines).join(u' '), c.text);
         }
-        const QFontMetrics metrics(note.font());
         for (const QString &line : lines)
             EXPECT_LE(metrics.horizontalAdvance(line), 220) << line.toStdString();
         EXPECT_LE(note.heightForWidth(220), 2 * metrics.lineSpacing() + 1);

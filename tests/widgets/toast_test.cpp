@@ -8,6 +8,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QCoroTask>
 #include <QTest>
 #include <QWindow>
@@ -85,6 +87,48 @@ TEST_F(ToastTest, SitsInTheBottomRightCornerOfTheWindow)
     window.resize(1000, 700);
     const QPoint moved = window.mapToGlobal(QPoint(window.width(), window.height()));
     EXPECT_EQ(t->geometry().bottomRight() + QPoint(1, 1), moved - QPoint(24, 24));
+}
+
+// The toast never hides what the user is about to press: a button or a field in the bottom-right
+// corner (a form's Save) sends it to the next free place along the bottom; where controls fill the
+// bottom edge it takes the top edge; where every place covers one, it covers the fewest.
+TEST_F(ToastTest, StandsClearOfTheWindowsControls)
+{
+    const auto covers = [](const QWidget *control) {
+        const QWidget *t = Toast::current();
+        return t && QRect(t->mapToGlobal(QPoint(0, 0)), t->size())
+                        .intersects(QRect(control->mapToGlobal(QPoint(0, 0)), control->size()));
+    };
+    auto *save = new QPushButton(QStringLiteral("Save"), &window);
+    save->setGeometry(window.width() - 160, window.height() - 60, 140, 36);
+    save->show();
+    Toast::show(&window, QStringLiteral("Saved"));
+    ASSERT_TRUE(Toast::current());
+    EXPECT_FALSE(covers(save));
+    EXPECT_GT(Toast::current()->mapToGlobal(QPoint(0, 0)).y(), window.mapToGlobal(QPoint(0, window.height() / 2)).y())
+        << "still along the bottom";
+
+    // A row of fields along the whole bottom edge: the toast goes to the top edge.
+    QList<QLineEdit *> fields;
+    for (int x = 0; x < window.width(); x += 100) {
+        auto *field = new QLineEdit(&window);
+        field->setGeometry(x, window.height() - 120, 96, 120);
+        field->show();
+        fields << field;
+    }
+    Toast::show(&window, QStringLiteral("Saved again"));
+    ASSERT_TRUE(Toast::current());
+    for (QLineEdit *field : fields)
+        EXPECT_FALSE(covers(field));
+    EXPECT_FALSE(covers(save));
+
+    // A disabled control may lie under it; a covered window leaves it where it covers the fewest.
+    for (QLineEdit *field : fields)
+        field->setEnabled(false);
+    save->setEnabled(false);
+    Toast::show(&window, QStringLiteral("Corner"));
+    const QPoint corner = window.mapToGlobal(QPoint(window.width(), window.height()));
+    EXPECT_EQ(Toast::current()->geometry().bottomRight() + QPoint(1, 1), corner - QPoint(24, 24));
 }
 
 TEST_F(ToastTest, MutedShowsNothingButKeepsTheToastShown)

@@ -20,6 +20,7 @@ constexpr const char *kPayApprove = "payments.payment.approve";
 constexpr const char *kOwnerMoney = "accounting.owner_money.manage";
 constexpr const char *kCashView = "cashbox.cashbox.view";
 constexpr const char *kDiffApprove = "accounting.cash.diff_approve";
+constexpr const char *kCashUpdate = "cashbox.cashbox.update";
 constexpr const char *kSettings = "accounting.settings.manage";
 constexpr const char *kAdmin = "accounting.admin.manage";
 constexpr const char *kOpeningApprove = "accounting.opening.approve";
@@ -83,6 +84,9 @@ constexpr std::array kTable{
     DemoAccess{"deleteDraft", kPayCreate, S::OwnActions, "money.draft.delete"},
     DemoAccess{"approveShiftDiff", kDiffApprove, S::Firm, "cash.shift.diff_approve"},
     DemoAccess{"cashbook", kPayView, S::Cashboxes, ""},
+    DemoAccess{"cashShifts", kCashView, S::Cashboxes, ""},
+    DemoAccess{"openShift", kCashUpdate, S::Cashboxes, "cash.shift.open"},
+    DemoAccess{"closeShift", kCashUpdate, S::Cashboxes, "cash.shift.close"},
     DemoAccess{"categories", kPayView, S::All, ""},
     DemoAccess{"createCategory", kSettings, S::All, "accounting.category.create"},
     DemoAccess{"updateCategory", kSettings, S::All, "accounting.category.update"},

@@ -1,6 +1,6 @@
 // Accountable advances of the demo server: cash given to an employee for a purpose, settled by
 // receipts, a return of the rest or a reimbursement of the overspending. The balance is derived from
-// the receipts and moves on every read; the money moves are booked on their account.
+// the receipts and moves on every read; the money moves are booked on their account as advances.
 
 #include "api/demo/demo_pack_state.h"
 #include "api/demo/demo_frame.h"
@@ -9,6 +9,7 @@
 #include "api/demo/demo_texts.h"
 #include "api/models/expenses.h"
 #include "api/models/accountable_advances.h"
+#include "l10n/coded_text.h"
 #include "l10n/tr.h"
 #include "money/format.h"
 
@@ -76,7 +77,9 @@ void requireCashFor(const DemoFrame &d, const AccountRef &account, const Money &
         throw demoError(QStringLiteral("INSUFFICIENT_FUNDS"), QStringLiteral("Kassada yetarli pul yoʻq"), 409);
 }
 
-// Books one money move of the advance on its account, with the employee as the counterparty.
+// Books one money move of the advance on its account, with the employee as the counterparty: money
+// handed out (or paid for an overspending) is an advance to the employee, money back is its return;
+// neither is an expense. The expense is what the receipts report.
 void postAccountableMove(DemoFrame &d, DemoAccountable &a, const AccountRef &account, const Money &amount,
                          OperationType type, const QString &number)
 {
@@ -88,8 +91,8 @@ void postAccountableMove(DemoFrame &d, DemoAccountable &a, const AccountRef &acc
         if (const FakeShift *shift = d.openShift(account.id))
             extras.cashShiftId = shift->id;
     extras.links["accountable_advance_id"] = a.id;
-    const QString comment =
-        orv::tr("demo.acc.comment", {{"number", accountableNumber(a.id)}, {"entry", number}});
+    const QString comment = codedText("demo.acc.comment", {{QStringLiteral("number"), accountableNumber(a.id)},
+                                                           {QStringLiteral("entry"), number}});
     const MoneyRecord posted = d.post(account, amount, comment, d.today(), type, std::move(extras));
     a.recordIds.push_back(posted.id);
 }
@@ -209,7 +212,7 @@ QCoro::Task<AccountableAdvance> DemoOpsApi::giveAccountable(AccountableDraft dra
         a.createdBy = d.me().name;
         const QString number = QStringLiteral("CHQ-") + QString::number(a.id);
         a.moves.push_back(accountableMove(QStringLiteral("issue"), number, a.amount, today, account));
-        postAccountableMove(d, a, account, a.amount, OperationType::OtherOut, number);
+        postAccountableMove(d, a, account, a.amount, OperationType::AdvanceOut, number);
         d.pack.advances.push_back(std::move(a));
         d.pack.event(QStringLiteral("acc.give:") + draft.amount.toDecimalString());
         return accountableOut(d.pack.advances.back(), today, true);
@@ -278,7 +281,7 @@ QCoro::Task<AccountableAdvance> DemoOpsApi::returnAccountable(qint64 id, Account
         const QString number = QStringLiteral("KRM-") + QString::number(d.pack.nextId());
         a.returned += amount;
         a.moves.push_back(accountableMove(QStringLiteral("return"), number, amount, today, into));
-        postAccountableMove(d, a, into, amount, OperationType::OtherIn, number);
+        postAccountableMove(d, a, into, amount, OperationType::AdvanceReturnIn, number);
         d.pack.event(QStringLiteral("acc.return:") + QString::number(id) + u':' + amount.toDecimalString());
         return accountableOut(a, today, true);
     });
@@ -313,7 +316,7 @@ QCoro::Task<AccountableAdvance> DemoOpsApi::reimburseAccountable(qint64 id, Acco
         const QString number = QStringLiteral("CHQ-") + QString::number(d.pack.nextId());
         a.reimbursed += amount;
         a.moves.push_back(accountableMove(QStringLiteral("reimburse"), number, amount, today, from));
-        postAccountableMove(d, a, from, amount, OperationType::OtherOut, number);
+        postAccountableMove(d, a, from, amount, OperationType::AdvanceOut, number);
         d.pack.event(QStringLiteral("acc.reimburse:") + QString::number(id) + u':' + amount.toDecimalString());
         return accountableOut(a, today, true);
     });

@@ -13,6 +13,15 @@ namespace orv {
 
 namespace {
 
+// The demo keeps a requested figure as its exact decimal text: a percent as given, an amount in whole
+// tiyin.
+Json keptSalaryValue(SalaryType type, const DecimalNumber &value)
+{
+    if (type == SalaryType::Percent)
+        return Json(value.toString().toStdString());
+    return moneyToJson(value.toMoney());
+}
+
 ApiError noSalaryChanges()
 {
     return demoError(QStringLiteral("NO_CHANGES"), QStringLiteral("Oʻzgarish yoʻq"), 422);
@@ -125,7 +134,7 @@ QCoro::Task<qint64> DemoExtrasApi::requestSalarySettings(qint64 employeeId, Sala
         value.toMoney() == current.baseSalary)
         throw noSalaryChanges();
     Json newValues = {{"salary_type", code(salaryType).toStdString()},
-                      {amountKey.toStdString(), salaryValueToJson(salaryType, value)}};
+                      {amountKey.toStdString(), keptSalaryValue(salaryType, value)}};
     auto written = addSalaryChange(d, QStringLiteral("settings"), employeeId, std::move(newValues),
                                    salarySettingsJson(current), std::nullopt)
                        .id;

@@ -14,6 +14,7 @@
 #include "api/models/capabilities.h"
 #include "api/models/money_record.h"
 #include "api/ordered_map.h"
+#include "l10n/coded_text.h"
 #include "l10n/tr.h"
 #include "money/format.h"
 
@@ -80,6 +81,19 @@ Json approvalsPaymentIds(std::initializer_list<qint64> ids)
     return out;
 }
 
+// The name of a seeded category (coded, as the demo keeps it), by its code.
+QString approvalsCategoryName(const DemoFrame &d, const QString &code)
+{
+    const Category *c = d.ledger.catByCode(code);
+    return c ? c->name : code;
+}
+
+// A month of a year as a coded text: the month's name follows the reader's language.
+QString monthYearCoded(int year, int month)
+{
+    return codedText("sys.monthYear", {{QStringLiteral("month"), FakeData::monthCoded(month)}, {QStringLiteral("year"), year}});
+}
+
 DemoApproval approvalsSeedRow(DemoFrame &d, const QString &kind, const QString &op, const QString &subject,
                               qint64 by, qint64 requestedSecs, qint64 expiresSecs)
 {
@@ -107,8 +121,9 @@ void approvalsSeed(DemoFrame &d, DemoRawKey key)
     {
         DemoApproval a =
             approvalsSeedRow(d, QStringLiteral("money.large_out"), QStringLiteral("money.create"),
-                             orv::tr("demo.appr.expenseTitle", {{"category", QStringLiteral("Ijara")},
-                                                                {"month", Fmt::monthsNom().value(9)}}),
+                             codedText("demo.appr.expenseTitle",
+                                       {{QStringLiteral("category"), approvalsCategoryName(d, QStringLiteral("c13"))},
+                                        {QStringLiteral("month"), FakeData::monthCoded(10)}}),
                              FakeData::kAccountantId, -7200, 79200);
         a.amount = Money::som(12000000);
         a.account = bank3;
@@ -117,18 +132,19 @@ void approvalsSeed(DemoFrame &d, DemoRawKey key)
         const Counterparty *firm = d.ledger.supplier(304);
         landlord.name = firm ? firm->name : QStringLiteral("Ijara beruvchi");
         a.counterparty = landlord;
-        a.reason = QStringLiteral("Oktabr oyi ijara haqi (shartnoma № 14)");
-        a.details = {orv::tr("demo.appr.kindLine", {{"kind", orv::tr("demo.appr.expense")}}),
-                     orv::tr("demo.line.date", {{"date", Fmt::date(today)}}),
-                     orv::tr("demo.appr.note", {{"text", QStringLiteral("Oktabr ijarasi")}})};
+        a.reason = codedText("sys.seed.rentOctober");
+        a.details = {codedText("demo.appr.kindLine", {{QStringLiteral("kind"), codedText("demo.appr.expense")}}),
+                     codedText("demo.line.date", {{QStringLiteral("date"), Fmt::date(today)}}),
+                     codedText("demo.appr.note", {{QStringLiteral("text"), codedText("sys.seed.rentOctoberShort")}})};
         a.command = [frame] {
             FakeData &books = frame->ledger;
             PostingExtras extras;
-            if (const Category *rent = books.cat(QStringLiteral("Ijara")))
+            if (const Category *rent = books.catByCode(QStringLiteral("c13")))
                 extras.category = Ref{rent->id, rent->name};
             extras.createdBy = books.accountantName();
-            const MoneyRecord r = frame->post(FakeData::bank3(), Money::som(12000000), QStringLiteral("Oktabr ijarasi"),
-                                              frame->today(), OperationType::ExpenseOut, std::move(extras));
+            const MoneyRecord r = frame->post(FakeData::bank3(), Money::som(12000000),
+                                              codedText("sys.seed.rentOctoberShort"), frame->today(),
+                                              OperationType::ExpenseOut, std::move(extras));
             return approvalsPaymentIds({r.id});
         };
         out.push_back(std::move(a));
@@ -142,14 +158,14 @@ void approvalsSeed(DemoFrame &d, DemoRawKey key)
     if (candidate) {
         const qint64 entryId = candidate->id;
         DemoApproval a = approvalsSeedRow(d, QStringLiteral("money.storno"), QStringLiteral("money.storno"),
-                                          orv::tr("demo.appr.storno", {{"number", candidate->number}}),
+                                          codedText("demo.appr.storno", {{QStringLiteral("number"), candidate->number}}),
                                           FakeData::kAccountantId, -2400, 82800);
         a.amount = candidate->amount;
         a.account = candidate->account;
-        a.reason = QStringLiteral("Summa ikki marta kiritilgan");
-        a.details = {
-            orv::tr("demo.appr.kindLine", {{"kind", FakeData::operationLabel(candidate->operationType)}}),
-            orv::tr("demo.line.date", {{"date", Fmt::date(candidate->date.date())}})};
+        a.reason = codedText("sys.seed.enteredTwice");
+        a.details = {codedText("demo.appr.kindLine",
+                               {{QStringLiteral("kind"), codedText("op." + code(candidate->operationType).toStdString())}}),
+                     codedText("demo.line.date", {{QStringLiteral("date"), Fmt::date(candidate->date.date())}})};
         a.entityType = QStringLiteral("payments");
         a.entityKey = QString::number(entryId);
         a.command = [frame, entryId] {
@@ -157,7 +173,7 @@ void approvalsSeed(DemoFrame &d, DemoRawKey key)
             if (!r || r->status != MoneyStatus::Posted)
                 throw demoError(QStringLiteral("PAYMENT_ALREADY_REVERSED"), QString(), 409);
             const std::optional<MoneyRecord> reversal =
-                frame->reverse(entryId, QStringLiteral("Summa ikki marta kiritilgan"));
+                frame->reverse(entryId, codedText("sys.seed.enteredTwice"));
             return approvalsPaymentIds({reversal ? reversal->id : 0});
         };
         out.push_back(std::move(a));
@@ -165,18 +181,18 @@ void approvalsSeed(DemoFrame &d, DemoRawKey key)
 
     {
         DemoApproval a = approvalsSeedRow(d, QStringLiteral("money.large_out"), QStringLiteral("money.owner"),
-                                          orv::tr("demo.appr.ownerTook"), kApprovalDirectorId, -3600, 82800);
+                                          codedText("demo.appr.ownerTook"), kApprovalDirectorId, -3600, 82800);
         a.amount = Money::som(15000000);
         a.account = bank3;
         a.counterparty = d.ledger.ownerRef();
-        a.reason = QStringLiteral("Taʼsischi ulushi (sentabr)");
-        a.details = {orv::tr("demo.appr.kindLine", {{"kind", orv::tr("demo.appr.ownerTook")}}),
-                     orv::tr("demo.line.date", {{"date", Fmt::date(today)}})};
+        a.reason = codedText("sys.seed.founderShareSeptember");
+        a.details = {codedText("demo.appr.kindLine", {{QStringLiteral("kind"), codedText("demo.appr.ownerTook")}}),
+                     codedText("demo.line.date", {{QStringLiteral("date"), Fmt::date(today)}})};
         a.command = [frame] {
             PostingExtras extras;
             extras.counterparty = frame->ledger.ownerRef();
             extras.createdBy = FakeData::directorName();
-            const MoneyRecord r = frame->post(FakeData::bank3(), Money::som(15000000), QStringLiteral("Taʼsischi ulushi"),
+            const MoneyRecord r = frame->post(FakeData::bank3(), Money::som(15000000), codedText("sys.seed.founderShare"),
                                               frame->today(), OperationType::OwnerOut, std::move(extras));
             return approvalsPaymentIds({r.id});
         };
@@ -186,13 +202,14 @@ void approvalsSeed(DemoFrame &d, DemoRawKey key)
     {
         DemoApproval a =
             approvalsSeedRow(d, QStringLiteral("payroll.pay_batch"), QStringLiteral("payroll.pay_batch"),
-                             orv::tr("demo.appr.batchTitle", {{"month", Fmt::monthYear(2026, 8)}, {"n", 12}}),
+                             codedText("demo.appr.batchTitle", {{QStringLiteral("month"), monthYearCoded(2026, 8)},
+                                                                {QStringLiteral("n"), 12}}),
                              FakeData::kAccountantId, -1220400, -1134000);
         a.amount = Money::som(46800000);
         a.salary = true;
         a.account = bank3;
-        a.details = {orv::tr("demo.appr.monthLine", {{"month", Fmt::monthYear(2026, 8)}}),
-                     orv::tr("demo.appr.rowsLine", {{"n", 12}})};
+        a.details = {codedText("demo.appr.monthLine", {{QStringLiteral("month"), monthYearCoded(2026, 8)}}),
+                     codedText("demo.appr.rowsLine", {{QStringLiteral("n"), 12}})};
         a.status = QStringLiteral("approved");
         a.decidedBy = kApprovalDirectorId;
         a.decidedAt = now.addSecs(-1213200);
@@ -204,16 +221,16 @@ void approvalsSeed(DemoFrame &d, DemoRawKey key)
     {
         DemoApproval a = approvalsSeedRow(
             d, QStringLiteral("money.large_out"), QStringLiteral("money.create"),
-            orv::tr("demo.appr.otherOutTitle", {{"what", QStringLiteral("Reklama banneri")}}),
+            codedText("demo.appr.otherOutTitle", {{QStringLiteral("what"), codedText("sys.seed.adBanner")}}),
             FakeData::kAccountantId, -277200, -190800);
         a.amount = Money::som(15500000);
         a.account = bank4;
-        a.reason = QStringLiteral("Yangi banner");
-        a.details = {orv::tr("demo.appr.kindLine", {{"kind", orv::tr("demo.appr.otherOut")}})};
+        a.reason = codedText("sys.seed.newBanner");
+        a.details = {codedText("demo.appr.kindLine", {{QStringLiteral("kind"), codedText("demo.appr.otherOut")}})};
         a.status = QStringLiteral("rejected");
         a.decidedBy = kApprovalDirectorId;
         a.decidedAt = now.addSecs(-266400);
-        a.decisionComment = QStringLiteral("Byudjetda yoʻq — keyingi oyga");
+        a.decisionComment = codedText("sys.seed.noBudget");
         out.push_back(std::move(a));
     }
 }
@@ -411,7 +428,7 @@ Json demoGated(DemoFrame &d, const DemoGateRequest &request, std::function<Json(
     // Held for a second person: a month unlock, and a release by exception of a user without that right
     // (its caller gates it only then).
     if (f.replaying || !request.gated ||
-        (request.kind != u"period.unlock" && request.kind != u"finance.release_exception"))
+        (request.kind != u"period.unlock" && request.kind != u"order.finance_exception"))
         return command ? command() : Json::object();
 
     const bool keyed = !request.entityKey.isEmpty();

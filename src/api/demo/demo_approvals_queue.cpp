@@ -228,7 +228,6 @@ QCoro::Task<DashHandovers> DemoCloseApi::dashboardHandovers()
     DemoFrame &d = demo();
     // The same records the handovers page lists: what is pending there is pending here.
     demoPackSeed(d);
-    const QDate today = d.today();
     struct Holder
     {
         Json employee;
@@ -257,8 +256,7 @@ QCoro::Task<DashHandovers> DemoCloseApi::dashboardHandovers()
         }
         it->amount += h.amount;
         ++it->count;
-        if (h.receivedAt)
-            it->maxAge = std::max(it->maxAge, std::max<qint64>(0, h.receivedAt->date().daysTo(today)));
+        it->maxAge = std::max(it->maxAge, demoHandoverAgeDays(d, h));
     }
     std::stable_sort(holders.begin(), holders.end(),
                      [](const Holder &a, const Holder &b) { return a.amount > b.amount; });

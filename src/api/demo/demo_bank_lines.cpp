@@ -242,14 +242,20 @@ OrderedMap<Money> lineTotals(const std::vector<const DemoBankLine *> &rows)
 {
     Money in;
     Money out;
-    Money unmatched;
+    // What is left to match of the money in and of the money out, each apart: added together they
+    // would mean nothing.
+    Money unmatchedIn;
+    Money unmatchedOut;
     for (const DemoBankLine *l : rows) {
         const Money amount = l->amount.abs();
-        (l->direction == Direction::Inflow ? in : out) += amount;
-        unmatched += amount - l->matched();
+        const bool inflow = l->direction == Direction::Inflow;
+        (inflow ? in : out) += amount;
+        (inflow ? unmatchedIn : unmatchedOut) += amount - l->matched();
     }
-    return OrderedMap<Money>{
-        {QStringLiteral("in"), in}, {QStringLiteral("out"), out}, {QStringLiteral("unmatched"), unmatched}};
+    return OrderedMap<Money>{{QStringLiteral("in"), in},
+                             {QStringLiteral("out"), out},
+                             {QStringLiteral("unmatched_in"), unmatchedIn},
+                             {QStringLiteral("unmatched_out"), unmatchedOut}};
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "api/models/bank_lines.h"
 #include "api/models/expenses.h"
 #include "api/models/money_record.h"
+#include "l10n/coded_text.h"
 #include "money/format.h"
 
 #include <algorithm>
@@ -99,7 +100,7 @@ BankPostPlan bankPostPlan(const DemoFrame &d, const DemoBankLine &line, const Ba
     if (draft.feeCategoryId && !(plan.feeCategory = books.category(*draft.feeCategoryId)))
         throw bankPostUnknown(QStringLiteral("fee_category_id"), QStringLiteral("Modda topilmadi"));
     if (!plan.feeCategory)
-        plan.feeCategory = books.cat(QStringLiteral("Bank xizmati"));
+        plan.feeCategory = books.catByCode(QStringLiteral("c16"));
 
     std::map<qint64, Money> takenFromOrder;
     for (std::size_t i = 0; i < draft.allocations.size(); ++i) {
@@ -179,8 +180,8 @@ std::vector<MoneyRecord> bankPostRecords(DemoFrame &d, const DemoBankLine &line,
     main.createdBy = d.me().name;
     QString comment = draft.comment;
     if (comment.isEmpty())
-        comment =
-            (plan.suspense ? QStringLiteral("Aniqlanmagan: ") : QStringLiteral("Koʻchirma: ")) + line.purpose;
+        comment = codedText(plan.suspense ? "sys.unidentified" : "sys.fromStatement",
+                            {{QStringLiteral("purpose"), line.purpose}});
 
     std::vector<MoneyRecord> made;
     made.push_back(d.post(account, payment, comment, date, plan.type, std::move(main)));
@@ -191,8 +192,8 @@ std::vector<MoneyRecord> bankPostRecords(DemoFrame &d, const DemoBankLine &line,
         extras.links = bankPostLinks(line, false);
         extras.source = QStringLiteral("bank_import");
         extras.createdBy = d.me().name;
-        made.push_back(d.post(account, fee, QStringLiteral("Bank komissiyasi (koʻchirma qatori)"), date,
-                              OperationType::BankFeeOut, std::move(extras)));
+        made.push_back(d.post(account, fee, codedText("sys.bankFeeLine"), date, OperationType::BankFeeOut,
+                              std::move(extras)));
     }
     return made;
 }
@@ -242,7 +243,7 @@ BankLine bankPostNow(DemoFrame &d, qint64 id, const BankPostDraft &draft, const 
     gate.key = key;
     gate.kind = QStringLiteral("money.large_out");
     gate.operation = QStringLiteral("bank.line.post");
-    gate.title = QStringLiteral("Koʻchirma qatoridan chiqim — ") + line.counterparty;
+    gate.title = codedText("sys.statementOut", {{QStringLiteral("counterparty"), line.counterparty}});
     gate.gated = out;
     gate.account = demoLineAccount(d, line.accountId);
     gate.amount = payment;
@@ -282,14 +283,15 @@ BankLine bankReclassifyNow(DemoFrame &d, qint64 id, qint64 paymentId, const Bank
     const Money amount = record->amount;
     const BankPostPlan plan = bankPostPlan(d, line, draft, amount);
 
-    const QString why = QStringLiteral("Qayta tasniflash: ") +
-                        (draft.comment.isEmpty() ? QStringLiteral("aniqlandi") : draft.comment);
+    const QString why = codedText("sys.reclassify", {{QStringLiteral("why"), draft.comment.isEmpty()
+                                                                                 ? codedText("sys.identified")
+                                                                                 : draft.comment}});
     const std::optional<MoneyRecord> reversal = d.reverse(paymentId, why, DemoFrame::midnight(today), d.me().name);
     const std::vector<MoneyRecord> made = bankPostRecords(d, line, draft, plan, today, Money(), amount);
 
     match->unmatchedAt = demoLineNow(d);
     match->unmatchReason =
-        QStringLiteral("Qayta tasniflandi (storno ") + (reversal ? reversal->number : QString()) + u')';
+        codedText("sys.reclassified", {{QStringLiteral("number"), reversal ? reversal->number : QString()}});
     const Money oldAmount = match->amount;
     line.matches.push_back(demoNewLineMatch(d, made.front().id, oldAmount, true));
     ++line.version;

@@ -131,7 +131,7 @@ std::vector<MatchSuggestion> lineSuggestionsFor(const DemoFrame &d, const DemoBa
     std::vector<LineScoredSuggestion> all = linePaymentSuggestions(d, line, unmatched);
 
     if (!inflow && line.purpose.toLower().contains(QStringLiteral("komissiya")))
-        if (const Category *fee = d.ledger.cat(QStringLiteral("Bank xizmati")))
+        if (const Category *fee = d.ledger.catByCode(QStringLiteral("c16")))
             all.push_back(lineSuggestionOf(QStringLiteral("post"), QStringLiteral("expense_category"),
                                            fee->id, QStringLiteral("Bank xizmati (komissiya)"), unmatched,
                                            600, {QStringLiteral("Maqsadda «komissiya» soʻzi")}));

@@ -6,6 +6,8 @@
 #include "api/demo/demo_payroll_rules.h"
 #include "api/demo/demo_reports_api.h"
 #include "api/models/calendar.h"
+#include "l10n/coded_text.h"
+#include "l10n/tr.h"
 
 #include <algorithm>
 #include <map>
@@ -79,7 +81,7 @@ QCoro::Task<CalendarData> DemoReportsApi::calendar(QDate from, QDate to)
         items.push_back(calendarItem(QStringLiteral("expense"), Direction::Outflow, due, e.remaining(),
                                      calendarDueState(due, today),
                                      QStringLiteral("XAR-") + QString::number(e.id) + QStringLiteral(" — ") +
-                                         e.text));
+                                         readableText(e.text)));
     }
 
     // Each salary month once, with what is still to pay by the payroll rows' own rule (advances
@@ -100,8 +102,10 @@ QCoro::Task<CalendarData> DemoReportsApi::calendar(QDate from, QDate to)
         CalendarItem item = calendarItem(
             QStringLiteral("salary"), Direction::Outflow, salaryPayDay(d.settings, year, month), sum,
             salaryDueState(d.settings, year, month, sum, today),
-            FakeData::monthName(month) + QStringLiteral(" oyligi (") + QString::number(rows) +
-                QStringLiteral(" xodim) · ") + d.settings.payWindow.label());
+            // Made in the request's language: the calendar is reckoned for each request.
+            orv::tr("sys.calendarSalary", {{QStringLiteral("month"), readableText(FakeData::monthCoded(month))},
+                                           {QStringLiteral("n"), rows},
+                                           {QStringLiteral("window"), d.settings.payWindow.label()}}));
         item.deadline = DemoFrame::midnight(salaryDueDate(d.settings, year, month));
         items.push_back(std::move(item));
     }
@@ -119,7 +123,8 @@ QCoro::Task<CalendarData> DemoReportsApi::calendar(QDate from, QDate to)
                 planned += a.total;
         items.push_back(calendarItem(
             QStringLiteral("advance"), Direction::Outflow, date, planned, calendarDueState(date, today),
-            FakeData::monthName(date.month()) + QStringLiteral(" avansi (rejada) · ") + window->label()));
+            orv::tr("sys.calendarAdvance", {{QStringLiteral("month"), readableText(FakeData::monthCoded(date.month()))},
+                                            {QStringLiteral("window"), window->label()}})));
     }
 
     CalendarData data;

@@ -11,6 +11,7 @@
 #include "api/models/cash_reports.h"
 #include "api/models/debts.h"
 #include "api/models/drill.h"
+#include "l10n/coded_text.h"
 
 #include <algorithm>
 #include <map>
@@ -74,7 +75,7 @@ std::vector<NameAmount> groupByCategory(const FakeData &ledger, const std::vecto
             if (const Category *c = ledger.category(id))
                 fresh.name = c->name;
             else
-                fresh.name = id == 9001 ? QStringLiteral("Kassa ortiqchasi") : QStringLiteral("Kassa kamomadi");
+                fresh.name = codedText(id == 9001 ? "sys.cat.cashSurplus" : "sys.cat.cashShortage");
             lines.push_back(std::move(fresh));
             line = lines.end() - 1;
         }

@@ -115,10 +115,8 @@ ClientBuild clientRowOf(const FakeData &ledger, const std::vector<const MoneyRec
         r.ordersTotal += o->total;
         r.paid += o->paid;
         const Money open = o->open();
-        if (open < Money()) {
-            r.advance += o->paid - o->total;
+        if (open < Money())
             continue;
-        }
         if (open == Money())
             continue;
         ++r.openOrders;
@@ -134,10 +132,16 @@ ClientBuild clientRowOf(const FakeData &ledger, const std::vector<const MoneyRec
                 r.dueSoon += open;
         }
     }
+    // The advance the debt lists show: money paid ahead of any order (or overpaying one) less what was
+    // given back of it, from the entries the user reaches.
+    for (const FakeOrder *o : orders)
+        if (o->paid > o->total)
+            r.advance += o->paid - o->total;
     for (const MoneyRecord *m : journal)
-        if (m->operationType == OperationType::CustomerIn && m->status == MoneyStatus::Posted &&
-            m->counterparty && m->counterparty->type == CounterpartyType::Customer &&
-            m->counterparty->id == c.id && m->date.date() <= asOf && m->unallocated && *m->unallocated > Money())
+        if ((m->operationType == OperationType::CustomerIn || m->operationType == OperationType::CustomerRefund) &&
+            m->status == MoneyStatus::Posted && m->counterparty &&
+            m->counterparty->type == CounterpartyType::Customer && m->counterparty->id == c.id &&
+            m->date.date() <= asOf && m->unallocated)
             r.advance += *m->unallocated;
     std::sort(upcoming.begin(), upcoming.end());
     if (!upcoming.empty()) {

@@ -7,6 +7,7 @@
 #include "api/demo/demo_receivables_rules.h"
 #include "api/demo/demo_texts.h"
 #include "api/models/collections.h"
+#include "l10n/coded_text.h"
 #include "l10n/tr.h"
 
 #include <algorithm>
@@ -83,6 +84,9 @@ void collectionRefresh(const DemoFrame &d, DemoCollection &c, const std::vector<
             c.debt = row.debt;
             c.daysOverdue = row.daysOverdueMax;
         }
+    // The bucket follows the days: a case whose oldest overdue order was paid moves to a younger one.
+    if (c.daysOverdue > 0)
+        c.stage = demoCollectionStage(c.daysOverdue);
 }
 
 void collectionsRefresh(DemoFrame &d)
@@ -186,7 +190,7 @@ QCoro::Task<CollectionItem> DemoReceivablesApi::assignCollection(qint64 id, Writ
         CollectionLog entry;
         entry.at = d.now();
         entry.channel = QStringLiteral("system");
-        entry.result = orv::tr("demo.coll.responsible", {{"name", person.name}});
+        entry.result = codedText("demo.coll.responsible", {{QStringLiteral("name"), person.name}});
         entry.by = d.me().name;
         c.log.push_back(entry);
         d.pack.event(QStringLiteral("coll.assign:%1:%2").arg(id).arg(userId));

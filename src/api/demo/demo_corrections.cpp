@@ -8,10 +8,12 @@
 #include "api/demo/demo_session_api.h"
 #include "api/demo/demo_texts.h"
 #include "api/json_rules.h"
+#include "api/json_write.h"
 #include "api/models/accounts.h"
 #include "api/models/money_drafts.h"
 #include "api/models/money_record.h"
 #include "api/models/session.h"
+#include "l10n/coded_text.h"
 #include "l10n/tr.h"
 #include "money/format.h"
 
@@ -54,6 +56,41 @@ Money refundedOf(const DemoFrame &d, qint64 paymentId)
         if (r->operationType == OperationType::CustomerRefund && r->link("refund_of_id") == paymentId)
             sum += r->amount;
     return sum;
+}
+
+// What a refund of a payment takes back: the part the payment left as an advance, then what it settled
+// on its orders (negative allocations), the last order first; less what earlier refunds took.
+struct RefundTake
+{
+    Money fromAdvance;
+    std::vector<Allocation> fromOrders;
+};
+
+RefundTake refundTake(const DemoFrame &d, const MoneyRecord &payment, const Money &amount)
+{
+    Money advanceLeft = payment.unallocated.value_or(Money());
+    std::vector<Allocation> left = payment.allocations;
+    for (const MoneyRecord *r : d.journal()) {
+        if (r->operationType != OperationType::CustomerRefund || r->link("refund_of_id") != payment.id)
+            continue;
+        advanceLeft += r->unallocated.value_or(Money());
+        for (const Allocation &taken : r->allocations)
+            for (Allocation &a : left)
+                if (a.orderId == taken.orderId)
+                    a.amount += taken.amount;
+    }
+    RefundTake take;
+    Money rest = amount;
+    take.fromAdvance = std::clamp(advanceLeft, Money(), rest);
+    rest -= take.fromAdvance;
+    for (auto it = left.rbegin(); it != left.rend() && rest.isPositive(); ++it) {
+        if (!it->amount.isPositive())
+            continue;
+        const Money part = std::min(rest, it->amount);
+        rest -= part;
+        take.fromOrders.push_back(Allocation{it->orderId, it->orderNumber, -part});
+    }
+    return take;
 }
 
 bool hasPostedRefund(const DemoFrame &d, qint64 paymentId)
@@ -101,7 +138,7 @@ QCoro::Task<MoneyRecord> DemoMoneyApi::ownerMoney(OwnerMoneyDraft draft, WriteKe
         gate.key = idempotencyKey;
         gate.kind = QStringLiteral("money.large_out");
         gate.operation = QStringLiteral("money.owner");
-        gate.title = QStringLiteral("Egasi pul oldi");
+        gate.title = codedText("demo.appr.ownerTook");
         gate.gated = out;
         gate.amount = draft.amount;
         gate.account = account;
@@ -148,15 +185,15 @@ QCoro::Task<void> DemoMoneyApi::transfer(TransferDraft draft, WriteKey writeKey)
             return extras;
         };
 
-        QString outComment = QStringLiteral("Oʻtkazma → ") + to.name;
+        QString outComment = codedText("sys.transferTo", {{QStringLiteral("to"), to.name}});
         if (!draft.comment.isEmpty())
-            outComment += QStringLiteral(" · ") + draft.comment;
+            outComment = codedText("sys.joined", {{QStringLiteral("first"), outComment},
+                                                  {QStringLiteral("second"), draft.comment}});
         d.post(from, draft.amount, outComment, draft.date, OperationType::TransferOut, linked());
-        d.post(to, draft.amount, QStringLiteral("Oʻtkazma ← ") + from.name, draft.date, OperationType::TransferIn,
-               linked());
+        d.post(to, draft.amount, codedText("sys.transferFrom", {{QStringLiteral("from"), from.name}}), draft.date,
+               OperationType::TransferIn, linked());
         if (draft.fee.isPositive())
-            d.post(from, draft.fee, QStringLiteral("Oʻtkazma komissiyasi"), draft.date, OperationType::BankFeeOut,
-                   linked());
+            d.post(from, draft.fee, codedText("sys.transferFee"), draft.date, OperationType::BankFeeOut, linked());
         d.names(DemoAuditObject{QStringLiteral("transfer"), std::nullopt,
                                 Json{{"from", from.name.toStdString()}, {"to", to.name.toStdString()}}},
                 Json{{"amount", draft.amount.toStdString()}});
@@ -180,6 +217,14 @@ QCoro::Task<MoneyRecord> DemoMoneyApi::storno(qint64 id, WriteKey writeKey, QStr
             throw correctionRefusal("PAYMENT_ALREADY_REVERSED", 409);
         if (r.status == MoneyStatus::Reversal)
             throw correctionRefusal("STORNO_OF_STORNO", 409);
+        // The entry is one half of a document that would stay as it is: an accountable advance's move
+        // (its balance counts the move), an accepted handover (it says the debt went down).
+        if (r.link("accountable_advance_id"))
+            throw correctionRefusal("ACCOUNTABLE_ENTRY", 409,
+                                    QStringLiteral("Hisobdor avans harakati storno qilinmaydi"));
+        if (r.link("cash_handover_id"))
+            throw correctionRefusal("HANDOVER_ENTRY", 409,
+                                    QStringLiteral("Qabul qilingan naqd topshirish storno qilinmaydi"));
         if (r.operationType == OperationType::AdvanceOut)
             throw correctionRefusal("USE_ADVANCE_VOID", 409,
                                     QStringLiteral("Avans chiqimi — faqat «avansni bekor qilish» orqali"));
@@ -195,14 +240,15 @@ QCoro::Task<MoneyRecord> DemoMoneyApi::storno(qint64 id, WriteKey writeKey, QStr
         gate.key = idempotencyKey;
         gate.kind = QStringLiteral("money.storno");
         gate.operation = QStringLiteral("money.storno");
-        gate.title = QStringLiteral("Storno: ") + r.number;
+        gate.title = codedText("demo.appr.storno", {{QStringLiteral("number"), r.number}});
         gate.gated = true;
         gate.amount = r.amount;
         gate.account = r.account;
         gate.counterparty = r.counterparty;
         gate.reason = why;
-        gate.details = QStringList{QStringLiteral("Turi: ") + FakeData::operationLabel(r.operationType),
-                                   orv::tr("demo.line.date", {{"date", Fmt::date(r.date.date())}})};
+        gate.details = QStringList{
+            codedText("demo.appr.kindLine", {{QStringLiteral("kind"), codedText("op." + code(r.operationType).toStdString())}}),
+            codedText("demo.line.date", {{QStringLiteral("date"), Fmt::date(r.date.date())}})};
         gate.entityType = QStringLiteral("payments");
         gate.entityKey = QString::number(r.id);
         d.gate(gate);
@@ -246,7 +292,8 @@ QCoro::Task<MoneyRecord> DemoMoneyApi::refund(RefundDraft draft, WriteKey writeK
         gate.key = idempotencyKey;
         gate.kind = QStringLiteral("money.large_out");
         gate.operation = QStringLiteral("money.refund");
-        gate.title = QStringLiteral("Mijozga qaytarish — ") + payment.number;
+        gate.title = codedText("sys.dashed", {{QStringLiteral("first"), codedText("op.customer_refund")},
+                                              {QStringLiteral("second"), payment.number}});
         gate.gated = true;
         gate.amount = draft.amount;
         gate.account = account;
@@ -259,6 +306,16 @@ QCoro::Task<MoneyRecord> DemoMoneyApi::refund(RefundDraft draft, WriteKey writeK
         PostingExtras extras;
         extras.counterparty = payment.counterparty;
         extras.links["refund_of_id"] = payment.id;
+        // Money given back is taken off what the payment settled: first what it left as an advance, then
+        // its orders, the last one first, so they are owed again. A reversed refund gives them back.
+        const RefundTake take = refundTake(d, payment, draft.amount);
+        extras.unallocated = -take.fromAdvance;
+        for (const Allocation &a : take.fromOrders) {
+            extras.allocations.push_back(a);
+            for (FakeOrder &o : d.ledger.orders)
+                if (o.id == a.orderId)
+                    o.paid += a.amount;
+        }
         return d.post(account, draft.amount, draft.reason, draft.date, OperationType::CustomerRefund,
                       std::move(extras));
     });
@@ -305,12 +362,12 @@ QCoro::Task<Shift> DemoMoneyApi::approveShiftDiff(qint64 shiftId, std::optional<
 
         const Money diff = d.ledger.shiftModel(*found).diff.value_or(Money());
         const bool surplus = diff.isPositive();
-        QString text = QStringLiteral("Smena farqi tasdiqlandi (#") + QString::number(shiftId) + u')';
+        QString text = codedText("sys.shiftDiff", {{QStringLiteral("id"), shiftId}});
         if (!note.isEmpty())
-            text += QStringLiteral(": ") + note;
+            text = codedText("sys.withNote", {{QStringLiteral("text"), text}, {QStringLiteral("note"), note}});
         PostingExtras extras;
-        extras.category = surplus ? Ref{9001, QStringLiteral("Kassa ortiqchasi")}
-                                  : Ref{9002, QStringLiteral("Kassa kamomadi")};
+        extras.category = surplus ? Ref{9001, codedText("sys.cat.cashSurplus")}
+                                  : Ref{9002, codedText("sys.cat.cashShortage")};
         extras.createdBy = d.me().name;
         extras.links["category_code"] = surplus ? "cash_surplus" : "cash_shortage";
         extras.links["source"] = "shift_diff";
@@ -375,7 +432,8 @@ QCoro::Task<Json> DemoMoneyApi::requestEntryChange(QString action, qint64 entryI
     change["entity_type"] = "payments";
     change["entity_id"] = entryId;
     change["action"] = action.toStdString();
-    change["payload"] = payload && payload->is_object() ? *payload : Json();
+    // Kept as the server reads it off the wire.
+    change["payload"] = payload && payload->is_object() ? asWritten(*payload) : Json();
     change["reason"] = reason.toStdString();
     change["status"] = "pending";
     change["requested_by_name"] = d.me().name.toStdString();

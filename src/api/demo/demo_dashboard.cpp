@@ -205,8 +205,15 @@ QCoro::Task<Dashboard> DemoReportsApi::dashboard(std::optional<QDate> date)
                                          QStringLiteral("due_state"), QStringLiteral("unknown")));
     }
 
+    // The open shifts are those of the cashboxes the card shows beside them: a cashier counts the
+    // shifts of their own cashboxes, whose chips then show the same shifts open.
     for (const FakeShift *s : d.shifts()) {
         if (s->closeTime)
+            continue;
+        const bool shown = std::any_of(accounts.begin(), accounts.end(), [&s](const AccountRef &a) {
+            return a.type == AccountType::Cashbox && a.id == s->boxId;
+        });
+        if (!shown)
             continue;
         out.openShifts.push_back(DashShift{});
         if (s->openTime.date() >= day)

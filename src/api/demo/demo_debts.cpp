@@ -181,7 +181,11 @@ QCoro::Task<Paged<SupplierDebt>> DemoPayrollApi::supplierDebts(ListQuery query)
     const DemoFrame &d = demo();
     const std::vector<QString> states = DemoFrame::csv(debtsListValue(query, QStringLiteral("due_state")));
     std::vector<SupplierDebt> rows;
-    for (SupplierDebt &r : d.supplierRows(d.today())) {
+    // Without a due-state filter ("All") every supplier is listed, settled ones and one just registered
+    // included, and a search by name looks through every supplier too; settled ones sort last and add
+    // nothing to the totals.
+    const bool searching = !query.search.trimmed().isEmpty();
+    for (SupplierDebt &r : d.supplierRows(d.today(), states.empty() || searching)) {
         if (!inCodeSet(states, code(r.dueState())))
             continue;
         if (!DemoFrame::match(query.search, {r.supplier.name, r.phone}, {r.debt}))
@@ -232,7 +236,7 @@ QCoro::Task<SupplierDebtDetail> DemoPayrollApi::supplierDebt(qint64 supplierId)
         detail.pos.push_back(std::move(po));
     }
     for (const FakeExpense &e : d.ledger.expenses) {
-        if (e.suppId != supplierId || !(e.total > e.paid))
+        if (e.suppId != supplierId || e.cancelled() || !(e.total > e.paid))
             continue;
         SupplierExpense x;
         x.id = e.id;

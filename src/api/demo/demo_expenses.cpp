@@ -10,6 +10,7 @@
 #include "api/models/money_record.h"
 #include "api/models/payroll.h"
 #include "api/models/status_enums.h"
+#include "l10n/coded_text.h"
 #include "money/format.h"
 
 #include <algorithm>
@@ -134,6 +135,9 @@ QCoro::Task<Paged<Expense>> DemoMoneyApi::expenses(ListQuery query)
     const std::optional<QString> category = registerFilter(query, "expense_category_id");
     std::vector<Expense> rows;
     for (const FakeExpense &e : d.ledger.expenses) {
+        // An expense whose entry was reversed is undone: it is in no list.
+        if (e.cancelled())
+            continue;
         Expense row = expenseModel(d.ledger, e);
         if (!DemoFrame::inRange(e.date, query.from, query.to))
             continue;
@@ -166,6 +170,8 @@ QCoro::Task<Expense> DemoMoneyApi::createExpense(ExpenseDraft draft, WriteKey wr
         requireRegisterDate(draft.date);
         if (draft.dueDate && !draft.dueDate->isValid())
             requireRegisterDate(*draft.dueDate, "due_date");
+        // A bill dated in a locked month would change closed books.
+        d.assertPeriodOpen(draft.date, QStringLiteral("expense"));
         // An expense of a category or supplier the books do not hold could never be shown or paid.
         if (!d.ledger.category(draft.expenseCategoryId))
             throw expenseNotFound("expense_category_id", QStringLiteral("Modda topilmadi"));
@@ -195,7 +201,7 @@ QCoro::Task<MoneyRecord> DemoMoneyApi::payExpense(qint64 id, PayDraft draft, Wri
     co_return d.idempotent<MoneyRecord>(idempotencyKey, [&d, id, &draft, &idempotencyKey] {
         FakeData &books = d.ledger;
         const FakeExpense *found = demoExpenseById(books, id);
-        if (!found)
+        if (!found || found->cancelled())
             throw expenseNotFound(nullptr, QStringLiteral("Xarajat topilmadi"));
         if (found->remaining().isZero())
             throw expenseRefusal("EXPENSE_ALREADY_PAID", 409);
@@ -216,7 +222,8 @@ QCoro::Task<MoneyRecord> DemoMoneyApi::payExpense(qint64 id, PayDraft draft, Wri
         gate.key = idempotencyKey;
         gate.kind = QStringLiteral("money.large_out");
         gate.operation = QStringLiteral("money.create");
-        gate.title = QStringLiteral("Xarajat — ") + categoryName;
+        gate.title = codedText("sys.dashed", {{QStringLiteral("first"), codedText("demo.appr.expense")},
+                                              {QStringLiteral("second"), categoryName}});
         gate.gated = true;
         gate.amount = draft.amount;
         gate.account = account;
@@ -234,9 +241,11 @@ QCoro::Task<MoneyRecord> DemoMoneyApi::payExpense(qint64 id, PayDraft draft, Wri
                 extras.counterparty = s->ref();
         extras.category = Ref{e.catId, categoryName};
         extras.links["expense_id"] = e.id;
-        const QString comment = draft.comment.isEmpty() ? QStringLiteral("XAR-") + QString::number(e.id) +
-                                                              QStringLiteral(" · ") + e.text
-                                                        : draft.comment;
+        const QString comment =
+            draft.comment.isEmpty()
+                ? codedText("sys.joined", {{QStringLiteral("first"), QStringLiteral("XAR-") + QString::number(e.id)},
+                                           {QStringLiteral("second"), e.text}})
+                : draft.comment;
         MoneyRecord posted =
             d.post(account, draft.amount, comment, draft.date, OperationType::ExpenseOut, std::move(extras));
         demoExpenseById(books, id)->paid += draft.amount;
@@ -306,7 +315,7 @@ QCoro::Task<Advance> DemoPayrollApi::giveAdvance(AdvanceDraft draft, WriteKey wr
         gate.key = idempotencyKey;
         gate.kind = QStringLiteral("money.large_out");
         gate.operation = QStringLiteral("payroll.advance");
-        gate.title = QStringLiteral("Avans — ") + FakeData::monthName(draft.periodMonth);
+        gate.title = codedText("sys.advance", {{QStringLiteral("month"), FakeData::monthCoded(draft.periodMonth)}});
         gate.gated = true;
         gate.amount = draft.amount;
         gate.salaryAmount = true;
@@ -332,9 +341,10 @@ QCoro::Task<Advance> DemoPayrollApi::giveAdvance(AdvanceDraft draft, WriteKey wr
         extras.links["salary_advance_id"] = a.id;
         extras.method = method;
         extras.createdBy = d.me().name;
-        const QString comment = draft.comment.isEmpty()
-                                    ? FakeData::monthName(draft.periodMonth) + QStringLiteral(" avansi")
-                                    : draft.comment;
+        const QString comment =
+            draft.comment.isEmpty()
+                ? codedText("sys.advance", {{QStringLiteral("month"), FakeData::monthCoded(draft.periodMonth)}})
+                : draft.comment;
         const MoneyRecord posted =
             d.post(account, draft.amount, comment, draft.date, OperationType::AdvanceOut, std::move(extras));
         a.payRecordId = posted.id;
@@ -374,7 +384,8 @@ QCoro::Task<Advance> DemoPayrollApi::returnAdvance(qint64 advanceId, PayDraft dr
         extras.createdBy = d.me().name;
         const QString comment =
             draft.comment.isEmpty()
-                ? QStringLiteral("AVN-") + QString::number(found->id) + QStringLiteral(" qaytarildi")
+                ? codedText("sys.advanceReturned",
+                            {{QStringLiteral("number"), QStringLiteral("AVN-") + QString::number(found->id)}})
                 : draft.comment;
         d.post(account, draft.amount, comment, draft.date, OperationType::AdvanceReturnIn, std::move(extras));
         FakeAdvance &a = *demoAdvanceById(books, advanceId);

@@ -2,6 +2,7 @@
 
 #include "api/demo/demo_pdf.h"
 #include "api/demo/demo_xlsx.h"
+#include "l10n/coded_text.h"
 #include "l10n/l10n.h"
 #include "money/format.h"
 
@@ -236,8 +237,22 @@ QByteArray exportDocPdf(const ExportDoc &doc)
     return pdf.bytes();
 }
 
-QByteArray exportDocFile(const ExportDoc &doc, const QString &format)
+QByteArray exportDocFile(const ExportDoc &coded, const QString &format)
 {
+    // A file speaks the request's language: what the demo keeps coded (a seeded category, a comment
+    // it wrote) is written out in words; what people typed stays as typed.
+    ExportDoc doc = coded;
+    for (ExportSection &section : doc.sections) {
+        const auto words = [](std::vector<ExportValue> &row) {
+            for (ExportValue &value : row)
+                if (auto *text = std::get_if<QString>(&value))
+                    *text = readableText(*text);
+        };
+        for (std::vector<ExportValue> &row : section.rows)
+            words(row);
+        if (section.total)
+            words(*section.total);
+    }
     if (format == u"pdf")
         return exportDocPdf(doc);
     if (format == u"csv")

@@ -8,6 +8,7 @@
 #include "api/demo/demo_receivables_rules.h"
 #include "api/demo/demo_texts.h"
 #include "api/models/finance_release.h"
+#include "l10n/coded_text.h"
 #include "l10n/tr.h"
 #include "money/format.h"
 
@@ -19,6 +20,25 @@ namespace orv {
 namespace {
 
 constexpr std::size_t kReleaseQueueSize = 7;
+
+// The obstacles to a row's release, each with its code and its text as a coded text: the list shows
+// them in the request's language, an approval that waits on them keeps them coded.
+std::vector<std::pair<QString, QString>> releaseObstacles(const FinanceApprovalRow &row)
+{
+    std::vector<std::pair<QString, QString>> out;
+    if (row.shortfall.isPositive())
+        out.emplace_back(QStringLiteral("ADVANCE_REQUIRED"),
+                         codedText("demo.fin.advanceShort", {{QStringLiteral("sum"), somCoded(row.shortfall)}}));
+    if (row.overdue && row.overdue->isPositive())
+        out.emplace_back(QStringLiteral("OVERDUE_DEBT"),
+                         codedText("demo.fin.overdue", {{QStringLiteral("sum"), somCoded(*row.overdue)}}));
+    // The limit shown beside the debt is also a check: a debt above it is an obstacle.
+    if (row.creditLimit && row.customerDebt > *row.creditLimit)
+        out.emplace_back(QStringLiteral("CREDIT_LIMIT_EXCEEDED"),
+                         codedText("demo.fin.overLimit", {{QStringLiteral("debt"), somCoded(row.customerDebt)},
+                                                          {QStringLiteral("limit"), somCoded(*row.creditLimit)}}));
+    return out;
+}
 
 std::vector<FinanceApprovalRow> releaseQueueRows(const DemoFrame &d)
 {
@@ -59,18 +79,8 @@ std::vector<FinanceApprovalRow> releaseQueueRows(const DemoFrame &d)
         const auto block = d.pack.blockedOrders.find(o->id);
         row.financeStatus = block != d.pack.blockedOrders.end() ? QStringLiteral("blocked") : QStringLiteral("pending");
         row.blockReason = block != d.pack.blockedOrders.end() ? block->second : QString();
-        if (row.shortfall.isPositive())
-            row.checks.push_back(
-                ReleaseCheck{QStringLiteral("ADVANCE_REQUIRED"),
-                             orv::tr("demo.fin.advanceShort", {{"sum", Fmt::som(row.shortfall)}})});
-        if (overdue.isPositive())
-            row.checks.push_back(ReleaseCheck{QStringLiteral("OVERDUE_DEBT"),
-                                              orv::tr("demo.fin.overdue", {{"sum", Fmt::som(overdue)}})});
-        // The limit shown beside the debt is also a check: a debt above it is an obstacle.
-        if (row.creditLimit && row.customerDebt > *row.creditLimit)
-            row.checks.push_back(ReleaseCheck{QStringLiteral("CREDIT_LIMIT_EXCEEDED"),
-                                              orv::tr("demo.fin.overLimit", {{"debt", Fmt::som(row.customerDebt)},
-                                                                             {"limit", Fmt::som(*row.creditLimit)}})});
+        for (const auto &[code, coded] : releaseObstacles(row))
+            row.checks.push_back(ReleaseCheck{code, readableText(coded)});
         row.canRelease = !row.blocked() && row.checks.empty();
         const auto manager = d.ledger.customerManager.find(o->custId);
         row.manager = manager != d.ledger.customerManager.end() ? manager->second : QString();
@@ -170,11 +180,11 @@ QCoro::Task<void> DemoReceivablesApi::releaseOrder(qint64 id, std::optional<QStr
                 // the gate holds it and answers with the pending approval; the approval releases it.
                 DemoPackStateGateArgs args;
                 args.key = key;
-                args.kind = QStringLiteral("finance.release_exception");
+                args.kind = QStringLiteral("order.finance_exception");
                 args.reason = exceptionReason->trimmed();
-                args.subject = QStringLiteral("Istisno bilan sexga ruxsat — ") + row.order.name;
-                for (const ReleaseCheck &c : row.checks)
-                    args.details << c.message;
+                args.subject = codedText("sys.order", {{QStringLiteral("order"), row.order.name}});
+                for (const auto &[code, coded] : releaseObstacles(row))
+                    args.details << coded;
                 args.entityType = QStringLiteral("order");
                 args.entityKey = QString::number(id);
                 DemoFrame *frame = &d;

@@ -4,10 +4,12 @@
 #include "api/demo/demo_access.h"
 #include "api/demo/demo_feature_state.h"
 #include "api/demo/demo_meetings.h"
+#include "api/demo/demo_pack_state.h"
 #include "api/demo/demo_texts.h"
 #include "api/latch.h"
 #include "api/models/face.h"
 #include "l10n/tr.h"
+#include "money/firm_clock.h"
 #include "platform/clock.h"
 #include "platform/spawn.h"
 
@@ -125,18 +127,20 @@ DemoFrame::~DemoFrame() = default;
 
 QDateTime DemoFrame::now() const
 {
+    // The firm's wall clock: its day is the business day of every record, filter and screen, whatever
+    // the machine's zone (between the firm's midnight and the machine's the two calendars differ).
     const Clock &clock = options.clock ? *options.clock : Clock::current();
-    return clock.now().toLocalTime();
+    return firmClock(clock.now());
 }
 
 QDateTime DemoFrame::day(const QDateTime &time)
 {
-    return midnight(time.date());
+    return midnight(firmDay(time));
 }
 
 QDateTime DemoFrame::midnight(const QDate &date)
 {
-    return QDateTime(date, QTime(0, 0));
+    return firmMoment(date, QTime(0, 0));
 }
 
 QCoro::Task<DemoVisit> DemoFrame::wait(std::source_location where)
@@ -186,6 +190,9 @@ void DemoFrame::reenter(const std::source_location &where, qint64 visit)
         m_current = visit;
     demoCheckAccess(*this, operation);
     m_entries.back().refused = false;
+    // A day that passed since the last operation books what it brings (a recurring template's month)
+    // before this one reads or writes anything.
+    demoRecordTemplateMonths(*this);
 }
 
 DemoFrame::Visit *DemoFrame::running()

@@ -181,11 +181,13 @@ public:
     DemoFrame(const DemoFrame &) = delete;
     DemoFrame &operator=(const DemoFrame &) = delete;
 
-    // Time. "Today" follows the clock: a demo left open past midnight takes entries of the new day.
+    // Time, on the firm's wall clock (Tashkent, UTC+5): its day is the business day, whatever the
+    // machine's zone. "Today" follows the clock: a demo left open past midnight takes entries of the new day.
     QDateTime now() const;
     QDate today() const { return now().date(); }
-    // Local midnight of the time's calendar day.
+    // The firm's midnight of the time's calendar day on the firm's clock.
     static QDateTime day(const QDateTime &time);
+    // The firm's midnight of a day.
     static QDateTime midnight(const QDate &date);
 
     // Waits: the entry of every operation. Each completes after the latency; after it, a demo server
@@ -454,6 +456,11 @@ public:
     std::vector<const FakeShift *> shifts() const;
     FakeShift *shift(qint64 id);
     const FakeShift *openShift(qint64 cashboxId) const;
+    // A new shift on a cashbox the user reaches (403 otherwise): its id follows the books' last, and it
+    // counts the records posted from now on.
+    FakeShift &addShift(FakeShift shift);
+    // The position the next posted record takes in the journal: where a shift closed now ends.
+    std::size_t journalEnd() const;
 
     // Shared rules: the cashier restriction and the cash book's accounts.
     bool restricted() const;
@@ -493,9 +500,12 @@ public:
     // The books' own reference (with its name) of an account a request names; 404 when unknown.
     AccountRef knownAccount(const AccountRef &account) const;
 
-    // The per-counterparty debt rows, classified against a day.
+    // The per-counterparty debt rows, classified against a day: every customer with a debt or an
+    // advance, every supplier with a debt or an advance (or every supplier, with `settledToo`).
     std::vector<CustomerDebt> customerRows(const QDate &day) const;
-    std::vector<SupplierDebt> supplierRows(const QDate &day) const;
+    // The suppliers that owe or are owed on `day`; with `settledToo` also those whose debt is zero
+    // (the "All" list and a search by name find every supplier, a new one too).
+    std::vector<SupplierDebt> supplierRows(const QDate &day, bool settledToo = false) const;
     DebtOrder debtOrder(const FakeOrder &order, const QDate &day) const;
 
     // What the feature sets add to the capabilities and permissions.

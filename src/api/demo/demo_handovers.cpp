@@ -1,6 +1,7 @@
 // Cash handovers of the demo server: customer cash an employee took outside the cashbox, counted
-// and accepted into a cashbox with an open shift (where it is booked as the customer's payment), or
-// rejected with a reason.
+// and accepted into a cashbox with an open shift, or rejected with a reason. Under the debt policy
+// "on_accept" the acceptance is the customer's payment, booked whole: the cash into the cashbox and the
+// debt down, allocated as the money form allocates a payment.
 
 #include "api/demo/demo_pack_state.h"
 #include "api/demo/demo_frame.h"
@@ -9,6 +10,7 @@
 #include "api/demo/demo_texts.h"
 #include "api/models/expenses.h"
 #include "api/models/cash_handovers.h"
+#include "l10n/coded_text.h"
 #include "money/format.h"
 
 #include <algorithm>
@@ -55,8 +57,9 @@ CashHandover decideHandover(CashHandover &h, const QString &status, std::optiona
     return next;
 }
 
-// Books the accepted cash as the customer's payment into the cashbox, settling the handover's order
-// as far as it is open; the rest stays unallocated on the customer.
+// Books the accepted cash as the customer's payment into the cashbox, as any customer payment: it
+// settles the order the handover names, then the customer's other open orders, the earliest due first
+// (the order the money form offers them in); only what no open order takes stays as an advance.
 qint64 postHandover(DemoFrame &d, const CashHandover &h, const AccountRef &cashbox, qint64 shiftId)
 {
     FakeData &books = d.ledger;
@@ -68,23 +71,32 @@ qint64 postHandover(DemoFrame &d, const CashHandover &h, const AccountRef &cashb
             extras.counterparty =
                 CounterpartyRef{CounterpartyType::Customer, h.customer->id, h.customer->name, std::nullopt};
     }
-    Money allocated;
-    if (h.order) {
+    Money left = h.amount;
+    if (h.order && h.customer)
         for (FakeOrder &o : books.orders) {
-            if (o.id != h.order->id || !h.customer || o.custId != h.customer->id || !o.open().isPositive())
+            if (o.id != h.order->id || o.custId != h.customer->id || !o.open().isPositive())
                 continue;
-            allocated = std::min(o.open(), h.amount);
-            o.paid += allocated;
-            extras.allocations.push_back(Allocation{o.id, o.number, allocated});
+            const Money part = std::min(o.open(), left);
+            o.paid += part;
+            left -= part;
+            extras.allocations.push_back(Allocation{o.id, o.number, part});
             break;
         }
-    }
-    extras.unallocated = h.amount - allocated;
+    if (h.customer && left.isPositive())
+        for (const DocShare &share : books.settleCustomer(h.customer->id, left)) {
+            left -= share.amount;
+            const auto order = std::find_if(books.orders.begin(), books.orders.end(),
+                                            [&share](const FakeOrder &o) { return o.id == share.id; });
+            extras.allocations.push_back(
+                Allocation{share.id, order != books.orders.end() ? order->number : QString(), share.amount});
+        }
+    extras.unallocated = left;
     extras.cashShiftId = shiftId;
     extras.createdBy = d.me().name;
     extras.links["cash_handover_id"] = h.id;
-    const MoneyRecord posted = d.post(cashbox, h.amount, QStringLiteral("Naqd topshirish ") + h.number, d.today(),
-                                      OperationType::CustomerIn, std::move(extras));
+    const MoneyRecord posted =
+        d.post(cashbox, h.amount, codedText("sys.handoverCash", {{QStringLiteral("number"), h.number}}), d.today(),
+               OperationType::CustomerIn, std::move(extras));
     return posted.id;
 }
 
@@ -105,14 +117,16 @@ QCoro::Task<Paged<CashHandover>> DemoOpsApi::cashHandovers(ListQuery query)
     const std::vector<CashHandover *> reached = d.reach(d.pack.handovers);
     std::vector<CashHandover> kept;
     for (const CashHandover *each : reached) {
-        const CashHandover &h = *each;
+        CashHandover h = *each;
+        // How long the cash waited is counted at the answer, not when the handover was made.
+        h.ageDays = demoHandoverAgeDays(d, h);
         if (!statuses.empty() && std::find(statuses.begin(), statuses.end(), h.status) == statuses.end())
             continue;
         const QStringList texts{h.number, h.customer ? h.customer->name : QString(),
                                 h.holder ? h.holder->name : QString(), h.comment};
         if (!DemoFrame::match(query.search, texts, {h.amount}))
             continue;
-        kept.push_back(h);
+        kept.push_back(std::move(h));
     }
     std::reverse(kept.begin(), kept.end());
 

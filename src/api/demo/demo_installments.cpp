@@ -8,6 +8,7 @@
 #include "api/demo/demo_receivables_rules.h"
 #include "api/demo/demo_texts.h"
 #include "api/models/installments.h"
+#include "l10n/coded_text.h"
 #include "money/format.h"
 
 #include <algorithm>
@@ -208,10 +209,11 @@ QCoro::Task<InstallmentPlan> DemoReceivablesApi::saveInstallments(qint64 orderId
         args.kind = QStringLiteral("debt.installments");
         args.amount = sum;
         args.reason = reason.trimmed();
-        args.subject = QStringLiteral("Boʻlib toʻlash jadvali — ") + order.number + QStringLiteral(" (") +
-                       QString::number(stored.size() + 1) + QStringLiteral("-versiya)");
+        args.subject = codedText("sys.instSubject", {{QStringLiteral("order"), order.number},
+                                                     {QStringLiteral("v"), qint64(stored.size() + 1)}});
         for (const InstallmentDue &r : items)
-            args.details.append(Fmt::iso(r.dueDate) + QStringLiteral(": ") + Fmt::som(r.amount));
+            args.details.append(codedText("sys.withNote", {{QStringLiteral("text"), Fmt::date(r.dueDate)},
+                                                           {QStringLiteral("note"), somCoded(r.amount)}}));
         args.entityType = QStringLiteral("order");
         args.entityKey = QString::number(orderId);
         DemoFrame *frame = &d;

@@ -3,6 +3,8 @@
 #include "api/demo/demo_payroll_rules.h"
 
 #include "api/labels.h"
+#include "l10n/coded_text.h"
+#include "money/firm_clock.h"
 #include "money/format.h"
 
 #include "api/demo/demo_firm.h"
@@ -44,7 +46,7 @@ QString ledgerPad(qint64 n, int width)
 
 QDateTime at(const QDate &day, int hour, int minute)
 {
-    return QDateTime(day, QTime(hour, minute));
+    return firmMoment(day, QTime(hour, minute));
 }
 
 std::optional<qint64> linkOf(const MoneyRecord &record, const char *key)
@@ -141,6 +143,205 @@ Money FakeData::openingOf(const AccountRef &account) const
     return b ? b->opening : Money();
 }
 
+namespace {
+
+// A document open to money, in the order money settles it.
+struct SettleDoc
+{
+    QString doc;
+    qint64 id = 0;
+    std::optional<QDate> due;
+    QDate date;
+    Money room;
+};
+
+// The earliest due first, those without a due date last, then by date and id: the order the money form
+// lists a customer's open orders in (by due date, the undated last) and nettings settle documents in.
+void sortForSettling(std::vector<SettleDoc> &docs)
+{
+    std::stable_sort(docs.begin(), docs.end(), [](const SettleDoc &a, const SettleDoc &b) {
+        if (a.due.has_value() != b.due.has_value())
+            return a.due.has_value();
+        if (a.due && *a.due != *b.due)
+            return *a.due < *b.due;
+        if (a.date != b.date)
+            return a.date < b.date;
+        return a.id < b.id;
+    });
+}
+
+std::vector<DocShare> sharesUpTo(const std::vector<SettleDoc> &docs, Money left, int sign)
+{
+    std::vector<DocShare> shares;
+    for (const SettleDoc &doc : docs) {
+        if (!left.isPositive())
+            break;
+        if (!doc.room.isPositive())
+            continue;
+        const Money part = std::min(left, doc.room);
+        left -= part;
+        shares.push_back(DocShare{doc.doc, doc.id, sign > 0 ? part : -part});
+    }
+    return shares;
+}
+
+Money sharesSum(const std::vector<DocShare> &shares)
+{
+    Money sum;
+    for (const DocShare &s : shares)
+        sum += s.amount;
+    return sum;
+}
+
+bool hasLink(const Json &links, const char *key)
+{
+    return links.is_object() && links.contains(key);
+}
+
+} // namespace
+
+std::vector<DocShare> FakeData::settleCustomer(qint64 customerId, const Money &amount)
+{
+    std::vector<SettleDoc> docs;
+    for (const FakeOrder &o : orders)
+        if (o.custId == customerId && o.open().isPositive())
+            docs.push_back(SettleDoc{QStringLiteral("order"), o.id, o.due, o.date, o.open()});
+    sortForSettling(docs);
+    const std::vector<DocShare> shares = sharesUpTo(docs, amount, 1);
+    applyShares(shares);
+    return shares;
+}
+
+std::vector<DocShare> FakeData::planSupplier(qint64 supplierId, const Money &amount) const
+{
+    std::vector<SettleDoc> docs;
+    for (const FakePo &p : pos)
+        if (p.suppId == supplierId && p.debt().isPositive())
+            docs.push_back(SettleDoc{QStringLiteral("po"), p.id, p.due, p.date, p.debt()});
+    for (const FakeExpense &e : expenses)
+        if (e.suppId == supplierId && !e.cancelled() && e.remaining().isPositive())
+            docs.push_back(SettleDoc{QStringLiteral("expense"), e.id,
+                                     e.due.isValid() ? std::optional<QDate>(e.due) : std::nullopt, e.date,
+                                     e.remaining()});
+    sortForSettling(docs);
+    return sharesUpTo(docs, amount, 1);
+}
+
+std::vector<DocShare> FakeData::settleSupplier(qint64 supplierId, const Money &amount)
+{
+    const std::vector<DocShare> shares = planSupplier(supplierId, amount);
+    applyShares(shares);
+    return shares;
+}
+
+std::vector<DocShare> FakeData::planSupplierTakeBack(qint64 supplierId, const Money &amount) const
+{
+    std::vector<SettleDoc> docs;
+    for (const FakePo &p : pos)
+        if (p.suppId == supplierId && p.paid.isPositive())
+            docs.push_back(SettleDoc{QStringLiteral("po"), p.id, p.due, p.date, p.paid});
+    // What a payment made outside these books settled is not given back through them, nor is an expense
+    // paid on the spot by its own money-out entry (its entry is reversed, not refunded).
+    for (const FakeExpense &e : expenses)
+        if (e.suppId == supplierId && !e.cancelled() && !e.entryId && (e.paid - e.prepaid).isPositive())
+            docs.push_back(SettleDoc{QStringLiteral("expense"), e.id, std::nullopt, e.date, e.paid - e.prepaid});
+    // The latest document first: money given back undoes the latest payments.
+    std::stable_sort(docs.begin(), docs.end(), [](const SettleDoc &a, const SettleDoc &b) {
+        if (a.date != b.date)
+            return a.date > b.date;
+        return a.id > b.id;
+    });
+    return sharesUpTo(docs, amount, -1);
+}
+
+void FakeData::applyShares(const std::vector<DocShare> &shares, int sign)
+{
+    for (const DocShare &share : shares) {
+        const Money change = sign > 0 ? share.amount : -share.amount;
+        if (share.doc == u"order") {
+            for (FakeOrder &o : orders)
+                if (o.id == share.id)
+                    o.paid += change;
+        } else if (share.doc == u"po") {
+            for (FakePo &p : pos)
+                if (p.id == share.id)
+                    p.paid += change;
+        } else if (FakeExpense *e = expense(share.id)) {
+            e->paid += change;
+        }
+    }
+}
+
+Json FakeData::sharesJson(const std::vector<DocShare> &shares)
+{
+    Json out = Json::array();
+    // In whole tiyin: a share taken back is negative, and an integer keeps its sign and every tiyin.
+    for (const DocShare &s : shares)
+        out.push_back(
+            Json{{"doc", s.doc.toStdString()}, {"id", s.id}, {"tiyin", s.amount.minor().convert_to<qint64>()}});
+    return out;
+}
+
+std::vector<DocShare> FakeData::sharesOf(const Json &json)
+{
+    std::vector<DocShare> out;
+    if (!json.is_array())
+        return out;
+    for (const Json &e : json) {
+        if (!e.is_object() || !e.contains("doc") || !e.contains("id") || !e.contains("tiyin"))
+            continue;
+        const Json &doc = e.at("doc");
+        const Json &id = e.at("id");
+        const Json &tiyin = e.at("tiyin");
+        if (!doc.is_string() || !id.is_number_integer() || !tiyin.is_number_integer())
+            continue;
+        out.push_back(DocShare{QString::fromStdString(doc.get<std::string>()), id.get<qint64>(),
+                               Money::fromMinor(BigInt(tiyin.get<qint64>()))});
+    }
+    return out;
+}
+
+Money FakeData::customerAdvance(qint64 customerId, std::optional<QDate> asOf) const
+{
+    Money sum;
+    for (const FakeOrder &o : orders)
+        if (o.custId == customerId && (!asOf || o.date <= *asOf) && o.paid > o.total)
+            sum += o.paid - o.total;
+    for (const MoneyRecord &r : m_records)
+        if ((r.operationType == OperationType::CustomerIn || r.operationType == OperationType::CustomerRefund) &&
+            r.status == MoneyStatus::Posted && r.counterparty && r.counterparty->type == CounterpartyType::Customer &&
+            r.counterparty->id == customerId && r.unallocated && (!asOf || r.date.date() <= *asOf))
+            sum += *r.unallocated;
+    return sum;
+}
+
+Money FakeData::supplierAhead(qint64 supplierId) const
+{
+    Money sum;
+    for (const MoneyRecord &r : m_records)
+        if ((r.operationType == OperationType::SupplierOut || r.operationType == OperationType::SupplierRefundIn) &&
+            r.status == MoneyStatus::Posted && r.counterparty && r.counterparty->type == CounterpartyType::Supplier &&
+            r.counterparty->id == supplierId && r.unallocated)
+            sum += *r.unallocated;
+    return sum;
+}
+
+FakeExpense *FakeData::expense(qint64 id)
+{
+    for (FakeExpense &e : expenses)
+        if (e.id == id)
+            return &e;
+    return nullptr;
+}
+
+const FakeExpense *FakeData::expense(qint64 id) const
+{
+    for (const FakeExpense &e : expenses)
+        if (e.id == id)
+            return &e;
+    return nullptr;
+}
+
 MoneyRecord FakeData::addRecord(const AccountRef &account, const Money &amount, const QString &comment,
                                 const QDate &date, OperationType type, PostingExtras extras)
 {
@@ -150,28 +351,74 @@ MoneyRecord FakeData::addRecord(const AccountRef &account, const Money &amount, 
     QDateTime paidAt = at(date, hour, minute);
     QDateTime createdAt = paidAt;
     if (m_clock) {
-        createdAt = m_clock();
-        paidAt = QDateTime(date, createdAt.time());
-    } else if (date == m_now.date() && paidAt > m_now) {
+        // The record's day and time are the firm's: posted at 00:04 in Tashkent it is dated that day,
+        // and it sorts after the day before's 23:56 whatever the machine's zone.
+        createdAt = firmClock(m_clock());
+        paidAt = firmMoment(date, createdAt.time());
+    } else if (date == firmDay(m_now) && paidAt > m_now) {
         // The generated past ends at the clock it was built at: nothing of today lies ahead of it.
-        paidAt = std::max(QDateTime(date, QTime(0, 0)), m_now.addSecs(-60));
+        paidAt = std::max(firmMoment(date, QTime(0, 0)), m_now.addSecs(-60));
         createdAt = paidAt;
     }
     const qint64 id = ++m_recordSeq;
     const qint64 seq = ++m_numberSeq;
+    if (!extras.links.is_object())
+        extras.links = Json::object();
+
+    // What the money does beside the account, booked with it: a supplier's money settles its documents,
+    // and money out of expense type is an expense of the register (paid in full by this entry).
+    std::vector<DocShare> supplierShares;
+    const std::optional<qint64> supplierId =
+        extras.counterparty && extras.counterparty->type == CounterpartyType::Supplier ? extras.counterparty->id
+                                                                                      : std::nullopt;
+    const bool original = !extras.reversalOf && amount.isPositive();
+    const bool supplierMoney = type == OperationType::SupplierOut || type == OperationType::SupplierRefundIn;
+    if (original && supplierMoney && supplierId && !hasLink(extras.links, "purchase_order_id") &&
+        !hasLink(extras.links, "expense_id")) {
+        if (hasLink(extras.links, "supplier_docs")) {
+            supplierShares = sharesOf(extras.links["supplier_docs"]);
+        } else if (type == OperationType::SupplierOut) {
+            supplierShares = planSupplier(*supplierId, amount);
+        } else {
+            // Given back: first what was paid ahead, then the latest payments on documents.
+            const Money ahead = std::max(supplierAhead(*supplierId), Money());
+            const Money fromAhead = std::min(amount, ahead);
+            supplierShares = planSupplierTakeBack(*supplierId, amount - fromAhead);
+        }
+        extras.links["supplier_docs"] = sharesJson(supplierShares);
+        if (!extras.unallocated) {
+            const Money settled = sharesSum(supplierShares);
+            extras.unallocated = type == OperationType::SupplierOut ? amount - settled : -(amount + settled);
+        }
+    }
+    if (original && type == OperationType::ExpenseOut && !hasLink(extras.links, "expense_id")) {
+        FakeExpense e;
+        e.id = nextExpenseId();
+        e.date = date;
+        e.catId = extras.category ? extras.category->id : 0;
+        e.total = amount;
+        e.paid = amount;
+        e.suppId = supplierId.value_or(0);
+        e.text = comment.isEmpty() && extras.category ? extras.category->name : comment;
+        e.entryId = id;
+        expenses.push_back(std::move(e));
+        extras.links["expense_id"] = expenses.back().id;
+    }
+    applyShares(supplierShares);
 
     MoneyRecord r;
     r.id = id;
     r.number = QStringLiteral("PAY-") + date.toString(QStringLiteral("yyyyMMdd")) + u'-' + ledgerPad(seq % 1000, 3);
     r.operationType = type;
-    r.operationLabel = operationLabel(type);
+    // The operation's label is the type's own text, made in the reader's language.
+    r.operationLabel = codedText("op." + code(type).toStdString());
     r.direction = directionOf(type);
     r.amount = amount;
     r.currency = QStringLiteral("UZS");
     r.method =
         extras.method.value_or(account.type == AccountType::Cashbox ? PayMethod::Cash : PayMethod::Bank);
     r.account = account;
-    r.date = QDateTime(date, QTime(0, 0));
+    r.date = firmMoment(date, QTime(0, 0));
     r.paidAt = paidAt;
     r.counterparty = std::move(extras.counterparty);
     r.category = std::move(extras.category);
@@ -187,8 +434,7 @@ MoneyRecord FakeData::addRecord(const AccountRef &account, const Money &amount, 
     r.createdAt = createdAt;
     AuditEvent event;
     event.at = createdAt;
-    event.action =
-        extras.reversalOf ? QStringLiteral("Teskari yozuv yaratildi") : QStringLiteral("Hisobga olindi");
+    event.action = codedText(extras.reversalOf ? "demo.audit.reversal" : "demo.audit.recorded");
     event.actor = r.createdBy;
     r.audit.push_back(std::move(event));
     r.source = extras.source.value_or(QStringLiteral("desktop"));
@@ -227,12 +473,14 @@ std::optional<MoneyRecord> FakeData::reverse(qint64 recordId, const QString &rea
     for (const Allocation &a : original.allocations)
         extras.allocations.push_back(Allocation{a.orderId, a.orderNumber, -a.amount});
     extras.links = original.links;
+    if (original.unallocated)
+        extras.unallocated = -*original.unallocated;
     extras.status = MoneyStatus::Reversal;
     extras.reversalOf = original.id;
     extras.createdBy = author;
     const MoneyRecord reversal =
         addRecord(original.account, -original.amount,
-                  QStringLiteral("Storno: ") + original.number + QStringLiteral(" — ") + reason,
+                  codedText("sys.storno", {{QStringLiteral("number"), original.number}, {QStringLiteral("reason"), reason}}),
                   moment.date(), original.operationType, std::move(extras));
 
     // addRecord may have grown the journal: the reversed record is found again by its place.
@@ -245,7 +493,7 @@ std::optional<MoneyRecord> FakeData::reverse(qint64 recordId, const QString &rea
     reversed.changeRequest.reset();
     AuditEvent event;
     event.at = reversal.createdAt.value_or(moment);
-    event.action = QStringLiteral("Bekor qilindi (teskari yozuv ") + reversal.number + u')';
+    event.action = codedText("sys.reversedBy", {{QStringLiteral("number"), reversal.number}});
     event.actor = author;
     event.details = reason;
     reversed.audit.push_back(std::move(event));
@@ -259,10 +507,17 @@ std::optional<MoneyRecord> FakeData::reverse(qint64 recordId, const QString &rea
         for (FakePo &p : pos)
             if (p.id == *po)
                 p.paid -= original.amount;
-    if (const auto expense = linkOf(original, "expense_id"))
-        for (FakeExpense &e : expenses)
-            if (e.id == *expense)
-                e.paid -= original.amount;
+    if (const auto bill = linkOf(original, "expense_id")) {
+        if (FakeExpense *e = expense(*bill)) {
+            // An expense this entry made is undone with it; a bill it paid is owed again.
+            if (e->entryId == original.id)
+                e->status = QStringLiteral("cancelled");
+            else
+                e->paid -= original.amount;
+        }
+    }
+    if (original.links.is_object() && original.links.contains("supplier_docs"))
+        applyShares(sharesOf(original.links.at("supplier_docs")), -1);
     if (const auto salary = linkOf(original, "salary_id")) {
         for (FakePayroll &row : payroll) {
             if (row.id != *salary)
@@ -397,8 +652,12 @@ void FakeData::refreshAccounts()
         a.canUse = true;
         // The shift's opener is the cashier's name: the shift's figures (a pass over the journal)
         // are not needed for it, so a post does not cost the journal's length.
-        if (openShiftOf(ref.id))
-            a.openShift = OpenShift{cashierName()};
+        if (const FakeShift *open = openShiftOf(ref.id)) {
+            OpenShift shift;
+            shift.openedBy = open->fromDesk ? open->openedBy : cashierName();
+            shift.id = open->id;
+            a.openShift = std::move(shift);
+        }
         const auto cashiers = cashboxCashiers.find(ref.id);
         if (cashiers != cashboxCashiers.end()) {
             for (qint64 userId : cashiers->second) {
@@ -432,11 +691,20 @@ void FakeData::refreshAccounts()
     }
 }
 
-bool FakeData::countsForShift(const MoneyRecord &r, const FakeShift &shift, const QDate &day) const
+bool FakeData::countsForShift(const MoneyRecord &r, std::size_t position, const FakeShift &shift,
+                              const QDate &day) const
 {
-    if (r.account.type != AccountType::Cashbox || r.account.id != shift.boxId || r.date.date() != day)
+    if (r.account.type != AccountType::Cashbox || r.account.id != shift.boxId)
         return false;
     const bool fromDiff = linkText(r, "source") == "shift_diff";
+    if (shift.fromDesk) {
+        // The opening count is the cash at the opening, earlier shifts' counted differences included:
+        // what counts is what was posted after it, less the later approval of such a difference.
+        if (position < shift.firstPosition || (shift.endPosition && position >= *shift.endPosition) || fromDiff)
+            return false;
+    } else if (r.date.date() != day) {
+        return false;
+    }
     if (!fromDiff && r.cashShiftId == shift.id) {
         const std::string code = linkText(r, "category_code");
         if (code == "cash_surplus" || code == "cash_shortage")
@@ -452,8 +720,9 @@ Shift FakeData::shiftModel(const FakeShift &shift) const
     const QDate day = shift.openTime.date();
     Money in;
     Money out;
-    for (const MoneyRecord &r : m_records) {
-        if (!countsForShift(r, shift, day))
+    for (std::size_t position = 0; position < m_records.size(); ++position) {
+        const MoneyRecord &r = m_records[position];
+        if (!countsForShift(r, position, shift, day))
             continue;
         if (r.direction == Direction::Inflow)
             in += r.amount;
@@ -471,6 +740,14 @@ Shift FakeData::shiftModel(const FakeShift &shift) const
     s.expectedBalance = shift.openingCash + in - out;
     if (shift.countedCash)
         s.diff = *shift.countedCash - s.expectedBalance;
+    if (shift.fromDesk)
+        s.openedBy = shift.openedBy;
+    s.cashboxId = shift.boxId;
+    s.closedAt = shift.closeTime;
+    s.closedBy = shift.closedBy;
+    s.actualBalance = shift.countedCash;
+    s.diffReason = shift.diffReason;
+    s.diffStatus = shift.diffStatus.value_or(QString());
     return s;
 }
 
@@ -550,10 +827,10 @@ const EmployeeRef *FakeData::employee(qint64 id) const
     return nullptr;
 }
 
-const Category *FakeData::cat(const QString &name) const
+const Category *FakeData::catByCode(const QString &code) const
 {
     for (const Category &c : categories)
-        if (c.name == name)
+        if (c.code == code)
             return &c;
     return nullptr;
 }
@@ -573,6 +850,11 @@ QString FakeData::monthName(int month)
         return QString::number(month);
     const int index = ((month - 1) % 12 + 12) % 12;
     return Fmt::cap(names.at(index));
+}
+
+QString FakeData::monthCoded(int month)
+{
+    return codedText("sys.month." + std::to_string(((month - 1) % 12 + 12) % 12 + 1));
 }
 
 QString FakeData::accountantName() const

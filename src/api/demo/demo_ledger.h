@@ -61,7 +61,8 @@ struct FakePo
     Money debt() const { return total - paid; }
 };
 
-// A supplier's bill.
+// An expense of the register: a supplier's bill to pay, an expense paid on the spot (a money-out entry
+// of expense type makes one, paid in full) or a month a recurring template recorded.
 struct FakeExpense
 {
     qint64 id = 0;
@@ -72,9 +73,30 @@ struct FakeExpense
     QDate due;
     QString text;
     Money paid;
+    // "approved", or "cancelled" once the entry that made it was reversed: a cancelled expense is in no
+    // list, owes nothing and counts nowhere.
     QString status = QStringLiteral("approved");
+    // The money-out entry this expense was paid with when it was made, if it was made by one.
+    std::optional<qint64> entryId;
+    // The recurring template and month (from 0) that recorded it.
+    std::optional<qint64> templateId;
+    int templatePeriod = 0;
+    // The part settled by a payment made ahead, outside these books (a prepaid template's month).
+    Money prepaid;
 
     Money remaining() const { return total - paid; }
+    bool cancelled() const { return status == u"cancelled"; }
+};
+
+// What one payment or netting settled on one document: a customer order ("order"), a supplier's
+// purchase order ("po") or a supplier's bill ("expense"). A negative share takes back what was paid.
+struct DocShare
+{
+    QString doc;
+    qint64 id = 0;
+    Money amount;
+
+    friend bool operator==(const DocShare &, const DocShare &) = default;
 };
 
 // One employee's salary for one month.
@@ -138,6 +160,12 @@ struct FakeShift
     std::optional<QDateTime> reviewTime;
     QString reviewComment;
     std::optional<qint64> adjustmentId;
+    // Opened at the cash desk with the cash counted then: it holds the entries posted on its cashbox
+    // while it is open (a seeded shift holds its day's), by their place in the journal, so an entry
+    // posted in the instant a shift closes and the next opens falls in one of them only.
+    bool fromDesk = false;
+    std::size_t firstPosition = 0;
+    std::optional<std::size_t> endPosition;
 };
 
 // The named values of a posting; what is not given takes the ledger's default.
@@ -161,7 +189,8 @@ struct PostingExtras
 
 // The demo server's books: the accounts with their opening and current balances, the catalogs, the
 // money journal and the documents money settles, the cash shifts and the stock rows. Built and seeded
-// from the moment given to the constructor (its day is the last day of the seeded year).
+// from the moment given to the constructor (its day on the firm's clock is the last day of the seeded
+// year); every time the books write is on the firm's wall clock.
 //
 // Only addRecord and reverse write the journal and move balances, so for every account the balance
 // is its opening plus the signed amounts of its records. The documents are open to the operations,
@@ -214,6 +243,29 @@ public:
     // Gives the record with this id another method, in place; no balance moves. None for an unknown id.
     std::optional<MoneyRecord> setMethod(DemoRawKey, qint64 recordId, PayMethod method);
 
+    // Settles an amount on a counterparty's open documents, the earliest due first (those without a due
+    // date last, then by date and id), as the money form offers them: a customer's orders, a supplier's
+    // purchase orders and bills. Applies and returns the shares; what is left over settles nothing.
+    std::vector<DocShare> settleCustomer(qint64 customerId, const Money &amount);
+    std::vector<DocShare> settleSupplier(qint64 supplierId, const Money &amount);
+    // The shares `settleSupplier` would take, without applying them.
+    std::vector<DocShare> planSupplier(qint64 supplierId, const Money &amount) const;
+    // Takes back up to `amount` of what was paid on a supplier's documents, the latest first: negative
+    // shares, not applied.
+    std::vector<DocShare> planSupplierTakeBack(qint64 supplierId, const Money &amount) const;
+    // Each document's paid amount grows by its share (`sign` -1 gives the shares back).
+    void applyShares(const std::vector<DocShare> &shares, int sign = 1);
+    static Json sharesJson(const std::vector<DocShare> &shares);
+    static std::vector<DocShare> sharesOf(const Json &json);
+    // Money a customer paid that settles no order (ahead of any order), less what was given back of it,
+    // plus what overpays an order; days after `asOf` do not count.
+    Money customerAdvance(qint64 customerId, std::optional<QDate> asOf = std::nullopt) const;
+    // Money paid to a supplier that settles no document, less what the supplier gave back of it;
+    // negative when the supplier gave back more than that.
+    Money supplierAhead(qint64 supplierId) const;
+    FakeExpense *expense(qint64 id);
+    const FakeExpense *expense(qint64 id) const;
+
     Money balanceOf(DemoRawKey, const AccountRef &account) const { return balanceOf(account); }
     // Zero for an account without one (a cashbox made at run time).
     Money openingOf(DemoRawKey, const AccountRef &account) const { return openingOf(account); }
@@ -249,12 +301,16 @@ public:
     const Counterparty *customer(qint64 id) const;
     const Counterparty *supplier(qint64 id) const;
     const EmployeeRef *employee(qint64 id) const;
-    const Category *cat(const QString &name) const;
+    // The category with this code ("c13" is the seeded rent).
+    const Category *catByCode(const QString &code) const;
     const Category *category(qint64 id) const;
-    // The Uzbek label of an operation type on the records.
+    // The label of an operation type in the request's language.
     static QString operationLabel(OperationType type);
     // The name of month 1 … 12 (taken modulo 12) in the UI language, capitalised.
     static QString monthName(int month);
+    // The name of month 1 … 12 (taken modulo 12) as a coded text: a parameter of a coded text the demo
+    // writes into a record, shown in the reader's language.
+    static QString monthCoded(int month);
     qint64 nextExpenseId() { return ++m_expenseSeq; }
     qint64 between(qint64 low, qint64 high) { return m_rng.between(low, high); }
 
@@ -310,8 +366,10 @@ private:
     };
     Balance *balanceEntry(const AccountRef &account);
     const Balance *balanceEntry(const AccountRef &account) const;
-    // The records this shift's figures count, by the shift's day.
-    bool countsForShift(const MoneyRecord &record, const FakeShift &shift, const QDate &day) const;
+    // The records this shift's figures count: a seeded shift's by its day, a desk shift's by the
+    // record's place in the journal.
+    bool countsForShift(const MoneyRecord &record, std::size_t position, const FakeShift &shift,
+                        const QDate &day) const;
 
     // The seed, in the order it runs.
     void build();
@@ -335,8 +393,8 @@ private:
                      const QString &author, const QString &comment = {});
     void payCustomer(FakeOrder &order, const Money &amount, const AccountRef &account, PostingExtras extras,
                      const QString &comment, const QDate &day);
-    void monthly(const QDate &day, const QString &category, qint64 supplierId, const Money &amount);
-    Ref catRef(const QString &name) const;
+    void monthly(const QDate &day, const QString &categoryCode, qint64 supplierId, const Money &amount);
+    Ref catRef(const QString &code) const;
     CounterpartyRef supplierRef(qint64 id) const;
     CounterpartyRef employeeRef(const EmployeeRef &employee) const;
     bool onDay(const QDate &day, int dayOfMonth) const;

@@ -124,6 +124,9 @@ QCoro::Task<ManagementReport> DemoReceivablesApi::managementReport(QDate from, Q
     }
     std::stable_sort(customerRows.begin(), customerRows.end(),
                      [](const CustomerDynamicsRow &a, const CustomerDynamicsRow &b) { return a.debtEnd > b.debtEnd; });
+    // The breakdown keeps the largest debts; the answer says how many rows there were and what they
+    // all add up to, so the screen can say the list is cut and show its whole total.
+    const qint64 customersTotal = qint64(customerRows.size());
     if (customerRows.size() > 15)
         customerRows.resize(15);
 
@@ -165,6 +168,9 @@ QCoro::Task<ManagementReport> DemoReceivablesApi::managementReport(QDate from, Q
 
     report.sales = totalSales;
     report.receipts = totalReceipts;
+    report.debtStart = totalStart;
+    report.debtEnd = totalEnd;
+    report.customersTotal = customersTotal;
     report.dso = demoDso(totalStart, totalEnd, totalSales, from.daysTo(to) + 1);
     report.notes.insert(QStringLiteral("receipts"), orv::tr("demo.mgr.noteReceipts"));
     report.notes.insert(QStringLiteral("debt"), orv::tr("demo.mgr.noteDebt"));

@@ -147,35 +147,61 @@ MoneyRecord createMoneyNow(DemoFrame &d, const MoneyDraft &draft)
     if (allocated > draft.amount)
         throw postingRefusal("ALLOCATION_EXCEEDS_PAYMENT", 409);
 
+    // A supplier's money names the document it pays or takes back, or settles the supplier's documents
+    // by itself (the ledger books that); a bill is paid by its own money out too.
+    const bool refund = type == OperationType::SupplierRefundIn;
+    if (draft.purchaseOrderId && type != OperationType::SupplierOut && !refund)
+        throw postingRefusal("PO_SUPPLIER_MISMATCH", 422);
+    if (draft.expenseId && type != OperationType::SupplierOut && type != OperationType::ExpenseOut && !refund)
+        throw postingUnknown("expense_id", QStringLiteral("Xarajat topilmadi"));
     FakePo *po = nullptr;
     if (draft.purchaseOrderId) {
         const auto it = std::find_if(books.pos.begin(), books.pos.end(),
                                      [&draft](const FakePo &p) { return p.id == *draft.purchaseOrderId; });
         if (it == books.pos.end() || !draft.supplierId || it->suppId != *draft.supplierId)
             throw postingRefusal("PO_SUPPLIER_MISMATCH", 422);
-        if (draft.amount > it->debt())
+        const Money room = refund ? it->paid : it->debt();
+        if (draft.amount > room)
             throw demoError(QStringLiteral("ALLOCATION_EXCEEDS_OPEN"), QString(), 409,
-                           openDetails("purchase_order_id", it->id, it->debt()));
+                           openDetails("purchase_order_id", it->id, room));
         po = &*it;
     }
     // The record links the bill it pays, and a reversal gives the payment back to that bill; so the
     // bill must exist and take the payment now.
     FakeExpense *bill = nullptr;
     if (draft.expenseId) {
-        const auto it = std::find_if(books.expenses.begin(), books.expenses.end(),
-                                     [&draft](const FakeExpense &e) { return e.id == *draft.expenseId; });
-        if (it == books.expenses.end())
+        FakeExpense *found = books.expense(*draft.expenseId);
+        if (!found || found->cancelled())
             throw postingUnknown("expense_id", QStringLiteral("Xarajat topilmadi"));
-        if (draft.amount > it->remaining())
+        const bool supplierMoney = refund || type == OperationType::SupplierOut;
+        if (supplierMoney && (found->suppId == 0 || !draft.supplierId || found->suppId != *draft.supplierId))
+            throw postingRefusal("PO_SUPPLIER_MISMATCH", 422);
+        if (refund ? draft.amount > found->paid - found->prepaid : draft.amount > found->remaining())
             throw demoError(
                 QStringLiteral("EXPENSE_OVERPAYMENT"), QString(), 409, Json(),
                 FieldErrors{{QStringLiteral("amount"), {QStringLiteral("Summa qoldiqdan oshmasin")}}});
-        bill = &*it;
+        bill = found;
+    }
+    // Money a supplier gives back that names no document takes back what was paid to it: no more.
+    if (refund && !po && !bill && supplier) {
+        Money refundable = std::max(books.supplierAhead(supplier->id), Money());
+        for (const DocShare &share : books.planSupplierTakeBack(supplier->id, draft.amount))
+            refundable -= share.amount;
+        if (draft.amount > refundable) {
+            Json details = Json::object();
+            details["refundable"] = refundable.toStdString();
+            throw demoError(QStringLiteral("REFUND_EXCEEDS_PAYMENT"), QString(), 409, std::move(details));
+        }
     }
 
-    if (po)
+    std::vector<DocShare> takenBack;
+    if (refund && po)
+        takenBack.push_back(DocShare{QStringLiteral("po"), po->id, -draft.amount});
+    else if (refund && bill)
+        takenBack.push_back(DocShare{QStringLiteral("expense"), bill->id, -draft.amount});
+    else if (po)
         po->paid += draft.amount;
-    if (bill)
+    else if (bill)
         bill->paid += draft.amount;
     for (const Allocation &a : allocations)
         for (FakeOrder &o : books.orders)
@@ -184,6 +210,10 @@ MoneyRecord createMoneyNow(DemoFrame &d, const MoneyDraft &draft)
 
     PostingExtras extras;
     extras.method = draft.method;
+    // Money paying a bill is the bill's supplier's (or nobody's): the supplier's account shows it.
+    const Counterparty *billSupplier = bill && !refund && bill->suppId != 0 ? books.supplier(bill->suppId) : nullptr;
+    if (bill && !refund)
+        supplier = billSupplier;
     if (supplier)
         extras.counterparty = supplier->ref();
     else if (customer)
@@ -196,9 +226,11 @@ MoneyRecord createMoneyNow(DemoFrame &d, const MoneyDraft &draft)
     extras.allocations = std::move(allocations);
     if (type == OperationType::CustomerIn)
         extras.unallocated = draft.amount - allocated;
-    if (draft.purchaseOrderId)
+    if (!takenBack.empty())
+        extras.links["supplier_docs"] = FakeData::sharesJson(takenBack);
+    else if (draft.purchaseOrderId)
         extras.links["purchase_order_id"] = *draft.purchaseOrderId;
-    if (draft.expenseId)
+    else if (draft.expenseId)
         extras.links["expense_id"] = *draft.expenseId;
     if (account.type == AccountType::Cashbox)
         if (const FakeShift *shift = d.openShift(account.id))
@@ -231,7 +263,16 @@ MoneyRecord moneyShown(const MoneyRecord &r)
 QCoro::Task<std::vector<Account>> DemoMoneyApi::cashboxes()
 {
     const DemoVisit visit = co_await demo().wait();
-    co_return demo().cashboxList();
+    DemoFrame &d = demo();
+    std::vector<Account> out = d.cashboxList();
+    // The open shift's figures, as the cash desk shows them: its opening, in, out and expected.
+    for (Account &a : out)
+        if (const FakeShift *open = d.openShift(a.ref.id)) {
+            const Shift shift = d.ledger.shiftModel(*open);
+            a.openShift = OpenShift{shift.openedBy, shift.id, shift.openedAt, shift.openingBalance,
+                                    shift.cashIn, shift.cashOut, shift.expectedBalance};
+        }
+    co_return out;
 }
 
 QCoro::Task<std::vector<Account>> DemoMoneyApi::bankAccounts()

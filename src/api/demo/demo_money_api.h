@@ -34,6 +34,10 @@ public:
     QCoro::Task<void> deleteDraft(QString id, std::optional<qint64> version = std::nullopt) override;
     QCoro::Task<Shift> approveShiftDiff(qint64 shiftId, std::optional<QString> comment,
                                         WriteKey idempotencyKey) override;
+    QCoro::Task<Paged<Shift>> cashShifts(qint64 cashboxId, ListQuery query) override;
+    QCoro::Task<Shift> openShift(qint64 cashboxId, Money counted, WriteKey idempotencyKey) override;
+    QCoro::Task<Shift> closeShift(qint64 shiftId, Money counted, std::optional<QString> reason,
+                                  WriteKey idempotencyKey) override;
     QCoro::Task<Paged<CashbookRow>> cashbook(AccountRef account, ListQuery query) override;
     QCoro::Task<std::vector<Category>> categories(std::optional<Direction> direction = std::nullopt,
                                                   bool includeArchived = false) override;

@@ -11,6 +11,7 @@
 #include "api/demo/demo_receivables_rules.h"
 #include "api/demo/demo_texts.h"
 #include "api/models/nettings.h"
+#include "l10n/coded_text.h"
 #include "money/format.h"
 
 #include <algorithm>
@@ -33,38 +34,6 @@ Money nettableSupplierDebt(const std::vector<SupplierDebt> &rows, qint64 supplie
         if (r.supplier.id == supplierId)
             return r.debt;
     return Money();
-}
-
-// Open documents are settled in due order (no due date last), then by date and id.
-struct OpenDoc
-{
-    QString doc;
-    qint64 id = 0;
-    std::optional<QDate> due;
-    QDate date;
-    Money *paid = nullptr;
-    Money open;
-};
-
-void settleInOrder(std::vector<OpenDoc> docs, Money left, std::vector<DemoNettingShare> &shares)
-{
-    std::stable_sort(docs.begin(), docs.end(), [](const OpenDoc &a, const OpenDoc &b) {
-        if (a.due.has_value() != b.due.has_value())
-            return a.due.has_value();
-        if (a.due && *a.due != *b.due)
-            return *a.due < *b.due;
-        if (a.date != b.date)
-            return a.date < b.date;
-        return a.id < b.id;
-    });
-    for (OpenDoc &doc : docs) {
-        if (!left.isPositive())
-            break;
-        const Money part = std::min(left, doc.open);
-        *doc.paid += part;
-        left -= part;
-        shares.push_back(DemoNettingShare{doc.doc, doc.id, part});
-    }
 }
 
 QString nettingNumber(const DemoFrame &d)
@@ -107,22 +76,13 @@ Netting applyNetting(DemoFrame &d, const NettingDraft &draft, const QString &key
 
 void demoSettleNetting(DemoFrame &d, const Netting &netting)
 {
+    // Both debts fall by the amount: the customer's orders and the supplier's documents are settled as
+    // payments settle them, the earliest due first.
     std::vector<DemoNettingShare> &shares = d.pack.nettingShares[netting.id];
-    std::vector<OpenDoc> orders;
-    for (FakeOrder &o : d.ledger.orders)
-        if (o.custId == netting.customer.id && o.total > o.paid)
-            orders.push_back(OpenDoc{QStringLiteral("order"), o.id, o.due, o.date, &o.paid, o.open()});
-    settleInOrder(std::move(orders), netting.amount, shares);
-    std::vector<OpenDoc> bills;
-    for (FakePo &p : d.ledger.pos)
-        if (p.suppId == netting.supplier.id && p.total > p.paid)
-            bills.push_back(OpenDoc{QStringLiteral("po"), p.id, p.due, p.date, &p.paid, p.debt()});
-    for (FakeExpense &e : d.ledger.expenses)
-        if (e.suppId == netting.supplier.id && e.total > e.paid)
-            bills.push_back(OpenDoc{QStringLiteral("expense"), e.id,
-                                    e.due.isValid() ? std::optional<QDate>(e.due) : std::nullopt, e.date, &e.paid,
-                                    e.remaining()});
-    settleInOrder(std::move(bills), netting.amount, shares);
+    for (const DocShare &share : d.ledger.settleCustomer(netting.customer.id, netting.amount))
+        shares.push_back(share);
+    for (const DocShare &share : d.ledger.settleSupplier(netting.supplier.id, netting.amount))
+        shares.push_back(share);
 }
 
 void demoUnsettleNetting(DemoFrame &d, qint64 nettingId)
@@ -130,21 +90,7 @@ void demoUnsettleNetting(DemoFrame &d, qint64 nettingId)
     const auto found = d.pack.nettingShares.find(nettingId);
     if (found == d.pack.nettingShares.end())
         return;
-    for (const DemoNettingShare &share : found->second) {
-        if (share.doc == u"order") {
-            for (FakeOrder &o : d.ledger.orders)
-                if (o.id == share.id)
-                    o.paid -= share.amount;
-        } else if (share.doc == u"po") {
-            for (FakePo &p : d.ledger.pos)
-                if (p.id == share.id)
-                    p.paid -= share.amount;
-        } else {
-            for (FakeExpense &e : d.ledger.expenses)
-                if (e.id == share.id)
-                    e.paid -= share.amount;
-        }
-    }
+    d.ledger.applyShares(found->second, -1);
     d.pack.nettingShares.erase(found);
 }
 
@@ -224,6 +170,8 @@ QCoro::Task<Netting> DemoReceivablesApi::createNetting(NettingDraft draft, Write
         if (draft.date.date() > today)
             throw demoPackInvalid(QStringLiteral("date"), QStringLiteral("Kelajakdagi sana bilan yozib boʻlmaydi"),
                                  QStringLiteral("DATE_IN_FUTURE"));
+        // A netting moves both debts on its day: a locked month keeps its balances.
+        d.assertPeriodOpen(draft.date.date(), QStringLiteral("netting"));
         const Counterparty *customer = d.ledger.customer(draft.customerId);
         if (!customer)
             throw demoError(QStringLiteral("NOT_FOUND"), QStringLiteral("Mijoz topilmadi"), 404);
@@ -250,7 +198,8 @@ QCoro::Task<Netting> DemoReceivablesApi::createNetting(NettingDraft draft, Write
         args.amount = draft.amount;
         args.kind = QStringLiteral("money.netting");
         args.reason = draft.reason.trimmed();
-        args.subject = QStringLiteral("Oʻzaro hisob — ") + customer->name + QStringLiteral(" / ") + supplier->name;
+        args.subject = codedText("f2g.net.pendingTitle", {{QStringLiteral("c"), customer->name},
+                                                          {QStringLiteral("s"), supplier->name}});
         DemoFrame *frame = &d;
         return demoPackGated<Netting>(d, args, [frame, draft, key]() { return applyNetting(*frame, draft, key); });
     });

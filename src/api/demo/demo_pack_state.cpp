@@ -9,9 +9,13 @@
 #include "api/demo/demo_frame.h"
 #include "api/demo/demo_ledger.h"
 #include "api/demo/demo_offers.h"
+#include "api/demo/demo_receivables_rules.h"
 #include "api/demo/demo_texts.h"
 #include "api/models/debts.h"
 #include "api/models/expenses.h"
+#include "l10n/coded_text.h"
+#include "l10n/l10n.h"
+#include "money/firm_clock.h"
 #include "money/format.h"
 
 #include <algorithm>
@@ -54,18 +58,6 @@ Ref packCustomerRef(const DemoFrame &d, qint64 id)
     return Ref{id, c ? c->name : QString()};
 }
 
-QString packStageFor(qint64 days)
-{
-    if (days <= 7)
-        return QStringLiteral("d1_7");
-    if (days <= 14)
-        return QStringLiteral("d8_14");
-    if (days <= 30)
-        return QStringLiteral("d15_30");
-    if (days <= 60)
-        return QStringLiteral("d31_60");
-    return QStringLiteral("d61_plus");
-}
 
 void packSeedCollections(DemoFrame &d, const QDate &today, const QDateTime &midnight)
 {
@@ -89,7 +81,7 @@ void packSeedCollections(DemoFrame &d, const QDate &today, const QDateTime &midn
         c.debt = row.debt;
         c.daysOverdue = row.daysOverdueMax;
         c.responsible = demoEmployeeByName(d, row.manager);
-        c.stage = packStageFor(c.daysOverdue);
+        c.stage = demoCollectionStage(c.daysOverdue);
         c.status = QStringLiteral("open");
         c.openedAt = midnight.addDays(-c.daysOverdue);
 
@@ -115,27 +107,27 @@ void packSeedCollections(DemoFrame &d, const QDate &today, const QDateTime &midn
             next.delivered = false;
             next.attempts = 3;
             next.at = midnight.addDays(-1);
-            next.error = QStringLiteral("Abonent tarmoqdan tashqarida");
+            next.error = codedText("demo.coll.outOfNetwork");
         }
         c.reminders.push_back(next);
 
         CollectionLog opened;
         opened.at = c.openedAt;
         opened.channel = QStringLiteral("system");
-        opened.result = QStringLiteral("Navbatga qoʻshildi: muddati oʻtgan qarz");
+        opened.result = codedText("demo.coll.queued");
         c.log.push_back(opened);
 
         if (i == 1) {
             c.lastContactAt = midnight.addDays(-2);
             c.lastChannel = QStringLiteral("call");
-            c.lastResult = QStringLiteral("Vaʼda berdi");
+            c.lastResult = codedText("demo.coll.promised");
             c.promisedDate = midnight.addDays(3);
             c.promisedAmount = Money::som(1500000);
             CollectionLog call;
             call.at = midnight.addDays(-2);
             call.channel = QStringLiteral("call");
-            call.result = QStringLiteral("Vaʼda berdi");
-            call.comment = QStringLiteral("Juma kuni toʻlaydi");
+            call.result = codedText("demo.coll.promised");
+            call.comment = codedText("sys.seed.paysFriday");
             call.by = packEmployeeName(d, 502);
             call.promisedDate = midnight.addDays(3);
             call.promisedAmount = Money::som(1500000);
@@ -148,19 +140,46 @@ void packSeedCollections(DemoFrame &d, const QDate &today, const QDateTime &midn
 
 void packSeedNetting(DemoFrame &d, const QDate &today, const QDateTime &midnight)
 {
+    // A netting settles its whole amount on both sides, so the seed's nets a customer that owes at least
+    // that much: Fargʻona Tekstil when it does, else the first customer of the catalogue that does.
+    const Money amount = Money::som(2400000);
+    const auto customerOpen = [&d](qint64 id) {
+        Money open;
+        for (const FakeOrder &o : d.ledger.orders)
+            if (o.custId == id && o.open().isPositive())
+                open += o.open();
+        return open;
+    };
     const Counterparty *customer = d.ledger.customer(102);
+    if (customer && customerOpen(customer->id) < amount) {
+        customer = nullptr;
+        for (const Counterparty &c : d.ledger.customers)
+            if (customerOpen(c.id) >= amount) {
+                customer = &c;
+                break;
+            }
+    }
     const Counterparty *supplier = d.ledger.supplier(301);
     if (!customer || !supplier)
         return;
+    Money supplierOpen;
+    for (const FakePo &p : d.ledger.pos)
+        if (p.suppId == supplier->id && p.debt().isPositive())
+            supplierOpen += p.debt();
+    for (const FakeExpense &e : d.ledger.expenses)
+        if (e.suppId == supplier->id && !e.cancelled() && e.remaining().isPositive())
+            supplierOpen += e.remaining();
+    if (supplierOpen < amount)
+        return;
     Netting n;
     n.id = d.pack.nextId();
+    n.amount = amount;
     n.number = QStringLiteral("OH-%1-0001").arg(today.year());
     n.kind = QStringLiteral("netting");
     n.customer = demoPackParty(*customer);
     n.supplier = demoPackParty(*supplier);
-    n.amount = Money::som(2400000);
     n.date = midnight.addDays(-12);
-    n.reason = supplier->name + QStringLiteral(" bilan oʻzaro qarzlar kelishuvi");
+    n.reason = codedText("sys.seed.nettingReason", {{QStringLiteral("supplier"), supplier->name}});
     n.status = QStringLiteral("posted");
     n.createdBy = d.ledger.accountantName();
     n.createdAt = midnight.addDays(-12);
@@ -169,7 +188,7 @@ void packSeedNetting(DemoFrame &d, const QDate &today, const QDateTime &midnight
     demoSettleNetting(d, n);
 }
 
-// The first outflow category whose lower-cased name holds the word, else the first outflow one.
+// The first outflow category whose lower-cased Uzbek name holds the word, else the first outflow one.
 Ref packOutflowCategory(const DemoFrame &d, const QString &word)
 {
     std::optional<Ref> first;
@@ -178,7 +197,7 @@ Ref packOutflowCategory(const DemoFrame &d, const QString &word)
             continue;
         if (!first)
             first = Ref{c.id, c.name};
-        if (c.name.toLower().contains(word))
+        if (readableTextIn(AppLang::Uz, c.name).toLower().contains(word))
             return Ref{c.id, c.name};
     }
     return first.value_or(Ref{});
@@ -194,7 +213,7 @@ void packSeedTemplates(DemoFrame &d, const QDate &today)
 {
     ExpenseTemplate rent;
     rent.id = d.pack.nextId();
-    rent.name = QStringLiteral("Sex ijarasi");
+    rent.name = codedText("sys.seed.tplWorkshopRent");
     rent.category = packOutflowCategory(d, QStringLiteral("ijara"));
     rent.supplier = packSupplierRef(d, 304);
     rent.amount = Money::som(1000000);
@@ -205,13 +224,13 @@ void packSeedTemplates(DemoFrame &d, const QDate &today)
     rent.prepaidMonths = 12;
     rent.active = true;
     rent.status = QStringLiteral("active");
-    rent.description = QStringLiteral("Yil boshida 12 oyga toʻlangan");
+    rent.description = codedText("sys.seed.tplPrepaid");
     rent.revision = 1;
     d.pack.templates.push_back(std::move(rent));
 
     ExpenseTemplate net;
     net.id = d.pack.nextId();
-    net.name = QStringLiteral("Internet va telefon");
+    net.name = codedText("sys.seed.tplInternet");
     net.category = packOutflowCategory(d, QStringLiteral("aloqa"));
     net.supplier = packSupplierRef(d, 306);
     net.amount = Money::som(450000);
@@ -231,7 +250,7 @@ void packSeedAdvances(DemoFrame &d, const QDate &today, const QDateTime &midnigh
     trip.id = d.pack.nextId();
     trip.employee = packEmployeeRef(d, 505);
     trip.amount = Money::som(1000000);
-    trip.purpose = QStringLiteral("Toshkentga material olib kelish (yoʻl xarajati)");
+    trip.purpose = codedText("sys.seed.tripPurpose");
     trip.dueDate = midnight.addDays(3);
     trip.issuedOn = today.addDays(-4);
     trip.account = packMainCashbox();
@@ -242,7 +261,7 @@ void packSeedAdvances(DemoFrame &d, const QDate &today, const QDateTime &midnigh
     goods.id = d.pack.nextId();
     goods.employee = packEmployeeRef(d, 509);
     goods.amount = Money::som(600000);
-    goods.purpose = QStringLiteral("Ombor uchun xoʻjalik mollari");
+    goods.purpose = codedText("sys.seed.storeGoods");
     goods.dueDate = midnight.addDays(-2);
     goods.issuedOn = today.addDays(-10);
     goods.account = packMainCashbox();
@@ -251,7 +270,7 @@ void packSeedAdvances(DemoFrame &d, const QDate &today, const QDateTime &midnigh
     receipt.id = d.pack.nextId();
     receipt.category = packOutflowCategory(d, QStringLiteral("xoʻjalik"));
     receipt.amount = Money::som(420000);
-    receipt.description = QStringLiteral("Chek №1184 (supurgi, qopchalar)");
+    receipt.description = codedText("sys.seed.receipt1184");
     receipt.kind = QStringLiteral("expense");
     receipt.status = QStringLiteral("active");
     receipt.date = midnight.addDays(-8);
@@ -296,9 +315,9 @@ void packSeedHandovers(DemoFrame &d, std::vector<CashHandover> &handovers, const
             break;
         }
     build(101, demoEmployeeByName(d, packEmployeeName(d, 502)), 100, Money::som(2500000),
-          midnight.addSecs(-20 * 3600), QStringLiteral("Ofisda naqd oldi"), firstOrder);
+          midnight.addSecs(-20 * 3600), codedText("sys.seed.cashAtOffice"), firstOrder);
     build(102, demoEmployeeByName(d, packEmployeeName(d, 505)), 103, Money::som(800000),
-          midnight.addSecs(-5 * 3600), QStringLiteral("Yetkazishda oldi"), std::nullopt);
+          midnight.addSecs(-5 * 3600), codedText("sys.seed.cashOnDelivery"), std::nullopt);
     build(103, demoEmployeeByName(d, packEmployeeName(d, 502)), 105, Money::som(1200000),
           midnight.addSecs(-3 * 3600), QString(), std::nullopt);
 
@@ -397,22 +416,36 @@ Netting *DemoPackState::netting(qint64 id)
     return demoPackFind(nettings, id);
 }
 
+qint64 demoHandoverAgeDays(const DemoFrame &d, const CashHandover &h)
+{
+    if (!h.receivedAt || !h.pending())
+        return 0;
+    return std::max<qint64>(0, firmClock(*h.receivedAt).date().daysTo(firmClock(d.now()).date()));
+}
+
 QDate demoPackToday(const DemoFrame &d)
+{
+    return d.today();
+}
+
+QDate demoPackSeedDay(const DemoFrame &d)
 {
     return DemoFrame::day(d.bootTime).date();
 }
 
 QDateTime demoPackMidnight(const DemoFrame &d)
 {
-    return DemoFrame::midnight(demoPackToday(d));
+    return DemoFrame::midnight(demoPackSeedDay(d));
 }
 
 void demoPackSeedBooks(DemoFrame &d)
 {
-    if (d.pack.nettingSeeded)
+    if (d.pack.booksSeeded)
         return;
-    d.pack.nettingSeeded = true;
-    packSeedNetting(d, demoPackToday(d), demoPackMidnight(d));
+    d.pack.booksSeeded = true;
+    packSeedNetting(d, demoPackSeedDay(d), demoPackMidnight(d));
+    packSeedTemplates(d, demoPackSeedDay(d));
+    demoRecordTemplateMonths(d);
 }
 
 void demoPackSeed(DemoFrame &d)
@@ -421,11 +454,10 @@ void demoPackSeed(DemoFrame &d)
         return;
     // Set first: a seed that fails halfway never runs again over its own rows.
     d.pack.seeded = true;
-    const QDate today = demoPackToday(d);
+    const QDate today = demoPackSeedDay(d);
     const QDateTime midnight = demoPackMidnight(d);
     packSeedCollections(d, today, midnight);
     demoPackSeedBooks(d);
-    packSeedTemplates(d, today);
     packSeedAdvances(d, today, midnight);
     packSeedHandovers(d, d.pack.handovers.raw(DemoRawKey()), today, midnight);
     packSeedSalaryApprovals(d, today);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/api_error.h"
+#include "api/demo/demo_ledger.h"
 #include "api/demo/demo_raw.h"
 #include "api/json.h"
 #include "api/models/capabilities.h"
@@ -51,14 +52,9 @@ struct DemoSalaryApproval
     QString status = QStringLiteral("draft");
 };
 
-// What one posted netting settled on one document: a customer order (`order`), a supplier's
-// purchase order (`po`) or a supplier's bill (`expense`). A reversal gives each share back.
-struct DemoNettingShare
-{
-    QString doc;
-    qint64 id = 0;
-    Money amount;
-};
+// What one posted netting settled on one document (a customer order, a supplier's purchase order or
+// bill). A reversal gives each share back.
+using DemoNettingShare = DocShare;
 
 // One collection case of the dunning queue.
 struct DemoCollection
@@ -126,8 +122,9 @@ struct DemoAttachment
 struct DemoPackState
 {
     bool seeded = false;
-    // The seeded netting moves the books, so it is laid down with the frame, before any read.
-    bool nettingSeeded = false;
+    // The seeded netting and templates move the books, so they are laid down with the frame, before
+    // any read.
+    bool booksSeeded = false;
     // The last id handed out; every record of these feature sets takes the next one.
     qint64 idSeq = 7000;
     // One entry per write; never read back, and never holding a secret.
@@ -162,6 +159,8 @@ struct DemoPackState
     // Every uploaded file, in upload order.
     DemoHeld<DemoAttachment> attachments;
     std::vector<ExpenseTemplate> templates;
+    // The expense each template recorded for a month, by template id and month ("2026-03").
+    std::map<qint64, std::map<QString, qint64>> templateExpenses;
     std::vector<DemoAccountable> advances;
     // In insertion order.
     DemoHeld<CashHandover> handovers;
@@ -188,13 +187,25 @@ QStringList demoRecoveryCodes(qint64 generation, const QStringList &avoid = {});
 
 // Fills the tables with the demo data once per process; later calls return at once.
 void demoPackSeed(DemoFrame &d);
-// Lays down the seed's netting and settles the documents it nets, once: every debt read, whichever
-// comes first, sees the same books. The frame calls it when it is built; demoPackSeed too.
+// Lays down what of the seed moves the books, once: the netting (settling the documents it nets) and
+// the recurring templates (recording their months that are due). Every read, whichever comes first,
+// sees the same books. The frame calls it when it is built; demoPackSeed too.
 void demoPackSeedBooks(DemoFrame &d);
-// Today of these feature sets: the day the demo server was built; it does not move.
+// Today of these feature sets: the firm's today, as the frame's (it moves past midnight).
 QDate demoPackToday(const DemoFrame &d);
-// Local midnight of demoPackToday, the origin of the seed's offsets.
+// The day the demo server was built (on the firm's clock), the origin of the seed's offsets, and its
+// midnight.
+QDate demoPackSeedDay(const DemoFrame &d);
+// The firm's days a pending handover has waited since its cash was received (0 for one received
+// today), counted on the firm's clock whatever the machine's zone; 0 for a decided one.
+qint64 demoHandoverAgeDays(const DemoFrame &d, const CashHandover &h);
 QDateTime demoPackMidnight(const DemoFrame &d);
+// Records as expenses of the register every month of the active templates whose day has come and that
+// no expense records yet (a month in a locked period waits for it to open). The frame runs it before
+// every operation, so a day that passes records its months before anything reads the books.
+void demoRecordTemplateMonths(DemoFrame &d);
+// The months a template recorded: month → the expense's id and amount.
+std::map<QString, std::pair<qint64, Money>> demoTemplateRecorded(const DemoFrame &d, qint64 templateId);
 
 // The current user's full permission set: the core's plus what the accounting roles add.
 QStringList demoPackPermissions(const DemoFrame &d);

@@ -8,6 +8,7 @@
 #include "api/models/debts.h"
 #include "api/models/money_drafts.h"
 #include "api/models/payroll.h"
+#include "l10n/coded_text.h"
 #include "money/format.h"
 
 #include <algorithm>
@@ -91,7 +92,7 @@ PayrollRow paySalaryNow(DemoFrame &demo, qint64 salaryId, const PayDraft &draft)
     extras.links = Json::object();
     extras.links["salary_id"] = salaryId;
     const QString comment = draft.comment.trimmed().isEmpty()
-                                ? FakeData::monthName(row->month) + QStringLiteral(" oyligi")
+                                ? codedText("sys.salary", {{QStringLiteral("month"), FakeData::monthCoded(row->month)}})
                                 : draft.comment;
     demo.post(draft.account, draft.amount, comment, draft.date, OperationType::SalaryOut, extras);
     row->paid += draft.amount;
@@ -208,9 +209,12 @@ QCoro::Task<Paged<PayrollRow>> DemoPayrollApi::payrollMonth(int year, int month,
     }
     std::stable_sort(rows.begin(), rows.end(),
                      [](const PayrollRow &a, const PayrollRow &b) { return a.employee.name < b.employee.name; });
+    // The net column's total is the rows' nets added up: the accrued total less the deductions total,
+    // the two figures beside it.
     co_return d.paginate(rows, query, {},
                          moneyTotals<PayrollRow>({{"accrued", &PayrollRow::accrued},
                                                   {"deductions", &PayrollRow::deductions},
+                                                  {"net", [](const PayrollRow &r) { return r.net().value_or(Money()); }},
                                                   {"advance_applied", &PayrollRow::advanceApplied},
                                                   {"paid", &PayrollRow::paid},
                                                   {"remaining", &PayrollRow::remaining},

@@ -309,4 +309,23 @@ const FakeShift *DemoFrame::openShift(qint64 cashboxId) const
     return s && reaches(*s) ? s : nullptr;
 }
 
+FakeShift &DemoFrame::addShift(FakeShift shift)
+{
+    if (!reaches(shift))
+        throw outOfReach();
+    std::vector<FakeShift> &all = ledger.shifts(DemoRawKey());
+    qint64 last = 0;
+    for (const FakeShift &s : all)
+        last = std::max(last, s.id);
+    shift.id = last + 1;
+    shift.firstPosition = journalEnd();
+    all.push_back(std::move(shift));
+    return all.back();
+}
+
+std::size_t DemoFrame::journalEnd() const
+{
+    return ledger.records(DemoRawKey()).size();
+}
+
 } // namespace orv

@@ -2,6 +2,7 @@
 
 #include "api/enum_codes.h"
 #include "l10n/tr.h"
+#include "money/firm_clock.h"
 #include "money/format.h"
 
 #include <QDateTime>
@@ -48,14 +49,9 @@ std::optional<Money> demoPrepaidShare(const Money &total, qint64 months)
     return Money::fromMinor(share);
 }
 
-ExpenseTemplate demoTemplateOut(const ExpenseTemplate &stored, const QDate &today, bool withSchedule)
+std::vector<DemoTemplateMonth> demoTemplateMonths(const ExpenseTemplate &stored, const QDate &today)
 {
-    ExpenseTemplate out = stored;
-    const bool cancelled = stored.status == u"cancelled";
-    out.active = !cancelled;
-    out.status = cancelled ? QStringLiteral("cancelled") : QStringLiteral("active");
-    out.schedule.clear();
-
+    std::vector<DemoTemplateMonth> out;
     const QString currentMonth = Fmt::isoMonth(today.year(), today.month());
     const int startYear = stored.startMonth.left(4).toInt();
     const int startMonth = stored.startMonth.mid(5, 2).toInt();
@@ -67,8 +63,6 @@ ExpenseTemplate demoTemplateOut(const ExpenseTemplate &stored, const QDate &toda
     const QDate horizonMonth = QDate(today.year(), today.month(), 1).addMonths(3);
     const QDate horizon(horizonMonth.year(), horizonMonth.month(), 28);
 
-    Money recognized;
-    qint64 posted = 0;
     const QDate first(startYear, std::clamp(startMonth, 1, 12), 1);
     for (int i = 0; i < kTemplateMaxPeriods; ++i) {
         const QDate monthStart = first.addMonths(i);
@@ -82,24 +76,52 @@ ExpenseTemplate demoTemplateOut(const ExpenseTemplate &stored, const QDate &toda
         const QDate due(monthStart.year(), monthStart.month(), int(std::clamp<qint64>(stored.dayOfMonth, 1, 28)));
         if (due > horizon)
             break;
-        const Money amount = prepaid ? shares[std::size_t(i)] : stored.amount;
-        const bool isPosted = period < currentMonth || (period == currentMonth && today >= due);
+        DemoTemplateMonth m;
+        m.index = i;
+        m.period = period;
+        m.due = due;
+        m.amount = prepaid ? shares[std::size_t(i)] : stored.amount;
+        m.prepaid = prepaid;
+        m.dueNow = period < currentMonth || (period == currentMonth && today >= due);
+        out.push_back(std::move(m));
+    }
+    return out;
+}
+
+ExpenseTemplate demoTemplateOut(const ExpenseTemplate &stored, const QDate &today,
+                                const std::map<QString, std::pair<qint64, Money>> &recorded, bool withSchedule)
+{
+    ExpenseTemplate out = stored;
+    const bool cancelled = stored.status == u"cancelled";
+    out.active = !cancelled;
+    out.status = cancelled ? QStringLiteral("cancelled") : QStringLiteral("active");
+    out.schedule.clear();
+
+    // A month is posted once the books recorded its expense: the expense's id and amount are the
+    // schedule's, so "Recorded" counts expenses that are in the register.
+    Money recognized;
+    qint64 posted = 0;
+    for (const DemoTemplateMonth &m : demoTemplateMonths(stored, today)) {
+        const auto expense = recorded.find(m.period);
+        const bool isPosted = expense != recorded.end();
+        const Money amount = isPosted ? expense->second.second : m.amount;
         if (isPosted) {
             recognized += amount;
             ++posted;
         }
         if (withSchedule) {
             TemplatePeriod p;
-            p.period = period;
-            p.dueDate = QDateTime(due, QTime(0, 0));
+            p.period = m.period;
+            p.dueDate = firmMoment(m.due, QTime(0, 0));
             p.amount = amount;
             p.status = isPosted ? QStringLiteral("posted")
                                 : (cancelled ? QStringLiteral("stopped") : QStringLiteral("planned"));
             if (isPosted)
-                p.expenseId = 6000 + i;
+                p.expenseId = expense->second.first;
             out.schedule.push_back(p);
         }
     }
+    const bool prepaid = stored.prepaidTotal && stored.prepaidMonths && *stored.prepaidMonths >= 1;
     out.postedCount = posted;
     out.recognizedTotal = recognized;
     out.prepaidRemaining = prepaid ? std::optional<Money>(*stored.prepaidTotal - recognized) : std::nullopt;

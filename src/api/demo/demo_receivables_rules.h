@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QString>
 
+#include <map>
 #include <optional>
 
 namespace orv {
@@ -21,11 +22,27 @@ bool demoIsMonthText(const QString &text);
 // A day the demo's dated writes take: a valid date between 2000 and 2100.
 bool demoDayInRange(const QDate &day);
 
+// One month of a template's schedule.
+struct DemoTemplateMonth
+{
+    int index = 0;
+    // "2026-03".
+    QString period;
+    QDate due;
+    Money amount;
+    bool prepaid = false;
+    // Its day has come: before today's month, or today's month on or after its day.
+    bool dueNow = false;
+};
+// A template's months up to the horizon (the 28th of the month three months after today's), at most
+// 120 and no more than its prepaid months.
+std::vector<DemoTemplateMonth> demoTemplateMonths(const ExpenseTemplate &stored, const QDate &today);
 // A template as the server answers it: active and status from the stored status; with
-// `withSchedule` its periods up to the horizon (the 28th of the month three months after today's),
-// at most 120 and no more than its prepaid months; posted count, recognised total and the prepaid
-// remainder from the periods posted by today.
-ExpenseTemplate demoTemplateOut(const ExpenseTemplate &stored, const QDate &today, bool withSchedule = true);
+// `withSchedule` its months; a month is posted once an expense records it (`recorded`: month → the
+// expense's id and amount), and posted count, recognised total and the prepaid remainder count those.
+ExpenseTemplate demoTemplateOut(const ExpenseTemplate &stored, const QDate &today,
+                                const std::map<QString, std::pair<qint64, Money>> &recorded,
+                                bool withSchedule = true);
 // The monthly share of a prepaid total: the total over the months, one tiyin more when it does not
 // divide evenly. None for fewer than one month.
 std::optional<Money> demoPrepaidShare(const Money &total, qint64 months);

@@ -1,9 +1,11 @@
 // The demo's reconciliation acts: the balance with one customer or supplier over a period, computed
 // from the seeded books, saved as numbered drafts and moved through their statuses.
 //
-// Only posted money records count: a cancelled payment and its reversal record cancel each other
-// out, so neither appears in an act. A supplier's refund to the firm lowers what the firm has paid
-// it; it is never counted as the firm's payment.
+// The act reads the partner's whole account: its orders, or its goods and bills; its payments and
+// refunds; and the nettings that moved it. Only posted money records count: a cancelled payment and its
+// reversal record cancel each other out, so neither appears in an act. A supplier's refund to the firm
+// lowers what the firm has paid it; it is never counted as the firm's payment. Up to today the act
+// closes at what the debt lists show: the debt less the advance.
 
 #include "api/demo/demo_firm.h"
 #include "api/demo/demo_frame.h"
@@ -72,6 +74,21 @@ ReconAct buildReconAct(const DemoFrame &d, const QString &type, qint64 partnerId
         }
     };
 
+    // A netting moves both parties' accounts: the customer owes the firm less, the firm owes the supplier
+    // less. Only a standing netting counts; a reversed one and its reversal cancel each other out.
+    const auto nettings = [&](bool customerSide) {
+        for (const Netting &n : d.pack.nettings) {
+            if (n.isReversal() || n.status != u"posted" ||
+                (customerSide ? n.customer.id : n.supplier.id) != partnerId)
+                continue;
+            const QDate day = n.date ? n.date->date() : demoPackToday(d);
+            const QString other = customerSide ? n.supplier.name : n.customer.name;
+            ReconActEvent e{{}, n.number, orv::tr("demo.act.netting", {{"party", other}}), Money(), Money()};
+            (customerSide ? e.credit : e.debit) = n.amount;
+            place(day, customerSide ? -n.amount : n.amount, std::move(e));
+        }
+    };
+
     if (type != u"supplier") {
         partner = d.ledger.customer(partnerId);
         if (!partner)
@@ -84,7 +101,8 @@ ReconAct buildReconAct(const DemoFrame &d, const QString &type, qint64 partnerId
         for (const MoneyRecord *each : d.journal()) {
             const MoneyRecord &r = *each;
             if (r.status != MoneyStatus::Posted || !r.counterparty ||
-                r.counterparty->type != CounterpartyType::Customer || r.counterparty->id != partnerId)
+                r.counterparty->type != CounterpartyType::Customer || r.counterparty->id != partnerId ||
+                (r.operationType != OperationType::CustomerIn && r.operationType != OperationType::CustomerRefund))
                 continue;
             const bool refund = r.direction == Direction::Outflow;
             ReconActEvent e{{}, r.number, {}, Money(), Money()};
@@ -97,6 +115,7 @@ ReconAct buildReconAct(const DemoFrame &d, const QString &type, qint64 partnerId
             }
             place(r.date.date(), refund ? r.amount : -r.amount, std::move(e));
         }
+        nettings(true);
     } else {
         partner = d.ledger.supplier(partnerId);
         if (!partner)
@@ -106,10 +125,24 @@ ReconAct buildReconAct(const DemoFrame &d, const QString &type, qint64 partnerId
                 place(p.date, -p.total,
                       ReconActEvent{
                           {}, p.number, orv::tr("demo.act.goods", {{"item", p.item}}), Money(), p.total});
+        // Its bills are supplies as its goods are; a month of a prepaid template is settled by the
+        // payment made ahead.
+        for (const FakeExpense &e : d.ledger.expenses) {
+            if (e.suppId != partnerId || e.cancelled())
+                continue;
+            const QString number = QStringLiteral("XAR-") + QString::number(e.id);
+            place(e.date, -e.total,
+                  ReconActEvent{{}, number, orv::tr("demo.act.bill", {{"item", e.text}}), Money(), e.total});
+            if (e.prepaid.isPositive())
+                place(e.date, e.prepaid,
+                      ReconActEvent{{}, number, orv::tr("demo.act.prepaid"), e.prepaid, Money()});
+        }
         for (const MoneyRecord *each : d.journal()) {
             const MoneyRecord &r = *each;
             if (r.status != MoneyStatus::Posted || !r.counterparty ||
-                r.counterparty->type != CounterpartyType::Supplier || r.counterparty->id != partnerId)
+                r.counterparty->type != CounterpartyType::Supplier || r.counterparty->id != partnerId ||
+                (r.operationType != OperationType::SupplierOut && r.operationType != OperationType::SupplierRefundIn &&
+                 r.operationType != OperationType::ExpenseOut))
                 continue;
             const bool refund = r.direction == Direction::Inflow;
             ReconActEvent e{{}, r.number, {}, Money(), Money()};
@@ -122,6 +155,7 @@ ReconAct buildReconAct(const DemoFrame &d, const QString &type, qint64 partnerId
             }
             place(r.date.date(), refund ? -r.amount : r.amount, std::move(e));
         }
+        nettings(false);
     }
 
     std::stable_sort(events.begin(), events.end(),

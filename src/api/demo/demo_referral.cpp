@@ -7,6 +7,7 @@
 #include "api/json_rules.h"
 #include "api/demo/demo_texts.h"
 #include "api/models/referral.h"
+#include "l10n/coded_text.h"
 #include "l10n/tr.h"
 #include "money/format.h"
 #include "money/money.h"
@@ -129,7 +130,7 @@ void seedNotifications(DemoReferralState &r, const QDateTime &t)
             {"status", row.status},
             {"status_reason", refTextOrNull(row.reason)},
             {"customer_id", 500 + j},
-            {"customer_name", "Mijoz " + std::to_string(j + 1)},
+            {"customer_name", codedText("sys.customerNo", {{QStringLiteral("n"), j + 1}}).toStdString()},
             {"order_number", order},
             {"payment_number", refTextOrNull(row.payment)},
             {"recipient", "+99890***" + std::to_string(1000 + j)},
@@ -186,7 +187,7 @@ void seedReferral(DemoReferralState &r, const QDateTime &t)
         const Json referrer = {{"id", 100 + i},
                                {"full_name", QString::fromUtf16(row.referrer).toStdString()},
                                {"position", orv::tr("demo.ref.position").toStdString()}};
-        const std::string customer = "Mijoz " + std::to_string(n);
+        const std::string customer = codedText("sys.customerNo", {{QStringLiteral("n"), n}}).toStdString();
         r.referrals.push_back(Json{
             {"id", n},
             {"status", "approved"},
@@ -195,7 +196,7 @@ void seedReferral(DemoReferralState &r, const QDateTime &t)
             {"candidate_name", customer},
             {"candidate_company", i % 2 == 0 ? Json("Qadoq MCHJ " + std::to_string(n)) : Json(nullptr)},
             {"candidate_phone", "+99890111" + std::to_string(1000 + i)},
-            {"need", "Qutilar"},
+            {"need", codedText("sys.seed.boxes").toStdString()},
             {"source", "mobile"},
             {"customer_id", 500 + i},
             {"customer_name", customer},
@@ -285,7 +286,7 @@ void seedReferral(DemoReferralState &r, const QDateTime &t)
         });
     }
     r.policies.push_back(Json{{"id", 1},
-                              {"name", "Asosiy siyosat"},
+                              {"name", codedText("sys.seed.mainPolicy").toStdString()},
                               {"version", 1},
                               {"mode", "order_total_percent"},
                               {"rate", "2.00"},
@@ -294,7 +295,7 @@ void seedReferral(DemoReferralState &r, const QDateTime &t)
                               {"status", "archived"},
                               {"created_by", 1}});
     r.policies.push_back(Json{{"id", 2},
-                              {"name", "Asosiy siyosat"},
+                              {"name", codedText("sys.seed.mainPolicy").toStdString()},
                               {"version", 2},
                               {"mode", "order_total_percent"},
                               {"rate", "2.00"},
@@ -474,7 +475,7 @@ QCoro::Task<ReferralPolicyModel> DemoReferralApi::createReferralPolicy(ReferralP
     }
     qint64 version = 0;
     for (const Json &p : policies)
-        if (refText(p, "name") == draft.name)
+        if (readableText(refText(p, "name")) == readableText(draft.name))
             version = std::max(version, refInt(p, "version"));
     Json policy = draft.toJson();
     policy["id"] = qint64(policies.size()) + 1;
@@ -543,7 +544,7 @@ QCoro::Task<Paged<ReferralRewardRow>> DemoReferralApi::referralRewards(ListQuery
         if (!search.isEmpty()) {
             const auto referrer = r.find("referrer");
             const QString referrerName = referrer != r.end() ? refText(*referrer, "full_name") : QString();
-            if (!(referrerName + u' ' + refText(r, "customer_name")).toLower().contains(search))
+            if (!(referrerName + u' ' + readableText(refText(r, "customer_name"))).toLower().contains(search))
                 continue;
         }
         rows.push_back(&r);

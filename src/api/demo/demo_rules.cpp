@@ -6,10 +6,12 @@
 #include "api/demo/demo_frame.h"
 #include "api/demo/demo_texts.h"
 
+#include "l10n/coded_text.h"
 #include "l10n/text_rules.h"
 #include "l10n/tr.h"
 
 #include <algorithm>
+#include <map>
 
 namespace orv {
 
@@ -144,8 +146,9 @@ bool DemoFrame::match(const QString &query, const QStringList &texts, const std:
                 if (m.abs() == *wanted)
                     return true;
     }
+    // A text the demo keeps coded is searched as the reader sees it.
     for (const QString &text : texts)
-        if (text.toLower().contains(q))
+        if (readableText(text).toLower().contains(q))
             return true;
     return false;
 }
@@ -164,9 +167,18 @@ bool DemoFrame::inRange(const std::optional<QDate> &date, const std::optional<QD
 
 std::vector<CustomerDebt> DemoFrame::customerRows(const QDate &day) const
 {
+    // Money paid ahead of any order (a payment kept as an advance, a handover with nothing open), less
+    // what was given back of it: one pass over the journal for every customer.
+    std::map<qint64, Money> ahead;
+    for (const MoneyRecord &r : ledger.records())
+        if ((r.operationType == OperationType::CustomerIn || r.operationType == OperationType::CustomerRefund) &&
+            r.status == MoneyStatus::Posted && r.counterparty &&
+            r.counterparty->type == CounterpartyType::Customer && r.counterparty->id && r.unallocated)
+            ahead[*r.counterparty->id] += *r.unallocated;
     std::vector<CustomerDebt> rows;
     for (const Counterparty &c : ledger.customers) {
-        Money debt, advance, overdue, dueToday, notDue;
+        Money debt, overdue, dueToday, notDue;
+        Money advance = ahead.count(c.id) ? ahead.at(c.id) : Money();
         qint64 openOrders = 0;
         std::optional<QDate> earliestOverdue;
         std::optional<QDate> nextDue;
@@ -221,7 +233,7 @@ std::vector<CustomerDebt> DemoFrame::customerRows(const QDate &day) const
     return rows;
 }
 
-std::vector<SupplierDebt> DemoFrame::supplierRows(const QDate &day) const
+std::vector<SupplierDebt> DemoFrame::supplierRows(const QDate &day, bool settledToo) const
 {
     std::vector<SupplierDebt> rows;
     for (const Counterparty &s : ledger.suppliers) {
@@ -237,6 +249,9 @@ std::vector<SupplierDebt> DemoFrame::supplierRows(const QDate &day) const
             if (due && *due >= day && (!nextDue || *due < *nextDue))
                 nextDue = due;
         };
+        // What a document got beyond its total (a refund's reversal after the bill was paid again) is
+        // money ahead, as what paid no document is.
+        Money ahead = ledger.supplierAhead(s.id);
         for (const FakePo &p : ledger.pos) {
             if (p.suppId != s.id)
                 continue;
@@ -244,14 +259,28 @@ std::vector<SupplierDebt> DemoFrame::supplierRows(const QDate &day) const
             paid += p.paid;
             if (p.total > p.paid)
                 consider(p.debt(), p.due);
+            else
+                ahead += p.paid - p.total;
         }
+        // Its bills are received from it as its goods are, and paid the same way.
         for (const FakeExpense &e : ledger.expenses) {
-            if (e.suppId != s.id || !(e.total > e.paid))
+            if (e.suppId != s.id || e.cancelled())
                 continue;
+            received += e.total;
+            paid += e.paid;
+            if (!(e.total > e.paid)) {
+                ahead += e.paid - e.total;
+                continue;
+            }
             consider(e.remaining(), e.due.isValid() ? std::optional<QDate>(e.due) : std::nullopt);
             unpaid += e.remaining();
         }
-        if (debt.isZero())
+        // Paid ahead; given back beyond it is owed to the supplier again.
+        paid += ledger.supplierAhead(s.id);
+        if (ahead.isNegative())
+            debt -= ahead;
+        const Money advance = ahead.isPositive() ? ahead : Money();
+        if (debt.isZero() && advance.isZero() && !settledToo)
             continue;
         SupplierDebt row;
         row.supplier = Ref{s.id, s.name};
@@ -259,6 +288,7 @@ std::vector<SupplierDebt> DemoFrame::supplierRows(const QDate &day) const
         row.received = received;
         row.paid = paid;
         row.debt = debt;
+        row.advance = advance;
         row.overdue = overdue;
         row.dueToday = dueToday;
         row.unpaidExpenses = unpaid;

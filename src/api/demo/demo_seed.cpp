@@ -4,6 +4,9 @@
 
 #include "api/demo/demo_ledger.h"
 
+#include "l10n/coded_text.h"
+#include "money/firm_clock.h"
+
 #include <QTime>
 
 #include <algorithm>
@@ -66,7 +69,8 @@ const std::array<const char16_t *, 10> kSuppliers{{
 struct CategoryRow
 {
     const char16_t *code;
-    const char16_t *name;
+    // The text key of the name: the demo's own categories read in the reader's language.
+    const char *nameKey;
     Direction direction;
     const char16_t *group;
     bool requiresComment;
@@ -75,24 +79,24 @@ struct CategoryRow
 };
 
 const std::array<CategoryRow, 18> kCategories{{
-    {u"other_in", u"Boshqa kirim", Direction::Inflow, u"other", true, true, 4},
-    {u"rent_in", u"Ijaradan tushum", Direction::Inflow, u"rent", false, true, 1},
-    {u"c4", u"Qogʻoz", Direction::Outflow, u"material", false, true, 12},
-    {u"c5", u"Karton", Direction::Outflow, u"material", false, true, 12},
-    {u"c6", u"Boʻyoq", Direction::Outflow, u"material", false, true, 12},
-    {u"c7", u"Lak", Direction::Outflow, u"material", false, true, 12},
-    {u"c8", u"Plyonka", Direction::Outflow, u"material", false, true, 12},
-    {u"c9", u"CTP plastina", Direction::Outflow, u"prepress", false, true, 12},
-    {u"c10", u"Pichoq va klishe", Direction::Outflow, u"prepress", false, true, 12},
-    {u"c11", u"Elektr", Direction::Outflow, u"utility", false, true, 12},
-    {u"c12", u"Transport", Direction::Outflow, u"transport", false, true, 12},
-    {u"c13", u"Ijara", Direction::Outflow, u"rent", false, true, 12},
-    {u"c14", u"Aloqa va internet", Direction::Outflow, u"communication", false, true, 12},
-    {u"c15", u"Soliq", Direction::Outflow, u"tax", false, true, 12},
-    {u"c16", u"Bank xizmati", Direction::Outflow, u"bank", false, true, 12},
-    {u"c17", u"Taʼmirlash", Direction::Outflow, u"repair", false, true, 12},
-    {u"c18", u"Boshqa chiqim", Direction::Outflow, u"other", true, true, 12},
-    {u"old_ads", u"Reklama (eski)", Direction::Outflow, u"other", false, false, 3},
+    {u"other_in", "sys.cat.otherIn", Direction::Inflow, u"other", true, true, 4},
+    {u"rent_in", "sys.cat.rentIn", Direction::Inflow, u"rent", false, true, 1},
+    {u"c4", "sys.cat.paper", Direction::Outflow, u"material", false, true, 12},
+    {u"c5", "sys.cat.cardboard", Direction::Outflow, u"material", false, true, 12},
+    {u"c6", "sys.cat.ink", Direction::Outflow, u"material", false, true, 12},
+    {u"c7", "sys.cat.varnish", Direction::Outflow, u"material", false, true, 12},
+    {u"c8", "sys.cat.film", Direction::Outflow, u"material", false, true, 12},
+    {u"c9", "sys.cat.plates", Direction::Outflow, u"prepress", false, true, 12},
+    {u"c10", "sys.cat.dies", Direction::Outflow, u"prepress", false, true, 12},
+    {u"c11", "sys.cat.power", Direction::Outflow, u"utility", false, true, 12},
+    {u"c12", "sys.cat.transport", Direction::Outflow, u"transport", false, true, 12},
+    {u"c13", "sys.cat.rent", Direction::Outflow, u"rent", false, true, 12},
+    {u"c14", "sys.cat.telecom", Direction::Outflow, u"communication", false, true, 12},
+    {u"c15", "sys.cat.tax", Direction::Outflow, u"tax", false, true, 12},
+    {u"c16", "sys.cat.bank", Direction::Outflow, u"bank", false, true, 12},
+    {u"c17", "sys.cat.repair", Direction::Outflow, u"repair", false, true, 12},
+    {u"c18", "sys.cat.otherOut", Direction::Outflow, u"other", true, true, 12},
+    {u"old_ads", "sys.cat.oldAds", Direction::Outflow, u"other", false, false, 3},
 }};
 
 const std::array<const char16_t *, 12> kOrderItems{{
@@ -209,6 +213,12 @@ bool isSunday(const QDate &day)
     return day.dayOfWeek() == Qt::Sunday;
 }
 
+// A payment's comment, marked as a part payment when it leaves its document partly open.
+QString partlyIf(const QString &comment, bool partly)
+{
+    return partly ? codedText("sys.partly", {{QStringLiteral("text"), comment}}) : comment;
+}
+
 Json link(const char *key, qint64 value)
 {
     Json links = Json::object();
@@ -219,7 +229,7 @@ Json link(const char *key, qint64 value)
 } // namespace
 
 FakeData::FakeData(const QDateTime &now)
-    : m_now(now)
+    : m_now(firmClock(now))
 {
     m_cashboxRefs = {cashbox1(), cashbox2()};
     cashboxCashiers = {{1, {508}}, {2, {509}}};
@@ -290,7 +300,7 @@ void FakeData::catalogs()
         Category c;
         c.id = id++;
         c.code = str(row.code);
-        c.name = str(row.name);
+        c.name = codedText(row.nameKey);
         c.direction = row.direction;
         c.group = str(row.group);
         c.requiresComment = row.requiresComment;
@@ -368,10 +378,10 @@ bool FakeData::onDay(const QDate &day, int dayOfMonth) const
     return day.day() == dayOfMonth + 1 && isSunday(QDate(day.year(), day.month(), dayOfMonth));
 }
 
-Ref FakeData::catRef(const QString &name) const
+Ref FakeData::catRef(const QString &code) const
 {
-    const Category *c = cat(name);
-    return c ? Ref{c->id, c->name} : Ref{0, name};
+    const Category *c = catByCode(code);
+    return c ? Ref{c->id, c->name} : Ref{0, code};
 }
 
 CounterpartyRef FakeData::supplierRef(qint64 id) const
@@ -452,22 +462,25 @@ void FakeData::giveAdvance(const EmployeeRef &employee, const QDate &day, const 
     extras.links = link("salary_advance_id", a.id);
     extras.createdBy = author;
     const MoneyRecord r = addRecord(
-        *account, amount, comment.isEmpty() ? monthName(day.month()) + QStringLiteral(" avansi") : comment,
+        *account, amount,
+        comment.isEmpty() ? codedText("sys.advance", {{QStringLiteral("month"), monthCoded(day.month())}}) : comment,
         day, OperationType::AdvanceOut, std::move(extras));
     a.payRecordId = r.id;
     advances.push_back(std::move(a));
 }
 
-void FakeData::monthly(const QDate &day, const QString &category, qint64 supplierId, const Money &amount)
+void FakeData::monthly(const QDate &day, const QString &categoryCode, qint64 supplierId, const Money &amount)
 {
+    const Ref category = catRef(categoryCode);
     FakeExpense e;
     e.id = nextExpenseId();
     e.date = day;
-    e.catId = catRef(category).id;
+    e.catId = category.id;
     e.total = amount;
     e.suppId = supplierId;
     e.due = day.addDays(5);
-    e.text = category + QStringLiteral(" · ") + monthName(day.month());
+    e.text = codedText("sys.joined", {{QStringLiteral("first"), category.name},
+                                      {QStringLiteral("second"), monthCoded(day.month())}});
     const bool settle = day.daysTo(today()) > 5;
     expenses.push_back(e);
     if (!settle)
@@ -480,7 +493,7 @@ void FakeData::monthly(const QDate &day, const QString &category, qint64 supplie
         paidOn = day;
     PostingExtras extras;
     extras.counterparty = supplierRef(supplierId);
-    extras.category = catRef(category);
+    extras.category = category;
     extras.links = link("expense_id", e.id);
     addRecord(*account, amount, e.text, paidOn, OperationType::ExpenseOut, std::move(extras));
     expenses.back().paid = amount;
@@ -519,8 +532,8 @@ void FakeData::dayFlows(const QDate &day)
         PostingExtras extras;
         AccountRef account = cashbox1();
         // A payment that leaves part of its order open says so: the order it names stays owing.
-        const QString partly = payment < open ? QStringLiteral(" · qisman") : QString();
-        QString comment = order.number + QStringLiteral(" · ") + order.item + partly;
+        const bool partly = payment < open;
+        QString comment = partlyIf(order.number + QStringLiteral(" · ") + order.item, partly);
         if (m_rng.permille(620)) {
             account = order.custId % 4 != 0 ? bank3() : bank4();
             if (m_rng.permille(200)) {
@@ -528,7 +541,7 @@ void FakeData::dayFlows(const QDate &day)
                 extras.method = PayMethod::Click;
                 extras.createdBy = QStringLiteral("Click");
                 extras.source = QStringLiteral("click");
-                comment = order.number + QStringLiteral(" · Click") + partly;
+                comment = partlyIf(order.number + QStringLiteral(" · Click"), partly);
             }
         }
         if (!extras.source) {
@@ -552,8 +565,7 @@ void FakeData::dayFlows(const QDate &day)
             const Money payment = floorTo(share(order.open(), 60, 100), 10000);
             if (payment.isPositive())
                 payCustomer(order, payment, bank3(), {},
-                            order.number + QStringLiteral(" · ") + order.item + QStringLiteral(" · qisman"),
-                            day);
+                            partlyIf(order.number + QStringLiteral(" · ") + order.item, true), day);
             break;
         }
     }
@@ -583,14 +595,14 @@ void FakeData::dayFlows(const QDate &day)
 
     // 5. The monthly bills.
     if (onDay(day, 1))
-        monthly(day, QStringLiteral("Ijara"), 304, Money::som(12000000));
+        monthly(day, QStringLiteral("c13"), 304, Money::som(12000000));
     if (onDay(day, 10))
-        monthly(day, QStringLiteral("Elektr"), 305,
+        monthly(day, QStringLiteral("c11"), 305,
                 floorTo(Money::som(m_rng.between(3200000, 5400000)), 1000));
     if (onDay(day, 12))
-        monthly(day, QStringLiteral("Aloqa va internet"), 306, Money::som(850000));
+        monthly(day, QStringLiteral("c14"), 306, Money::som(850000));
     if (onDay(day, 16))
-        monthly(day, QStringLiteral("CTP plastina"), 307,
+        monthly(day, QStringLiteral("c9"), 307,
                 floorTo(Money::som(m_rng.between(1500000, 4200000)), 10000));
 
     // 6. Turnover tax for the previous month.
@@ -598,9 +610,9 @@ void FakeData::dayFlows(const QDate &day)
         const Money amount = floorTo(Money::som(m_rng.between(4000000, 9000000)), 1000);
         if (const auto account = pickOut(amount)) {
             PostingExtras extras;
-            extras.category = catRef(QStringLiteral("Soliq"));
+            extras.category = catRef(QStringLiteral("c15"));
             addRecord(*account, amount,
-                      QStringLiteral("Aylanmadan olinadigan soliq · ") + monthName(day.month() - 1), day,
+                      codedText("sys.turnoverTax", {{QStringLiteral("month"), monthCoded(day.month() - 1)}}), day,
                       OperationType::ExpenseOut, std::move(extras));
         }
     }
@@ -611,9 +623,9 @@ void FakeData::dayFlows(const QDate &day)
         if (const auto account = pickOut(amount, true)) {
             PostingExtras extras;
             extras.counterparty = supplierRef(309);
-            extras.category = catRef(QStringLiteral("Transport"));
+            extras.category = catRef(QStringLiteral("c12"));
             extras.createdBy = cashier;
-            addRecord(*account, amount, QStringLiteral("Yetkazib berish · buyurtmalar"), day,
+            addRecord(*account, amount, codedText("sys.seed.delivery"), day,
                       OperationType::ExpenseOut, std::move(extras));
         }
     }
@@ -623,9 +635,9 @@ void FakeData::dayFlows(const QDate &day)
         const Money amount = floorTo(Money::som(m_rng.between(300000, 2500000)), 10000);
         if (const auto account = pickOut(amount, true)) {
             PostingExtras extras;
-            extras.category = catRef(QStringLiteral("Boshqa chiqim"));
+            extras.category = catRef(QStringLiteral("c18"));
             extras.createdBy = cashier;
-            addRecord(*account, amount, QStringLiteral("Ofis uchun suv va choy"), day,
+            addRecord(*account, amount, codedText("sys.seed.office"), day,
                       OperationType::OtherOut, std::move(extras));
         }
     }
@@ -633,9 +645,9 @@ void FakeData::dayFlows(const QDate &day)
     // 9. The bank's monthly fee (in tiyin).
     if (day.day() == day.daysInMonth() || (day == today() && today().day() > 25)) {
         PostingExtras extras;
-        extras.category = catRef(QStringLiteral("Bank xizmati"));
+        extras.category = catRef(QStringLiteral("c16"));
         addRecord(bank3(), Money::fromMinor(m_rng.between(3800000, 9900000)),
-                  QStringLiteral("Hisob yuritish va SMS-xabarnoma"), day, OperationType::BankFeeOut,
+                  codedText("sys.seed.bankFee"), day, OperationType::BankFeeOut,
                   std::move(extras));
     }
 
@@ -652,7 +664,7 @@ void FakeData::dayFlows(const QDate &day)
         onDay(day, 21)) {
         if (const EmployeeRef *e = employee(511))
             giveAdvance(*e, day, Money::som(5500000), accountantName(),
-                        QStringLiteral("Oilaviy sabab — katta avans"));
+                        codedText("sys.seed.familyAdvance"));
     }
 
     // 12. Salaries of the previous month.
@@ -677,7 +689,7 @@ void FakeData::dayFlows(const QDate &day)
                 PostingExtras owner;
                 owner.counterparty = ownerRef();
                 addRecord(bank3(), ceilTo(amount - balanceOf(bank3()), 5000000),
-                          QStringLiteral("Oylik toʻlovi uchun"), day, OperationType::OwnerIn,
+                          codedText("sys.seed.forSalaries"), day, OperationType::OwnerIn,
                           std::move(owner));
                 account = bank3();
             }
@@ -687,9 +699,8 @@ void FakeData::dayFlows(const QDate &day)
             if (e)
                 extras.counterparty = employeeRef(*e);
             extras.links = link("salary_id", row.id);
-            QString comment = monthName(previous) + QStringLiteral(" oyligi");
-            if (partial)
-                comment += QStringLiteral(" · qisman");
+            const QString comment =
+                partlyIf(codedText("sys.salary", {{QStringLiteral("month"), monthCoded(previous)}}), partial);
             addRecord(*account, amount, comment, day, OperationType::SalaryOut, std::move(extras));
             row.paid += amount;
             row.status = row.remaining().isZero() ? QStringLiteral("paid") : QStringLiteral("partially_paid");
@@ -700,7 +711,7 @@ void FakeData::dayFlows(const QDate &day)
     if (day == QDate(day.year(), 3, 16)) {
         PostingExtras extras;
         extras.counterparty = ownerRef();
-        addRecord(bank3(), Money::som(20000000), QStringLiteral("Yangi laminator uchun"), day,
+        addRecord(bank3(), Money::som(20000000), codedText("sys.seed.laminator"), day,
                   OperationType::OwnerIn, std::move(extras));
     }
 
@@ -716,7 +727,7 @@ void FakeData::dayFlows(const QDate &day)
         if (const auto account = pickOut(amount, true)) {
             PostingExtras extras;
             extras.counterparty = ownerRef();
-            addRecord(*account, amount, QStringLiteral("Shaxsiy ehtiyoj"), day, OperationType::OwnerOut,
+            addRecord(*account, amount, codedText("sys.seed.personal"), day, OperationType::OwnerOut,
                       std::move(extras));
         }
     }
@@ -732,9 +743,9 @@ void FakeData::dayFlows(const QDate &day)
         out.links["transfer_group_id"] = group.toStdString();
         PostingExtras in = out;
         // The till's side says what left it, not which bank account took it: a cashier reads no bank.
-        addRecord(cashbox1(), amount, QStringLiteral("Inkassatsiya"), day,
+        addRecord(cashbox1(), amount, codedText("sys.cashCollected"), day,
                   OperationType::TransferOut, std::move(out));
-        addRecord(bank3(), amount, QStringLiteral("Inkassatsiya ← Asosiy kassa"), day,
+        addRecord(bank3(), amount, codedText("sys.cashFromBox", {{QStringLiteral("from"), cashbox1().name}}), day,
                   OperationType::TransferIn, std::move(in));
     }
 }
@@ -778,9 +789,9 @@ void FakeData::todayActivity()
     if (balanceOf(cashbox1()) >= Money::som(420000)) {
         PostingExtras extras;
         extras.counterparty = supplierRef(309);
-        extras.category = catRef(QStringLiteral("Transport"));
+        extras.category = catRef(QStringLiteral("c12"));
         extras.createdBy = cashier;
-        addRecord(cashbox1(), Money::som(420000), QStringLiteral("Yetkazib berish · Chilonzor, Sergeli"), day,
+        addRecord(cashbox1(), Money::som(420000), codedText("sys.seed.deliveryToday"), day,
                   OperationType::ExpenseOut, std::move(extras));
     }
 
@@ -789,11 +800,11 @@ void FakeData::todayActivity()
         FakeExpense e;
         e.id = nextExpenseId();
         e.date = day.addDays(-4);
-        e.catId = catRef(QStringLiteral("Taʼmirlash")).id;
+        e.catId = catRef(QStringLiteral("c17")).id;
         e.total = Money::som(2400000);
         e.suppId = 307;
         e.due = day.addDays(3);
-        e.text = QStringLiteral("Heidelberg — rolik almashtirish");
+        e.text = codedText("sys.seed.repair");
         expenses.push_back(std::move(e));
     }
 
@@ -802,30 +813,30 @@ void FakeData::todayActivity()
         FakeExpense e;
         e.id = nextExpenseId();
         e.date = day.addDays(-9);
-        e.catId = catRef(QStringLiteral("Pichoq va klishe")).id;
+        e.catId = catRef(QStringLiteral("c10")).id;
         e.total = Money::som(3800000);
         e.suppId = 308;
         e.due = day.addDays(-2);
-        e.text = QStringLiteral("Kesish pichoqlari · 4 ta shtamp");
+        e.text = codedText("sys.seed.knives");
         // Paid in part eight days ago, when the bank could pay it then and on every day since.
         const bool advance = lowestBalanceFrom(bank3(), day.addDays(-8)) >= Money::som(1500000);
         e.paid = advance ? Money::som(1500000) : Money();
         PostingExtras extras;
         extras.counterparty = supplierRef(308);
-        extras.category = catRef(QStringLiteral("Pichoq va klishe"));
+        extras.category = catRef(QStringLiteral("c10"));
         extras.links = link("expense_id", e.id);
         expenses.push_back(std::move(e));
         if (advance)
-            addRecord(bank3(), Money::som(1500000), QStringLiteral("Kesish pichoqlari · avans"),
+            addRecord(bank3(), Money::som(1500000), codedText("sys.seed.knivesAdvance"),
                       day.addDays(-8), OperationType::ExpenseOut, std::move(extras));
     }
 
     // 5. Office costs.
     if (balanceOf(cashbox1()) >= Money::som(185000)) {
         PostingExtras extras;
-        extras.category = catRef(QStringLiteral("Boshqa chiqim"));
+        extras.category = catRef(QStringLiteral("c18"));
         extras.createdBy = cashier;
-        addRecord(cashbox1(), Money::som(185000), QStringLiteral("Ofis uchun suv va choy"), day,
+        addRecord(cashbox1(), Money::som(185000), codedText("sys.seed.office"), day,
                   OperationType::OtherOut, std::move(extras));
     }
 
@@ -840,8 +851,7 @@ void FakeData::todayActivity()
                 PostingExtras extras;
                 extras.counterparty = supplierRef(po.suppId);
                 extras.links = link("purchase_order_id", po.id);
-                addRecord(bank3(), amount,
-                          po.number + QStringLiteral(" · ") + po.item + QStringLiteral(" · qisman"), day,
+                addRecord(bank3(), amount, partlyIf(po.number + QStringLiteral(" · ") + po.item, true), day,
                           OperationType::SupplierOut, std::move(extras));
                 po.paid += amount;
             }
@@ -858,7 +868,7 @@ void FakeData::addReversals()
         if (r.operationType == OperationType::CustomerIn && r.status == MoneyStatus::Posted &&
             r.date < before)
             ids.push_back(r.id);
-    const QString reason = QStringLiteral("Notoʻgʻri mijoz tanlangan");
+    const QString reason = codedText("sys.seed.wrongCustomer");
     for (std::size_t fromLast : {std::size_t(3), std::size_t(11)}) {
         if (ids.size() < fromLast)
             continue;
@@ -892,14 +902,14 @@ void FakeData::genShifts()
         s.id = id++;
         s.boxId = 1;
         s.openedBy = cashier;
-        s.openTime = QDateTime(day, QTime(8, 45));
+        s.openTime = firmMoment(day, QTime(8, 45));
         s.openingCash = accountOpeningAt(cashbox1(), day);
-        s.closeTime = QDateTime(day, QTime(19, 10));
+        s.closeTime = firmMoment(day, QTime(19, 10));
         s.closedBy = cashier;
         const Money difference = n == 6 ? -Money::som(15000) : Money();
         s.countedCash = shiftModel(s).expectedBalance + difference;
         if (!difference.isZero()) {
-            s.diffReason = QStringLiteral("Mayda pul yetishmadi — kassir tushuntirish xati yozdi");
+            s.diffReason = codedText("sys.seed.shortChange");
             s.diffStatus = QStringLiteral("pending");
             s.closedByUserId = kCashierId;
         }
@@ -909,7 +919,7 @@ void FakeData::genShifts()
     open.id = id;
     open.boxId = 1;
     open.openedBy = cashier;
-    open.openTime = QDateTime(today(), QTime(8, 40));
+    open.openTime = firmMoment(today(), QTime(8, 40));
     open.openingCash = accountOpeningAt(cashbox1(), today());
     m_shifts.push_back(std::move(open));
 }

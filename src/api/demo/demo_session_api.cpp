@@ -301,7 +301,8 @@ QCoro::Task<Capabilities> DemoSessionApi::capabilities(std::optional<QString> de
                                                                             {"owner_money", may("ownerMoney")},
                                                                             {"bank_out", posts && u}}));
     f.insert(QStringLiteral("cashbox"),
-             feature(has("cashbox.cashbox.view"), {{"diff_review", may("approveShiftDiff")}}));
+             feature(has("cashbox.cashbox.view"), {{"diff_review", may("approveShiftDiff")},
+                                                   {"shifts", may("openShift")}}));
     f.insert(QStringLiteral("bank"), feature(u && has("payments.payment.view"), {{"import", may("createBankImport")},
                                                                              {"match", may("matchBankLine")},
                                                                              {"reconcile", true},

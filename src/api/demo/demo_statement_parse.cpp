@@ -7,6 +7,7 @@
 #include "api/demo/demo_statements.h"
 #include "api/enum_codes.h"
 #include "api/json_rules.h"
+#include "l10n/coded_text.h"
 #include "l10n/text_rules.h"
 #include "l10n/tr.h"
 #include "money/format.h"
@@ -157,7 +158,7 @@ void stmtReject(DemoImportRow &row, const char *code, QString message)
 
 QString stmtDateMessage(const QString &text)
 {
-    return orv::tr("demo.imp.r.date", {{"text", text}});
+    return codedText("demo.imp.r.date", {{QStringLiteral("text"), text}});
 }
 
 // Validates one row in place; the caller has reset it to its initial values.
@@ -174,7 +175,7 @@ void stmtCheckRow(const DemoImport &import, const StmtColumns &columns, DemoImpo
     // A row whose cells do not line up with the header would put one column's text under another
     // (a purpose's comma making its tail the amount): it is reported, never read.
     if (!wellFormed) {
-        stmtReject(row, "ROW_MALFORMED", orv::tr("demo.imp.r.malformed", {{"row", row.rowNo}}));
+        stmtReject(row, "ROW_MALFORMED", codedText("demo.imp.r.malformed", {{QStringLiteral("row"), row.rowNo}}));
         return;
     }
 
@@ -197,7 +198,7 @@ void stmtCheckRow(const DemoImport &import, const StmtColumns &columns, DemoImpo
         const std::optional<Money> debit = demoStatementAmount(debitText);
         const std::optional<Money> credit = demoStatementAmount(creditText);
         if (debit && credit && debit->isPositive() && credit->isPositive()) {
-            stmtReject(row, "DEBIT_CREDIT_BOTH", orv::tr("demo.imp.r.bothColumns", {{"row", row.rowNo}}));
+            stmtReject(row, "DEBIT_CREDIT_BOTH", codedText("demo.imp.r.bothColumns", {{QStringLiteral("row"), row.rowNo}}));
             return;
         }
         if (debit && debit->isPositive()) {
@@ -207,7 +208,12 @@ void stmtCheckRow(const DemoImport &import, const StmtColumns &columns, DemoImpo
             amount = credit;
             row.direction = debitIn ? Direction::Outflow : Direction::Inflow;
         }
-        amountText = debitText + u'/' + creditText;
+        // The reason names what the row holds, not an empty column joined to a full one ("/abc").
+        QStringList held;
+        for (const QString &text : {debitText.trimmed(), creditText.trimmed()})
+            if (!text.isEmpty())
+                held << text;
+        amountText = held.join(QStringLiteral(" / "));
     } else {
         amountText = columns.value(row, StmtField::Amount);
         if (const std::optional<Money> signedAmount = demoStatementAmount(amountText);
@@ -222,11 +228,14 @@ void stmtCheckRow(const DemoImport &import, const StmtColumns &columns, DemoImpo
         return;
     }
     if (*row.date > today) {
-        stmtReject(row, "DATE_IN_FUTURE", orv::tr("demo.imp.r.future", {{"date", Fmt::date(*row.date)}}));
+        stmtReject(row, "DATE_IN_FUTURE", codedText("demo.imp.r.future", {{QStringLiteral("date"), Fmt::date(*row.date)}}));
         return;
     }
     if (!amount) {
-        stmtReject(row, "AMOUNT_INVALID", orv::tr("demo.imp.r.amount", {{"text", amountText}}));
+        stmtReject(row, "AMOUNT_INVALID",
+                   amountText.trimmed().isEmpty()
+                       ? codedText("sys.imp.noAmount")
+                       : codedText("demo.imp.r.amount", {{QStringLiteral("text"), amountText}}));
         return;
     }
 
@@ -244,7 +253,7 @@ void stmtCheckRow(const DemoImport &import, const StmtColumns &columns, DemoImpo
 
 QString stmtDuplicateMessage(qint64 importId, int rowNo)
 {
-    return orv::tr("demo.imp.r.imported", {{"id", importId}, {"row", rowNo}});
+    return codedText("demo.imp.r.imported", {{QStringLiteral("id"), importId}, {QStringLiteral("row"), rowNo}});
 }
 
 } // namespace
@@ -542,7 +551,7 @@ void demoParseImport(const DemoFrame &d, DemoImport &import)
         if (first != seen.constEnd()) {
             row.status = QStringLiteral("duplicate");
             row.reasonCode = QStringLiteral("DUPLICATE_IN_FILE");
-            row.reason = orv::tr("demo.imp.r.twice", {{"row", *first}});
+            row.reason = codedText("demo.imp.r.twice", {{QStringLiteral("row"), *first}});
             continue;
         }
         seen.insert(row.dedupeKey, row.rowNo);

@@ -1,6 +1,7 @@
 // The demo's recurring expense templates: monthly expenses of one category, optionally prepaid for
-// a number of months. Their schedule, posted count and recognised sum are derived on every read from
-// the demo's today; nothing is posted to the journal.
+// a number of months. A month whose day has come is recorded as an expense of the register, once: a
+// plain month is a bill to pay (owed to the template's supplier), a prepaid month is settled by the
+// payment made ahead. The schedule, the "recorded" count and the recognised sum read those expenses.
 
 #include "api/demo/demo_pack_state.h"
 #include "api/demo/demo_frame.h"
@@ -22,7 +23,8 @@ ExpenseTemplate &storedTemplate(DemoFrame &d, qint64 id)
     throw demoError(QStringLiteral("NOT_FOUND"), QStringLiteral("Shablon topilmadi"), 404);
 }
 
-// Checks a draft and builds the template to store; draws the id of a new one only after every check.
+// Checks a draft and builds the template to store; a new one gets its id from the caller, after every
+// check.
 ExpenseTemplate checkedTemplate(DemoFrame &d, const ExpenseTemplate *existing, const ExpenseTemplateDraft &draft)
 {
     if (!draft.amount.isPositive())
@@ -82,7 +84,7 @@ ExpenseTemplate checkedTemplate(DemoFrame &d, const ExpenseTemplate *existing, c
     }
 
     ExpenseTemplate t;
-    t.id = existing ? existing->id : d.pack.nextId();
+    t.id = existing ? existing->id : 0;
     t.name = draft.name;
     t.category = Ref{category->id, category->name};
     t.supplier = supplier;
@@ -100,6 +102,46 @@ ExpenseTemplate checkedTemplate(DemoFrame &d, const ExpenseTemplate *existing, c
     return t;
 }
 
+// The months of a template that are due now and not recorded yet.
+std::vector<DemoTemplateMonth> unrecordedDueMonths(const DemoFrame &d, const ExpenseTemplate &t)
+{
+    std::vector<DemoTemplateMonth> out;
+    if (t.status == u"cancelled")
+        return out;
+    const auto recorded = d.pack.templateExpenses.find(t.id);
+    for (DemoTemplateMonth &m : demoTemplateMonths(t, d.today()))
+        if (m.dueNow && (recorded == d.pack.templateExpenses.end() || !recorded->second.count(m.period)))
+            out.push_back(std::move(m));
+    return out;
+}
+
+void recordTemplateMonth(DemoFrame &d, const ExpenseTemplate &t, const DemoTemplateMonth &m)
+{
+    FakeExpense e;
+    e.id = d.ledger.nextExpenseId();
+    e.date = m.due;
+    e.due = m.due;
+    e.catId = t.category.id;
+    e.total = m.amount;
+    e.suppId = t.supplier ? t.supplier->id : 0;
+    e.text = t.title() + QStringLiteral(" · ") + m.period;
+    e.templateId = t.id;
+    e.templatePeriod = m.index;
+    if (m.prepaid) {
+        e.paid = m.amount;
+        e.prepaid = m.amount;
+    }
+    d.ledger.expenses.push_back(e);
+    d.pack.templateExpenses[t.id][m.period] = e.id;
+}
+
+// A template whose months would be recorded into a locked period is refused before anything is stored.
+void requireOpenMonths(const DemoFrame &d, const ExpenseTemplate &t)
+{
+    for (const DemoTemplateMonth &m : unrecordedDueMonths(d, t))
+        d.assertPeriodOpen(m.due, QStringLiteral("expense"));
+}
+
 OrderedMap<Money> templateTotals(const std::vector<ExpenseTemplate> &rows)
 {
     Money sum;
@@ -111,6 +153,28 @@ OrderedMap<Money> templateTotals(const std::vector<ExpenseTemplate> &rows)
 
 } // namespace
 
+void demoRecordTemplateMonths(DemoFrame &d)
+{
+    for (const ExpenseTemplate &t : d.pack.templates)
+        for (const DemoTemplateMonth &m : unrecordedDueMonths(d, t)) {
+            if (d.closing.lockedUntil && m.due <= *d.closing.lockedUntil)
+                continue;
+            recordTemplateMonth(d, t, m);
+        }
+}
+
+std::map<QString, std::pair<qint64, Money>> demoTemplateRecorded(const DemoFrame &d, qint64 templateId)
+{
+    std::map<QString, std::pair<qint64, Money>> out;
+    const auto months = d.pack.templateExpenses.find(templateId);
+    if (months == d.pack.templateExpenses.end())
+        return out;
+    for (const auto &[period, expenseId] : months->second)
+        if (const FakeExpense *e = d.ledger.expense(expenseId))
+            out[period] = {expenseId, e->total};
+    return out;
+}
+
 QCoro::Task<Paged<ExpenseTemplate>> DemoOpsApi::expenseTemplates(ListQuery query)
 {
     DemoFrame &d = demo();
@@ -121,7 +185,7 @@ QCoro::Task<Paged<ExpenseTemplate>> DemoOpsApi::expenseTemplates(ListQuery query
     const QDate today = demoPackToday(d);
     std::vector<ExpenseTemplate> rows;
     for (const ExpenseTemplate &stored : d.pack.templates) {
-        ExpenseTemplate t = demoTemplateOut(stored, today, false);
+        ExpenseTemplate t = demoTemplateOut(stored, today, demoTemplateRecorded(d, stored.id), false);
         if (active && (*active == u"1") != t.active)
             continue;
         if (!DemoFrame::match(query.search,
@@ -140,7 +204,7 @@ QCoro::Task<ExpenseTemplate> DemoOpsApi::expenseTemplate(qint64 id)
     const DemoVisit visit = co_await d.wait();
     demoPackSeed(d);
     demoPackRequire(d, QStringLiteral("expenses.expense.view"));
-    co_return demoTemplateOut(storedTemplate(d, id), demoPackToday(d));
+    co_return demoTemplateOut(storedTemplate(d, id), demoPackToday(d), demoTemplateRecorded(d, id));
 }
 
 QCoro::Task<ExpenseTemplate> DemoOpsApi::createExpenseTemplate(ExpenseTemplateDraft draft, WriteKey writeKey)
@@ -151,10 +215,15 @@ QCoro::Task<ExpenseTemplate> DemoOpsApi::createExpenseTemplate(ExpenseTemplateDr
     demoPackSeed(d);
     co_return d.idempotent<ExpenseTemplate>(key, [&]() {
         demoPackRequire(d, QStringLiteral("expenses.expense.create"));
-        const ExpenseTemplate t = checkedTemplate(d, nullptr, draft);
+        ExpenseTemplate t = checkedTemplate(d, nullptr, draft);
+        requireOpenMonths(d, t);
+        t.id = d.pack.nextId();
         d.pack.templates.push_back(t);
+        // What it says it recorded is in the register at once.
+        for (const DemoTemplateMonth &m : unrecordedDueMonths(d, t))
+            recordTemplateMonth(d, t, m);
         d.pack.event(QStringLiteral("tpl.create"));
-        return demoTemplateOut(t, demoPackToday(d));
+        return demoTemplateOut(t, demoPackToday(d), demoTemplateRecorded(d, t.id));
     });
 }
 
@@ -172,9 +241,14 @@ QCoro::Task<ExpenseTemplate> DemoOpsApi::updateExpenseTemplate(qint64 id, Expens
             throw demoError(QStringLiteral("TEMPLATE_CANCELLED"),
                            QStringLiteral("Shablon toʻxtatilgan — oʻzgartirib boʻlmaydi"), 409);
         const ExpenseTemplate t = checkedTemplate(d, &stored, draft);
+        // Months already recorded stay as they were booked; the months the change makes due are
+        // recorded now.
+        requireOpenMonths(d, t);
         stored = t;
+        for (const DemoTemplateMonth &m : unrecordedDueMonths(d, t))
+            recordTemplateMonth(d, t, m);
         d.pack.event(QStringLiteral("tpl.update:%1").arg(id));
-        return demoTemplateOut(t, demoPackToday(d));
+        return demoTemplateOut(t, demoPackToday(d), demoTemplateRecorded(d, t.id));
     });
 }
 
@@ -195,7 +269,7 @@ QCoro::Task<ExpenseTemplate> DemoOpsApi::cancelExpenseTemplate(qint64 id, WriteK
         stored.status = QStringLiteral("cancelled");
         stored.cancelReason = reason;
         d.pack.event(QStringLiteral("tpl.cancel:%1").arg(id));
-        return demoTemplateOut(stored, demoPackToday(d));
+        return demoTemplateOut(stored, demoPackToday(d), demoTemplateRecorded(d, id));
     });
 }
 

@@ -1,7 +1,9 @@
 #include "api/demo/demo_texts.h"
 
+#include "l10n/coded_text.h"
 #include "l10n/l10n.h"
 #include "l10n/text_table.h"
+#include "money/format.h"
 
 #include <QHash>
 #include <QSet>
@@ -82,6 +84,11 @@ QString demoNameShown(const QString &name)
     if (!name.endsWith(ownerMark))
         return name;
     return L10n::t("demo.owner", {{QStringLiteral("name"), name.chopped(ownerMark.size())}});
+}
+
+QString somCoded(const Money &amount)
+{
+    return codedText("sys.som", {{QStringLiteral("n"), Fmt::amount(amount)}});
 }
 
 ApiError demoError(QString code, QString message, int status, Json details, std::optional<FieldErrors> fields,

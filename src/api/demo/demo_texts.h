@@ -2,6 +2,7 @@
 
 #include "api/api_error.h"
 #include "api/json.h"
+#include "money/money.h"
 
 #include <QString>
 
@@ -27,5 +28,9 @@ QString demoSays(const QString &uzbek, const QString &code = QString());
 // A name the demo made up in its own words, in the request's language: the owner's "Rahimov A. (egasi)"
 // keeps the name and says "(owner)"; any other name is the firm's data and stays as written.
 QString demoNameShown(const QString &name);
+
+// An amount as a coded text ("1 500 000 soʻm" on an Uzbek screen, "1 500 000 сум" on a Russian one): a
+// parameter of a coded text the demo keeps in a record.
+QString somCoded(const Money &amount);
 
 } // namespace orv

@@ -86,6 +86,12 @@ QCoro::Task<YearlyReport> DemoReportsApi::yearlyReport(int year)
         return perMonthOf(year, test);
     };
     const auto t = [](const MoneyRecord &r, OperationType type) { return r.operationType == type; };
+    // Salaries and salary advances; an accountable advance (money given for a purpose, settled by
+    // receipts) is no salary: it stays among the other outflows.
+    const auto payroll = [](const MoneyRecord &r) {
+        return r.operationType == OperationType::SalaryOut ||
+               (r.operationType == OperationType::AdvanceOut && r.link("salary_advance_id").has_value());
+    };
 
     // The eleven lines of a year, month by month, read from the books; the previous year's column is
     // the same lines of the year before.
@@ -116,12 +122,9 @@ QCoro::Task<YearlyReport> DemoReportsApi::yearlyReport(int year)
         // the books before the accounting start included): opening + net is the closing.
         l[5] = perMonthOf(y, [&](const MoneyRecord &r) {
             return r.direction == Direction::Outflow && !yearlyTransfer(r.operationType) &&
-                   !t(r, OperationType::SalaryOut) && !t(r, OperationType::AdvanceOut) &&
-                   !t(r, OperationType::SupplierOut) && !t(r, OperationType::OwnerOut);
+                   !payroll(r) && !t(r, OperationType::SupplierOut) && !t(r, OperationType::OwnerOut);
         });
-        l[6] = perMonthOf(y, [&](const MoneyRecord &r) {
-            return t(r, OperationType::SalaryOut) || t(r, OperationType::AdvanceOut);
-        });
+        l[6] = perMonthOf(y, payroll);
         l[7] = perMonthOf(y, [&](const MoneyRecord &r) { return t(r, OperationType::SupplierOut); });
         l[8] = perMonthOf(y, [&](const MoneyRecord &r) { return t(r, OperationType::OwnerOut); });
         const Twelve closingCash = bal(AccountType::Cashbox, false);

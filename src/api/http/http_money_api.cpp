@@ -256,6 +256,39 @@ QCoro::Task<Shift> HttpMoneyApi::approveShiftDiff(qint64 shiftId, std::optional<
     co_return Shift::fromJson(shift.is_object() ? shift : answer);
 }
 
+QCoro::Task<Paged<Shift>> HttpMoneyApi::cashShifts(qint64 cashboxId, ListQuery query)
+{
+    query.params.insert(QStringLiteral("cashbox_id"), QString::number(cashboxId));
+    co_return co_await http().page(QStringLiteral("/v1/accounting/cash-shifts"), query, &Shift::fromJson);
+}
+
+QCoro::Task<Shift> HttpMoneyApi::openShift(qint64 cashboxId, Money counted, WriteKey idempotencyKey)
+{
+    Json body = Json::object();
+    body["cashbox_id"] = cashboxId;
+    body["opening_count"] = moneyToJson(counted);
+    const Json answer = co_await http().obj(kPost, QStringLiteral("/v1/accounting/cash-shifts"),
+                                            ApiCall().withBody(std::move(body)).withKey(idempotencyKey));
+    const Json shift = jr::at(answer, "shift");
+    co_return Shift::fromJson(shift.is_object() ? shift : answer);
+}
+
+QCoro::Task<Shift> HttpMoneyApi::closeShift(qint64 shiftId, Money counted, std::optional<QString> reason,
+                                            WriteKey idempotencyKey)
+{
+    Json body = Json::object();
+    body["counted_amount"] = moneyToJson(counted);
+    const QString trimmed = reason ? ecmaTrimmed(*reason).toString() : QString();
+    if (!trimmed.isEmpty())
+        body["diff_reason"] = text(trimmed);
+    const Json answer = co_await http().obj(kPost,
+                                            QStringLiteral("/v1/accounting/cash-shifts/") + pathSegment(shiftId) +
+                                                QStringLiteral("/close"),
+                                            ApiCall().withBody(std::move(body)).withKey(idempotencyKey));
+    const Json shift = jr::at(answer, "shift");
+    co_return Shift::fromJson(shift.is_object() ? shift : answer);
+}
+
 QCoro::Task<Paged<CashbookRow>> HttpMoneyApi::cashbook(AccountRef account, ListQuery query)
 {
     co_return co_await http().page(QStringLiteral("/v1/accounting/reports/cashbook"),

@@ -9,6 +9,7 @@
 #include "api/http/qt_transport.h"
 #include "api/json_reader.h"
 #include "api/json_rules.h"
+#include "api/json_write.h"
 #include "api/models/session.h"
 #include "api/uuid.h"
 #include "l10n/l10n.h"
@@ -152,7 +153,7 @@ HttpRequest HttpOrvApi::buildRequest(const QString &method, const QString &path,
     if (multipart) {
         r.multipart = multipart;
     } else if (body) {
-        r.body = QByteArray::fromStdString(body->dump(-1, ' ', false, Json::error_handler_t::replace));
+        r.body = QByteArray::fromStdString(writeJson(*body));
         if (!headers.contains("Content-Type"))
             headers.set("Content-Type", QByteArray("application/json"));
     }

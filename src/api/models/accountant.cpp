@@ -1,6 +1,7 @@
 #include "api/models/accountant.h"
 
 #include "api/json_rules.h"
+#include "api/json_write.h"
 
 namespace orv {
 
@@ -48,9 +49,10 @@ std::string_view salaryAmountKey(SalaryType type)
 
 Json salaryValueToJson(SalaryType type, const DecimalNumber &value)
 {
+    // A JSON number with the decimal's own digits: a percent as typed, an amount to the tiyin.
     if (type == SalaryType::Percent)
-        return Json(value.toString().toStdString());
-    return moneyToJson(value.toMoney());
+        return exactNumber(value);
+    return exactNumber(value.toMoney());
 }
 
 SalaryPending SalaryPending::fromJson(const Json &json)

@@ -19,9 +19,15 @@ bool flagOrTrue(const Json &v)
 
 OpenShift OpenShift::fromJson(const Json &json)
 {
-    for (const char *key : {"opening_balance", "in", "out", "expected"})
-        jr::m(jr::at(json, key));
-    return OpenShift{jr::name(jr::at(json, "opened_by"))};
+    OpenShift s;
+    s.openedBy = jr::name(jr::at(json, "opened_by"));
+    s.id = jr::i(jr::at(json, "id"));
+    s.openedAt = jr::dt(jr::at(json, "opened_at"));
+    s.openingBalance = jr::m(jr::at(json, "opening_balance"));
+    s.cashIn = jr::m(jr::at(json, "in"));
+    s.cashOut = jr::m(jr::at(json, "out"));
+    s.expected = jr::m(jr::at(json, "expected"));
+    return s;
 }
 
 Account Account::fromCashbox(const Json &json)
@@ -100,7 +106,12 @@ Shift Shift::fromJson(const Json &json)
     s.cashOut = jr::m(jr::at(json, "cash_out"));
     s.expectedBalance = jr::m(jr::at(json, "expected_balance"));
     s.diff = jr::mn(jr::at(json, "diff"));
-    jr::mn(jr::at(json, "actual_balance"));
+    s.cashboxId = jr::i(jr::at(json, "cashbox_id"));
+    s.closedAt = jr::dt(jr::at(json, "closed_at"));
+    s.closedBy = jr::name(jr::at(json, "closed_by"));
+    s.actualBalance = jr::mn(jr::at(json, "actual_balance"));
+    s.diffReason = jr::s(jr::at(json, "diff_reason"));
+    s.diffStatus = jr::s(jr::at(json, "diff_status"));
     return s;
 }
 

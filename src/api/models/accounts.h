@@ -19,8 +19,17 @@ struct Capabilities;
 struct OpenShift
 {
     QString openedBy;
+    // The shift's id, which closing it names.
+    qint64 id = 0;
+    // When it opened and the cash it holds: the opening count, what came in and went out since and
+    // the balance they leave (opening + in − out).
+    std::optional<QDateTime> openedAt;
+    Money openingBalance;
+    Money cashIn;
+    Money cashOut;
+    Money expected;
 
-    // Reads and checks the shift's amounts although it keeps none (BadAmountException).
+    // An unreadable amount fails the decoding (BadAmountException).
     static OpenShift fromJson(const Json &json);
 };
 
@@ -67,9 +76,16 @@ struct Shift
     Money cashOut;
     Money expectedBalance;
     std::optional<Money> diff;
+    qint64 cashboxId = 0;
+    // A closed shift: when and by whom, the cash counted, and the reason and review state of a
+    // difference ("pending", "approved"; empty without one).
+    std::optional<QDateTime> closedAt;
+    QString closedBy;
+    std::optional<Money> actualBalance;
+    QString diffReason;
+    QString diffStatus;
 
-    // A missing or unreadable "opened_at" is the time of decoding. "actual_balance" is checked
-    // although it is not kept.
+    // A missing or unreadable "opened_at" is the time of decoding.
     static Shift fromJson(const Json &json);
 };
 

@@ -1,6 +1,11 @@
 #include "api/models/approvals.h"
 
 #include "api/json_rules.h"
+#include "l10n/coded_text.h"
+#include "l10n/tr.h"
+
+#include <array>
+#include <utility>
 
 namespace orv {
 
@@ -22,6 +27,24 @@ ApprovalAccount ApprovalAccount::fromJson(const Json &json)
     a.key = ref.is_null() ? jr::s(jr::at(json, "type")) + u':' + jr::s(jr::at(json, "id")) : jr::s(ref);
     a.name = jr::sn(jr::at(json, "name"));
     return a;
+}
+
+QString approvalKindWords(const QString &kind, const QString &serverLabel)
+{
+    static constexpr std::array<std::pair<const char *, const char *>, 5> own{{
+        {"money.netting", "f2g.kind.netting"},
+        {"money.large_out", "f2g.kind.largeOut"},
+        {"money.storno", "f2g.kind.storno"},
+        {"debt.installments", "f2g.kind.installments"},
+        {"order.finance_exception", "f2g.kind.financeException"},
+    }};
+    for (const auto &[code, key] : own)
+        if (kind == QLatin1String(code))
+            return orv::tr(key);
+    const QString label = readableText(serverLabel).trimmed();
+    if (!label.isEmpty() && label != kind)
+        return label;
+    return orv::tr("appr.kind.other");
 }
 
 QString Approval::label() const

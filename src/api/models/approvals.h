@@ -76,6 +76,11 @@ struct Approval
     static Approval fromJson(const Json &json);
 };
 
+// The words that name an approval's kind in a banner: the program's own text of a kind it knows, else
+// the server's label (made words when the server keeps it coded), else a general word; never the wire
+// code ("order.finance_exception").
+QString approvalKindWords(const QString &kind, const QString &serverLabel);
+
 // The counters behind the approvals badge and tabs.
 struct ApprovalsSummary
 {

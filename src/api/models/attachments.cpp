@@ -2,6 +2,7 @@
 
 #include "api/json_rules.h"
 #include "l10n/tr.h"
+#include "platform/file_size_text.h"
 
 #include <QCryptographicHash>
 #include <QHashFunctions>
@@ -61,15 +62,7 @@ bool Attachment::isPdf() const
 
 QString Attachment::sizeLabel(qint64 bytes)
 {
-    constexpr qint64 kKiB = 1024;
-    constexpr qint64 kMiB = 1024 * 1024;
-    if (bytes < kKiB)
-        return orv::tr("files.size.b", {{"n", QString::number(bytes)}});
-    if (bytes < kMiB)
-        return orv::tr("files.size.kb", {{"n", QString::number((bytes + kKiB - 1) / kKiB)}});
-    // The tenth from the remainder alone, so that no product of the size can overflow.
-    const qint64 tenths = (bytes % kMiB) * 10 / kMiB;
-    return orv::tr("files.size.mb", {{"n", QString::number(bytes / kMiB) + u',' + QString::number(tenths)}});
+    return fileSizeText(bytes);
 }
 
 QString Attachment::sha256Of(const QByteArray &bytes)

@@ -2,6 +2,7 @@
 
 #include "api/json_rules.h"
 #include "l10n/tr.h"
+#include "money/firm_clock.h"
 #include "platform/clock.h"
 
 #include <algorithm>
@@ -17,11 +18,13 @@ const QStringList &tzOnlyKeys()
     return keys;
 }
 
-std::optional<QDate> localDate(const std::optional<QDateTime> &t)
+// The calendar day of a due date: a bare day from the wire (read as local midnight) is that day; an
+// instant with a zone of its own is read on the firm's clock. The machine's zone decides nothing.
+std::optional<QDate> businessDay(const std::optional<QDateTime> &t)
 {
     if (!t || !t->isValid())
         return std::nullopt;
-    return t->toLocalTime().date();
+    return t->timeSpec() == Qt::LocalTime ? t->date() : firmClock(*t).date();
 }
 
 // The party of a debt row: id and "name" alone (not the full name), phone and more from the same map.
@@ -34,10 +37,10 @@ Ref partyRef(const Json &party)
 
 DueState dueStateOf(const std::optional<QDateTime> &due, const QDateTime &today)
 {
-    const std::optional<QDate> dueDate = localDate(due);
+    const std::optional<QDate> dueDate = businessDay(due);
     if (!dueDate)
         return DueState::Unknown;
-    const QDate day = today.toLocalTime().date();
+    const QDate day = firmClock(today).date();
     if (*dueDate < day)
         return DueState::Overdue;
     if (*dueDate == day)
@@ -94,11 +97,11 @@ const QStringList &Aging::keysFor(const OrderedMap<Money> &map)
 
 std::optional<qint64> Aging::ageInDays(const std::optional<QDateTime> &due, const QDateTime &today)
 {
-    const std::optional<QDate> dueDate = localDate(due);
+    const std::optional<QDate> dueDate = businessDay(due);
     if (!dueDate)
         return std::nullopt;
     // Calendar days, not elapsed time: a day across a clock change is still one day.
-    return dueDate->daysTo(today.toLocalTime().date());
+    return dueDate->daysTo(firmClock(today).date());
 }
 
 QString Aging::of(const std::optional<QDateTime> &due, const QDateTime &today)

@@ -148,8 +148,9 @@ ManagementReport ManagementReport::fromJson(const Json &json, const QDateTime &f
     r.byMethod = jr::listOf(jr::at(json, "by_method"), MethodReceiptRow::fromJson);
     r.sales = jr::mn(jr::at(totals, "sales"));
     r.receipts = jr::mn(jr::at(totals, "receipts"));
-    // Not kept, but an unreadable amount still fails the report.
-    jr::mn(jr::at(totals, "debt_end"));
+    r.debtStart = jr::mn(jr::at(totals, "debt_start"));
+    r.debtEnd = jr::mn(jr::at(totals, "debt_end"));
+    r.customersTotal = jr::in(jr::at(json, "by_customer_total"));
     r.dso = DsoInfo::fromJson(jr::at(json, "dso"));
     const Json &notes = jr::at(json, "notes");
     if (notes.is_object())

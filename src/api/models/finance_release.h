@@ -119,6 +119,12 @@ struct ManagementReport
     std::vector<MethodReceiptRow> byMethod;
     std::optional<Money> sales;
     std::optional<Money> receipts;
+    // Every customer's debt at the start and the end of the period ("totals"."debt_start" and
+    // "debt_end"), and how many customers the customer breakdown had before the server cut it
+    // ("by_customer_total"): the breakdown lists only the largest debts, its total row is all of them.
+    std::optional<Money> debtStart;
+    std::optional<Money> debtEnd;
+    std::optional<qint64> customersTotal;
     DsoInfo dso;
     OrderedMap<QString> notes;
 

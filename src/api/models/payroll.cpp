@@ -63,6 +63,13 @@ bool PayrollRow::approved() const
     return salaryStatus == u"approved" || salaryStatus == u"partially_paid";
 }
 
+std::optional<Money> PayrollRow::net() const
+{
+    if (!accrued)
+        return std::nullopt;
+    return *accrued - deductions.value_or(Money());
+}
+
 bool PayrollRow::canPay() const
 {
     return approved() && remaining && remaining->isPositive();
@@ -189,6 +196,7 @@ FundDepartment FundDepartment::fromJson(const Json &json)
     r.gross = jr::mn(jr::at(json, "gross"));
     r.deductions = jr::mn(jr::at(json, "deductions"));
     r.net = jr::mn(jr::at(json, "net"));
+    r.advanceApplied = jr::mn(jr::at(json, "advance_applied"));
     r.paid = jr::mn(jr::at(json, "paid"));
     r.remaining = jr::mn(jr::at(json, "remaining"));
     return r;

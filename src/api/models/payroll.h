@@ -70,6 +70,9 @@ struct PayrollRow
     static PayrollRow fromJson(const Json &json);
 
     bool approved() const;
+    // What the employee is owed before advances and payments: accrued less deductions (none withheld
+    // when the row names none); none without an accrual.
+    std::optional<Money> net() const;
     // Approved (or partly paid) with something still to pay.
     bool canPay() const;
 };
@@ -178,6 +181,9 @@ struct FundDepartment
     std::optional<Money> gross;
     std::optional<Money> deductions;
     std::optional<Money> net;
+    // Advances set against the department's salaries; "paid" is what was paid out beside them, so
+    // net − advance applied − paid = remaining, as in the months.
+    std::optional<Money> advanceApplied;
     std::optional<Money> paid;
     std::optional<Money> remaining;
 
@@ -190,8 +196,9 @@ struct PayrollFund
 {
     qint64 year = 0;
     std::vector<PayrollMonth> months;
-    // "accrued", "advances", "paid", "remaining" and, with a breakdown, "gross", "deductions", "net",
-    // "paid_cash", "paid_bank"; the report shows a missing key as zero.
+    // "accrued", "advances" (given in the year), "advance_applied" (set against its salaries), "paid"
+    // (salaries paid out, advances apart), "remaining" and, with a breakdown, "gross", "deductions",
+    // "net", "paid_cash", "paid_bank"; the report shows a missing key as zero.
     OrderedMap<Money> totals;
     std::vector<FundDepartment> byDepartment;
 

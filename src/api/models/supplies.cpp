@@ -1,6 +1,7 @@
 #include "api/models/supplies.h"
 
 #include "api/json_rules.h"
+#include "api/json_write.h"
 #include "l10n/text_rules.h"
 
 #include <algorithm>
@@ -148,11 +149,12 @@ bool Supply::editable() const
 
 Json SupplyPriceLine::toJson() const
 {
+    // The server reads the figures of a priced line as numbers: each goes with its exact digits.
     Json j = Json::object();
     j["id"] = id;
-    j["price"] = supplyDecimalToJson(price);
-    j["total"] = supplyDecimalToJson(total);
-    j["freight"] = supplyDecimalToJson(freight);
+    j["price"] = exactNumber(price);
+    j["total"] = exactNumber(total);
+    j["freight"] = exactNumber(freight);
     return j;
 }
 

@@ -2,6 +2,7 @@
 
 #include "api/api_error.h"
 #include "api/orv_api.h"
+#include "l10n/coded_text.h"
 #include "l10n/tr.h"
 #include "money/format.h"
 #include "platform/clock.h"
@@ -231,7 +232,7 @@ void ApprovalDetailScreen::rebuildChrome()
     }
     for (QWidget *w : actions)
         w->setEnabled(!isBusy());
-    m_top->addWidget(new PageHeader(a.label(), oneLine(a.subject), actions, pill));
+    m_top->addWidget(new PageHeader(readableText(a.label()), oneLine(readableText(a.subject)), actions, pill));
 
     const bool pending = a.status == ApprovalStatus::Pending;
     const std::optional<UserInfo> user = m_services.session ? m_services.session->user() : std::nullopt;
@@ -302,13 +303,14 @@ QWidget *ApprovalDetailScreen::build(const Approval &a)
                         : orv::tr("b.appr.revision", {{"n", QString::number(a.revision)}}),
          nullptr, QStringLiteral("appr-revision"));
     rc->addWidget(pairs);
-    auto *reason = new KeyValue(orv::tr("appr.col.reason"), a.reason.isEmpty() ? QStringLiteral("—") : a.reason);
+    auto *reason =
+        new KeyValue(orv::tr("appr.col.reason"), a.reason.isEmpty() ? QStringLiteral("—") : readableText(a.reason));
     reason->setObjectName(QStringLiteral("appr-reason"));
     rc->addWidget(reason);
     if (!a.details.isEmpty()) {
         rc->addWidget(new TextLine(orv::tr("appr.f.details"), Tx::fieldLabel()));
         for (const QString &d : a.details) {
-            auto *line = new PlainLabel(QStringLiteral("• ") + d, Tx::body());
+            auto *line = new PlainLabel(QStringLiteral("• ") + readableText(d), Tx::body());
             line->setWordWrap(true);
             rc->addWidget(line);
         }
@@ -339,7 +341,7 @@ QWidget *ApprovalDetailScreen::build(const Approval &a)
         }
         dc->addWidget(dpairs);
         if (a.decisionComment && !a.decisionComment->isEmpty())
-            dc->addWidget(new KeyValue(orv::tr("appr.f.comment"), *a.decisionComment));
+            dc->addWidget(new KeyValue(orv::tr("appr.f.comment"), readableText(*a.decisionComment)));
         const std::optional<Json> result = a.result && a.result->is_object() ? a.result : m_lastResult;
         if (a.status == ApprovalStatus::Approved && result) {
             auto *block = new QWidget;
@@ -408,7 +410,7 @@ QCoro::Task<> ApprovalDetailScreen::runApprove(Approval approval)
     QPointer<ApprovalDetailScreen> self(this);
     if (!m_services.session)
         co_return;
-    const QString what = approval.label() + QStringLiteral(" — ") + approval.subject;
+    const QString what = readableText(approval.label()) + QStringLiteral(" — ") + readableText(approval.subject);
     TrParams params{{"what", what}};
     const QString text = orv::tr("appr.approve.text", params);
     QCoro::Task<bool> asking = confirmWithPin(this, *m_services.session, orv::tr("appr.approve.title"), text,
@@ -420,14 +422,15 @@ QCoro::Task<> ApprovalDetailScreen::runApprove(Approval approval)
     const qint64 id = m_id;
     auto call = [api, id](WriteKey key) { return decisionResult(api->decideApproval(id, true, key, std::nullopt)); };
     auto deciding = runDecision(QStringLiteral("approve"), std::move(call),
-                                orv::tr("appr.approved.done", {{"subject", approval.subject}}), Tone::Success);
+                                orv::tr("appr.approved.done", {{"subject", readableText(approval.subject)}}),
+                                Tone::Success);
     co_await std::move(deciding);
 }
 
 QCoro::Task<> ApprovalDetailScreen::runReject(Approval approval)
 {
     QPointer<ApprovalDetailScreen> self(this);
-    const QString what = approval.label() + QStringLiteral(" — ") + approval.subject;
+    const QString what = readableText(approval.label()) + QStringLiteral(" — ") + readableText(approval.subject);
     auto dialog = std::make_unique<RejectDialog>(this, what);
     dialog->open();
     co_await qCoro(dialog.get(), &QDialog::finished);

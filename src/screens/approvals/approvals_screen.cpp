@@ -3,6 +3,7 @@
 #include "api/json_rules.h"
 #include "api/models/capabilities.h"
 #include "api/orv_api.h"
+#include "l10n/coded_text.h"
 #include "l10n/tr.h"
 #include "money/format.h"
 #include "platform/clock.h"
@@ -298,7 +299,7 @@ std::vector<Col<Approval>> ApprovalsScreen::columns() const
     const QDateTime now = approvalsNow(m_services);
     std::vector<Col<Approval>> cols;
     cols.push_back({.title = orv::tr("appr.col.kind"),
-                    .cell = [](const Approval &a) { return new TwoLine(oneLine(a.label()), oneLine(a.subject), Tx::cell(), true); },
+                    .cell = [](const Approval &a) { return new TwoLine(oneLine(readableText(a.label())), oneLine(readableText(a.subject)), Tx::cell(), true); },
                     .flex = 5});
     cols.push_back({.title = orv::tr("appr.col.requester"),
                     .cell = [](const Approval &a) {
@@ -324,7 +325,7 @@ std::vector<Col<Approval>> ApprovalsScreen::columns() const
                     .cell = [](const Approval &a) -> QWidget * {
                         if (a.reason.trimmed().isEmpty())
                             return cellText(QStringLiteral("—"));
-                        auto *l = new PlainLabel(a.reason, Tx::cell());
+                        auto *l = new PlainLabel(readableText(a.reason), Tx::cell());
                         l->setWordWrap(true);
                         l->setMaximumHeight(l->fontMetrics().lineSpacing() * 2 + 2);
                         return l;

@@ -22,6 +22,36 @@ namespace orv {
 
 namespace {
 
+// The totals cell of what is left to match: the money in ("+", green) over the money out ("−", red),
+// never their sum, which would add an incoming payment to an outgoing one.
+QWidget *unmatchedTotalCell(const std::shared_ptr<const Paged<BankLine>> &page, bool grand)
+{
+    if (!page)
+        return nullptr;
+    const OrderedMap<Money> &totals = grand ? page->totals : page->pageTotals;
+    const Money *in = totals.find(QStringLiteral("unmatched_in"));
+    const Money *out = totals.find(QStringLiteral("unmatched_out"));
+    if (!in && !out)
+        return nullptr;
+    auto *box = new QWidget;
+    auto *column = lay::column(box);
+    column->addStretch(1);
+    TextStyle style = Tx::tnum(Tx::caption());
+    style = style.withWeight(grand ? 700 : 600);
+    if (in) {
+        auto *text = new MoneyText(*in, {.style = style, .isSigned = true, .colorize = true});
+        text->setObjectName(QStringLiteral("line-unmatched-in"));
+        column->addWidget(text);
+    }
+    if (out) {
+        auto *text = new MoneyText(-*out, {.style = style, .isSigned = true, .colorize = true});
+        text->setObjectName(QStringLiteral("line-unmatched-out"));
+        column->addWidget(text);
+    }
+    column->addStretch(1);
+    return box;
+}
+
 QWidget *linesPillCell(StatusPill *pill)
 {
     auto *box = new QWidget;
@@ -81,7 +111,7 @@ std::vector<Col<BankLine>> bankLineColumns(const DataListPage<BankLine>::PageRef
                         },
                     .width = 200,
                     .align = kAlignNumeric,
-                    .total = [page](bool grand) { return totalCell(page, QStringLiteral("unmatched"), grand); }});
+                    .total = [page](bool grand) { return unmatchedTotalCell(page, grand); }});
     cols.push_back({.title = orv::tr("money.col.status"),
                     .cell =
                         [](const BankLine &l) {

@@ -9,6 +9,7 @@
 #include "api/models/expense_analysis.h"
 #include "api/models/money_record.h"
 #include "api/orv_api.h"
+#include "l10n/coded_text.h"
 #include "l10n/l10n.h"
 #include "l10n/tr.h"
 #include "money/format.h"
@@ -137,7 +138,7 @@ std::vector<Col<MoneyRecord>> bankMovementColumns(const DataListPage<MoneyRecord
     cols.push_back({.title = orv::tr("money.col.date"), .cell = &recordDateCell, .width = 100});
     cols.push_back({.title = orv::tr("money.col.doc"), .cell = &recordDocCell, .flex = 5, .names = true});
     cols.push_back({.title = orv::tr("a.col.typeComment"),
-                    .cell = [](const MoneyRecord &r) { return new TwoLine(oneLine(opLabel(r)), oneLine(r.comment)); },
+                    .cell = [](const MoneyRecord &r) { return new TwoLine(oneLine(opLabel(r)), oneLine(readableText(r.comment))); },
                     .flex = 5});
     cols.push_back({.title = orv::tr("money.col.account"), .cell = &recordAccountCell, .flex = 3});
     cols.push_back({.title = orv::tr("money.col.in"),
@@ -178,7 +179,7 @@ std::vector<Col<CashbookRow>> bankBookColumns(const DataListPage<CashbookRow>::P
                         [](const CashbookRow &r) {
                             return new TwoLine(oneLine(opLabel(r.record)), bankIsClick(r.record)
                                                                                 ? orv::tr("a.money.clickAuto")
-                                                                                : oneLine(r.record.comment));
+                                                                                : oneLine(readableText(r.record.comment)));
                         },
                     .flex = 4});
     cols.push_back({.title = orv::tr("money.col.in"),

@@ -31,12 +31,10 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QRandomGenerator>
 #include <QRegularExpressionValidator>
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <chrono>
 #include <cmath>
 #include <stdexcept>
 
@@ -69,15 +67,6 @@ QCoro::Task<CashierTransferList> fetchTransfers(OrvApi *api)
 
 } // namespace
 
-QString CashierTransfersScreen::newKey()
-{
-    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
-                            std::chrono::system_clock::now().time_since_epoch())
-                            .count();
-    return QStringLiteral("ct-") + QString::number(qint64(micros)) + u'-' +
-           QString::number(QRandomGenerator::global()->generate());
-}
-
 QString CashierTransfersScreen::amountText(const Json &value)
 {
     double x = 0;
@@ -104,7 +93,6 @@ QString CashierTransfersScreen::timeText(const Json &value)
 CashierTransfersScreen::CashierTransfersScreen(Services &services, QWidget *parent)
     : QWidget(parent)
     , m_services(services)
-    , m_key(newKey())
 {
     setObjectName(QStringLiteral("cashier-transfers"));
     QVBoxLayout *column = lay::page(this);
@@ -167,6 +155,25 @@ CashierTransfersScreen::CashierTransfersScreen(Services &services, QWidget *pare
 }
 
 CashierTransfersScreen::~CashierTransfersScreen() = default;
+
+KeyedWrite *CashierTransfersScreen::write()
+{
+    if (!m_write && m_services.session) {
+        m_write = new KeyedWrite(m_services, this);
+        // A transfer whose answer was lost stays held beyond this screen, and the key is kept until the
+        // server accepts a send: after a refusal and while the owner's phone confirms, the next send of
+        // the form goes under the same key.
+        m_write->setScope(QStringLiteral("cashier.transfer"));
+        m_write->keepKey();
+    }
+    return m_write;
+}
+
+QString CashierTransfersScreen::idempotencyKey()
+{
+    KeyedWrite *w = write();
+    return w ? w->reserveKey() : QString();
+}
 
 QCoro::Task<> CashierTransfersScreen::init()
 {
@@ -256,10 +263,10 @@ void CashierTransfersScreen::send()
         render();
         return;
     }
-    spawn(runSend(*m_source, amount, m_comment->text(), m_key), "send money to a cashier");
+    spawn(runSend(*m_source, amount, m_comment->text()), "send money to a cashier");
 }
 
-QCoro::Task<> CashierTransfersScreen::runSend(QString from, qint64 amount, QString comment, QString key)
+QCoro::Task<> CashierTransfersScreen::runSend(QString from, qint64 amount, QString comment)
 {
     QPointer<CashierTransfersScreen> self(this);
     m_sending = true;
@@ -268,7 +275,8 @@ QCoro::Task<> CashierTransfersScreen::runSend(QString from, qint64 amount, QStri
     OrvApi *api = m_services.api;
     std::optional<CashierSendOutcome> outcome;
     QString failure = orv::tr("ct.failed");
-    if (api->token() && !api->token()->isEmpty()) {
+    QPointer<KeyedWrite> keyed(write());
+    if (keyed && api->token() && !api->token()->isEmpty()) {
         CashierTransferDraft draft;
         draft.from = from;
         draft.amount = amount;
@@ -276,14 +284,13 @@ QCoro::Task<> CashierTransfersScreen::runSend(QString from, qint64 amount, QStri
         const QString payload =
             draft.from + QChar(0x1F) + QString::number(draft.amount) + QChar(0x1F) + draft.comment;
         try {
-            // The screen keeps its own key (renewed only after an accepted send, kept over a refusal
-            // and a phone wait); the send goes through the keyed-write piece under it.
-            KeyedWrite write(m_services, nullptr, key);
             auto sending =
-                write.send(payload, [api, draft](WriteKey k) { return api->sendCashierTransfer(draft, k); });
+                keyed->send(payload, [api, draft](WriteKey k) { return api->sendCashierTransfer(draft, k); });
             const WriteAnswer<CashierSendOutcome> answer = co_await std::move(sending);
             if (answer.value)
                 outcome = answer.value;
+            else if (answer.end == WriteEnd::Held)
+                failure = answer.text();
             else if (answer.error && answer.error->status >= 400 && answer.error->status < 500 &&
                      !answer.error->message.isEmpty())
                 failure = answer.error->message;
@@ -299,7 +306,8 @@ QCoro::Task<> CashierTransfersScreen::runSend(QString from, qint64 amount, QStri
         // The same request goes again after the confirmation: fields and key stay.
         m_notice = orv::tr("ct.phone");
     } else {
-        m_key = newKey();
+        if (keyed)
+            keyed->renewKey();
         m_amount->clear();
         m_comment->clear();
         m_notice = orv::tr("ct.sent");

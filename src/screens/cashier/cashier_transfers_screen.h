@@ -18,6 +18,7 @@ namespace orv {
 
 class Btn;
 class IconBtn;
+class KeyedWrite;
 class PlainLabel;
 class StatusPill;
 struct Services;
@@ -31,15 +32,15 @@ public:
     explicit CashierTransfersScreen(Services &services, QWidget *parent = nullptr);
     ~CashierTransfersScreen() override;
 
-    // A new idempotency key: "ct-", microseconds since the epoch, "-", a random 32-bit number.
-    static QString newKey();
     // An amount of the list (a number or a numeric text): whole soʻm, halves away from zero, grouped by
     // three with plain spaces ("1 500 001").
     static QString amountText(const Json &value);
     // An ISO date-time as local dd.MM.yyyy HH:mm, "—" when it does not read.
     static QString timeText(const Json &value);
 
-    const QString &idempotencyKey() const { return m_key; }
+    // The key the next send goes under: the keyed-write piece keeps it over a refusal and a phone wait
+    // and makes a new one once a send is accepted. Empty without a session.
+    QString idempotencyKey();
     const std::vector<std::pair<QString, QString>> &sources() const { return m_sources; }
     const std::optional<QString> &source() const { return m_source; }
     const std::optional<QString> &notice() const { return m_notice; }
@@ -62,7 +63,9 @@ Q_SIGNALS:
 private:
     QCoro::Task<> init();
     QCoro::Task<> load();
-    QCoro::Task<> runSend(QString from, qint64 amount, QString comment, QString key);
+    QCoro::Task<> runSend(QString from, qint64 amount, QString comment);
+    // The screen's one write, made on first use (there is none without a session).
+    KeyedWrite *write();
     void render();
     QWidget *table() const;
 
@@ -75,7 +78,7 @@ private:
     bool m_sending = false;
     std::optional<QString> m_loadError;
     std::optional<QString> m_notice;
-    QString m_key;
+    KeyedWrite *m_write = nullptr;
     LoadRunner m_loads{this};
 
     QComboBox *m_from;

@@ -2,6 +2,7 @@
 
 #include "api/labels.h"
 #include "api/orv_api.h"
+#include "l10n/coded_text.h"
 #include "l10n/tr.h"
 #include "money/format.h"
 #include "platform/spawn.h"
@@ -29,7 +30,7 @@ namespace {
 
 QString paymentOpLabel(const MoneyRecord &r)
 {
-    return r.operationLabel.isEmpty() ? label(r.operationType) : r.operationLabel;
+    return r.operationLabel.isEmpty() ? label(r.operationType) : readableText(r.operationLabel);
 }
 
 QWidget *paymentStatusCell(const MoneyRecord &r)
@@ -178,7 +179,7 @@ ContractPaymentsScreen::columns(const DataListPage<MoneyRecord>::PageRef &page) 
     cols.push_back(
         {.title = orv::tr("b.ctr.col.type"),
          .cell =
-             [](const MoneyRecord &r) { return new TwoLine(oneLine(paymentOpLabel(r)), oneLine(r.comment)); },
+             [](const MoneyRecord &r) { return new TwoLine(oneLine(paymentOpLabel(r)), oneLine(readableText(r.comment))); },
          .flex = 4});
     cols.push_back(
         {.title = orv::tr("money.col.account"),

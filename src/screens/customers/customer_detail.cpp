@@ -3,6 +3,7 @@
 #include "api/labels.h"
 #include "api/models/money_record.h"
 #include "api/orv_api.h"
+#include "l10n/coded_text.h"
 #include "l10n/tr.h"
 #include "money/format.h"
 #include "platform/spawn.h"
@@ -61,7 +62,7 @@ QWidget *detailPillCell(StatusPill *pill, const QString &key = {})
 
 QString recordOpLabel(const MoneyRecord &r)
 {
-    return r.operationLabel.isEmpty() ? label(r.operationType) : r.operationLabel;
+    return r.operationLabel.isEmpty() ? label(r.operationType) : readableText(r.operationLabel);
 }
 
 QWidget *cardPanel(const QString &title, const QString &subtitle, QWidget *trailing, QWidget *body,
@@ -334,7 +335,7 @@ QWidget *CustomerDetailScreen::paymentsPanel(const CustomerDebtDetail &detail)
              [](const MoneyRecord &r) { return new TwoLine(oneLine(r.number), oneLine(recordOpLabel(r))); },
          .flex = 3});
     cols.push_back({.title = orv::tr("money.detail.comment"),
-                    .cell = [](const MoneyRecord &r) { return cellMuted(r.comment); },
+                    .cell = [](const MoneyRecord &r) { return cellMuted(readableText(r.comment)); },
                     .flex = 4});
     cols.push_back({.title = orv::tr("money.col.account"),
                     .cell = [](const MoneyRecord &r) { return cellText(r.account.name); },

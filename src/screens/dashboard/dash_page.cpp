@@ -2,6 +2,7 @@
 
 #include "api/labels.h"
 #include "api/list_query.h"
+#include "l10n/coded_text.h"
 #include "l10n/tr.h"
 #include "money/format.h"
 #include "platform/clock.h"
@@ -663,7 +664,7 @@ public:
         cols.push_back({.title = orv::tr("money.col.date"), .cell = &recordDateCell, .width = 116});
         cols.push_back({.title = orv::tr("money.col.doc"), .cell = &recordDocCell, .flex = 5, .names = true});
         cols.push_back({.title = orv::tr("a.col.typeComment"),
-                        .cell = [](const MoneyRecord &r) { return new TwoLine(oneLine(opLabel(r)), oneLine(r.comment)); },
+                        .cell = [](const MoneyRecord &r) { return new TwoLine(oneLine(opLabel(r)), oneLine(readableText(r.comment))); },
                         .flex = 5});
         cols.push_back({.title = orv::tr("money.col.account"),
                         .cell = [](const MoneyRecord &r) { return new TwoLine(oneLine(r.account.name), label(r.method)); },

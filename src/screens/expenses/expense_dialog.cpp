@@ -2,6 +2,7 @@
 
 #include "api/api_error.h"
 #include "api/orv_api.h"
+#include "l10n/coded_text.h"
 #include "l10n/l10n.h"
 #include "money/money_input.h"
 #include "platform/spawn.h"
@@ -54,7 +55,7 @@ ExpenseDialog::ExpenseDialog(QWidget *context, Services &services, std::vector<C
     content()->setSpacing(14);
     SelectField<qint64>::Options options;
     for (const Category &c : m_categories)
-        options.emplace_back(c.id, c.name);
+        options.emplace_back(c.id, readableText(c.name));
     m_category = new SelectField<qint64>(std::nullopt, std::move(options),
                                          [this](const qint64 &id) { chooseCategory(id); }, orv::tr("f2g.tpl.catHint"));
     m_category->setObjectName(QStringLiteral("expense-category"));

@@ -4,6 +4,7 @@
 #include "api/models/money_drafts.h"
 #include "api/models/money_record.h"
 #include "api/orv_api.h"
+#include "l10n/coded_text.h"
 #include "l10n/l10n.h"
 #include "money/format.h"
 #include "platform/spawn.h"
@@ -130,7 +131,7 @@ std::vector<ListFilter> ExpensesScreen::filters() const
 {
     std::vector<std::pair<QString, QString>> categories;
     for (const Category &c : m_categories)
-        categories.emplace_back(QString::number(c.id), c.name);
+        categories.emplace_back(QString::number(c.id), readableText(c.name));
     return {{.key = QStringLiteral("payment_status"),
              .label = orv::tr("list.status"),
              .options = {{QStringLiteral("unpaid,partial"), orv::tr("a.exp.unpaidPartial")},
@@ -212,14 +213,14 @@ std::vector<Col<Expense>> ExpensesScreen::columns(const DataListPage<Expense>::P
                     .cell = [](const Expense &e) { return cellMuted(e.number()); },
                     .width = 104});
     cols.push_back({.title = orv::tr("exp.col.category"),
-                    .cell = [](const Expense &e) { return cellText(e.category.name, Tx::cell().withWeight(600)); },
+                    .cell = [](const Expense &e) { return cellText(readableText(e.category.name), Tx::cell().withWeight(600)); },
                     .flex = 3});
     cols.push_back({.title = orv::tr("exp.col.supplier"),
                     .cell =
                         [](const Expense &e) {
                             return new TwoLine(e.supplier && !e.supplier->name.isEmpty() ? oneLine(e.supplier->name)
                                                                                          : QStringLiteral("—"),
-                                               oneLine(e.description));
+                                               oneLine(readableText(e.description)));
                         },
                     .flex = 5,
                     .names = true});
@@ -306,7 +307,7 @@ QCoro::Task<> ExpensesScreen::runPay(Expense expense)
     QPointer<ExpensesScreen> self(this);
     OrvApi *api = m_services.api;
     const qint64 id = expense.id;
-    const QString doc = expense.number() + QStringLiteral(" · ") + expense.category.name;
+    const QString doc = expense.number() + QStringLiteral(" · ") + readableText(expense.category.name);
     PayDialogArgs args;
     args.op = QStringLiteral("expense.pay");
     args.recordId = id;

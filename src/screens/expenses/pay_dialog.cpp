@@ -72,7 +72,8 @@ PayDialog::PayDialog(QWidget *context, Services &services, PayDialogArgs args, s
                 break;
             }
 
-    auto *remaining = new PlainLabel(orv::tr("pay.remaining") + QStringLiteral(": ") + Fmt::som(m_args.maximum),
+    // The label ends with its own colon in every language.
+    auto *remaining = new PlainLabel(orv::tr("pay.remaining") + u' ' + Fmt::som(m_args.maximum),
                                      Tx::bodyStrong());
     remaining->setObjectName(QStringLiteral("pay-remaining"));
     content()->addWidget(remaining);

@@ -25,6 +25,7 @@
 #include <QVariantAnimation>
 
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
 
 namespace orv {
@@ -37,6 +38,8 @@ constexpr int kBannerRight = 20;
 // How far apart the further places for the cards lie along an edge.
 constexpr int kBannerStep = 40;
 constexpr int kReplaceMs = 700;
+// Between the page's last line and the card standing in the strip the page gave up.
+constexpr int kRoomGap = 8;
 
 bool isGroupedAlert(const MeetingAlert &alert)
 {
@@ -260,6 +263,12 @@ MeetingBannerStack::MeetingBannerStack(QWidget *overlay)
     show();
 }
 
+MeetingBannerStack::~MeetingBannerStack()
+{
+    if (m_askedRoom)
+        RoomBelow::ask(parentWidget(), 0);
+}
+
 void MeetingBannerStack::setCards(std::vector<QWidget *> cards)
 {
     for (const QPointer<QWidget> &old : m_cards) {
@@ -278,6 +287,7 @@ void MeetingBannerStack::setCards(std::vector<QWidget *> cards)
         card->show();
         m_cards.emplace_back(card);
     }
+    m_collapsed = false;
     place();
     raise();
 }
@@ -291,11 +301,18 @@ QList<QRect> MeetingBannerStack::controlRects() const
     for (QWidget *w : overlay->findChildren<QWidget *>()) {
         if (w == this || isAncestorOf(w) || !w->isVisible() || !w->isEnabled())
             continue;
+        const bool pressable = w->testAttribute(Qt::WA_SetCursor) && w->cursor().shape() == Qt::PointingHandCursor;
         if (!qobject_cast<QAbstractButton *>(w) && !qobject_cast<QLineEdit *>(w) &&
-            !qobject_cast<QComboBox *>(w))
+            !qobject_cast<QComboBox *>(w) && !pressable)
             continue;
-        if (w->window() == overlay->window())
-            out.append(QRect(w->mapTo(overlay, QPoint(0, 0)), w->size()));
+        if (w->window() != overlay->window())
+            continue;
+        // The part of the control on view: a row scrolled out of its list lies under nothing.
+        QRect shown(w->mapTo(overlay, QPoint(0, 0)), w->size());
+        for (const QWidget *p = w->parentWidget(); p && p != overlay && !p->isWindow(); p = p->parentWidget())
+            shown &= QRect(p->mapTo(overlay, QPoint(0, 0)), p->size());
+        if (!shown.isEmpty())
+            out.append(shown);
     }
     return out;
 }
@@ -310,41 +327,89 @@ int MeetingBannerStack::countUnder(const QList<QRect> &controls, const QRect &ar
     return int(std::count_if(controls.begin(), controls.end(), [&](const QRect &c) { return c.intersects(area); }));
 }
 
+int MeetingBannerStack::heightOf(bool collapsed)
+{
+    setCollapsed(collapsed);
+    m_column->activate();
+    // The conditions row wraps: the height follows the cards' width.
+    return m_column->hasHeightForWidth() ? m_column->heightForWidth(kBannerWidth) : m_column->sizeHint().height();
+}
+
+void MeetingBannerStack::setCollapsed(bool collapsed)
+{
+    m_collapsed = collapsed && m_cards.size() > 1;
+    for (std::size_t i = 0; i < m_cards.size(); ++i) {
+        if (!m_cards[i])
+            continue;
+        if (i > 0)
+            m_cards[i]->setVisible(!m_collapsed);
+        else if (auto *card = qobject_cast<MeetingBannerCard *>(m_cards[i].data()))
+            card->setMore(m_collapsed ? int(m_cards.size()) - 1 : 0);
+    }
+}
+
 void MeetingBannerStack::place()
 {
     QWidget *overlay = parentWidget();
     if (!overlay)
         return;
-    m_column->activate();
-    // The conditions row wraps: the height follows the cards' width.
-    const int h = m_column->hasHeightForWidth() ? m_column->heightForWidth(kBannerWidth) : m_column->sizeHint().height();
-    // The cards stand where they hide none of the page's controls: the top right corner under the top
-    // bar, else the bottom right, else the bottom left; where every corner covers some, the one that
-    // covers the fewest. A page's buttons ("New netting", Excel, PDF) stay within reach.
-    const int right = overlay->width() - kBannerWidth - kBannerRight;
-    const int bottom = std::max(kBannerTop, overlay->height() - h - kBannerRight);
-    QList<QRect> corners{
-        QRect(right, kBannerTop, kBannerWidth, h), QRect(right, bottom, kBannerWidth, h),
-        QRect(std::max(0, overlay->width() / 2 - kBannerWidth / 2), bottom, kBannerWidth, h)};
-    // Where every corner covers a control (a table of switches and buttons down to the bottom edge),
-    // the places along the bottom and then the top edge, right to left: a column of text often has
-    // room for the cards between the controls.
-    for (const int top : {bottom, kBannerTop})
-        for (int x = right - kBannerStep; x >= 0; x -= kBannerStep)
-            corners.append(QRect(x, top, kBannerWidth, h));
+    // The cards stand where they hide none of the page's controls: where they stand now while that
+    // holds (they do not jump when one of them closes), else the top right corner under the top bar,
+    // else a place along the bottom edge, the top edge or the rows between, right to left. Where the
+    // whole column finds no such place, the newest card stands alone with "+n" for the others; where
+    // even that finds none, it stands where it covers the fewest. A page's buttons ("New netting",
+    // Excel, PDF), its tiles and its rows stay within reach.
     // The window's controls are gathered once: the walk over every widget is the costly part, and
     // this runs again every few hundred milliseconds while a card stands.
     const QList<QRect> controls = controlRects();
-    QRect best = corners.front();
+    const int right = overlay->width() - kBannerWidth - kBannerRight;
+    const auto spots = [&](int h) {
+        const int bottom = std::max(kBannerTop, overlay->height() - h - kBannerRight);
+        QList<int> rows{kBannerTop, bottom};
+        for (int y = bottom - kBannerStep; y > kBannerTop; y -= kBannerStep)
+            rows.append(y);
+        QList<QRect> out;
+        for (const int top : rows)
+            for (int x = right; x >= 0; x -= kBannerStep)
+                out.append(QRect(x, top, kBannerWidth, h));
+        return out;
+    };
+    const auto freeSpot = [&](int h) -> std::optional<QRect> {
+        const QRect here(geometry().topLeft(), QSize(kBannerWidth, h));
+        if (isVisible() && geometry().width() == kBannerWidth && overlay->rect().contains(here) &&
+            countUnder(controls, here) == 0)
+            return here;
+        for (const QRect &spot : spots(h))
+            if (countUnder(controls, spot) == 0)
+                return spot;
+        return std::nullopt;
+    };
+    for (const bool collapsed : {false, true}) {
+        if (collapsed && m_cards.size() < 2)
+            break;
+        if (const std::optional<QRect> spot = freeSpot(heightOf(collapsed))) {
+            setGeometry(*spot);
+            return;
+        }
+    }
+    // A page pressable all over (tiles, filters, rows that open their records) leaves no free place:
+    // the page gives up a strip at its bottom and the newest card stands in it.
+    if (RoomBelow::givenIn(overlay)) {
+        const int h = heightOf(m_cards.size() > 1);
+        RoomBelow::ask(overlay, h + kBannerRight + kRoomGap);
+        m_askedRoom = true;
+        setGeometry(QRect(right, std::max(kBannerTop, overlay->height() - h - kBannerRight), kBannerWidth, h));
+        return;
+    }
+    const QList<QRect> all = spots(heightOf(m_cards.size() > 1));
+    QRect best = all.front();
     int fewest = -1;
-    for (const QRect &corner : corners) {
-        const int covered = countUnder(controls, corner);
+    for (const QRect &spot : all) {
+        const int covered = countUnder(controls, spot);
         if (fewest < 0 || covered < fewest) {
             fewest = covered;
-            best = corner;
+            best = spot;
         }
-        if (covered == 0)
-            break;
     }
     setGeometry(best);
 }
@@ -395,13 +460,15 @@ MeetingBannerCard::MeetingBannerCard(const MeetingAlert &alert, std::function<vo
     const MeetingInfo &m = alert.meeting;
     m_subtitle = bannerSubtitle(alert, Clock::current().now().toUTC());
 
+    // A compact card (three short lines beside one action) so that it finds a place over the page where
+    // it covers none of the page's controls: the page's title, a note, an empty corner.
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(18, 14, 10, 14);
-    row->setSpacing(Space::kL);
-    row->addWidget(new MeetIconTile(bannerGlyph(alert.kind), m_accent, 40, 0.12), 0, Qt::AlignTop);
+    row->setContentsMargins(16, 10, 8, 10);
+    row->setSpacing(Space::kM);
+    row->addWidget(new MeetIconTile(bannerGlyph(alert.kind), m_accent, 32, 0.12), 0, Qt::AlignTop);
 
     auto *col = new QVBoxLayout;
-    col->setSpacing(Space::kXs);
+    col->setSpacing(2);
     auto *labelRow = new QHBoxLayout;
     labelRow->setSpacing(Space::kS);
     if (alert.kind == MeetingAlertKind::Started)
@@ -409,37 +476,47 @@ MeetingBannerCard::MeetingBannerCard(const MeetingAlert &alert, std::function<vo
     labelRow->addWidget(new TextLine(orv::tr(bannerLabelKey(alert.kind)).toUpper(),
                                      Tx::captionStrong().withColor(m_accent)),
                         1);
+    m_more = new TextLine(QString(), Tx::captionStrong().withColor(Pal::muted()));
+    m_more->setObjectName(QStringLiteral("banner-more"));
+    m_more->hide();
+    labelRow->addWidget(m_more);
     col->addLayout(labelRow);
-    auto *title = new PlainLabel(grouped ? orv::tr("meet.alert.newInvites") : m.title(), Tx::bodyStrong());
+    // The title and the subtitle keep one line each; the whole text is in their tooltips.
+    auto *title = new TextLine(grouped ? orv::tr("meet.alert.newInvites") : m.title(), Tx::bodyStrong());
     title->setObjectName(QStringLiteral("banner-title"));
-    title->setWordWrap(true);
-    title->setMaximumHeight(title->fontMetrics().lineSpacing() * 2 + 2);
     col->addWidget(title);
-    auto *sub = new TextLine(m_subtitle, Tx::caption().withColor(Pal::muted()));
+    QStringList conditions;
+    if (!grouped && m.requireCamera)
+        conditions << orv::tr("meet.cond.camera");
+    if (!grouped && m.faceCheck)
+        conditions << orv::tr("meet.cond.face");
+    if (!grouped && m.recording)
+        conditions << orv::tr("meet.recording");
+    conditions.prepend(m_subtitle);
+    auto *sub = new TextLine(conditions.join(QStringLiteral(" · ")), Tx::caption().withColor(Pal::muted()));
     sub->setObjectName(QStringLiteral("banner-subtitle"));
     col->addWidget(sub);
-    if (!grouped && (m.requireCamera || m.faceCheck))
-        col->addWidget(new MeetConditions(m.requireCamera, m.faceCheck, m.recording));
-
-    auto *actions = new QHBoxLayout;
-    actions->setSpacing(Space::kM);
-    if (alert.kind == MeetingAlertKind::Started && !grouped) {
-        actions->addWidget(Btn::primary(orv::tr("meet.join"),
-                                        {.dense = true, .key = QStringLiteral("banner-join"), .onPressed = onJoin}));
-    } else {
-        actions->addWidget(Btn::secondary(
-            orv::tr("meet.alert.view"), {.dense = true, .key = QStringLiteral("banner-view"), .onPressed = onOpen}));
-    }
-    actions->addWidget(Btn::ghost(orv::tr("meet.alert.later"),
-                                  {.dense = true, .key = QStringLiteral("banner-later"), .onPressed = onClose}));
-    actions->addStretch(1);
-    col->addSpacing(4);
-    col->addLayout(actions);
     row->addLayout(col, 1);
 
-    row->addWidget(new IconBtn(Glyph::Close, orv::tr("btn.close"),
+    if (alert.kind == MeetingAlertKind::Started && !grouped) {
+        row->addWidget(Btn::primary(orv::tr("meet.join"),
+                                    {.dense = true, .key = QStringLiteral("banner-join"), .onPressed = onJoin}),
+                       0, Qt::AlignVCenter);
+    } else {
+        row->addWidget(Btn::secondary(orv::tr("meet.alert.view"),
+                                      {.dense = true, .key = QStringLiteral("banner-view"), .onPressed = onOpen}),
+                       0, Qt::AlignVCenter);
+    }
+    // Closing the card is putting it off: the meeting stays on the meetings page.
+    row->addWidget(new IconBtn(Glyph::Close, orv::tr("meet.alert.later"),
                                {.size = 18, .key = QStringLiteral("banner-close"), .onPressed = onClose}),
                    0, Qt::AlignTop);
+}
+
+void MeetingBannerCard::setMore(int more)
+{
+    m_more->setText(orv::tr("meet.alert.more", {{QStringLiteral("n"), more}}));
+    m_more->setVisible(more > 0);
 }
 
 void MeetingBannerCard::paintEvent(QPaintEvent *)

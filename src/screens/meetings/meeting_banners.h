@@ -16,6 +16,8 @@ class QVBoxLayout;
 
 namespace orv {
 
+class TextLine;
+
 class MeetingBannerStack;
 
 // The banner cards of the invitation watcher, in the top-right corner of the window above every page
@@ -70,12 +72,16 @@ class MeetingBannerStack final : public QWidget
     Q_OBJECT
 public:
     explicit MeetingBannerStack(QWidget *overlay);
+    ~MeetingBannerStack() override;
     void setCards(std::vector<QWidget *> cards);
     // Places the column where it covers none of the page's controls (see the .cpp); called again when
     // the window resizes, the cards change or the page under them changes.
     void place();
-    // The page's visible controls (buttons, fields, drop-downs) under `area`, in the overlay's pixels.
+    // The page's visible controls (buttons, fields, drop-downs, and what shows the hand cursor: a tile
+    // or a row that opens its page) under `area`, in the overlay's pixels.
     int controlsUnder(const QRect &area) const;
+    // Whether only the newest card shows, the others behind its "+n" for want of a free place.
+    bool isCollapsed() const { return m_collapsed; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -84,9 +90,15 @@ private:
     // Where the page's visible controls stand, in the overlay's pixels.
     QList<QRect> controlRects() const;
     static int countUnder(const QList<QRect> &controls, const QRect &area);
+    // The column's height with every card, or with the newest alone.
+    int heightOf(bool collapsed);
+    void setCollapsed(bool collapsed);
 
     QVBoxLayout *m_column;
     std::vector<QPointer<QWidget>> m_cards;
+    bool m_collapsed = false;
+    // Whether the page gave up a strip at its bottom for the cards; given back when they go.
+    bool m_askedRoom = false;
 };
 
 // One banner card: the kind's strip and icon, label, title, subtitle, the meeting's conditions and the
@@ -102,6 +114,8 @@ public:
                       std::function<void()> onClose, bool enter = false, QWidget *parent = nullptr);
     static QColor accentOf(MeetingAlertKind kind);
     QString subtitle() const { return m_subtitle; }
+    // How many more cards wait behind this one while the column is collapsed (0: none, not shown).
+    void setMore(int more);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -109,6 +123,7 @@ protected:
 private:
     QColor m_accent;
     QString m_subtitle;
+    TextLine *m_more = nullptr;
 };
 
 } // namespace orv

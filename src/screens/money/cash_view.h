@@ -12,7 +12,7 @@ struct Services;
 inline constexpr const char *kCashViewAccount = "Karta va naqd pul";
 
 // The section "cash": the journal read-only, titled "nav.cash", over the current month and filtered
-// to the accounts named kCashViewAccount (all accounts when there is none).
+// to the cashbox named kCashViewAccount (every cashbox when there is none; never a bank account).
 MoneyScreen *buildCashView(Services &services, ShellController *shell, QWidget *parent = nullptr);
 
 } // namespace orv

@@ -5,6 +5,7 @@
 
 #include "api/api_error.h"
 #include "api/json_rules.h"
+#include "api/json_write.h"
 #include "api/labels.h"
 #include "api/safe_file_name.h"
 #include "api/models/accounts.h"
@@ -13,7 +14,10 @@
 #include "api/models/money_record.h"
 #include "api/models/payroll.h"
 #include "api/orv_api.h"
+#include "l10n/coded_text.h"
 #include "l10n/l10n.h"
+#include "money/decimal_number.h"
+#include "money/firm_clock.h"
 #include "money/format.h"
 #include "money/money_input.h"
 #include "platform/clock.h"
@@ -106,10 +110,11 @@ QWidget *detailBanner(const QString &text, Tone tone, const QString &key)
     return b;
 }
 
-// The comment and the time as the edit request compares them.
+// The time as the edit request compares and sends it: a local date-time on the firm's wall clock (the
+// books' clock), the day and hour the user picked whatever the computer's zone.
 QString detailIsoLocal(const QDateTime &t)
 {
-    return t.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+    return firmClock(t).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
 }
 
 // The label and value cells of an entry: four per row from 900 pixels of width, else two, 24 pixels
@@ -175,8 +180,11 @@ DetailActions DetailActions::of(const MoneyRecord &r, const Capabilities &caps)
     a.setMethod = r.method == PayMethod::Unset && caps.canPostMoney();
     const bool storno = posted && caps.canReverse();
     a.refund = posted && r.operationType == OperationType::CustomerIn && caps.canRefund();
+    // An entry that is half of another document (an accountable advance's move, an accepted handover)
+    // is corrected there: the server refuses its storno.
     a.storno = storno && r.operationType != OperationType::AdvanceOut &&
-               r.operationType != OperationType::OpeningBalance;
+               r.operationType != OperationType::OpeningBalance && !r.link("accountable_advance_id") &&
+               !r.link("cash_handover_id");
     a.voidAdvance = posted && r.operationType == OperationType::AdvanceOut &&
                     r.link("salary_advance_id").has_value() &&
                     caps.flag(QStringLiteral("payroll"), QStringLiteral("amounts"), caps.features.isEmpty()) &&
@@ -314,7 +322,7 @@ void MoneyDetailScreen::fill(QWidget *holder, const MoneyRecord &r)
     if (r.reversal) {
         QString text = orv::tr("money.detail.reversedBy", {{"number", r.reversal->number}});
         if (!r.reversal->reason.isEmpty())
-            text += QStringLiteral(" · ") + r.reversal->reason;
+            text += QStringLiteral(" · ") + readableText(r.reversal->reason);
         mainColumn->addWidget(detailBanner(text, Tone::Neutral, QStringLiteral("detail-reversed-by")));
     }
     if (r.reversalOfId)
@@ -344,12 +352,12 @@ void MoneyDetailScreen::fill(QWidget *holder, const MoneyRecord &r)
         {orv::tr("money.detail.date"), date},
         {orv::tr("money.detail.account"), r.account.name},
         {orv::tr("money.detail.method"), label(r.method)},
-        {orv::tr("money.detail.category"), r.category ? r.category->name : QString()},
+        {orv::tr("money.detail.category"), r.category ? readableText(r.category->name) : QString()},
         {orv::tr("money.detail.counterparty"), counterparty},
         {orv::tr("money.detail.operator"), r.createdBy},
         {orv::tr("imp.field.doc_number"), r.docNumber},
         {orv::tr("line.f.source"), sourceLabel(r.source)}};
-    mainColumn->addWidget(new DetailGrid(cells, r.comment));
+    mainColumn->addWidget(new DetailGrid(cells, readableText(r.comment)));
 
     // Actions.
     auto *actions = new QWidget;
@@ -429,10 +437,10 @@ void MoneyDetailScreen::fill(QWidget *holder, const MoneyRecord &r)
             auto *entry = new QVBoxLayout;
             entry->setContentsMargins(Space::kXxl, Space::kS, Space::kXxl, Space::kS);
             entry->setSpacing(Space::kXxs);
-            entry->addWidget(new TextLine(e.action, Tx::bodyStrong()));
+            entry->addWidget(new TextLine(readableText(e.action), Tx::bodyStrong()));
             QString line = Fmt::dateTime(e.at) + QStringLiteral(" · ") + e.actor;
             if (!e.details.isEmpty())
-                line += QStringLiteral(" · ") + e.details;
+                line += QStringLiteral(" · ") + readableText(e.details);
             entry->addWidget(new PlainLabel(line, Tx::caption()));
             rows->addLayout(entry);
         }
@@ -461,16 +469,16 @@ QWidget *MoneyDetailScreen::requestPanel(const MoneyRecord &r)
         column->addWidget(new FieldBox(orv::tr("money.detail.amount"), amount));
         auto *when = new QWidget;
         auto *whenRow = lay::row(when, Space::kM);
-        const QDateTime now = m_services.clock ? m_services.clock() : QDateTime::currentDateTime();
+        const QDate today = firmDay(m_services.clock ? m_services.clock() : Clock::current().now());
         auto *date = new DateField({.value = m_chosenTime ? std::optional<QDate>(m_chosenTime->date()) : std::nullopt,
                                     .onChanged =
                                         [this](const QDate &d) {
                                             const QTime t = m_chosenTime ? m_chosenTime->time() : QTime(0, 0);
-                                            m_chosenTime = QDateTime(d, t);
+                                            m_chosenTime = firmMoment(d, t);
                                             rebuild();
                                         },
-                                    .last = now.date(),
-                                    .first = now.date().addDays(-730)});
+                                    .last = today,
+                                    .first = today.addDays(-730)});
         date->setObjectName(QStringLiteral("ec-date"));
         whenRow->addWidget(date, 1);
         auto *time = new QTimeEdit;
@@ -482,8 +490,8 @@ QWidget *MoneyDetailScreen::requestPanel(const MoneyRecord &r)
         if (m_chosenTime)
             time->setTime(m_chosenTime->time());
         connect(time, &QTimeEdit::timeChanged, this, [this](const QTime &t) {
-            const QDate d = m_chosenTime ? m_chosenTime->date() : Clock::current().now().date();
-            m_chosenTime = QDateTime(d, QTime(t.hour(), t.minute()));
+            const QDate d = m_chosenTime ? m_chosenTime->date() : firmToday();
+            m_chosenTime = firmMoment(d, QTime(t.hour(), t.minute()));
         });
         whenRow->addWidget(time);
         column->addWidget(new FieldBox(orv::tr("money.detail.dateTime"), when));
@@ -685,8 +693,10 @@ void MoneyDetailScreen::openRequest(const QString &action)
     if (minor % 100 >= 50)
         whole += 1;
     m_amountText = QString::fromStdString(whole.str());
-    m_commentText = r->comment;
-    const QDateTime t = (r->paidAt ? *r->paidAt : r->date).toLocalTime();
+    // The comment as the user reads it: a comment left as it stands is not sent as a change.
+    m_commentText = readableText(r->comment);
+    // The date and time fields show the firm's wall clock.
+    const QDateTime t = firmClock(r->paidAt ? *r->paidAt : r->date);
     m_initialTime = t;
     m_chosenTime = t;
     rebuild();
@@ -721,13 +731,10 @@ void MoneyDetailScreen::sendRequest()
             return;
         }
         Json p = Json::object();
-        // Whole soʻm go as an integer, anything else as the exact decimal text of the amount.
-        if (amount->minor() % 100 == 0)
-            p["amount"] = std::stoll(BigInt(amount->minor() / 100).str());
-        else
-            p["amount"] = moneyToJson(*amount);
+        // The amount in soʻm as a JSON number with the decimal's own digits ("1500", "1500.5").
+        p["amount"] = exactNumber(DecimalNumber::of(*amount));
         const QString comment = m_commentText.trimmed();
-        if (comment != r->comment)
+        if (comment != readableText(r->comment).trimmed())
             p["comment"] = comment.toStdString();
         if (m_chosenTime && (!m_initialTime || detailIsoLocal(*m_chosenTime) != detailIsoLocal(*m_initialTime)))
             p["paid_at"] = detailIsoLocal(*m_chosenTime).toStdString();

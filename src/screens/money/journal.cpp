@@ -7,6 +7,7 @@
 #include "api/models/money_record.h"
 #include "api/models/session.h"
 #include "api/orv_api.h"
+#include "l10n/coded_text.h"
 #include "l10n/l10n.h"
 #include "money/format.h"
 #include "platform/spawn.h"
@@ -200,8 +201,8 @@ std::vector<Col<MoneyRecord>> moneyJournalColumns(const DataListPage<MoneyRecord
     cols.push_back({.title = orv::tr("a.col.typeCategory"),
                     .cell =
                         [](const MoneyRecord &r) {
-                            const QString second = r.category && !r.category->name.isEmpty() ? r.category->name
-                                                                                              : r.comment;
+                            const QString second = readableText(
+                                r.category && !r.category->name.isEmpty() ? r.category->name : r.comment);
                             return new TwoLine(oneLine(opLabel(r)), oneLine(second));
                         },
                     .flex = 4});
@@ -273,6 +274,9 @@ MoneyScreen::MoneyScreen(Services &services, ShellController *shell, MoneyScreen
 
     OrvApi *api = services.api;
     ListQuery initial(1, 25);
+    // The cash desk holds cash: its view starts on the cashboxes, never the bank's rows.
+    if (isReadOnly())
+        initial.filters.insert(QStringLiteral("account"), QStringLiteral("cashbox"));
     m_list = new DataListPage<MoneyRecord>(
         kitEnvOf(services),
         [api](ListQuery q) { return api->money(std::move(q)); }, &moneyJournalColumns,
@@ -336,8 +340,8 @@ std::vector<ListFilter> MoneyScreen::filters() const
                    .width = 190});
     std::vector<std::pair<QString, QString>> categories;
     for (const Category &c : m_categories)
-        categories.emplace_back(QString::number(c.id),
-                                c.isActive ? c.name : orv::tr("a.money.archived", {{"name", c.name}}));
+        categories.emplace_back(QString::number(c.id), c.isActive ? readableText(c.name)
+                                                              : orv::tr("a.money.archived", {{"name", readableText(c.name)}}));
     out.push_back({.key = QStringLiteral("category_id"),
                    .label = orv::tr("money.filter.category"),
                    .options = std::move(categories),
@@ -562,8 +566,9 @@ QCoro::Task<> MoneyScreen::loadAccounts()
     m_accounts = std::move(joined);
     refreshFilters();
     if (m_readOnlyAccount) {
+        // Only a cashbox of that name: a bank account never enters the cash desk's view.
         for (const Account &a : m_accounts)
-            if (a.ref.name == *m_readOnlyAccount)
+            if (a.isCash() && a.ref.name == *m_readOnlyAccount)
                 m_controller.setFilter(QStringLiteral("account"), a.ref.key());
     }
 }

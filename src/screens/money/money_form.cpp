@@ -92,10 +92,10 @@ MoneyFormScreen::MoneyFormScreen(Services &services, Direction direction, MoneyF
     m_counterparty = m_preset.customer ? m_preset.customer : m_preset.supplier;
     m_poId = m_preset.purchaseOrderId;
     m_serverDraft = m_preset.draft;
+    m_write = new KeyedWrite(services, this);
     // A continued server draft posts under the key it was saved with, so the server knows a retry.
-    m_write = new KeyedWrite(services, this,
-                             m_preset.draft && m_preset.draft->idempotencyKey ? *m_preset.draft->idempotencyKey
-                                                                               : QString());
+    if (m_preset.draft)
+        m_write->continueDraft(*m_preset.draft);
     m_write->reserveKey();
     m_date = Services::today();
 
@@ -580,7 +580,7 @@ bool MoneyFormScreen::isBusy() const
 
 void MoneyFormScreen::post()
 {
-    if (isBusy() || m_savingDraft || m_loading || !validate())
+    if (m_posted || isBusy() || m_savingDraft || m_loading || !validate())
         return;
     spawn(runPost(), "money form post");
 }
@@ -712,6 +712,10 @@ QCoro::Task<> MoneyFormScreen::runPost()
         co_return;
     }
     const std::optional<MoneyRecord> record = answer.value;
+    // Posted: the page closes once the balance below is read, and a press meanwhile would post the
+    // same entry again under a new key.
+    m_posted = true;
+    refresh();
 
     // Posted: what outlives the page is written first.
     if (prefs) {

@@ -255,6 +255,8 @@ private:
     bool m_leaving = false;
     bool m_asking = false;
     bool m_dirty = false;
+    // The entry was posted: the page only closes now, and nothing it holds goes again.
+    bool m_posted = false;
     std::optional<QString> m_formError;
     std::map<QString, QString> m_fieldErrors;
     // The post: after a lost answer the form stays as it was sent until the same post is answered.

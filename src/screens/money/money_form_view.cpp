@@ -4,6 +4,7 @@
 #include "api/labels.h"
 #include "api/models/capabilities.h"
 #include "api/orv_api.h"
+#include "l10n/coded_text.h"
 #include "l10n/l10n.h"
 #include "platform/spawn.h"
 #include "screens/keyed_write.h"
@@ -339,9 +340,10 @@ void MoneyFormScreen::rebuildCategory()
     for (const Category &c : m_categories) {
         if (c.direction != m_direction)
             continue;
+        const QString name = readableText(c.name);
         options.emplace_back(c.id, c.requiresComment
-                                       ? orv::tr("a.form.catNeedsComment", {{QStringLiteral("name"), c.name}})
-                                       : c.name);
+                                       ? orv::tr("a.form.catNeedsComment", {{QStringLiteral("name"), name}})
+                                       : name);
     }
     auto *select = new SelectField<qint64>(m_categoryId, options, [this](const qint64 &id) { chooseCategory(id); },
                                            orv::tr("f2g.tpl.catHint"));
@@ -426,9 +428,10 @@ void MoneyFormScreen::refresh()
 
     m_footerText->setText(orv::tr(m_dirty ? "a.form.unsaved" : "a.form.escBack"));
     m_postBtn->setBusy(isBusy());
+    m_postBtn->setEnabled(!m_posted);
     // What is being sent, or was sent without a trustworthy answer, stays as it is.
-    m_formPanel->setEnabled(!m_write->inputsLocked());
-    const bool draftable = !m_write->inputsLocked() && !m_savingDraft && !m_loading;
+    m_formPanel->setEnabled(!m_write->inputsLocked() && !m_posted);
+    const bool draftable = !m_write->inputsLocked() && !m_savingDraft && !m_loading && !m_posted;
     m_draftBtn->setOnPressed(draftable ? std::function<void()>([this] { saveDraft(); }) : std::function<void()>());
     Q_EMIT stateChanged();
 }

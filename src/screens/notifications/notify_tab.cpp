@@ -3,6 +3,7 @@
 #include "api/models/capabilities.h"
 #include "api/notification_placeholders.h"
 #include "api/orv_api.h"
+#include "l10n/coded_text.h"
 #include "l10n/tr.h"
 #include "money/format.h"
 #include "platform/spawn.h"
@@ -539,7 +540,7 @@ std::vector<Col<CustomerNotificationRow>> NotifyJournalView::columns()
                         },
                     .flex = 3});
     cols.push_back({.title = orv::tr("ref.n.j.col.customer"),
-                    .cell = [](const Row &r) { return cellText(oneLine(r.customerName)); },
+                    .cell = [](const Row &r) { return cellText(oneLine(readableText(r.customerName))); },
                     .flex = 3,
                     .names = true});
     cols.push_back({.title = orv::tr("ref.n.j.col.recipient"),

@@ -6,6 +6,7 @@
 #include "api/models/capabilities.h"
 #include "api/orv_api.h"
 #include "api/uuid.h"
+#include "l10n/coded_text.h"
 #include "l10n/tr.h"
 #include "money/format.h"
 #include "platform/spawn.h"
@@ -112,7 +113,7 @@ QWidget *AccountableDetailScreen::build(const AccountableAdvance &a)
 {
     QStringList subtitle;
     if (!a.purpose.isEmpty())
-        subtitle << a.purpose;
+        subtitle << readableText(a.purpose);
     if (a.date)
         subtitle << Fmt::date(*a.date);
     if (a.account && !a.account->name.isEmpty())
@@ -197,14 +198,14 @@ QWidget *AccountableDetailScreen::receipts(const AccountableAdvance &a)
     cols.push_back({.title = orv::tr("form.category"),
                     .cell = [](const AccountableItem &i) {
                         const std::string kind = "f2g.acc.kind." + i.kind.toStdString();
-                        return new TwoLine(i.category && !i.category->name.isEmpty() ? oneLine(i.category->name)
+                        return new TwoLine(i.category && !i.category->name.isEmpty() ? oneLine(readableText(i.category->name))
                                                                                      : QStringLiteral("—"),
                                            orv::tr(kind.c_str()));
                     },
                     .flex = 3});
     cols.push_back({.title = orv::tr("f2g.col.description"),
                     .cell = [](const AccountableItem &i) {
-                        QString text = oneLine(i.description);
+                        QString text = oneLine(readableText(i.description));
                         if (i.voided() && !i.voidReason.isEmpty())
                             text += QStringLiteral(" — ") + oneLine(i.voidReason);
                         return cellMuted(text);

@@ -4,7 +4,9 @@
 
 #include "api/models/expenses.h"
 #include "api/orv_api.h"
+#include "l10n/coded_text.h"
 #include "l10n/tr.h"
+#include "money/firm_clock.h"
 #include "money/format.h"
 #include "money/money_input.h"
 #include "screens/operations/accountable_rules.h"
@@ -367,7 +369,7 @@ QCoro::Task<std::optional<PackResult<AccountableAdvance>>> showGiveAccountableDi
         draft.employeeId = state->employee ? state->employee->id : 0;
         draft.amount = MoneyInputFormatter::parse(state->amount).value_or(Money());
         draft.purpose = state->purpose.trimmed();
-        draft.dueDate = QDateTime(state->due, QTime(0, 0));
+        draft.dueDate = firmMoment(state->due, QTime(0, 0));
         if (state->account)
             draft.account = state->account->ref;
         draft.comment = state->comment;
@@ -417,7 +419,7 @@ QCoro::Task<std::optional<AccountableAdvance>> showAccountableReportDialog(QWidg
     }
     auto state = std::make_shared<AccountableReportState>();
     for (const Category &c : categories)
-        state->categories.emplace_back(c.id, c.name);
+        state->categories.emplace_back(c.id, readableText(c.name));
     state->rows.emplace_back();
     state->balance = advance.balance;
 

@@ -3,6 +3,7 @@
 #include "api/api_error.h"
 #include "api/json_rules.h"
 #include "l10n/tr.h"
+#include "money/firm_clock.h"
 #include "money/format.h"
 #include "money/money_input.h"
 #include "screens/operations/handover_rules.h"
@@ -42,7 +43,7 @@ std::optional<Account> accountableFirstOpenCashbox(const std::vector<Account> &a
 
 bool accountableOverdue(const AccountableAdvance &advance, const QDate &day)
 {
-    return advance.overdueAt(QDateTime(day, QTime(0, 0)));
+    return advance.overdueAt(firmMoment(day, QTime(0, 0)));
 }
 
 AccountableLook accountableState(const AccountableAdvance &advance, const QDate &day)

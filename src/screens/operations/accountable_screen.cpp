@@ -1,6 +1,7 @@
 #include "screens/operations/accountable_screen.h"
 
 #include "api/orv_api.h"
+#include "l10n/coded_text.h"
 #include "l10n/tr.h"
 #include "money/format.h"
 #include "platform/spawn.h"
@@ -138,7 +139,7 @@ AccountableScreen::columns(const DataListPage<AccountableAdvance>::PageRef &page
                     .flex = 3,
                     .names = true});
     cols.push_back({.title = orv::tr("f2g.acc.purpose"),
-                    .cell = [](const AccountableAdvance &a) { return cellMuted(oneLine(a.purpose)); },
+                    .cell = [](const AccountableAdvance &a) { return cellMuted(oneLine(readableText(a.purpose))); },
                     .flex = 4});
     cols.push_back({.title = orv::tr("f2g.acc.amount"),
                     .cell = [](const AccountableAdvance &a) { return cellMoney(a.amount); },

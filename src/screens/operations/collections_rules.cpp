@@ -3,6 +3,7 @@
 #include "api/models/collections.h"
 #include "l10n/l10n.h"
 #include "l10n/tr.h"
+#include "money/firm_clock.h"
 #include "money/money_input.h"
 
 namespace orv::collections {
@@ -108,10 +109,10 @@ CollectionLogDraft LogForm::draft() const
     d.channel = channel;
     d.result = resultText();
     if (result == u"promised") {
-        d.promisedDate = QDateTime(promisedDate, QTime(0, 0));
+        d.promisedDate = firmMoment(promisedDate, QTime(0, 0));
         d.promisedAmount = MoneyInputFormatter::parse(promisedAmountText);
     }
-    d.nextActionAt = QDateTime(nextActionDate, QTime(0, 0));
+    d.nextActionAt = firmMoment(nextActionDate, QTime(0, 0));
     d.nextAction = nextAction.trimmed();
     d.comment = comment.trimmed();
     return d;

@@ -4,7 +4,9 @@
 #include "api/json_rules.h"
 #include "api/models/collections.h"
 #include "api/orv_api.h"
+#include "l10n/coded_text.h"
 #include "l10n/tr.h"
+#include "money/firm_clock.h"
 #include "money/format.h"
 #include "money/money_input.h"
 #include "platform/spawn.h"
@@ -52,7 +54,7 @@ namespace {
 
 QString collDate(const std::optional<QDateTime> &d)
 {
-    return d ? Fmt::date(d->toLocalTime()) : QStringLiteral("—");
+    return d ? Fmt::date(firmDay(*d)) : QStringLiteral("—");
 }
 
 QWidget *collTiles(const Paged<CollectionItem> *page)
@@ -130,7 +132,7 @@ std::vector<Col<CollectionItem>> collColumns(const DataListPage<CollectionItem>:
                         return new TwoLine(collDate(c.lastContactAt),
                                            ops::joinDot({c.lastChannel.isEmpty() ? QString()
                                                                                  : collections::channelLabel(c.lastChannel),
-                                                         c.lastResult}));
+                                                         readableText(c.lastResult)}));
                     },
                     .flex = 2});
     cols.push_back({.title = orv::tr("f2g.coll.promise"),
@@ -378,7 +380,7 @@ QWidget *CollectionDetailScreen::build(const CollectionItem &c)
     rcols.push_back({.title = orv::tr("f2g.coll.error"),
                      .cell = [](const CollectionReminder &r) -> QWidget * {
                          const bool failed = r.failed() && !r.ok();
-                         const QString text = !r.error.isEmpty() ? r.error
+                         const QString text = !r.error.isEmpty() ? readableText(r.error)
                                               : failed          ? orv::tr("f2g.rem.failedHint")
                                                                 : QStringLiteral("—");
                          return failed ? cellText(text, Tx::cell().withColor(toneStrong(Tone::Danger))) : cellMuted(text);
@@ -404,7 +406,7 @@ QWidget *CollectionDetailScreen::build(const CollectionItem &c)
                      },
                      .width = 110});
     hcols.push_back({.title = orv::tr("f2g.coll.result"),
-                     .cell = [](const CollectionLog &l) -> QWidget * { return cellText(l.result); },
+                     .cell = [](const CollectionLog &l) -> QWidget * { return cellText(readableText(l.result)); },
                      .flex = 3});
     hcols.push_back({.title = orv::tr("f2g.coll.promise"),
                      .cell = [](const CollectionLog &l) -> QWidget * {
@@ -415,7 +417,7 @@ QWidget *CollectionDetailScreen::build(const CollectionItem &c)
                      .width = 150});
     hcols.push_back({.title = orv::tr("f2g.comment"),
                      .cell = [](const CollectionLog &l) -> QWidget * {
-                         const QString text = ops::joinDot({l.comment, l.nextAction});
+                         const QString text = ops::joinDot({readableText(l.comment), readableText(l.nextAction)});
                          return cellMuted(text.isEmpty() ? QStringLiteral("—") : text);
                      },
                      .flex = 3});

@@ -1,6 +1,7 @@
 #include "screens/operations/entry_points.h"
 
 #include "api/models/capabilities.h"
+#include "l10n/coded_text.h"
 #include "l10n/tr.h"
 #include "money/format.h"
 #include "platform/spawn.h"
@@ -138,7 +139,7 @@ QString ExpenseAttachmentsScreen::titleOf(const Expense &expense)
 {
     QString title = expense.number();
     if (!expense.category.name.isEmpty())
-        title += QStringLiteral(" · ") + expense.category.name;
+        title += QStringLiteral(" · ") + readableText(expense.category.name);
     return title;
 }
 
@@ -149,7 +150,7 @@ QString ExpenseAttachmentsScreen::subtitleOf(const Expense &expense)
         parts << expense.supplier->name;
     parts << Fmt::som(expense.amount);
     if (!expense.description.trimmed().isEmpty())
-        parts << expense.description.trimmed();
+        parts << readableText(expense.description).trimmed();
     return parts.join(QStringLiteral(" · "));
 }
 

@@ -3,6 +3,7 @@
 #include "api/api_error.h"
 #include "api/json_rules.h"
 #include "l10n/tr.h"
+#include "money/firm_clock.h"
 #include "money/format.h"
 #include "money/money_input.h"
 
@@ -145,8 +146,8 @@ std::optional<std::pair<QString, QString>> handoverRecordProblem(bool hasCustome
 
 QDateTime handoverReceivedAt(const QDate &day, const QDateTime &now)
 {
-    const QTime time = now.toLocalTime().time();
-    return QDateTime(day, QTime(time.hour(), time.minute(), 0));
+    const QTime time = firmClock(now).time();
+    return firmMoment(day, QTime(time.hour(), time.minute(), 0));
 }
 
 std::optional<Account> handoverCashboxChoice(const std::vector<Account> &activeCashboxes)

@@ -104,7 +104,8 @@ std::optional<QString> opsTextTooLong(const QString &text);
 std::optional<std::pair<QString, QString>> handoverRecordProblem(bool hasCustomer, const QString &amountText,
                                                                  const QString &comment);
 
-// The time sent for a receipt on `day`: that day at the current local hour and minute, seconds zero.
+// The time sent for a receipt on `day`: that day at the firm's current hour and minute, seconds zero, on the
+// firm's clock whatever the computer's zone.
 QDateTime handoverReceivedAt(const QDate &day, const QDateTime &now);
 
 // The cashbox the accept form starts with: the first with an open shift, else the first, else none.

@@ -21,6 +21,7 @@
 #include "widgets/btn.h"
 #include "widgets/flow_layout.h"
 #include "widgets/icon_badge.h"
+#include "widgets/icon_btn.h"
 #include "widgets/info_banner.h"
 #include "widgets/layout_kit.h"
 #include "widgets/list/cells.h"
@@ -184,7 +185,7 @@ std::vector<Col<CashHandover>> CashHandoversScreen::columns(const DataListPage<C
                         return handoverLeft(pill);
                     },
                     // The longest pill is Uzbek ("Hali kamaymagan").
-                    .width = 160});
+                    .width = 150});
     cols.push_back({.title = orv::tr("list.status"),
                     .cell = [](const CashHandover &h) {
                         const HandoverStatusLook look = handoverStatus(h.status);
@@ -198,11 +199,11 @@ std::vector<Col<CashHandover>> CashHandoversScreen::columns(const DataListPage<C
                         pill->setObjectName(QStringLiteral("ho-status-") + QString::number(h.id));
                         return handoverLeft(pill);
                     },
-                    .width = 170});
+                    .width = 160});
     cols.push_back({.title = QString(),
                     .cell = [this](const CashHandover &h) { return rowActions(h); },
-                    // Both buttons whole in every language ("Rad etish", "Qabul qilish").
-                    .width = 260,
+                    // The accept button whole in every language ("Qabul qilish") beside the reject icon.
+                    .width = 172,
                     .align = kAlignNumeric});
     return cols;
 }
@@ -225,9 +226,13 @@ QWidget *CashHandoversScreen::rowActions(const CashHandover &handover)
         return box;
     }
     const CashHandover copy = handover;
-    row->addWidget(Btn::ghost(orv::tr("f2g.ho.reject"), {.dense = true,
-                                                         .key = QStringLiteral("ho-reject-") + id,
-                                                         .onPressed = [this, copy] { reject(copy); }}));
+    // Reject as an icon with its name in the tooltip: with the wide rail the row has room for the
+    // accept button whole only beside a narrow reject.
+    row->addWidget(new IconBtn(Glyph::Block, orv::tr("f2g.ho.reject"),
+                               {.outlined = true,
+                                .key = QStringLiteral("ho-reject-") + id,
+                                .onPressed = [this, copy] { reject(copy); }}),
+                   0, Qt::AlignVCenter);
     row->addWidget(Btn::secondary(orv::tr("f2g.ho.accept"), {.dense = true,
                                                              .icon = Glyph::PointOfSale,
                                                              .key = QStringLiteral("ho-accept-") + id,

@@ -3,6 +3,7 @@
 #include "api/api_error.h"
 #include "api/models/installments.h"
 #include "l10n/tr.h"
+#include "money/firm_clock.h"
 #include "money/format.h"
 #include "money/money_input.h"
 
@@ -73,7 +74,7 @@ std::vector<std::pair<QDate, Money>> startRows(const InstallmentPlan &plan, cons
         if (!allSettled) {
             for (const InstallmentItem &item : plan.active->items) {
                 if (item.left().isPositive())
-                    rows.emplace_back(item.dueDate.toLocalTime().date(), item.left());
+                    rows.emplace_back(firmDay(item.dueDate), item.left());
             }
             return rows;
         }

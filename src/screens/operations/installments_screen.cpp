@@ -3,6 +3,7 @@
 #include "api/models/capabilities.h"
 #include "api/orv_api.h"
 #include "l10n/tr.h"
+#include "money/firm_clock.h"
 #include "money/format.h"
 #include "money/money_input.h"
 #include "platform/spawn.h"
@@ -66,7 +67,7 @@ std::vector<Col<InstallmentItem>> instItemColumns()
                     .cell = [](const InstallmentItem &i) -> QWidget * { return cellText(QString::number(i.seq)); },
                     .width = 50});
     cols.push_back({.title = orv::tr("f2g.inst.due"),
-                    .cell = [](const InstallmentItem &i) -> QWidget * { return cellText(Fmt::date(i.dueDate.toLocalTime())); },
+                    .cell = [](const InstallmentItem &i) -> QWidget * { return cellText(Fmt::date(firmDay(i.dueDate))); },
                     .width = 120});
     cols.push_back({.title = orv::tr("f2g.col.amount"),
                     .cell = [](const InstallmentItem &i) -> QWidget * { return cellMoney(i.amount); },
@@ -94,7 +95,7 @@ std::vector<Col<InstallmentItem>> instItemColumns()
                         for (const InstallmentSettlement &s : i.settlements) {
                             numbers << s.number;
                             tip << s.number + QStringLiteral(" · ") +
-                                       (s.date ? Fmt::date(s.date->toLocalTime()) : QStringLiteral("—")) +
+                                       (s.date ? Fmt::date(firmDay(*s.date)) : QStringLiteral("—")) +
                                        QStringLiteral(" · ") + Fmt::amount(s.amount) + u' ' + Fmt::currency();
                         }
                         QWidget *cell = cellText(numbers.join(QStringLiteral(", ")));

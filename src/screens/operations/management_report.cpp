@@ -18,6 +18,7 @@
 #include "widgets/layout_kit.h"
 #include "widgets/list/cells.h"
 #include "widgets/list/col.h"
+#include "widgets/list/data_list_page.h"
 #include "widgets/list/orv_table.h"
 #include "widgets/panel.h"
 #include "widgets/panel_header.h"
@@ -127,6 +128,15 @@ Money managementReceipts(const ManagementReport &report)
     for (const MethodReceiptRow &r : report.byMethod)
         sum += r.amount;
     return sum;
+}
+
+QString managementCustomersHint(const ManagementReport &report)
+{
+    const qint64 shown = qint64(report.byCustomer.size());
+    if (report.customersTotal && *report.customersTotal > shown)
+        return orv::tr("f2g.mgr.byCustomerCut",
+                       {{"shown", QString::number(shown)}, {"total", QString::number(*report.customersTotal)}});
+    return orv::tr("f2g.mgr.byCustomerHint");
 }
 
 bool managementShowsCommission(const ManagementReport &report)
@@ -301,7 +311,9 @@ QWidget *ManagementReportView::buildBody(const ManagementReport &r)
                            .cell = [](const ManagerFinanceRow &m) { return mgrAmount(m.receipts); },
                            .flex = 2,
                            .align = kAlignNumeric});
-    managerCols.push_back({.title = orv::tr("f2g.mgr.debt"),
+    // The manager's customers' debt at the end of the period: the same figure, under the same heading,
+    // as the customers' column, added up by manager.
+    managerCols.push_back({.title = orv::tr("f2g.mgr.debtEnd"),
                            .cell = [](const ManagerFinanceRow &m) { return mgrAmount(m.debt); },
                            .flex = 2,
                            .align = kAlignNumeric});
@@ -356,12 +368,34 @@ QWidget *ManagementReportView::buildBody(const ManagementReport &r)
          .cell = [](const CustomerDynamicsRow &c) { return mgrAmount(c.change(), false, true); },
          .flex = 2,
          .align = kAlignNumeric});
+    // The total row is every customer's, also those the server left out of the list: the receipts and
+    // the debts at both ends as the report totals them.
+    const bool customerTotals = r.receipts || r.debtStart || r.debtEnd;
+    if (customerTotals) {
+        const std::optional<Money> receipts = r.receipts;
+        const std::optional<Money> start = r.debtStart;
+        const std::optional<Money> end = r.debtEnd;
+        const auto total = [](const std::optional<Money> &amount, bool isSigned = false) -> QWidget * {
+            return amount ? totalMoneyCell(*amount, true, isSigned) : nullptr;
+        };
+        customerCols[1].total = [total, receipts](bool) { return total(receipts); };
+        customerCols[2].total = [total, start](bool) { return total(start); };
+        customerCols[3].total = [total, end](bool) { return total(end); };
+        customerCols[4].total = [total, start, end](bool) -> QWidget * {
+            return start && end ? total(*end - *start, true) : nullptr;
+        };
+    }
     auto *customers = new OrvTable<CustomerDynamicsRow>(
         std::move(customerCols), r.byCustomer,
-        {.rowHeight = 40, .placeholder = r.byCustomer.empty() ? mgrEmpty() : nullptr, .shrinkWrap = true});
+        {.rowHeight = 40,
+         .totalsLabels = std::make_pair(QString(), orv::tr("f2g.mgr.allCustomers")),
+         .showTotals = customerTotals,
+         .placeholder = r.byCustomer.empty() ? mgrEmpty() : nullptr,
+         .shrinkWrap = true});
+    customers->setShowPageTotals(false);
     customers->setObjectName(QStringLiteral("mgr-customers-table"));
-    pairRow->addWidget(mgrPanel(orv::tr("f2g.mgr.byCustomer"), orv::tr("f2g.mgr.byCustomerHint"),
-                                mgrTable(customers), QStringLiteral("mgr-customers")),
+    pairRow->addWidget(mgrPanel(orv::tr("f2g.mgr.byCustomer"), managementCustomersHint(r), mgrTable(customers),
+                                QStringLiteral("mgr-customers")),
                        3, Qt::AlignTop);
     std::vector<Col<MethodReceiptRow>> methodCols;
     methodCols.push_back({.title = orv::tr("f2g.mgr.method"),

@@ -27,6 +27,9 @@ QString managementShare(const Money &part, const Money &total);
 Money managementSales(const ManagementReport &report);
 // The receipts of the tile: the server's total, else the methods' sum.
 Money managementReceipts(const ManagementReport &report);
+// The customers panel's second line: how many of how many customers it lists when the server cut the
+// list, else what the panel shows.
+QString managementCustomersHint(const ManagementReport &report);
 // The commission column is shown when a row has an amount or hides one.
 bool managementShowsCommission(const ManagementReport &report);
 // The managers panel's second line: the server's commission note, nothing when a row has an amount,

@@ -4,7 +4,9 @@
 #include "api/models/debts.h"
 #include "api/models/nettings.h"
 #include "api/orv_api.h"
+#include "l10n/coded_text.h"
 #include "l10n/tr.h"
+#include "money/firm_clock.h"
 #include "money/format.h"
 #include "money/money_input.h"
 #include "platform/spawn.h"
@@ -144,7 +146,7 @@ std::vector<Col<Netting>> netColumns(const DataListPage<Netting>::PageRef &page,
                     .align = kAlignNumeric,
                     .total = [page](bool grand) { return totalCell(page, QStringLiteral("amount"), grand); }});
     cols.push_back({.title = orv::tr("f2g.col.reason"),
-                    .cell = [](const Netting &n) -> QWidget * { return cellMuted(n.reason); },
+                    .cell = [](const Netting &n) -> QWidget * { return cellMuted(readableText(n.reason)); },
                     .flex = 4});
     cols.push_back({.title = orv::tr("list.status"),
                     .cell = [](const Netting &n) -> QWidget * {
@@ -291,7 +293,7 @@ QCoro::Task<std::optional<PackResult<Netting>>> showNettingDialog(QWidget *conte
         draft.customerId = state->customer ? state->customer->id : 0;
         draft.supplierId = state->supplier ? state->supplier->id : 0;
         draft.amount = MoneyInputFormatter::parse(state->amountText).value_or(Money::zero());
-        draft.date = QDateTime(state->date, QTime(0, 0));
+        draft.date = firmMoment(state->date, QTime(0, 0));
         draft.reason = state->reason.trimmed();
         return draft;
     };

@@ -80,12 +80,11 @@ QString requisiteLabel(const QString &key)
     return key;
 }
 
-QString saveKey(const QString &type, qint64 id, const QDate &from, const QDate &to, qint64 nonce)
+QString saveScope(const QString &type, qint64 id, const QDate &from, const QDate &to)
 {
     const QDate fallback(2000, 1, 1);
-    return QStringLiteral("act-") + type + u'-' + QString::number(id) + u'-' +
-           Fmt::iso(from.isValid() ? from : fallback) + u'-' + Fmt::iso(to.isValid() ? to : fallback) + u'-' +
-           QString::number(nonce);
+    return QStringLiteral("recon_act.create:") + type + u':' + QString::number(id) + u':' +
+           Fmt::iso(from.isValid() ? from : fallback) + u':' + Fmt::iso(to.isValid() ? to : fallback);
 }
 
 QString pdfFileName(const ReconAct &act)

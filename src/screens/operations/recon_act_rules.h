@@ -31,9 +31,10 @@ QString closingSideText(const ReconAct &act, bool supplier);
 // The label of one requisite key ("inn" and "tin" are the tax number...); an unknown key as it is.
 QString requisiteLabel(const QString &key);
 
-// The create key: the same while the page is open and the period unchanged, so saving the same period
-// again replays the act already made; a missing date counts as 1 January 2000.
-QString saveKey(const QString &type, qint64 id, const QDate &from, const QDate &to, qint64 nonce);
+// What a save creates: the act of one counterparty over one period ("recon_act.create:customer:12:
+// 2026-01-01:2026-12-15"); a missing date counts as 1 January 2000. The page keeps one key per scope,
+// so saving the same period again replays the act already made.
+QString saveScope(const QString &type, qint64 id, const QDate &from, const QDate &to);
 
 // The PDF's file name: the server's act number made safe as a file name; "<act>-<id>" in the interface
 // language ("akt-sverka-<id>" in Uzbek) when the number is empty or nothing of it is left.

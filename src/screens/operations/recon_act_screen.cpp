@@ -3,10 +3,12 @@
 #include "api/api_error.h"
 #include "api/models/capabilities.h"
 #include "api/orv_api.h"
+#include "l10n/coded_text.h"
 #include "l10n/tr.h"
 #include "money/format.h"
 #include "money/money_input.h"
 #include "platform/spawn.h"
+#include "screens/keyed_write.h"
 #include "screens/kit_env_of.h"
 #include "screens/operations/operations_common.h"
 #include "screens/operations/recon_act_rules.h"
@@ -18,8 +20,8 @@
 #include "session/services.h"
 #include "theme/metrics.h"
 #include "widgets/btn.h"
-#include "widgets/error_state.h"
 #include "widgets/empty_state.h"
+#include "widgets/error_state.h"
 #include "widgets/export/export_runner.h"
 #include "widgets/fields/field_box.h"
 #include "widgets/fields/money_field.h"
@@ -46,27 +48,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <atomic>
-#include <chrono>
-
 namespace orv {
 
 namespace {
-
-// Microseconds since the epoch, strictly rising within the process: two pages opened in the same
-// microsecond still get keys of their own.
-qint64 nextNonce()
-{
-    static std::atomic<qint64> last{0};
-    const qint64 now = std::chrono::duration_cast<std::chrono::microseconds>(
-                           std::chrono::system_clock::now().time_since_epoch())
-                           .count();
-    qint64 seen = last.load();
-    qint64 next = std::max(now, seen + 1);
-    while (!last.compare_exchange_weak(seen, next))
-        next = std::max(now, seen + 1);
-    return next;
-}
 
 QString actRange(const QDateTime &from, const QDateTime &to)
 {
@@ -109,7 +93,6 @@ ReconActScreen::ReconActScreen(Services &services, QString type, qint64 id, QStr
     , m_type(std::move(type))
     , m_id(id)
     , m_name(std::move(name))
-    , m_nonce(nextNonce())
 {
     setObjectName(QStringLiteral("act-screen"));
     m_column = lay::column(this);
@@ -127,9 +110,23 @@ ReconActScreen::ReconActScreen(Services &services, QString type, qint64 id, QStr
 
 ReconActScreen::~ReconActScreen() = default;
 
-QString ReconActScreen::saveKey() const
+KeyedWrite *ReconActScreen::saveWrite()
 {
-    return recon_act::saveKey(m_type, m_id, m_period.from.value_or(QDate()), m_period.to.value_or(QDate()), m_nonce);
+    const QString scope =
+        recon_act::saveScope(m_type, m_id, m_period.from.value_or(QDate()), m_period.to.value_or(QDate()));
+    QPointer<KeyedWrite> &write = m_saves[scope];
+    if (!write) {
+        write = new KeyedWrite(m_services, this);
+        // A save whose answer was lost stays held under this scope beyond the page.
+        write->setScope(scope);
+        write->keepKey();
+    }
+    return write;
+}
+
+QString ReconActScreen::saveKey()
+{
+    return saveWrite()->reserveKey();
 }
 
 void ReconActScreen::setPeriod(const Period &period)
@@ -179,15 +176,15 @@ QCoro::Task<> ReconActScreen::saveAndPdf()
         if (!act->id) {
             // The key follows the period asked for, so a second save of the same period on this page replays
             // the act the first one made.
-            // The page's own key goes through the keyed-write piece, which sends under it.
-            KeyedWrite write(m_services, nullptr, saveKey());
+            KeyedWrite *write = saveWrite();
             const QDate from = act->from.date();
             const QDate to = act->to.date();
             const qint64 id = m_id;
             const QString type = m_type;
-            auto creating = write.send(saveKey(), [api, from, id, to, type](WriteKey key) {
-                return api->createReconAct(from, id, key, to, type);
-            });
+            auto creating = write->send(recon_act::saveScope(type, id, from, to),
+                                        [api, from, id, to, type](WriteKey key) {
+                                            return api->createReconAct(from, id, key, to, type);
+                                        });
             const WriteAnswer<ReconAct> answer = co_await std::move(creating);
             if (!self)
                 co_return;
@@ -440,7 +437,7 @@ QWidget *ReconActScreen::actView(const ReconAct &act)
                     // Wide enough for a payment's whole number (PAY-20260116-0001).
                     .width = 170});
     cols.push_back({.title = orv::tr("f2g.col.description"),
-                    .cell = [](const ReconLine &l) -> QWidget * { return cellMuted(l.description); },
+                    .cell = [](const ReconLine &l) -> QWidget * { return cellMuted(readableText(l.description)); },
                     .flex = 4});
     cols.push_back({.title = debitLabel,
                     .cell = [](const ReconLine &l) -> QWidget * {

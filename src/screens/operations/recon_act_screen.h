@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <exception>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -15,6 +16,7 @@ class QVBoxLayout;
 
 namespace orv {
 
+class KeyedWrite;
 struct Services;
 
 // The reconciliation act with one customer or supplier over a period: preview, save with its PDF in one
@@ -32,8 +34,9 @@ public:
     bool isSaving() const { return m_saving; }
     const std::optional<std::vector<ReconAct>> &history() const { return m_history; }
     bool isSupplier() const { return m_type == u"supplier"; }
-    // The key the next save of the shown period goes under.
-    QString saveKey() const;
+    // The key the next save of the shown period goes under (kept by the keyed-write piece for this
+    // page and period).
+    QString saveKey();
 
     void setPeriod(const Period &period);
     QCoro::Task<> preview();
@@ -46,6 +49,9 @@ private:
     void render();
     QWidget *actView(const ReconAct &act);
     QWidget *statusBar(const ReconAct &act);
+    // The write that saves the act of the shown period: one per period for the life of the page, each
+    // keeping its key, so a second save of a period replays the first and a new page makes its own.
+    KeyedWrite *saveWrite();
 
     Services &m_services;
     QString m_type;
@@ -58,7 +64,7 @@ private:
     bool m_saving = false;
     quint64 m_sequence = 0;
     std::optional<std::vector<ReconAct>> m_history;
-    qint64 m_nonce;
+    std::map<QString, QPointer<KeyedWrite>> m_saves;
     QVBoxLayout *m_column;
     QPointer<QWidget> m_page;
 };

@@ -5,6 +5,7 @@
 #include "api/models/expense_templates.h"
 #include "api/orv_api.h"
 #include "api/uuid.h"
+#include "l10n/coded_text.h"
 #include "l10n/tr.h"
 #include "money/format.h"
 #include "money/money_input.h"
@@ -78,7 +79,8 @@ std::vector<Col<ExpenseTemplate>> tplColumns(const DataListPage<ExpenseTemplate>
     std::vector<Col<ExpenseTemplate>> cols;
     cols.push_back({.title = orv::tr("f2g.tpl.name"),
                     .cell = [](const ExpenseTemplate &t) -> QWidget * {
-                        return new TwoLine(t.title(), t.name.isEmpty() ? t.description : t.category.name);
+                        return new TwoLine(readableText(t.title()),
+                                           readableText(t.name.isEmpty() ? t.description : t.category.name));
                     },
                     .flex = 3,
                     .names = true});
@@ -242,7 +244,7 @@ QCoro::Task<> ExpenseTemplatesScreen::open(ExpenseTemplate row)
 {
     QPointer<ExpenseTemplatesScreen> self(this);
     auto *detail = new ExpenseTemplateDetailScreen(m_services, row.id, m_categories);
-    auto pushing = pushPageRaw(this, row.title(), detail);
+    auto pushing = pushPageRaw(this, readableText(row.title()), detail);
     co_await std::move(pushing);
     if (self)
         co_await m_controller.refresh();
@@ -343,8 +345,9 @@ QWidget *ExpenseTemplateDetailScreen::build(const ExpenseTemplate &t)
 
     auto *scroll = lay::scrollArea(body);
     auto *pill = new StatusPill(statusLabel, statusTone);
-    QStringList subtitle{t.category.name, t.supplier ? t.supplier->name : QString(), t.description};
-    return new PackPage({.title = t.title(),
+    QStringList subtitle{readableText(t.category.name), t.supplier ? t.supplier->name : QString(),
+                         readableText(t.description)};
+    return new PackPage({.title = readableText(t.title()),
                         .subtitle = ops::joinDot(subtitle),
                         .actions = std::move(actions),
                         .pill = pill,
@@ -445,7 +448,7 @@ showExpenseTemplateDialog(QWidget *context, Services &services, std::vector<Cate
 
         SelectField<qint64>::Options categoryOptions;
         for (const Category &c : categories)
-            categoryOptions.emplace_back(c.id, c.name);
+            categoryOptions.emplace_back(c.id, readableText(c.name));
         auto *category = new SelectField<qint64>(form->categoryId, categoryOptions,
                                                  [form](const qint64 &v) { form->categoryId = v; },
                                                  orv::tr("f2g.tpl.catHint"));

@@ -2,6 +2,7 @@
 
 #include "api/api_error.h"
 #include "api/json_rules.h"
+#include "api/models/approvals.h"
 #include "api/models/capabilities.h"
 #include "l10n/tr.h"
 #include "money/format.h"
@@ -131,20 +132,7 @@ QString packDate(const std::optional<QDateTime> &date)
 
 QString approvalKindLabel(const PendingApproval &pending)
 {
-    const QString label = jr::s(jr::at(pending.approval, "kind_label"));
-    if (!label.trimmed().isEmpty())
-        return label;
-    static const std::pair<const char *, const char *> kinds[] = {
-        {"money.netting", "f2g.kind.netting"},
-        {"money.large_out", "f2g.kind.largeOut"},
-        {"money.storno", "f2g.kind.storno"},
-        {"debt.installments", "f2g.kind.installments"},
-        {"order.finance_exception", "f2g.kind.financeException"},
-    };
-    for (const auto &[kind, key] : kinds)
-        if (pending.kind == QLatin1String(kind))
-            return orv::tr(key);
-    return pending.kind;
+    return approvalKindWords(pending.kind, jr::s(jr::at(pending.approval, "kind_label")));
 }
 
 namespace {

@@ -496,8 +496,15 @@ QWidget *PayrollScreen::tiles(const Paged<PayrollRow> *page)
         Tone tone;
         QString caption;
     };
+    // The tiles read as one subtraction: accrued − deductions − advance applied − paid = to pay; the
+    // deductions tile names the net they leave, the figure the net column totals.
+    QString netCaption = noCaption;
+    if (page)
+        if (const Money *net = page->totals.find(QStringLiteral("net")))
+            netCaption = orv::tr("payroll.net.caption", {{"amount", Fmt::som(*net)}});
     const TileSpec specs[] = {
         {"pay-tile-accrued", "payroll.accrued", "accrued", Tone::Info, orBlank(accruedCaption)},
+        {"pay-tile-deductions", "payroll.deductions", "deductions", Tone::Danger, netCaption},
         {"pay-tile-advance", "payroll.advance", "advance_applied", Tone::Violet, noCaption},
         {"pay-tile-paid", "payroll.paid", "paid", Tone::Success, noCaption},
         {"pay-tile-remaining", "payroll.remaining", "remaining", remainingTone, dueCaption},
@@ -541,16 +548,22 @@ std::vector<Col<PayrollRow>> PayrollScreen::monthColumns(const DataListPage<Payr
         }
         return c;
     };
-    cols.push_back(moneyCol("payroll.accrued", 128, &PayrollRow::accrued, false, "accrued"));
+    cols.push_back(moneyCol("payroll.accrued", 112, &PayrollRow::accrued, false, "accrued"));
     // Deductions come off the accrual before anything is paid: the row then reads accrued − deductions
-    // − advance − paid = remaining.
-    cols.push_back(moneyCol("payroll.deductions", 116, &PayrollRow::deductions, true, "deductions"));
-    cols.push_back(moneyCol("payroll.advance", 124, &PayrollRow::advanceApplied, true, "advance_applied"));
-    cols.push_back(moneyCol("payroll.paid", 124, &PayrollRow::paid, true, "paid"));
-    cols.push_back(moneyCol("payroll.remaining", 124, &PayrollRow::remaining, false, "remaining"));
+    // = net, and net − advance − paid = remaining.
+    cols.push_back(moneyCol("payroll.deductions", 108, &PayrollRow::deductions, true, "deductions"));
+    Col<PayrollRow> net{.title = orv::tr("rep.fund.net"),
+                        .cell = [](const PayrollRow &r) { return cellMoney(r.net()); },
+                        .width = 112,
+                        .align = kAlignNumeric,
+                        .total = [page](bool grand) { return totalCell(page, QStringLiteral("net"), grand); }};
+    cols.push_back(std::move(net));
+    cols.push_back(moneyCol("payroll.advance", 108, &PayrollRow::advanceApplied, true, "advance_applied"));
+    cols.push_back(moneyCol("payroll.paid", 108, &PayrollRow::paid, true, "paid"));
+    cols.push_back(moneyCol("payroll.remaining", 112, &PayrollRow::remaining, false, "remaining"));
     cols.push_back({.title = orv::tr("payroll.overAdvance"),
                     .cell = [](const PayrollRow &r) { return overAdvanceCell(r.overpaidAdvance); },
-                    .width = 124,
+                    .width = 108,
                     .align = kAlignNumeric});
     // The state column is as wide as the page's widest state (at most 150): the spare goes to the names.
     int stateWidth = 96;

@@ -1,6 +1,7 @@
 #include "screens/referral/policy_tab.h"
 
 #include "api/orv_api.h"
+#include "l10n/coded_text.h"
 #include "l10n/tr.h"
 #include "platform/spawn.h"
 #include "screens/keyed_write.h"
@@ -358,7 +359,7 @@ QWidget *PolicyTabView::build(const std::vector<ReferralPolicyModel> &policies)
     using P = ReferralPolicyModel;
     std::vector<Col<P>> cols;
     cols.push_back({.title = orv::tr("ref.p.col.name"),
-                    .cell = [](const P &p) { return cellText(oneLine(p.name)); },
+                    .cell = [](const P &p) { return cellText(oneLine(readableText(p.name))); },
                     .flex = 3});
     cols.push_back({.title = orv::tr("ref.p.col.version"),
                     .cell =
@@ -377,7 +378,7 @@ QWidget *PolicyTabView::build(const std::vector<ReferralPolicyModel> &policies)
                     .cell =
                         [](const P &p) {
                             return cellMuted(eligibilityText(p.eligibility) +
-                                             (p.proRata ? QStringLiteral(" · pro-rata") : QString()));
+                                             (p.proRata ? QStringLiteral(" · ") + orv::tr("ref.p.proRata") : QString()));
                         },
                     .flex = 3});
     cols.push_back({.title = orv::tr("ref.p.col.status"),
@@ -441,7 +442,7 @@ QCoro::Task<> PolicyTabView::runActivate(ReferralPolicyModel policy)
     m_busy = true;
     auto asking = confirmDialog(
         this, orv::tr("ref.p.activate"),
-        orv::tr("ref.p.activate.ask", {{"name", policy.name}, {"v", QString::number(policy.version)}}),
+        orv::tr("ref.p.activate.ask", {{"name", readableText(policy.name)}, {"v", QString::number(policy.version)}}),
         orv::tr("ref.p.activate"), false);
     const bool yes = co_await std::move(asking);
     if (!self)
@@ -458,6 +459,11 @@ QCoro::Task<> PolicyTabView::runActivate(ReferralPolicyModel policy)
         co_return;
     m_busy = false;
     if (answer.end != WriteEnd::Done) {
+        // The four-eyes refusal has its own words: a policy the user made is activated by another.
+        if (answer.error && answer.error->code == u"SELF_APPROVAL_FORBIDDEN") {
+            Toast::show(this, orv::tr("ref.err.self"), Tone::Danger, Toast::kErrorDuration);
+            co_return;
+        }
         answer.report(this);
         co_return;
     }

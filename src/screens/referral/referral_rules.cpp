@@ -3,8 +3,10 @@
 #include "api/enum_codes.h"
 #include "api/json_rules.h"
 #include "api/models/capabilities.h"
+#include "l10n/coded_text.h"
 #include "l10n/text_rules.h"
 #include "l10n/tr.h"
+#include "money/firm_clock.h"
 #include "money/format.h"
 #include "money/money_input.h"
 #include "screens/notifications/notify_rules.h"
@@ -200,7 +202,7 @@ QString policyValueText(const ReferralPolicyModel &policy)
     case ReferralMode::ProfitPercent: {
         QString text = policy.rate.value_or(QStringLiteral("—")) + u'%';
         if (policy.capAmount)
-            text += QStringLiteral(" · cap ") + Fmt::som(*policy.capAmount);
+            text += QStringLiteral(" · ") + orv::tr("ref.p.capShort") + u' ' + Fmt::som(*policy.capAmount);
         return text;
     }
     case ReferralMode::PayrollBonus:
@@ -221,7 +223,7 @@ const ReferralPolicyModel *activePolicy(const std::vector<ReferralPolicyModel> &
 
 QString activePolicyText(const ReferralPolicyModel &policy)
 {
-    return orv::tr("ref.p.active") + QStringLiteral(": ") + policy.name + QStringLiteral(" v") +
+    return orv::tr("ref.p.active") + QStringLiteral(": ") + readableText(policy.name) + QStringLiteral(" v") +
            QString::number(policy.version) + QStringLiteral(" · ") + modeText(policy.mode) +
            QStringLiteral(" · ") + policyValueText(policy);
 }
@@ -298,9 +300,9 @@ PolicyFormCheck checkPolicyForm(const PolicyForm &form)
     draft.allowStack = form.allowStack;
     draft.existingCustomerRule = form.existingRule;
     if (form.activeFrom)
-        draft.activeFrom = QDateTime(*form.activeFrom, QTime(0, 0));
+        draft.activeFrom = firmMoment(*form.activeFrom, QTime(0, 0));
     if (form.activeTo)
-        draft.activeTo = QDateTime(*form.activeTo, QTime(0, 0));
+        draft.activeTo = firmMoment(*form.activeTo, QTime(0, 0));
     const QString validity = ecmaTrimmed(form.validityText).toString();
     if (allAsciiDigits(validity))
         draft.validityDays = parseInteger(validity);

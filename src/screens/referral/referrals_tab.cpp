@@ -2,6 +2,7 @@
 
 #include "api/models/capabilities.h"
 #include "api/orv_api.h"
+#include "l10n/coded_text.h"
 #include "l10n/tr.h"
 #include "money/format.h"
 #include "platform/spawn.h"
@@ -144,8 +145,8 @@ std::vector<Col<ReferralRow>> ReferralsTabView::columns() const
                     .cell =
                         [](const Row &r) {
                             return new TwoLine(
-                                oneLine(r.candidateName),
-                                oneLine(r.candidateCompany.value_or(r.need.value_or(QString()))), Tx::cell(),
+                                oneLine(readableText(r.candidateName)),
+                                oneLine(readableText(r.candidateCompany.value_or(r.need.value_or(QString())))), Tx::cell(),
                                 true);
                         },
                     .flex = 3,
@@ -165,7 +166,7 @@ std::vector<Col<ReferralRow>> ReferralsTabView::columns() const
                  if (r.customerId)
                      second =
                          r.customerMatch == u"existing" ? orv::tr("ref.r.existing") : orv::tr("ref.r.new");
-                 return new TwoLine(r.customerName ? oneLine(*r.customerName) : QStringLiteral("—"), second);
+                 return new TwoLine(r.customerName ? oneLine(readableText(*r.customerName)) : QStringLiteral("—"), second);
              },
          .flex = 2});
     cols.push_back({.title = orv::tr("ref.r.col.date"),

@@ -4,6 +4,7 @@
 #include "api/json_rules.h"
 #include "api/models/capabilities.h"
 #include "api/orv_api.h"
+#include "l10n/coded_text.h"
 #include "l10n/tr.h"
 #include "money/format.h"
 #include "platform/spawn.h"
@@ -37,6 +38,8 @@
 #include "widgets/reason_dialog.h"
 #include "widgets/status_pill.h"
 #include "widgets/toast.h"
+
+#include <QCoro/QCoroTimer>
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -393,7 +396,7 @@ QWidget *RewardDetailScreen::build(const ReferralRewardRow &r)
         banner = new InfoBanner(orv::tr("ref.card.reconciliation"), Tone::Danger, Glyph::WarningTriangle);
         banner->setObjectName(QStringLiteral("reward-reconciliation"));
     }
-    const QStringList subtitle{oneLine(r.referrerName), oneLine(r.customerName), modeText(r.mode)};
+    const QStringList subtitle{oneLine(r.referrerName), oneLine(readableText(r.customerName)), modeText(r.mode)};
     return new PackPage({.title = orv::tr("ref.card.title", {{"id", QString::number(r.id)}}),
                         .subtitle = subtitle.join(QStringLiteral(" · ")),
                         .actions = actions(r),
@@ -680,6 +683,10 @@ QCoro::Task<> RewardDetailScreen::runSettle(ReferralRewardRow reward)
                                                        std::move(accounts), m_held);
     auto showing = showGuardedDialog(dialog.get());
     co_await std::move(showing);
+    // Closed while its payout ran (Escape, a close from outside): the payout's end must still reach the
+    // user, or a page that never heard of it would pay the reward again.
+    while (self && m_settleWrite->isBusy())
+        co_await QCoro::sleepFor(std::chrono::milliseconds(20));
     if (!self)
         co_return;
     m_held = dialog->held();

@@ -1,6 +1,7 @@
 #include "screens/referral/rewards_tab.h"
 
 #include "api/orv_api.h"
+#include "l10n/coded_text.h"
 #include "l10n/tr.h"
 #include "platform/spawn.h"
 #include "screens/kit_env_of.h"
@@ -54,7 +55,7 @@ std::vector<Col<ReferralRewardRow>> rewardColumns()
                     .cell =
                         [](const Row &r) {
                             return new TwoLine(r.customerName.isEmpty() ? QStringLiteral("—")
-                                                                        : oneLine(r.customerName),
+                                                                        : oneLine(readableText(r.customerName)),
                                                oneLine(r.orderNumber.value_or(QString())));
                         },
                     .flex = 3,

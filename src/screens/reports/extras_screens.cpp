@@ -3,6 +3,7 @@
 #include "api/api_error.h"
 #include "api/json_rules.h"
 #include "api/orv_api.h"
+#include "l10n/coded_text.h"
 #include "l10n/tr.h"
 #include "money/format.h"
 #include "platform/spawn.h"
@@ -455,10 +456,10 @@ private:
             QString head2 = extras::day(at);
             head2 += QStringLiteral(" \u00B7 ") + exText(call, "by");
             if (!jr::at(call, "outcome").is_null())
-                head2 += QStringLiteral(" \u00B7 ") + exText(call, "outcome");
+                head2 += QStringLiteral(" \u00B7 ") + readableText(exText(call, "outcome"));
             column->addWidget(new TextLine(oneLine(head2), Tx::caption().withColor(Pal::muted())));
             if (const QString note = exText(call, "note"); !note.isEmpty())
-                column->addWidget(new PlainLabel(note));
+                column->addWidget(new PlainLabel(readableText(note)));
             if (const Json &next = jr::at(call, "next_contact_at"); !next.is_null())
                 column->addWidget(
                     new TextLine(orv::tr("ex.nextCall") + QStringLiteral(": ") + extras::day(next),
@@ -831,10 +832,17 @@ StakeholdersScreen::StakeholdersScreen(OrvApi *api, const KitEnv &env, QWidget *
             q.insert(QStringLiteral("to"), QStringLiteral("%1-12-31").arg(year, 4, 10, QLatin1Char('0')));
             return extrasApi->extrasGet(QStringLiteral("/v1/finance/stakeholders"), q);
         },
-        [](const Json &answer, std::function<void()>) -> QWidget * {
+        [year](const Json &answer, std::function<void()>) -> QWidget * {
             const Json data = extras::map(jr::at(answer, "data"));
             QVBoxLayout *column = nullptr;
             QWidget *box = exColumnBox(column);
+            // The figures are the year's: the line says which period the accrual and the withdrawals
+            // count, the one the screen asked for.
+            auto *period = new PlainLabel(orv::tr("ex.stk.period", {{"from", Fmt::date(QDate(year, 1, 1))},
+                                                                     {"to", Fmt::date(QDate(year, 12, 31))}}),
+                                          Tx::caption().withColor(Pal::muted()));
+            period->setObjectName(QStringLiteral("ex-stk-period"));
+            column->addWidget(period);
             const Json &unassigned = jr::at(data, "unassigned_withdrawn");
             if (extras::money(unassigned).value_or(Money()).isPositive()) {
                 auto *strip = new InfoBanner(orv::tr("ex.stk.unassigned") + QStringLiteral(": ") +

@@ -3,6 +3,7 @@
 #include "api/models/cash_reports.h"
 #include "api/models/payroll.h"
 #include "api/labels.h"
+#include "l10n/coded_text.h"
 #include "l10n/tr.h"
 #include "money/format.h"
 #include "screens/reports/report_cell.h"
@@ -146,7 +147,7 @@ QWidget *breakdown(const QString &title, const std::vector<NameAmount> &lines, c
                 entry->setToolTip(orv::tr("rep.drill"));
                 entry->setCursor(Qt::PointingHandCursor);
             }
-            top->addWidget(new ReportCell(oneLine(l.name), Tx::cell(), Qt::AlignLeft | Qt::AlignVCenter, tap), 1);
+            top->addWidget(new ReportCell(oneLine(readableText(l.name)), Tx::cell(), Qt::AlignLeft | Qt::AlignVCenter, tap), 1);
             auto *count = new ReportCell(orv::tr("b.rep.count", {{"n", QString::number(l.count)}}),
                                          Tx::caption().withColor(Pal::muted()), Qt::AlignRight | Qt::AlignVCenter, tap);
             count->setMinimumWidth(count->sizeHint().width());
@@ -484,7 +485,7 @@ QWidget *topList(const QString &title, const std::vector<NameAmount> &lines, con
         int position = 1;
         for (const NameAmount &l : lines) {
             auto *row = new QHBoxLayout;
-            row->addWidget(new ReportCell(QString::number(position++) + QStringLiteral(". ") + oneLine(l.name),
+            row->addWidget(new ReportCell(QString::number(position++) + QStringLiteral(". ") + oneLine(readableText(l.name)),
                                           Tx::cell(), Qt::AlignLeft | Qt::AlignVCenter),
                            1);
             row->addWidget(new ReportCell(Fmt::amount(l.amount), Tx::tnum(Tx::money()), Qt::AlignRight | Qt::AlignVCenter));
@@ -689,7 +690,7 @@ QWidget *yearlyBody(const YearlyReport &r, const ReportBodyEnv &env)
     if (!r.categories.empty()) {
         std::vector<YearRowData> cats;
         for (const YearCategory &c : r.categories)
-            cats.push_back({c.name, c.months, c.yearTotal, std::nullopt, std::nullopt, YearLineKind::Outflow, false,
+            cats.push_back({readableText(c.name), c.months, c.yearTotal, std::nullopt, std::nullopt, YearLineKind::Outflow, false,
                             Drill::ofCategory(c.categoryId), QStringLiteral("cat") + QString::number(c.categoryId)});
         column->addWidget(repPanel(orv::tr("b.rep.year.byCategory"), orv::tr("rep.drill"), nullptr,
                                    new YearTable(std::move(cats), r.months, r.legacyMonths, year, env),
@@ -738,7 +739,10 @@ QWidget *fundBody(const PayrollFund &f, const ReportBodyEnv &env)
     column->addWidget(reportTiles({repTile(orv::tr("payroll.accrued"), Tone::Info, t("accrued"),
                                            orv::tr("b.rep.fund.year", {{"year", QString::number(year)}}),
                                            QStringLiteral("fund-accrued")),
-                                   repTile(orv::tr("payroll.advance"), Tone::Violet, t("advances"), {}, QStringLiteral("fund-advances")),
+                                   // "Advance applied" is what was set against the salaries, the figure
+                                   // the months and departments show under the same heading.
+                                   repTile(orv::tr("payroll.advance"), Tone::Violet, t("advance_applied"), {},
+                                           QStringLiteral("fund-advances")),
                                    repTile(orv::tr("payroll.paid"), Tone::Success, t("paid"), {}, QStringLiteral("fund-paid")),
                                    repTile(orv::tr("payroll.remaining"), Tone::Warning, t("remaining"), {},
                                            QStringLiteral("fund-remaining"))}));
@@ -800,7 +804,7 @@ QWidget *fundBody(const PayrollFund &f, const ReportBodyEnv &env)
     money("payroll.accrued", &PayrollMonth::accrued, "accrued", false, true);
     if (breakdownShown)
         money("rep.fund.deductions", &PayrollMonth::deductions, "deductions", true, false);
-    money("payroll.advance", &PayrollMonth::advances, "advances", true, true);
+    money("payroll.advance", &PayrollMonth::advanceApplied, "advance_applied", true, true);
     money("payroll.paid", &PayrollMonth::paid, "paid", true, true);
     money("payroll.remaining", &PayrollMonth::remaining, "remaining", false, true);
     cols.push_back({.title = orv::tr("exp.form.due"),
@@ -850,6 +854,7 @@ QWidget *fundBody(const PayrollFund &f, const ReportBodyEnv &env)
         dmoney("rep.fund.gross", &FundDepartment::gross, false);
         dmoney("rep.fund.deductions", &FundDepartment::deductions, true);
         dmoney("rep.fund.net", &FundDepartment::net, false);
+        dmoney("payroll.advance", &FundDepartment::advanceApplied, true);
         dmoney("payroll.paid", &FundDepartment::paid, true);
         dmoney("payroll.remaining", &FundDepartment::remaining, false);
         auto *deps = new OrvTable<FundDepartment>(std::move(dcols), f.byDepartment, {.rowHeight = 40, .shrinkWrap = true});

@@ -4,6 +4,7 @@
 #include "api/models/debts.h"
 #include "api/models/expense_analysis.h"
 #include "api/orv_api.h"
+#include "l10n/coded_text.h"
 #include "l10n/tr.h"
 #include "money/format.h"
 #include "platform/spawn.h"
@@ -220,7 +221,7 @@ QWidget *ExpenseAnalysisView::buildContent(const ExpenseAnalysis &report)
                     .cell = [shared](const ExpenseLine &l) -> QWidget * {
                         if (!l.row)
                             return cellText(orv::tr("rep.exp.total"), Tx::cell().withWeight(700));
-                        return cellText(oneLine(l.row->categoryName));
+                        return cellText(oneLine(readableText(l.row->categoryName)));
                     },
                     .width = 230});
     for (const QString &month : months) {

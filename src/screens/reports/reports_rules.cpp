@@ -2,6 +2,7 @@
 
 #include "api/json_rules.h"
 #include "api/models/cash_reports.h"
+#include "l10n/coded_text.h"
 #include "l10n/l10n.h"
 #include "l10n/tr.h"
 #include "money/format.h"
@@ -402,7 +403,7 @@ QString debtorLastCall(const Json &row)
         return orv::tr("ex.noCalls");
     QString out = day(jr::at(call, "at"));
     if (const QString note = text(jr::at(call, "note")); !note.isEmpty())
-        out += QStringLiteral(" \u2014 ") + note;
+        out += QStringLiteral(" \u2014 ") + readableText(note);
     return out;
 }
 

@@ -1,6 +1,7 @@
 #include "screens/security/recovery_codes_view.h"
 
 #include "l10n/tr.h"
+#include "platform/file_pick_widget.h"
 #include "platform/secret_file.h"
 #include "platform/spawn.h"
 #include "screens/security/secret_clipboard.h"
@@ -43,6 +44,7 @@ QCoro::Task<std::optional<QString>> saveCodesWithDialog(QWidget *context, QByteA
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setDefaultSuffix(QStringLiteral("txt"));
+    applyFileDialogTexts(*dialog);
     dialog->setLabelText(QFileDialog::Accept, orv::tr("f2g.totp.saveCodes"));
     dialog->setLabelText(QFileDialog::Reject, orv::tr("btn.cancel"));
     dialog->setWindowModality(Qt::ApplicationModal);

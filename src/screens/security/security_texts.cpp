@@ -3,6 +3,7 @@
 #include "api/api_error.h"
 #include "api/json_rules.h"
 #include "api/models/security_records.h"
+#include "l10n/coded_text.h"
 #include "l10n/tr.h"
 #include "money/format.h"
 #include "money/money.h"
@@ -50,9 +51,10 @@ QString auditEntryValue(const std::string &key, const Json &v)
         if (const std::optional<Money> m = Money::tryParse(jr::textForm(v)))
             return Fmt::amount(*m);
     }
-    // A code the tables name ("channel": "call") reads as its name.
+    // A code the tables name ("channel": "call") reads as its name; a text the server keeps coded, as
+    // its words.
     if (v.is_string())
-        return auditText("f2g.audit.value." + key + "." + v.get<std::string>(), auditValue(v));
+        return auditText("f2g.audit.value." + key + "." + v.get<std::string>(), readableText(auditValue(v)));
     return auditValue(v);
 }
 
@@ -87,13 +89,26 @@ QString auditDetails(const Json &details)
 {
     if (!details.is_object())
         return {};
-    return auditEntries(details, QStringLiteral(" \u00B7 "), true);
+    // The cell shows two lines: the figures go first and the free text the user typed last, so what
+    // gives way to "…" (and stays whole in the tooltip) is text, never an amount.
+    Json ordered = Json::object();
+    for (const int pass : {0, 1, 2})
+        for (auto it = details.begin(); it != details.end(); ++it) {
+            const QString k = QString::fromStdString(it.key()).toLower();
+            const bool figure = k.contains(u"amount") || k.contains(u"sum");
+            const bool freeText = !figure && it.value().is_string() &&
+                                  (k.contains(u"comment") || k.contains(u"reason") || k.contains(u"note") ||
+                                   k.contains(u"description") || k.contains(u"purpose"));
+            if ((pass == 0 && figure) || (pass == 1 && !figure && !freeText) || (pass == 2 && freeText))
+                ordered[it.key()] = it.value();
+        }
+    return auditEntries(ordered, QStringLiteral(" \u00B7 "), true);
 }
 
 QString auditActionLabel(const AuditLogRow &row)
 {
     if (!row.actionLabel.isEmpty())
-        return row.actionLabel;
+        return readableText(row.actionLabel);
     return auditText("f2g.audit.action." + row.action.toStdString(), row.action);
 }
 

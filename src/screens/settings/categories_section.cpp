@@ -1,6 +1,7 @@
 #include "screens/settings/categories_section.h"
 
 #include "api/orv_api.h"
+#include "l10n/coded_text.h"
 #include "l10n/tr.h"
 #include "platform/spawn.h"
 #include "screens/settings/settings_card.h"
@@ -64,7 +65,7 @@ CategoryEditor::CategoryEditor(QWidget *context, Services &services, std::option
         m_requiresComment = m_category->requiresComment;
     }
     QPointer<CategoryEditor> self(this);
-    m_name = new QLineEdit(m_category ? m_category->name : QString());
+    m_name = new QLineEdit(m_category ? readableText(m_category->name) : QString());
     m_name->setObjectName(QStringLiteral("category-name"));
     m_name->setPlaceholderText(orv::tr("b.set.cat.name.hint"));
     decorateSettingsField(m_name);
@@ -130,11 +131,15 @@ void CategoryEditor::save()
 {
     if (isBusy())
         return;
-    const QString name = m_name->text().trimmed();
+    QString name = m_name->text().trimmed();
     if (name.isEmpty()) {
         showError(orv::tr("b.set.cat.nameRequired"));
         return;
     }
+    // A name the server wrote in no language and the user left as it reads keeps its form, so it
+    // still follows the reader's language.
+    if (m_category && name == readableText(m_category->name).trimmed())
+        name = m_category->name;
     spawn(runSave(name), "save a category");
 }
 
@@ -206,7 +211,7 @@ QWidget *CategoriesSection::build(const std::vector<Category> &rows)
     std::vector<Col<Category>> cols;
     cols.push_back({orv::tr("money.col.category"),
                     [](const Category &c) -> QWidget * {
-                        auto *t = new TextLine(c.name, c.isActive ? Tx::bodyStrong() : Tx::bodyMuted());
+                        auto *t = new TextLine(readableText(c.name), c.isActive ? Tx::bodyStrong() : Tx::bodyMuted());
                         return t;
                     },
                     3});

@@ -133,6 +133,8 @@ constexpr int kActualWidth = 200;
 constexpr int kDiffWidth = 120;
 constexpr int kSignWidth = 32;
 constexpr int kSignGap = 4;
+// The narrowest a reason field becomes before the row is too wide for the page.
+constexpr int kReasonMinWidth = 120;
 
 QWidget *diffView(const Money &diff)
 {
@@ -171,9 +173,11 @@ OpeningWidths openingWidths(const OpeningDoc &doc)
     w.actual = std::max(w.actual, kSignWidth + kSignGap + probe.widthFor(Fmt::amount(widest) + QStringLiteral(" 000")));
     const MoneyText diff(-(widest + widest), {.style = Tx::tnum(Tx::cell()), .isSigned = true});
     w.diff = std::max(w.diff, diff.sizeHint().width());
+    // The column's title shows whole; the field's hint gives way to the page's width (it is also the
+    // field's tooltip), so with the wide rail the row still ends inside the window.
     const qreal hint = textAdvance(QApplication::font(), orv::tr("b.adm.op.reasonRequired")) + 2 * kFieldPadding + 8;
     const qreal title = textAdvance(Tx::columnHead().font(), orv::tr("b.adm.op.col.reason"));
-    w.reason = int(std::ceil(std::max(hint, title)));
+    w.reason = int(std::ceil(std::max(std::min<qreal>(hint, kReasonMinWidth), title)));
     return w;
 }
 
@@ -384,8 +388,10 @@ void OpeningCard::refreshDiff(const QString &key)
             clearSettingsLayout(cell->layout());
             cell->layout()->addWidget(diffView(diff));
         }
-        if (auto *reason = qobject_cast<QLineEdit *>(m_reasonFields.value(key)))
+        if (auto *reason = qobject_cast<QLineEdit *>(m_reasonFields.value(key))) {
             reason->setPlaceholderText(diff.isZero() ? QString() : orv::tr("b.adm.op.reasonRequired"));
+            reason->setToolTip(reason->placeholderText());
+        }
     }
 }
 
@@ -458,6 +464,7 @@ QWidget *OpeningCard::lineRow(const OpeningLine &line, bool editable)
         auto *reason = new QLineEdit(m_reasons.value(key));
         reason->setObjectName(QStringLiteral("opening-reason-") + key);
         reason->setPlaceholderText(diff.isZero() ? QString() : orv::tr("b.adm.op.reasonRequired"));
+        reason->setToolTip(reason->placeholderText());
         decorateSettingsField(reason);
         // The hint "reason required" shows whole; the name beside it gives way first.
         reason->setMinimumWidth(widths.reason);

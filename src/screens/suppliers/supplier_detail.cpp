@@ -1,6 +1,7 @@
 #include "screens/suppliers/supplier_detail.h"
 
 #include "api/labels.h"
+#include "l10n/coded_text.h"
 #include "screens/customers/customers_rules.h"
 #include "api/models/capabilities.h"
 #include "api/models/expenses.h"
@@ -270,7 +271,7 @@ QWidget *SupplierDetailScreen::expensesPanel(const SupplierDebtDetail &detail)
                     .cell = [](const SupplierExpense &e) { return cellText(QStringLiteral("XAR-") + QString::number(e.id)); },
                     .width = 110});
     cols.push_back({.title = orv::tr("money.detail.comment"),
-                    .cell = [](const SupplierExpense &e) { return cellText(oneLine(e.description)); },
+                    .cell = [](const SupplierExpense &e) { return cellText(oneLine(readableText(e.description))); },
                     .flex = 4});
     cols.push_back({.title = orv::tr("exp.col.amount"),
                     .cell = [](const SupplierExpense &e) { return cellMoney(e.amount); },
@@ -309,7 +310,7 @@ QWidget *SupplierDetailScreen::paymentsPanel(const SupplierDebtDetail &detail)
                         },
                     .flex = 3});
     cols.push_back({.title = orv::tr("money.detail.comment"),
-                    .cell = [](const MoneyRecord &r) { return cellMuted(oneLine(r.comment)); },
+                    .cell = [](const MoneyRecord &r) { return cellMuted(oneLine(readableText(r.comment))); },
                     .flex = 4});
     cols.push_back({.title = orv::tr("money.col.account"),
                     .cell = [](const MoneyRecord &r) { return cellText(r.account.name); },

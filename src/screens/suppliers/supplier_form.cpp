@@ -30,6 +30,10 @@ namespace orv {
 
 namespace {
 
+// The lines kept under every field for its hint or error: the registry's notes and the save's field
+// errors take two at most at the fields' widths.
+constexpr int kMessageLines = 2;
+
 struct SupplierFieldSpec
 {
     const char *key;
@@ -127,8 +131,8 @@ SupplierFormScreen::SupplierFormScreen(Services &services, QWidget *parent)
         m_error = orv::tr(carriedOut ? "pending.done" : "pending.notDone");
         render();
     });
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(Space::kPage, Space::kL, Space::kPage, Space::kXxl);
+    // The form scrolls when the window is short for it (a banner above, the notes under its fields).
+    QVBoxLayout *column = lay::page(this);
     column->setSpacing(Space::kL);
     column->addWidget(new BackRow);
     column->addWidget(new PageHeader(orv::tr("acc.sup.add"), orv::tr("acc.sup.sub")));
@@ -149,6 +153,9 @@ SupplierFormScreen::SupplierFormScreen(Services &services, QWidget *parent)
         edit->setObjectName(QStringLiteral("sf-") + key);
         auto *box = new FieldBox(orv::tr(labelKey.toStdString()), edit, required);
         box->setFixedWidth(width);
+        // A hint or an error appears under a field as the registry answers or a save is refused: the
+        // room for it is kept, so no field moves under the pointer.
+        box->setReservedLines(kMessageLines);
         m_edits.insert(key, edit);
         m_boxes.insert(key, box);
         flow->addWidget(box);
@@ -165,6 +172,7 @@ SupplierFormScreen::SupplierFormScreen(Services &services, QWidget *parent)
     m_inn->setFixedWidth(320);
     connect(m_inn, &InnAutofill::errorCleared, this, [this] { m_fieldErrors.remove(QStringLiteral("inn")); });
     m_boxes.insert(QStringLiteral("inn"), m_inn->box());
+    m_inn->box()->setReservedLines(kMessageLines);
     flow->addWidget(m_inn);
     for (const SupplierFieldSpec &f : kSupplierFields)
         addField(QString::fromLatin1(f.key), QString::fromLatin1(f.label), f.width,

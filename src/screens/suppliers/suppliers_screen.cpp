@@ -42,11 +42,15 @@ Capabilities supplierCaps(const Services &services)
     return services.session ? services.session->caps() : Capabilities();
 }
 
-QWidget *supplierPillCell(DueState state)
+QWidget *supplierPillCell(const SupplierDebt &r)
 {
     auto *box = new QWidget;
     auto *row = lay::row(box);
-    row->addWidget(new StatusPill(label(state), dueStateTone(state), false, true));
+    // A supplier found by name that owes nothing has no due date to be late on: it says so.
+    if (r.debt.isZero() && r.overdue.isZero() && r.dueToday.isZero())
+        row->addWidget(new StatusPill(orv::tr("sup.noDebt"), Tone::Neutral, false, true));
+    else
+        row->addWidget(new StatusPill(label(r.dueState()), dueStateTone(r.dueState()), false, true));
     row->addStretch(1);
     return box;
 }
@@ -229,7 +233,7 @@ std::vector<Col<SupplierDebt>> SuppliersScreen::columns(const DataListPage<Suppl
                         },
                     .width = 112});
     cols.push_back({.title = orv::tr("list.status"),
-                    .cell = [](const SupplierDebt &r) { return supplierPillCell(r.dueState()); },
+                    .cell = [](const SupplierDebt &r) { return supplierPillCell(r); },
                     .width = 150});
     return cols;
 }

@@ -8,11 +8,15 @@
 #include "widgets/plain_label.h"
 #include "widgets/text_line.h"
 
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace orv {
 
@@ -101,17 +105,22 @@ FieldBox::FieldBox(const QString &label, QWidget *child, bool required, std::opt
         column->addWidget(m_child);
     }
 
-    m_errorRow = new QWidget(this);
+    // The error or the hint under the field.
+    m_messages = new QWidget(this);
+    auto *messages = lay::column(m_messages);
+    m_errorRow = new QWidget(m_messages);
     auto *errorLine = lay::row(m_errorRow, Space::kS);
     errorLine->addWidget(new FieldErrorIcon(m_errorRow), 0, Qt::AlignTop);
     m_errorText = new PlainLabel({}, Tx::caption().withColor(Pal::negativeText()), m_errorRow);
     m_errorText->setObjectName(QStringLiteral("field-error"));
     errorLine->addWidget(m_errorText, 1);
-    column->addWidget(m_errorRow);
+    messages->addWidget(m_errorRow);
 
-    m_hintText = new PlainLabel({}, Tx::caption(), this);
+    m_hintText = new PlainLabel({}, Tx::caption(), m_messages);
     m_hintText->setObjectName(QStringLiteral("field-hint"));
-    column->addWidget(m_hintText);
+    messages->addWidget(m_hintText);
+    messages->addStretch(1);
+    column->addWidget(m_messages);
     // Beside a taller neighbour (one showing an error) the label stays on the row's top line.
     column->addStretch(1);
     refresh();
@@ -137,6 +146,14 @@ void FieldBox::setHint(const std::optional<QString> &hint)
     refresh();
 }
 
+void FieldBox::setReservedLines(int lines)
+{
+    m_reservedLines = std::max(lines, 0);
+    const int line = int(std::ceil(QFontMetricsF(Tx::caption().font()).lineSpacing()));
+    m_messages->setMinimumHeight(m_reservedLines * line);
+    refresh();
+}
+
 bool FieldBox::showsError() const
 {
     return m_error.has_value();
@@ -155,6 +172,7 @@ void FieldBox::refresh()
     m_errorRow->setVisible(m_error.has_value());
     m_hintText->setText(m_hint.value_or(QString()));
     m_hintText->setVisible(!m_error && m_hint);
+    m_messages->setVisible(m_reservedLines > 0 || m_error || m_hint);
 }
 
 } // namespace orv

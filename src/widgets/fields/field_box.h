@@ -24,6 +24,10 @@ public:
     bool isRequired() const { return m_required; }
     void setError(const std::optional<QString> &error);
     void setHint(const std::optional<QString> &hint);
+    // Keeps the room of `lines` lines under the field whether or not a hint or an error stands there,
+    // so the fields of a form do not move when one appears (a click meant for the next field or for
+    // Save lands where it was aimed). A longer message still shows whole.
+    void setReservedLines(int lines);
     // The line under the field now shown: the error, else the hint, else empty.
     QString shownLine() const;
     bool showsError() const;
@@ -36,9 +40,11 @@ private:
     std::optional<QString> m_error;
     std::optional<QString> m_hint;
     TextLine *m_label;
+    QWidget *m_messages;
     QWidget *m_errorRow;
     PlainLabel *m_errorText;
     PlainLabel *m_hintText;
+    int m_reservedLines = 0;
 };
 
 } // namespace orv

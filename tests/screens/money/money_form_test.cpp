@@ -338,6 +338,32 @@ TEST_F(MoneyForm, ADoubleClickOnPostSendsOneRequest)
     EXPECT_EQ(result, true);
 }
 
+// After the post went through the page reads the new balance before it closes: a press meanwhile would
+// post the same entry again under a new key.
+TEST_F(MoneyForm, APressWhileAPostedFormReadsTheNewBalanceSendsNothing)
+{
+    MoneyFormScreen *f = open(Direction::Outflow);
+    f->chooseType(OperationType::OtherOut);
+    f->chooseCategory(10);
+    typeAmount(f->amountField(), QStringLiteral("100"));
+    for (const auto &[route, rows] : {std::pair{QStringLiteral("GET /v1/accounting/cashboxes"), &cashboxes},
+                                      std::pair{QStringLiteral("GET /v1/accounting/bank-accounts"), &banks}}) {
+        on(route, [rows = rows](const HttpRequest &) {
+            Json body = Json::object();
+            body["data"] = *rows;
+            return FakeReply::json(200, body).after(400ms);
+        });
+    }
+    QTest::mouseClick(f->postButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return api().writes.size() == 1u && !f->isBusy(); }));
+    ASSERT_FALSE(closed) << "the page is still reading the new balance";
+    QTest::mouseClick(f->postButton(), Qt::LeftButton);
+    f->post();
+    ASSERT_TRUE(waitFor([&] { return closed; }));
+    EXPECT_EQ(api().writes.size(), 1u);
+    EXPECT_EQ(result, true);
+}
+
 TEST_F(MoneyForm, APostedEntryStoresItsChoicesAndReportsTheNewBalance)
 {
     LangGuard lang(AppLang::En);

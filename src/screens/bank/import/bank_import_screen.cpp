@@ -7,6 +7,7 @@
 #include "api/orv_api.h"
 #include "api/paged.h"
 #include "api/safe_file_name.h"
+#include "l10n/coded_text.h"
 #include "l10n/l10n.h"
 #include "l10n/tr.h"
 #include "money/format.h"
@@ -1046,7 +1047,7 @@ QWidget *BankImportScreen::rowsList(const BankImport &imp)
             const Tone tone = view == u"rejected" ? Tone::Danger : Tone::Warning;
             cols.push_back({.title = orv::tr("imp.col.reason"),
                             .cell = [tone](const BankImportRow &r) -> QWidget * {
-                                return new TwoLine(r.reason.value_or(QStringLiteral("—")), r.rawText(),
+                                return new TwoLine(r.reason ? readableText(*r.reason) : QStringLiteral("—"), r.rawText(),
                                                    Tx::cell().withColor(toneText(tone)));
                             },
                             .flex = 4});

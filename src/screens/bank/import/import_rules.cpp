@@ -3,6 +3,7 @@
 #include "api/json_rules.h"
 #include "api/models/bank_import.h"
 #include "l10n/tr.h"
+#include "platform/file_size_text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,12 +31,7 @@ QString importStageLabel(const QString &code)
 
 QString importSizeText(qint64 bytes)
 {
-    constexpr qint64 kMiB = 1024 * 1024;
-    if (bytes < kMiB)
-        return tr("files.size.kb", {{"n", QString::number((std::max<qint64>(bytes, 0) + 1023) / 1024)}});
-    // One decimal, rounded half up on exact tenths of a MiB, in integer arithmetic.
-    const qint64 tenths = (bytes * 10 + kMiB / 2) / kMiB;
-    return tr("files.size.mb", {{"n", QString::number(tenths / 10) + u'.' + QString::number(tenths % 10)}});
+    return fileSizeText(bytes);
 }
 
 int importStep(const BankImport *import, bool mappingEdit)

@@ -7,6 +7,7 @@
 #include "api/models/money_record.h"
 #include "api/orv_api.h"
 #include "api/paged.h"
+#include "l10n/coded_text.h"
 #include "l10n/tr.h"
 #include "money/format.h"
 #include "money/money_input.h"
@@ -523,7 +524,7 @@ QCoro::Task<> BankMatchScreen::pickPayment()
                         r.counterparty && !r.counterparty->name.isEmpty() ? r.counterparty->name : opLabel(r);
                     QString second = Fmt::date(r.date) + QStringLiteral(" · ") + opLabel(r);
                     if (!r.comment.isEmpty())
-                        second += QStringLiteral(" · ") + r.comment;
+                        second += QStringLiteral(" · ") + readableText(r.comment);
                     auto *row = Btn::ghost(
                         r.number + QStringLiteral(" · ") + name + QStringLiteral("  —  ") +
                             Fmt::som(r.amount) + QStringLiteral("  ·  ") + second,
@@ -649,7 +650,8 @@ LinePostInput BankMatchScreen::postInput() const
     in.purchaseOrderId = m_purchaseOrderId;
     in.allocations = *m_allocations;
     for (const Category &c : *m_categories) {
-        if (c.name.toLower().contains(QStringLiteral("bank"))) {
+        // The bank's own category: by its group, else by a name that says so.
+        if (c.group == u"bank" || readableText(c.name).toLower().contains(QStringLiteral("bank"))) {
             in.feeCategoryId = c.id;
             break;
         }
@@ -839,12 +841,12 @@ QWidget *BankMatchScreen::linePanel()
             QString first = m.paymentNumber.isEmpty() ? QStringLiteral("#") + QString::number(m.paymentId)
                                                       : m.paymentNumber;
             if (!m.operationLabel.isEmpty())
-                first += QStringLiteral(" · ") + m.operationLabel;
+                first += QStringLiteral(" · ") + readableText(m.operationLabel);
             QString second;
             if (removed) {
                 second = orv::tr("line.link.removed");
                 if (m.unmatchReason && !m.unmatchReason->isEmpty())
-                    second += QStringLiteral(": ") + *m.unmatchReason;
+                    second += QStringLiteral(": ") + readableText(*m.unmatchReason);
             } else {
                 second = orv::tr(m.kind == u"posted" ? "line.link.posted" : "line.link.linked");
                 if (!m.createdBy.isEmpty())
@@ -1074,7 +1076,7 @@ QWidget *BankMatchScreen::postPanel()
         if (linePostNeedsCategory(m_postType) || m_postType == u"bank_fee_out") {
             SelectField<qint64>::Options options;
             for (const Category &c : *m_categories)
-                options.emplace_back(c.id, c.name);
+                options.emplace_back(c.id, readableText(c.name));
             auto *select = new SelectField<qint64>(m_categoryId, options, [this](const qint64 &id) {
                 m_categoryId = id;
                 refreshSums();

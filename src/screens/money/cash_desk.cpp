@@ -1,0 +1,577 @@
+#include "screens/money/cash_desk.h"
+
+#include "api/models/expense_analysis.h"
+#include "api/models/money_record.h"
+#include "api/orv_api.h"
+#include "l10n/tr.h"
+#include "money/format.h"
+#include "platform/spawn.h"
+#include "screens/kit_env_of.h"
+#include "session/services.h"
+#include "session/session_controller.h"
+#include "api/models/capabilities.h"
+#include "theme/metrics.h"
+#include "theme/palette.h"
+#include "widgets/book_watch.h"
+#include "widgets/btn.h"
+#include "widgets/error_state.h"
+#include "widgets/fields/field_box.h"
+#include "widgets/fields/money_field.h"
+#include "widgets/info_banner.h"
+#include "widgets/kit_env.h"
+#include "widgets/layout_kit.h"
+#include "widgets/list/cells.h"
+#include "widgets/list/money_record_cells.h"
+#include "widgets/list/two_line.h"
+#include "widgets/loading_box.h"
+#include "widgets/money_text.h"
+#include "widgets/page_header.h"
+#include "widgets/panel.h"
+#include "widgets/plain_label.h"
+#include "widgets/segment_tabs.h"
+#include "widgets/stat_tile.h"
+#include "widgets/status_pill.h"
+#include "widgets/text_line.h"
+#include "widgets/toast.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
+namespace orv {
+
+namespace {
+
+// A cashbox's card: tapped to choose it.
+class DeskCard final : public QWidget
+{
+public:
+    DeskCard(bool selected, std::function<void()> onTap)
+        : m_selected(selected)
+        , m_onTap(std::move(onTap))
+    {
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const qreal w = m_selected ? 1.5 : 1.0;
+        p.setPen(QPen(m_selected ? Pal::accent() : Pal::line(), w));
+        p.setBrush(m_selected ? Pal::accentSoft() : Pal::white());
+        p.drawRoundedRect(QRectF(rect()).adjusted(w / 2, w / 2, -w / 2, -w / 2), 12, 12);
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onTap) {
+            const auto tap = m_onTap;
+            tap();
+        }
+    }
+
+private:
+    bool m_selected;
+    std::function<void()> m_onTap;
+};
+
+QString shiftTime(const std::optional<QDateTime> &at)
+{
+    return at ? Fmt::time(*at) : QStringLiteral("—");
+}
+
+std::vector<Col<CashbookRow>> deskBookColumns(const DataListPage<CashbookRow>::PageRef &page)
+{
+    std::vector<Col<CashbookRow>> cols;
+    cols.push_back({.title = orv::tr("money.col.date"),
+                    .cell = [](const CashbookRow &r) { return recordDateCell(r.record); },
+                    .width = 100});
+    cols.push_back({.title = orv::tr("money.col.doc"),
+                    .cell = [](const CashbookRow &r) { return recordDocCell(r.record); },
+                    .flex = 5});
+    cols.push_back({.title = orv::tr("a.col.typeComment"),
+                    .cell = [](const CashbookRow &r) {
+                        return new TwoLine(oneLine(opLabel(r.record)), oneLine(r.record.comment));
+                    },
+                    .flex = 4});
+    cols.push_back({.title = orv::tr("money.col.in"),
+                    .cell = [](const CashbookRow &r) -> QWidget * {
+                        if (r.record.direction != Direction::Inflow)
+                            return new QWidget;
+                        return new MoneyText(r.record.amount, {.style = Tx::money().withColor(Pal::positiveText())});
+                    },
+                    .width = 160,
+                    .align = kAlignNumeric,
+                    .total = [page](bool grand) { return totalCell(page, QStringLiteral("in"), grand); }});
+    cols.push_back({.title = orv::tr("money.col.out"),
+                    .cell = [](const CashbookRow &r) -> QWidget * {
+                        if (r.record.direction != Direction::Outflow)
+                            return new QWidget;
+                        return new MoneyText(r.record.amount);
+                    },
+                    .width = 160,
+                    .align = kAlignNumeric,
+                    .total = [page](bool grand) { return totalCell(page, QStringLiteral("out"), grand); }});
+    cols.push_back({.title = orv::tr("cash.balance"),
+                    .cell = [](const CashbookRow &r) { return new MoneyText(r.balanceAfter, {.style = Tx::moneyStrong()}); },
+                    .width = 170,
+                    .align = kAlignNumeric,
+                    .total = [page](bool grand) -> QWidget * {
+                        return grand ? totalCell(page, QStringLiteral("closing"), true) : nullptr;
+                    }});
+    return cols;
+}
+
+QWidget *deskAmount(const std::optional<Money> &amount, bool muted = false)
+{
+    return cellMoney(amount, {.muted = muted});
+}
+
+std::vector<Col<Shift>> deskShiftColumns(const DataListPage<Shift>::PageRef &)
+{
+    std::vector<Col<Shift>> cols;
+    cols.push_back({.title = orv::tr("cash.col.opened"),
+                    .cell = [](const Shift &s) {
+                        return new TwoLine(Fmt::date(s.openedAt) + u' ' + Fmt::time(s.openedAt), oneLine(s.openedBy));
+                    },
+                    .flex = 3});
+    cols.push_back({.title = orv::tr("cash.col.closed"),
+                    .cell = [](const Shift &s) -> QWidget * {
+                        if (s.isOpen)
+                            return new StatusPill(orv::tr("a.cash.shift.open"), Tone::Success, false, true);
+                        return new TwoLine(shiftTime(s.closedAt), oneLine(s.closedBy));
+                    },
+                    .flex = 3});
+    cols.push_back({.title = orv::tr("cash.col.opening"),
+                    .cell = [](const Shift &s) { return deskAmount(s.openingBalance, true); },
+                    .width = 130,
+                    .align = kAlignNumeric});
+    cols.push_back({.title = orv::tr("cash.day.in"),
+                    .cell = [](const Shift &s) { return deskAmount(s.cashIn, true); },
+                    .width = 120,
+                    .align = kAlignNumeric});
+    cols.push_back({.title = orv::tr("cash.day.out"),
+                    .cell = [](const Shift &s) { return deskAmount(s.cashOut, true); },
+                    .width = 120,
+                    .align = kAlignNumeric});
+    cols.push_back({.title = orv::tr("cash.col.expected"),
+                    .cell = [](const Shift &s) { return deskAmount(s.expectedBalance); },
+                    .width = 130,
+                    .align = kAlignNumeric});
+    cols.push_back({.title = orv::tr("cash.col.actual"),
+                    .cell = [](const Shift &s) { return deskAmount(s.actualBalance); },
+                    .width = 130,
+                    .align = kAlignNumeric});
+    cols.push_back({.title = orv::tr("cash.col.diff"),
+                    .cell = [](const Shift &s) -> QWidget * {
+                        if (!s.diff)
+                            return deskAmount(std::nullopt);
+                        auto *box = new QWidget;
+                        auto *column = lay::column(box);
+                        column->addStretch(1);
+                        column->addWidget(new MoneyText(*s.diff, {.isSigned = true, .colorize = true}));
+                        if (s.diffStatus == u"pending") {
+                            auto *note = new TextLine(orv::tr("shift.diff.pending"), Tx::caption().withColor(Pal::amber()));
+                            note->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+                            column->addWidget(note);
+                        }
+                        column->addStretch(1);
+                        return box;
+                    },
+                    .width = 170,
+                    .align = kAlignNumeric});
+    return cols;
+}
+
+} // namespace
+
+CashDeskScreen::CashDeskScreen(Services &services, ShellController *, QWidget *parent)
+    : QWidget(parent)
+    , m_services(services)
+{
+    setObjectName(QStringLiteral("cash-desk"));
+    QVBoxLayout *column = lay::page(this);
+    column->addWidget(new PageHeader(orv::tr("nav.cash"), orv::tr("cash.subtitle")));
+    auto *body = new QWidget;
+    m_body = lay::column(body, Space::kXl);
+    column->addWidget(body, 1);
+    // A shift opened or closed, or an entry posted, anywhere: the desk reads its cashboxes again.
+    followBooks(this, kitEnvOf(services), Book::Cash, [this] { spawn(reload(), "reload the cash desk"); });
+    rebuild();
+    spawn(reload(), "load the cash desk");
+}
+
+CashDeskScreen::~CashDeskScreen() = default;
+
+const Account *CashDeskScreen::chosen() const
+{
+    for (const Account &a : m_cashboxes)
+        if (m_selected && a.ref.id == *m_selected)
+            return &a;
+    return nullptr;
+}
+
+void CashDeskScreen::select(qint64 cashboxId)
+{
+    if (m_selected == cashboxId)
+        return;
+    m_selected = cashboxId;
+    rebuild();
+}
+
+QCoro::Task<> CashDeskScreen::reload()
+{
+    QPointer<CashDeskScreen> self(this);
+    OrvApi *api = m_services.api;
+    const quint64 generation = ++m_generation;
+    m_loading = true;
+    std::vector<Account> boxes;
+    std::exception_ptr failure;
+    try {
+        boxes = co_await api->cashboxes();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || generation != m_generation)
+        co_return;
+    m_loading = false;
+    m_error = failure;
+    if (!failure) {
+        m_cashboxes.clear();
+        for (Account &a : boxes)
+            if (a.isActive && a.canUse)
+                m_cashboxes.push_back(std::move(a));
+        // The chosen cashbox stays chosen; else the first with an open shift, else the first.
+        if (!chosen()) {
+            m_selected.reset();
+            for (const Account &a : m_cashboxes)
+                if (a.openShift) {
+                    m_selected = a.ref.id;
+                    break;
+                }
+            if (!m_selected && !m_cashboxes.empty())
+                m_selected = m_cashboxes.front().ref.id;
+        }
+    }
+    rebuild();
+}
+
+void CashDeskScreen::rebuild()
+{
+    lay::clear(m_body);
+    if (m_error) {
+        m_body->addWidget(new ErrorState(m_error, [this] { spawn(reload(), "load the cash desk"); }));
+        return;
+    }
+    if (m_cashboxes.empty()) {
+        if (m_loading)
+            m_body->addWidget(new LoadingBox);
+        else
+            m_body->addWidget(new PlainLabel(orv::tr("day.cash.none"), Tx::bodyMuted()));
+        m_body->addStretch(1);
+        return;
+    }
+    auto *cards = new QWidget;
+    auto *row = lay::row(cards, Space::kL);
+    for (const Account &a : m_cashboxes)
+        row->addWidget(card(a), 1);
+    // Room for cards of other cashboxes keeps one cashbox's card from filling the width.
+    for (std::size_t i = m_cashboxes.size(); i < 3; ++i)
+        row->addStretch(1);
+    m_body->addWidget(cards);
+    if (const Account *box = chosen()) {
+        m_body->addWidget(shiftPanel(*box));
+        m_body->addWidget(lists(*box), 1);
+    }
+}
+
+QWidget *CashDeskScreen::card(const Account &box)
+{
+    const qint64 id = box.ref.id;
+    auto *card = new DeskCard(m_selected == id, [this, id] { select(id); });
+    card->setObjectName(QStringLiteral("cashdesk-card-") + QString::number(id));
+    card->setFixedHeight(96);
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(14, 12, 14, 12);
+    column->setSpacing(Space::kXs);
+    column->addWidget(new TextLine(oneLine(box.ref.name), Tx::bodyStrong()));
+    column->addWidget(new MoneyText(box.balance, {.style = Tx::keyFigure(), .currency = true,
+                                                  .align = Qt::AlignLeft | Qt::AlignVCenter}));
+    auto *state = box.openShift
+                      ? new TextLine(orv::tr("cash.shiftOpen", {{"time", shiftTime(box.openShift->openedAt)}}),
+                                     Tx::caption().withColor(toneText(Tone::Success)))
+                      : new TextLine(orv::tr("cash.shiftClosed"), Tx::caption().withColor(Pal::amber()));
+    state->setObjectName(QStringLiteral("cashdesk-state-") + QString::number(id));
+    column->addWidget(state);
+    return card;
+}
+
+QWidget *CashDeskScreen::shiftPanel(const Account &box)
+{
+    auto *inner = new QWidget;
+    auto *column = lay::column(inner, Space::kL);
+    auto *top = lay::row(nullptr, Space::kL);
+    QString state;
+    if (box.openShift) {
+        state = orv::tr("a.cash.day.shiftOpen",
+                        {{"time", shiftTime(box.openShift->openedAt)}, {"by", box.openShift->openedBy}});
+    } else {
+        state = orv::tr("a.cash.shift.closed") + QStringLiteral(" · ") + orv::tr("a.cash.openToRecord");
+    }
+    auto *title = new TwoLine(orv::tr("a.cash.selected", {{"name", box.ref.name}}), state, Tx::bodyStrong());
+    title->setObjectName(QStringLiteral("cashdesk-shift-state"));
+    top->addWidget(title, 1);
+    const Account copy = box;
+    // Opened and closed by who works the cashbox (the flag cashbox.shifts); others read the desk.
+    const bool shifts = !m_services.session ||
+                        m_services.session->caps().flag(QStringLiteral("cashbox"), QStringLiteral("shifts"), true);
+    if (shifts && box.openShift)
+        top->addWidget(Btn::secondary(orv::tr("cash.closeShift"),
+                                      {.key = QStringLiteral("cashdesk-close"),
+                                       .onPressed = [this, copy] { spawn(runShift(copy), "close a shift"); }}));
+    else if (shifts)
+        top->addWidget(Btn::primary(orv::tr("cash.openShift"),
+                                    {.key = QStringLiteral("cashdesk-open"),
+                                     .onPressed = [this, copy] { spawn(runShift(copy), "open a shift"); }}));
+    column->addLayout(top);
+
+    auto *tiles = new QWidget;
+    auto *tileRow = lay::row(tiles, Space::kL);
+    const auto tile = [tileRow](const char *label, Tone tone, const Money &amount, const char *key) {
+        auto *t = new StatTile(orv::tr(label), tone, {.amount = amount});
+        t->setObjectName(QString::fromLatin1(key));
+        tileRow->addWidget(t, 1);
+    };
+    if (box.openShift) {
+        // The shift's figures as one sum: the cash counted at the opening, plus what came in, less what
+        // went out, is the balance the closing count is held against.
+        const OpenShift &s = *box.openShift;
+        tile("cash.col.opening", Tone::Neutral, s.openingBalance, "cashdesk-opening");
+        tile("cash.day.in", Tone::Success, s.cashIn, "cashdesk-in");
+        tile("cash.day.out", Tone::Warning, s.cashOut, "cashdesk-out");
+        tile("cash.col.expected", Tone::Info, s.expected, "cashdesk-expected");
+        column->addWidget(tiles);
+        auto *check = new PlainLabel(orv::tr("a.cash.day.check", {{"opening", Fmt::som(s.openingBalance)},
+                                                                   {"in", Fmt::som(s.cashIn)},
+                                                                   {"out", Fmt::som(s.cashOut)},
+                                                                   {"closing", Fmt::som(s.expected)}}),
+                                     Tx::caption().withColor(Pal::muted()));
+        check->setObjectName(QStringLiteral("cashdesk-check"));
+        column->addWidget(check);
+    } else {
+        tile("cash.balance", Tone::Info, box.balance, "cashdesk-balance");
+        tileRow->addStretch(3);
+        column->addWidget(tiles);
+    }
+    auto *panel = new Panel(inner, QMargins(18, 16, 18, 16));
+    panel->setObjectName(QStringLiteral("cashdesk-shift"));
+    return panel;
+}
+
+QWidget *CashDeskScreen::lists(const Account &box)
+{
+    auto *holder = new QWidget;
+    auto *column = lay::column(holder, Space::kL);
+    auto *tabs = new SegmentTabs<int>({{0, orv::tr("cash.tab.book")}, {1, orv::tr("cash.tab.shifts")}}, m_tab,
+                                      [this](const int &t) {
+                                          m_tab = t;
+                                          rebuild();
+                                      });
+    tabs->setObjectName(QStringLiteral("cashdesk-tabs"));
+    auto *tabRow = lay::row(nullptr);
+    tabRow->addWidget(tabs);
+    tabRow->addStretch(1);
+    column->addLayout(tabRow);
+    OrvApi *api = m_services.api;
+    const KitEnv &env = kitEnvOf(m_services);
+    const QString id = QString::number(box.ref.id);
+    if (m_tab == 0) {
+        const AccountRef account = box.ref;
+        auto *page = new DataListPage<CashbookRow>(
+            env, [api, account](ListQuery q) { return api->cashbook(account, std::move(q)); }, &deskBookColumns,
+            {.initial = ListQuery(1, 25),
+             .period = PeriodPreset::Today,
+             .controller = &m_book,
+             .showTotals = true,
+             .sectionKeys = true,
+             .key = QStringLiteral("cashdesk-book-") + id,
+             .books = Book::Cash});
+        page->setObjectName(QStringLiteral("cashdesk-book"));
+        column->addWidget(page, 1);
+    } else {
+        const qint64 cashboxId = box.ref.id;
+        auto *page = new DataListPage<Shift>(
+            env, [api, cashboxId](ListQuery q) { return api->cashShifts(cashboxId, std::move(q)); },
+            &deskShiftColumns,
+            {.initial = ListQuery(1, 25),
+             .controller = &m_shifts,
+             .sectionKeys = true,
+             .key = QStringLiteral("cashdesk-shifts-") + id,
+             .books = Book::Cash});
+        page->setObjectName(QStringLiteral("cashdesk-shifts"));
+        column->addWidget(page, 1);
+    }
+    return holder;
+}
+
+QCoro::Task<> CashDeskScreen::runShift(Account box)
+{
+    QPointer<CashDeskScreen> self(this);
+    const bool closing = box.openShift.has_value();
+    const WriteDialogPtr<ShiftCountDialog> dialog(new ShiftCountDialog(this, m_services, box));
+    auto showing = showWriteDialog(dialog.get());
+    const WriteDialogEnd end = co_await std::move(showing);
+    if (!self)
+        co_return;
+    reportUnseenEnd(this, end, orv::tr(closing ? "cash.close.done" : "cash.open.done"));
+    if (end.done() && !end.closedWhileBusy)
+        Toast::show(this, orv::tr(closing ? "cash.close.done" : "cash.open.done"));
+    if (end.took())
+        co_await reload();
+}
+
+ShiftCountDialog::ShiftCountDialog(QWidget *context, Services &services, Account cashbox)
+    : WriteDialog(context,
+                  orv::tr(cashbox.openShift ? "cash.close.title" : "cash.open.title", {{"cashbox", cashbox.ref.name}}),
+                  services)
+    , m_services(services)
+    , m_cashbox(std::move(cashbox))
+{
+    setObjectName(QStringLiteral("shift-count-dialog"));
+    setFixedWidth(460);
+    const bool closing = isClosing();
+    if (closing) {
+        const Money expected = m_cashbox.openShift->expected;
+        auto *line = new TwoLine(orv::tr("cash.close.expected"), Fmt::som(expected), Tx::body());
+        line->setObjectName(QStringLiteral("shift-expected"));
+        content()->addWidget(line);
+    } else {
+        auto *hint = new PlainLabel(orv::tr("a.cash.open.hint"), Tx::bodyMuted());
+        hint->setWordWrap(true);
+        content()->addWidget(hint);
+    }
+    m_amount = new MoneyField({.onChanged = [this](const QString &) { refreshDifference(); }, .autofocus = true});
+    m_amount->setObjectName(QStringLiteral("shift-count"));
+    content()->addWidget(new FieldBox(orv::tr(closing ? "cash.close.actual" : "cash.open.opening"), m_amount, true));
+    if (closing) {
+        m_difference = new TextLine(QString(), Tx::body());
+        m_difference->setObjectName(QStringLiteral("shift-difference"));
+        content()->addWidget(m_difference);
+        m_reason = new QPlainTextEdit;
+        m_reason->setObjectName(QStringLiteral("shift-reason"));
+        m_reason->setPlaceholderText(orv::tr("a.cash.close.reasonHint"));
+        m_reason->setFixedHeight(72);
+        m_reasonBox = new FieldBox(orv::tr("cash.close.reason"), m_reason);
+        content()->addWidget(m_reasonBox);
+    }
+    m_error = new InfoBanner(QString(), Tone::Danger, Glyph::ErrorCircle);
+    m_error->setObjectName(QStringLiteral("shift-error"));
+    m_error->hide();
+    content()->addWidget(m_error);
+    QPointer<ShiftCountDialog> self(this);
+    auto *cancel = Btn::secondary(orv::tr("btn.cancel"), {.onPressed = [self] {
+                                                              if (self)
+                                                                  self->reject();
+                                                          }});
+    addAction(cancel);
+    guardCancel(cancel);
+    m_submit = Btn::primary(orv::tr(closing ? "cash.closeShift" : "cash.openShift"),
+                            {.key = QStringLiteral("shift-submit"), .onPressed = [self] {
+                                 if (self)
+                                     self->submit();
+                             }});
+    addAction(m_submit);
+    refreshDifference();
+}
+
+void ShiftCountDialog::setReason(const QString &text)
+{
+    if (m_reason)
+        m_reason->setPlainText(text);
+}
+
+QString ShiftCountDialog::errorText() const
+{
+    return m_error->isHidden() ? QString() : m_error->text();
+}
+
+std::optional<Money> ShiftCountDialog::difference() const
+{
+    const std::optional<Money> counted = m_amount->amount();
+    if (!isClosing() || !counted)
+        return std::nullopt;
+    return *counted - m_cashbox.openShift->expected;
+}
+
+void ShiftCountDialog::refreshDifference()
+{
+    if (!m_difference)
+        return;
+    const std::optional<Money> diff = difference();
+    m_difference->setText(diff ? orv::tr("a.cash.day.diff", {{"diff", Fmt::som(*diff, true)}}) : QString());
+    const bool off = diff && !diff->isZero();
+    m_difference->setTextStyle(Tx::body().withColor(off ? Pal::amber() : Pal::muted()));
+}
+
+void ShiftCountDialog::submit()
+{
+    if (isBusy())
+        return;
+    const std::optional<Money> counted = m_amount->amount();
+    if (!counted || counted->isNegative()) {
+        m_error->setText(orv::tr("form.amount.positive"));
+        m_error->show();
+        return;
+    }
+    const QString reason = m_reason ? m_reason->toPlainText().trimmed() : QString();
+    const std::optional<Money> diff = difference();
+    if (diff && !diff->isZero() && reason.size() < 5) {
+        m_reasonBox->setError(orv::tr("a.cash.close.reasonHint"));
+        return;
+    }
+    spawn(run(*counted, reason), isClosing() ? "close a shift" : "open a shift");
+}
+
+QCoro::Task<> ShiftCountDialog::run(Money counted, QString reason)
+{
+    QPointer<ShiftCountDialog> self(this);
+    OrvApi *api = m_services.api;
+    const bool closing = isClosing();
+    const qint64 cashboxId = m_cashbox.ref.id;
+    const std::optional<qint64> shiftId =
+        closing ? std::optional<qint64>(m_cashbox.openShift->id) : std::nullopt;
+    keyedWrite()->setScope(closing ? QStringLiteral("shift.close") : QStringLiteral("shift.open"));
+    const QString payload = closing ? QStringLiteral("%1|%2|%3").arg(*shiftId).arg(counted.toDecimalString(), reason)
+                                    : QStringLiteral("%1|%2").arg(cashboxId).arg(counted.toDecimalString());
+    const qint64 target = closing ? *shiftId : cashboxId;
+    std::function<QCoro::Task<Shift>(WriteKey)> call = [api, closing, target, counted, reason](WriteKey key) {
+        if (closing)
+            return api->closeShift(target, counted, reason.isEmpty() ? std::nullopt : std::optional<QString>(reason),
+                                   key);
+        return api->openShift(target, counted, key);
+    };
+    auto sending = keyedWrite()->send(payload, std::move(call));
+    m_submit->setBusy(true);
+    m_error->hide();
+    const WriteAnswer<Shift> answer = co_await std::move(sending);
+    if (!self || answer.end == WriteEnd::Skipped)
+        co_return;
+    m_submit->setBusy(false);
+    settle(answer);
+    if (!isVisible())
+        co_return;
+    if (answer.end == WriteEnd::Done) {
+        done(QDialog::Accepted);
+        co_return;
+    }
+    if (answer.showApproval(host())) {
+        done(QDialog::Rejected);
+        co_return;
+    }
+    m_error->setText(answer.text());
+    m_error->setVisible(!answer.text().isEmpty());
+}
+
+} // namespace orv

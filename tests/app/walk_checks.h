@@ -1,0 +1,402 @@
+#pragma once
+
+// What the screen walks check on every state they reach, beside the layout of their own file:
+// - words: a visible text holds no word of another language. The words of each language are those of
+//   its own text tables (and its month and weekday names); a word that only the Uzbek tables use is
+//   foreign on a Russian or English screen, a Cyrillic word on an Uzbek or English one, a word that only
+//   the English tables use on an Uzbek one. The names the firm typed (people, firms, goods, cashboxes)
+//   are data and stay as typed: the walk takes them from the demo's books and reads past them.
+// - reach: every button, field, status badge and figure lies wholly inside the window, or inside a
+//   scroll area that brings it into view; an open list lies inside the window and no item of it is cut.
+// - cover: the toast covers none of the window's enabled controls.
+
+#include "api/demo/demo_feature_state.h"
+#include "api/demo/demo_frame.h"
+#include "api/demo/demo_ledger.h"
+#include "api/json_rules.h"
+#include "l10n/l10n.h"
+#include "l10n/text_table.h"
+#include "widgets/choice_menu.h"
+#include "widgets/clamped_text.h"
+#include "widgets/key_value.h"
+#include "widgets/list/orv_table.h"
+#include "widgets/list/two_line.h"
+#include "widgets/money_text.h"
+#include "widgets/phase_tag.h"
+#include "widgets/status_pill.h"
+#include "widgets/text_line.h"
+#include "widgets/toast.h"
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSet>
+#include <QTextEdit>
+
+#include <algorithm>
+
+namespace orv::test::walk {
+
+// The words of one text, lower-case: runs of letters (the Uzbek ʻ and ʼ are letters).
+inline QStringList wordsOf(const QString &text)
+{
+    static const QRegularExpression word(QStringLiteral("\\p{L}+"), QRegularExpression::UseUnicodePropertiesOption);
+    QStringList out;
+    for (auto it = word.globalMatch(text); it.hasNext();)
+        out << it.next().captured(0).toLower();
+    return out;
+}
+
+inline bool isCyrillic(const QString &word)
+{
+    return std::any_of(word.begin(), word.end(), [](QChar c) { return c.unicode() >= 0x0400 && c.unicode() <= 0x04FF; });
+}
+
+struct Vocabulary
+{
+    QSet<QString> uz;
+    QSet<QString> ru;
+    QSet<QString> en;
+};
+
+// Every word of each language's texts, placeholders left out.
+inline const Vocabulary &vocabulary()
+{
+    static const Vocabulary v = [] {
+        static const QRegularExpression placeholder(QStringLiteral("\\{[A-Za-z_][A-Za-z0-9_]*\\}"));
+        const auto add = [](QSet<QString> &set, std::u16string_view text) {
+            QString t = QString::fromUtf16(text.data(), qsizetype(text.size()));
+            t.remove(placeholder);
+            for (const QString &w : wordsOf(t))
+                set.insert(w);
+        };
+        Vocabulary out;
+        for (std::size_t i = 0; i < texts::kRowCount; ++i) {
+            add(out.uz, texts::kRows[i].uz);
+            add(out.ru, texts::kRows[i].ru);
+            add(out.en, texts::kRows[i].en);
+        }
+        return out;
+    }();
+    return v;
+}
+
+// The first word of `text` that is not of the screen's language, or nothing. `names` (the firm's data)
+// are read past, the longest first.
+inline QString foreignWord(QString text, AppLang lang, const QStringList &names)
+{
+    // A text kept as a key and its parameters is made words before it is shown; a label's own colon is
+    // not written twice ("Left to pay::").
+    if (text.contains(QStringLiteral("orv-text:")))
+        return QStringLiteral("orv-text");
+    if (text.contains(QStringLiteral("::")))
+        return QStringLiteral("::");
+    for (const QString &name : names)
+        if (name.size() > 1 && text.contains(name))
+            text.replace(name, QStringLiteral(" "));
+    // A placeholder of a template ("{company}") and a file's name are not words of the screen.
+    static const QRegularExpression notWords(
+        QStringLiteral("\\{[A-Za-z_]+\\}|\\S+\\.(?:pdf|xlsx|csv|txt|png|jpe?g|webp)\\b"));
+    text.remove(notWords);
+    const Vocabulary &v = vocabulary();
+    for (const QString &w : wordsOf(text)) {
+        const bool cyrillic = isCyrillic(w);
+        switch (lang) {
+        case AppLang::Ru:
+            if (!cyrillic && w.size() >= 3 && v.uz.contains(w) && !v.en.contains(w) && !v.ru.contains(w))
+                return w;
+            break;
+        case AppLang::En:
+            if (cyrillic || (w.size() >= 3 && v.uz.contains(w) && !v.en.contains(w)))
+                return w;
+            break;
+        case AppLang::Uz:
+            if (cyrillic || (w.size() >= 4 && v.en.contains(w) && !v.uz.contains(w)))
+                return w;
+            break;
+        }
+    }
+    return {};
+}
+
+// What a person reads in a widget of the kit or of Qt.
+inline QStringList shownTextsOf(const QWidget *w)
+{
+    QStringList out;
+    if (auto *label = qobject_cast<const QLabel *>(w))
+        out << label->text();
+    else if (auto *line = qobject_cast<const TextLine *>(w))
+        out << line->text();
+    else if (auto *two = qobject_cast<const TwoLine *>(w))
+        out << two->primary() << two->secondary();
+    else if (auto *pill = qobject_cast<const StatusPill *>(w))
+        out << pill->label();
+    else if (auto *tag = qobject_cast<const PhaseTag *>(w))
+        out << tag->label();
+    else if (auto *money = qobject_cast<const MoneyText *>(w))
+        out << money->amountText();
+    else if (auto *button = qobject_cast<const QAbstractButton *>(w))
+        out << button->text();
+    else if (auto *edit = qobject_cast<const QLineEdit *>(w))
+        out << edit->placeholderText() << edit->text();
+    else if (auto *plain = qobject_cast<const QPlainTextEdit *>(w))
+        out << plain->placeholderText() << plain->toPlainText();
+    else if (auto *combo = qobject_cast<const QComboBox *>(w)) {
+        for (int i = 0; i < combo->count(); ++i)
+            out << combo->itemText(i);
+    } else if (auto *menu = qobject_cast<const ChoiceMenu *>(w)) {
+        for (const ChoiceItem &item : menu->items())
+            out << item.label << item.trailing;
+    }
+    out << w->toolTip() << w->accessibleName();
+    out.removeAll(QString());
+    return out;
+}
+
+inline QString describeWidget(const QWidget *w)
+{
+    QString path;
+    for (const QWidget *p = w->parentWidget(); p && path.count(u'/') < 3; p = p->parentWidget())
+        if (!p->objectName().isEmpty())
+            path = p->objectName() + u'/' + path;
+    return path + (w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName());
+}
+
+// Every visible text under `root` (itself included) with a word not of the screen's language.
+inline QStringList foreignWords(QWidget *root, AppLang lang, const QStringList &names)
+{
+    QStringList faults;
+    if (!root || !root->isVisible())
+        return faults;
+    QList<QWidget *> all = root->findChildren<QWidget *>();
+    all.prepend(root);
+    for (QWidget *w : all) {
+        if (!w->isVisible())
+            continue;
+        for (const QString &text : shownTextsOf(w))
+            if (const QString word = foreignWord(text, lang, names); !word.isEmpty())
+                faults << QStringLiteral("not %1: \"%2\" in \"%3\" (%4)")
+                              .arg(code(lang), word, text.left(90), describeWidget(w));
+    }
+    faults.removeDuplicates();
+    return faults;
+}
+
+// The names the firm typed, from the demo's books: people and their posts, firms, goods and materials,
+// cashboxes and bank accounts, the users. Longest first, so a longer name is read past before a shorter
+// one inside it.
+inline QStringList firmNames(const DemoFrame &d)
+{
+    QStringList names;
+    const FakeData &books = d.ledger;
+    for (const auto *list : {&books.customers, &books.suppliers})
+        for (const Counterparty &c : *list)
+            names << c.name;
+    for (const EmployeeRef &e : books.employees)
+        names << e.name << e.position << e.department;
+    for (const FakeOrder &o : books.orders)
+        names << o.item;
+    for (const FakePo &p : books.pos)
+        names << p.item;
+    for (const StockValueRow &s : books.stock)
+        names << s.name << s.unit << s.category;
+    for (const AccountRef &a : books.accountRefs())
+        names << a.name;
+    for (const auto &[id, box] : books.cashboxes)
+        names << box.ref.name;
+    for (const AccountingUser &u : d.users())
+        names << u.name;
+    // What people typed elsewhere: meetings' titles, the suppliers of supplies, the candidates of
+    // referrals, and each language's own name in the language picker.
+    for (const MeetingInfo &m : d.meetings)
+        names << m.rawTitle << m.description.value_or(QString());
+    for (const MeetingHistoryRow &m : d.meetingHistory)
+        names << m.rawTitle << m.hostName.value_or(QString());
+    for (const Supply &s : d.features->supplies)
+        names << s.supplier;
+    for (const Json &r : d.features->referral.referrals)
+        names << jr::s(jr::at(r, "candidate_name")) << jr::s(jr::at(r, "candidate_company"));
+    for (const AppLang lang : {AppLang::Uz, AppLang::Ru, AppLang::En})
+        names << label(lang);
+    names.removeAll(QString());
+    names.removeDuplicates();
+    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    return names;
+}
+
+// The part of `w` on view in its window: clipped by every parent and by the window itself.
+inline QRect onView(const QWidget *w)
+{
+    QRect shown(w->mapTo(w->window(), QPoint(0, 0)), w->size());
+    for (const QWidget *p = w->parentWidget(); p && !p->isWindow(); p = p->parentWidget())
+        shown &= QRect(p->mapTo(p->window(), QPoint(0, 0)), p->size());
+    return shown & w->window()->rect();
+}
+
+// Whether a scroll area around `w` can bring the part of it that is out of view into view: vertically
+// (`vertical`) or sideways. A row of a table is brought into view by the table.
+inline bool scrollsIntoView(const QWidget *w, bool vertical)
+{
+    for (const QWidget *p = w->parentWidget(); p && !p->isWindow(); p = p->parentWidget()) {
+        if (vertical && qobject_cast<const OrvTableBase *>(p))
+            return true;
+        auto *area = qobject_cast<const QAbstractScrollArea *>(p);
+        if (!area || !area->viewport()->isAncestorOf(w))
+            continue;
+        const QScrollBar *bar = vertical ? area->verticalScrollBar() : area->horizontalScrollBar();
+        if (bar->isEnabled() && bar->maximum() > 0 && onView(area).size() == area->size())
+            return true;
+    }
+    return false;
+}
+
+inline bool mustStandWhole(const QWidget *w)
+{
+    return qobject_cast<const QAbstractButton *>(w) || qobject_cast<const QLineEdit *>(w) ||
+           qobject_cast<const QPlainTextEdit *>(w) || qobject_cast<const QTextEdit *>(w) ||
+           qobject_cast<const QAbstractSpinBox *>(w) || qobject_cast<const QComboBox *>(w) ||
+           qobject_cast<const StatusPill *>(w) || qobject_cast<const MoneyText *>(w);
+}
+
+// A widget a person presses or types into: a button, a field, or anything that shows the hand cursor
+// (a tile that opens its page).
+inline bool isControl(const QWidget *w)
+{
+    return qobject_cast<const QAbstractButton *>(w) || qobject_cast<const QLineEdit *>(w) ||
+           qobject_cast<const QPlainTextEdit *>(w) || qobject_cast<const QTextEdit *>(w) ||
+           qobject_cast<const QAbstractSpinBox *>(w) || qobject_cast<const QComboBox *>(w) ||
+           (w->testAttribute(Qt::WA_SetCursor) && w->cursor().shape() == Qt::PointingHandCursor);
+}
+
+// Every button, field, badge and figure under `root` that is cut by the window's edge or by a parent and
+// that no scroll area brings into view.
+inline QStringList cutControls(QWidget *root)
+{
+    QStringList faults;
+    if (!root || !root->isVisible())
+        return faults;
+    for (QWidget *w : root->findChildren<QWidget *>()) {
+        if (!w->isVisible() || w->width() <= 1 || w->height() <= 1 || !mustStandWhole(w) || w->isWindow())
+            continue;
+        // A field's own inner widgets (a combo's line edit, a spin box's editor) stand with it.
+        if (w->parentWidget() && (qobject_cast<QComboBox *>(w->parentWidget()) ||
+                                  qobject_cast<QAbstractSpinBox *>(w->parentWidget())))
+            continue;
+        const QRect view = onView(w);
+        if (view.isEmpty() && (scrollsIntoView(w, true) || scrollsIntoView(w, false)))
+            continue;
+        const bool sideways = view.width() < w->width() && !scrollsIntoView(w, false);
+        const bool down = view.height() < w->height() && !scrollsIntoView(w, true);
+        if (sideways || down)
+            faults << QStringLiteral("cut at the window's edge or by its parent: %1 (%2 of %3×%4 on view)")
+                          .arg(describeWidget(w), view.isEmpty() ? QStringLiteral("nothing")
+                                                                 : QStringLiteral("%1×%2").arg(view.width()).arg(view.height()))
+                          .arg(w->width())
+                          .arg(w->height());
+    }
+    faults.removeDuplicates();
+    return faults;
+}
+
+// A figure may not give way: every amount of a text cut short with "…" (the audit's details) stands
+// whole in what is shown.
+inline QStringList cutFigures(QWidget *root)
+{
+    static const QRegularExpression amount(
+        QString::fromUtf8(R"(\d{1,3}(?:[ \x{00A0}\x{202F}]\d{3})+(?:,\d{1,2})?|\d+,\d{2})"));
+    QStringList faults;
+    if (!root || !root->isVisible())
+        return faults;
+    // The clamped text carries no meta-object of its own: it is told apart by its type.
+    for (QWidget *w : root->findChildren<QWidget *>()) {
+        auto *text = dynamic_cast<ClampedText *>(w);
+        if (!text || !text->isVisible() || !text->isCut())
+            continue;
+        const QString shown = text->shownText();
+        for (auto it = amount.globalMatch(text->text()); it.hasNext();) {
+            const QString figure = it.next().captured(0);
+            if (!shown.contains(figure))
+                faults << QStringLiteral("figure cut in \"%1\" (%2)").arg(text->text().left(90), describeWidget(text));
+        }
+    }
+    faults.removeDuplicates();
+    return faults;
+}
+
+// The window's rectangle on the screen.
+inline QRect windowArea(const QWidget *window)
+{
+    return QRect(window->mapToGlobal(QPoint(0, 0)), window->size());
+}
+
+// Every open list (the kit's drop-downs, a combo box's pop-up) that runs past the window, or has an item
+// cut short or out of reach.
+inline QStringList openListFaults(QWidget *window)
+{
+    QStringList faults;
+    const QRect area = windowArea(window);
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible() || top == window)
+            continue;
+        if (auto *menu = qobject_cast<ChoiceMenu *>(top)) {
+            const QRect card(menu->mapToGlobal(QPoint(0, 0)), menu->size());
+            if (!area.contains(card.adjusted(6, 6, -6, -6)))
+                faults << QStringLiteral("menu runs past the window");
+            for (int i = 0; i < int(menu->items().size()); ++i) {
+                const ChoiceItem &item = menu->items()[std::size_t(i)];
+                if (item.divider)
+                    continue;
+                // A list that scrolls brings every item into view; one that does not shows them all.
+                if (!menu->scrolls() && !menu->rect().contains(menu->itemRect(i)))
+                    faults << QStringLiteral("menu item out of reach: ") + item.label;
+                else if (menu->isCut(i))
+                    faults << QStringLiteral("menu item cut: ") + item.label;
+            }
+            continue;
+        }
+        if (top->inherits("QComboBoxPrivateContainer")) {
+            const QRect popup(top->mapToGlobal(QPoint(0, 0)), top->size());
+            if (!area.contains(popup))
+                faults << QStringLiteral("drop-down list runs past the window");
+        }
+    }
+    return faults;
+}
+
+// The enabled controls of the window the toast stands over.
+inline QStringList toastFaults(QWidget *window)
+{
+    QStringList faults;
+    QWidget *toast = Toast::current();
+    if (!toast || !toast->isVisible())
+        return faults;
+    const QRect over(toast->mapToGlobal(QPoint(0, 0)), toast->size());
+    QList<QWidget *> tops{window};
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (top != window && top->isVisible() && qobject_cast<QDialog *>(top))
+            tops << top;
+    for (QWidget *top : tops)
+        for (QWidget *w : top->findChildren<QWidget *>()) {
+            if (!w->isVisible() || !w->isEnabled() || !isControl(w) || toast->isAncestorOf(w))
+                continue;
+            const QRect view = onView(w);
+            if (view.isEmpty())
+                continue;
+            const QRect global(w->window()->mapToGlobal(view.topLeft()), view.size());
+            if (global.intersects(over))
+                faults << QStringLiteral("toast over a control: ") + describeWidget(w);
+        }
+    faults.removeDuplicates();
+    return faults;
+}
+
+} // namespace orv::test::walk

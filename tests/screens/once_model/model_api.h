@@ -1,0 +1,335 @@
+#pragma once
+
+// The API object the program under test talks to: the demo server for everything it reads and for the
+// session, and, for every keyed write of the money, pay, pack, referral, supplier and opening-balance
+// families, the live client over real sockets to the model's server, which books the write by running
+// the same demo operation. Keyless writes run on the demo behind the same network plan.
+#include "api/demo/demo_frame.h"
+#include "api/demo/fake_orv_api.h"
+#include "api/http/http_orv_api.h"
+#include "api/models/accountable_advances.h"
+#include "api/models/capabilities.h"
+#include "api/models/cash_handovers.h"
+#include "api/models/cashier.h"
+#include "api/models/collections.h"
+#include "api/models/expense_templates.h"
+#include "api/models/expenses.h"
+#include "api/models/installments.h"
+#include "api/models/money_drafts.h"
+#include "api/models/money_record.h"
+#include "api/models/nettings.h"
+#include "api/models/opening_balance.h"
+#include "api/models/outflow.h"
+#include "api/models/payroll.h"
+#include "api/models/referral.h"
+#include "api/models/session.h"
+#include "ledger_server.h"
+
+#include <QCoro/QCoroTask>
+#include <QCoro/QCoroTimer>
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace exactly_once_test {
+
+class ModelApi final : public FakeOrvApi
+{
+public:
+    explicit ModelApi(DemoOptions options)
+        : FakeOrvApi(std::move(options))
+    {}
+
+    // The model's server, and the live client of the program that runs now.
+    LedgerServer *server = nullptr;
+    HttpOrvApi *wire = nullptr;
+
+    // Rights the demo grants everyone in the model, reported in the capabilities too.
+    QStringList extraPermissions;
+
+    QCoro::Task<Capabilities> capabilities(std::optional<QString> deviceUid) override
+    {
+        auto asking = FakeOrvApi::capabilities(std::move(deviceUid));
+        Capabilities caps = co_await std::move(asking);
+        caps.permissions.append(extraPermissions);
+        co_return caps;
+    }
+
+    QCoro::Task<CommandStatus> commandStatus(QString idempotencyKey) override
+    {
+        return wire->commandStatus(std::move(idempotencyKey));
+    }
+
+    // Money.
+    QCoro::Task<MoneyRecord> createMoney(MoneyDraft draft, WriteKey key) override
+    {
+        return routed<MoneyRecord>(
+            key, [this, draft, key] { return FakeOrvApi::createMoney(draft, key); },
+            [draft, key](HttpOrvApi &w) { return w.createMoney(draft, key); });
+    }
+    QCoro::Task<MoneyRecord> ownerMoney(OwnerMoneyDraft draft, WriteKey key) override
+    {
+        return routed<MoneyRecord>(
+            key, [this, draft, key] { return FakeOrvApi::ownerMoney(draft, key); },
+            [draft, key](HttpOrvApi &w) { return w.ownerMoney(draft, key); });
+    }
+    QCoro::Task<void> transfer(TransferDraft draft, WriteKey key) override
+    {
+        return routed<void>(
+            key, [this, draft, key] { return FakeOrvApi::transfer(draft, key); },
+            [draft, key](HttpOrvApi &w) { return w.transfer(draft, key); });
+    }
+    QCoro::Task<MoneyRecord> refund(RefundDraft draft, WriteKey key) override
+    {
+        return routed<MoneyRecord>(
+            key, [this, draft, key] { return FakeOrvApi::refund(draft, key); },
+            [draft, key](HttpOrvApi &w) { return w.refund(draft, key); });
+    }
+    QCoro::Task<MoneyRecord> storno(qint64 id, WriteKey key, QString reason) override
+    {
+        return routed<MoneyRecord>(
+            key, [this, id, key, reason] { return FakeOrvApi::storno(id, key, reason); },
+            [id, key, reason](HttpOrvApi &w) { return w.storno(id, key, reason); });
+    }
+    QCoro::Task<Shift> approveShiftDiff(qint64 shiftId, std::optional<QString> comment, WriteKey key) override
+    {
+        return routed<Shift>(
+            key, [this, shiftId, comment, key] { return FakeOrvApi::approveShiftDiff(shiftId, comment, key); },
+            [shiftId, comment, key](HttpOrvApi &w) { return w.approveShiftDiff(shiftId, comment, key); });
+    }
+    QCoro::Task<Expense> createExpense(ExpenseDraft draft, WriteKey key) override
+    {
+        return routed<Expense>(
+            key, [this, draft, key] { return FakeOrvApi::createExpense(draft, key); },
+            [draft, key](HttpOrvApi &w) { return w.createExpense(draft, key); });
+    }
+    QCoro::Task<MoneyRecord> payExpense(qint64 id, PayDraft draft, WriteKey key) override
+    {
+        return routed<MoneyRecord>(
+            key, [this, id, draft, key] { return FakeOrvApi::payExpense(id, draft, key); },
+            [id, draft, key](HttpOrvApi &w) { return w.payExpense(id, draft, key); });
+    }
+
+    // Pay.
+    QCoro::Task<PayrollRow> paySalary(qint64 salaryId, PayDraft draft, WriteKey key) override
+    {
+        return routed<PayrollRow>(
+            key, [this, salaryId, draft, key] { return FakeOrvApi::paySalary(salaryId, draft, key); },
+            [salaryId, draft, key](HttpOrvApi &w) { return w.paySalary(salaryId, draft, key); });
+    }
+    QCoro::Task<PayBatchResult> payBatch(int year, int month, AccountRef account, QDate date,
+                                         std::optional<PayMethod> method, std::vector<PayBatchLine> items,
+                                         bool preview, WriteKey key) override
+    {
+        return routed<PayBatchResult>(
+            key,
+            [this, year, month, account, date, method, items, preview, key] {
+                return FakeOrvApi::payBatch(year, month, account, date, method, items, preview, key);
+            },
+            [year, month, account, date, method, items, preview, key](HttpOrvApi &w) {
+                return w.payBatch(year, month, account, date, method, items, preview, key);
+            });
+    }
+    QCoro::Task<Advance> giveAdvance(AdvanceDraft draft, WriteKey key) override
+    {
+        return routed<Advance>(
+            key, [this, draft, key] { return FakeOrvApi::giveAdvance(draft, key); },
+            [draft, key](HttpOrvApi &w) { return w.giveAdvance(draft, key); });
+    }
+    QCoro::Task<Advance> returnAdvance(qint64 advanceId, PayDraft draft, WriteKey key) override
+    {
+        return routed<Advance>(
+            key, [this, advanceId, draft, key] { return FakeOrvApi::returnAdvance(advanceId, draft, key); },
+            [advanceId, draft, key](HttpOrvApi &w) { return w.returnAdvance(advanceId, draft, key); });
+    }
+    QCoro::Task<Advance> voidAdvance(qint64 advanceId, WriteKey key, QString reason) override
+    {
+        return routed<Advance>(
+            key, [this, advanceId, key, reason] { return FakeOrvApi::voidAdvance(advanceId, key, reason); },
+            [advanceId, key, reason](HttpOrvApi &w) { return w.voidAdvance(advanceId, key, reason); });
+    }
+
+    // The pack: accountable advances, handovers, templates, instalments, nettings, acts.
+    QCoro::Task<AccountableAdvance> giveAccountable(AccountableDraft draft, WriteKey key) override
+    {
+        return routed<AccountableAdvance>(
+            key, [this, draft, key] { return FakeOrvApi::giveAccountable(draft, key); },
+            [draft, key](HttpOrvApi &w) { return w.giveAccountable(draft, key); });
+    }
+    QCoro::Task<AccountableAdvance> returnAccountable(qint64 id, AccountRef account, Money amount,
+                                                      WriteKey key) override
+    {
+        return routed<AccountableAdvance>(
+            key, [this, id, account, amount, key] { return FakeOrvApi::returnAccountable(id, account, amount, key); },
+            [id, account, amount, key](HttpOrvApi &w) { return w.returnAccountable(id, account, amount, key); });
+    }
+    QCoro::Task<CashHandover> createHandover(HandoverDraft draft, WriteKey key) override
+    {
+        return routed<CashHandover>(
+            key, [this, draft, key] { return FakeOrvApi::createHandover(draft, key); },
+            [draft, key](HttpOrvApi &w) { return w.createHandover(draft, key); });
+    }
+    QCoro::Task<CashHandover> acceptHandover(qint64 id, qint64 cashboxId, Money countedAmount, WriteKey key) override
+    {
+        return routed<CashHandover>(
+            key,
+            [this, id, cashboxId, countedAmount, key] {
+                return FakeOrvApi::acceptHandover(id, cashboxId, countedAmount, key);
+            },
+            [id, cashboxId, countedAmount, key](HttpOrvApi &w) {
+                return w.acceptHandover(id, cashboxId, countedAmount, key);
+            });
+    }
+    QCoro::Task<ExpenseTemplate> createExpenseTemplate(ExpenseTemplateDraft draft, WriteKey key) override
+    {
+        return routed<ExpenseTemplate>(
+            key, [this, draft, key] { return FakeOrvApi::createExpenseTemplate(draft, key); },
+            [draft, key](HttpOrvApi &w) { return w.createExpenseTemplate(draft, key); });
+    }
+    QCoro::Task<ExpenseTemplate> updateExpenseTemplate(qint64 id, ExpenseTemplateDraft draft, WriteKey key) override
+    {
+        return routed<ExpenseTemplate>(
+            key, [this, id, draft, key] { return FakeOrvApi::updateExpenseTemplate(id, draft, key); },
+            [id, draft, key](HttpOrvApi &w) { return w.updateExpenseTemplate(id, draft, key); });
+    }
+    QCoro::Task<InstallmentPlan> saveInstallments(qint64 orderId, WriteKey key, std::vector<InstallmentDue> items,
+                                                  QString reason) override
+    {
+        return routed<InstallmentPlan>(
+            key, [this, orderId, key, items, reason] { return FakeOrvApi::saveInstallments(orderId, key, items, reason); },
+            [orderId, key, items, reason](HttpOrvApi &w) { return w.saveInstallments(orderId, key, items, reason); });
+    }
+    QCoro::Task<Netting> createNetting(NettingDraft draft, WriteKey key) override
+    {
+        return routed<Netting>(
+            key, [this, draft, key] { return FakeOrvApi::createNetting(draft, key); },
+            [draft, key](HttpOrvApi &w) { return w.createNetting(draft, key); });
+    }
+    QCoro::Task<ReconAct> createReconAct(QDate from, qint64 counterpartyId, WriteKey key, QDate to,
+                                         QString counterpartyType) override
+    {
+        return routed<ReconAct>(
+            key,
+            [this, from, counterpartyId, key, to, counterpartyType] {
+                return FakeOrvApi::createReconAct(from, counterpartyId, key, to, counterpartyType);
+            },
+            [from, counterpartyId, key, to, counterpartyType](HttpOrvApi &w) {
+                return w.createReconAct(from, counterpartyId, key, to, counterpartyType);
+            });
+    }
+
+    // Referral payout, the cashier's card transfer, a supplier that books, the opening balance.
+    QCoro::Task<ReferralRewardRow> settleReferralReward(qint64 id, QString accountKey, QString amount,
+                                                        QString comment, WriteKey key) override
+    {
+        return routed<ReferralRewardRow>(
+            key,
+            [this, id, accountKey, amount, comment, key] {
+                return FakeOrvApi::settleReferralReward(id, accountKey, amount, comment, key);
+            },
+            [id, accountKey, amount, comment, key](HttpOrvApi &w) {
+                return w.settleReferralReward(id, accountKey, amount, comment, key);
+            });
+    }
+    QCoro::Task<CashierSendOutcome> sendCashierTransfer(CashierTransferDraft draft, WriteKey key) override
+    {
+        return routed<CashierSendOutcome>(
+            key, [this, draft, key] { return FakeOrvApi::sendCashierTransfer(draft, key); },
+            [draft, key](HttpOrvApi &w) { return w.sendCashierTransfer(draft, key); });
+    }
+    QCoro::Task<Counterparty> createSupplierKeyed(SupplierDraft draft, WriteKey key) override
+    {
+        return routed<Counterparty>(
+            key, [this, draft, key] { return FakeOrvApi::createSupplierKeyed(draft, key); },
+            [draft, key](HttpOrvApi &w) { return w.createSupplierKeyed(draft, key); });
+    }
+    QCoro::Task<OpeningDoc> saveOpening(QDate asOf, WriteKey key, QList<OpeningLineInput> lines,
+                                        QString note) override
+    {
+        return routed<OpeningDoc>(
+            key, [this, asOf, key, lines, note] { return FakeOrvApi::saveOpening(asOf, key, lines, note); },
+            [asOf, key, lines, note](HttpOrvApi &w) { return w.saveOpening(asOf, key, lines, note); });
+    }
+
+    // Keyless writes of the settings editors: sent once, never over a key.
+    QCoro::Task<Category> createCategory(Direction direction, QString group, QString name,
+                                         bool requiresComment) override
+    {
+        return keyless<Category>(QStringLiteral("category ") + name, [this, direction, group, name, requiresComment] {
+            return FakeOrvApi::createCategory(direction, group, name, requiresComment);
+        });
+    }
+
+    // Ends the writes the demo suspended in (none with a zero latency, but a face gate may).
+    void reap()
+    {
+        std::erase_if(m_running, [](const std::pair<std::unique_ptr<QCoro::Task<void>>, std::shared_ptr<DemoOutcome>> &r) {
+            return r.second->done;
+        });
+    }
+
+private:
+    template<class T>
+    Booker bookerOf(std::function<QCoro::Task<T>()> demoCall)
+    {
+        return [this, demoCall] {
+            auto out = std::make_shared<DemoOutcome>();
+            auto task = std::make_unique<QCoro::Task<void>>(intoOutcome<T>(demoCall(), out));
+            if (!out->done)
+                m_running.emplace_back(std::move(task), out);
+            return out;
+        };
+    }
+
+    // A keyed write: the demo operation is registered for its key, then the live client sends it.
+    // Whatever the client gets back in the end (an answer, or the command status after a lost one)
+    // means the server booked it, and the program gets the demo's record of that booking.
+    template<class T>
+    QCoro::Task<T> routed(WriteKey key, std::function<QCoro::Task<T>()> demoCall,
+                          std::function<QCoro::Task<T>(HttpOrvApi &)> send)
+    {
+        const QString k = key.text();
+        LedgerServer *ledger = server;
+        ledger->expect(k, bookerOf<T>(std::move(demoCall)));
+        auto sending = send(*wire);
+        if constexpr (std::is_void_v<T>) {
+            co_await std::move(sending);
+            if (!ledger->booked(k))
+                throw std::logic_error("a write answered without being booked");
+        } else {
+            co_await std::move(sending);
+            const std::optional<LedgerServer::Booking> booking = ledger->booked(k);
+            const T *value = booking ? std::any_cast<T>(&booking->value) : nullptr;
+            if (!value)
+                throw std::logic_error("a write answered without being booked");
+            co_return *value;
+        }
+    }
+
+    // A keyless write goes through the same network plan: down, nothing happens; lost, it happens and
+    // the answer is lost.
+    template<class T> QCoro::Task<T> keyless(QString what, std::function<QCoro::Task<T>()> demoCall)
+    {
+        std::optional<Fault> fault;
+        if (!server->faults.empty()) {
+            fault = server->faults.front();
+            server->faults.pop_front();
+        }
+        // The request takes a turn of the event loop, as one over a network does.
+        co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+        if (fault == Fault::Down)
+            throw ApiError(QStringLiteral("NETWORK"), QString(), 0);
+        auto running = demoCall();
+        T value = co_await std::move(running);
+        server->bookKeyless(what);
+        if (fault == Fault::Lost)
+            throw ApiError(QStringLiteral("NETWORK"), QString(), 0);
+        co_return value;
+    }
+
+    std::vector<std::pair<std::unique_ptr<QCoro::Task<void>>, std::shared_ptr<DemoOutcome>>> m_running;
+};
+
+} // namespace exactly_once_test
