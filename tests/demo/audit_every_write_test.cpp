@@ -77,7 +77,7 @@ public:
         d.method = account.type == AccountType::Cashbox ? PayMethod::Cash : PayMethod::Bank;
         d.amount = amount;
         d.date = today;
-        d.expenseCategoryId = ledger().cat(QStringLiteral("Ijaradan tushum"))->id;
+        d.expenseCategoryId = categoryNamed(ledger(), QStringLiteral("Ijaradan tushum"))->id;
         return d;
     }
     PayDraft pay(const AccountRef &account, const Money &amount)
@@ -221,7 +221,7 @@ std::vector<Case> cases()
                   const Category c = co_await a.updateCategory(t.ids["category"], u);
                   co_return Named{QStringLiteral("category"), c.id, AuditEveryWrite::named("name", QStringLiteral("Tozalik"))};),
         ORV_WRITE("createExpense", kAccountant, ExpenseDraft d;
-                  d.expenseCategoryId = t.ledger().cat(QStringLiteral("Elektr"))->id; d.amount = Money::som(1000);
+                  d.expenseCategoryId = categoryNamed(t.ledger(), QStringLiteral("Elektr"))->id; d.amount = Money::som(1000);
                   d.date = t.today.addDays(-2); d.dueDate = t.today.addDays(10);
                   d.supplierId = t.ledger().suppliers.front().id; d.description = QStringLiteral("Svet");
                   const Expense e = co_await a.createExpense(d, AuditEveryWrite::newKey());

@@ -1135,7 +1135,7 @@ Marked markAs(FakeOrvApi &api, const QString &login)
     posting.method = own.type == AccountType::Cashbox ? PayMethod::Cash : PayMethod::Bank;
     posting.amount = Money::som(5000);
     posting.date = f.today();
-    posting.expenseCategoryId = f.ledger.cat(QStringLiteral("Ijaradan tushum"))->id;
+    posting.expenseCategoryId = categoryNamed(f.ledger, QStringLiteral("Ijaradan tushum"))->id;
     posting.comment = QStringLiteral("MARK-KEY-") + login;
     errorOf(api.createMoney(posting, testWriteKey(QStringLiteral("k-money"))));
     return m;
@@ -1220,7 +1220,7 @@ TEST(AccessTable, NoAnswerHoldsAnotherUsersRecord)
         // The ids the operations are called with: the first other user with each kind of record.
         Others o;
         o.today = f.today();
-        o.category = books.cat(QStringLiteral("Ijaradan tushum"))->id;
+        o.category = categoryNamed(books, QStringLiteral("Ijaradan tushum"))->id;
         o.own = cashDesk && !mine.empty() ? AccountRef{AccountType::Cashbox, *mine.begin(), {}} : kCash;
         o.account = kBank;
         if (cashDesk)

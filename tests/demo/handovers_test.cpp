@@ -307,7 +307,7 @@ TEST_F(DemoHandovers, TheEntryOfAnAcceptanceReadsInTheReadersLanguage)
         LangGuard uz(AppLang::Uz);
         accept(7007, Money::som(2500000), QStringLiteral("lang-1"));
     }
-    const MoneyRecord &r = ledger().records().back();
+    const MoneyRecord &r = ledger().records(orv::test::raw()).back();
     ASSERT_TRUE(isCodedText(r.comment)) << r.comment.toStdString();
     LangGuard ru(AppLang::Ru);
     EXPECT_EQ(readableText(r.comment), QStringLiteral("Сдача наличных NT-00101"));

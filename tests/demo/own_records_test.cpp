@@ -31,7 +31,7 @@ protected:
         d.method = account.type == AccountType::Cashbox ? PayMethod::Cash : PayMethod::Bank;
         d.amount = Money::som(som);
         d.date = frame().today();
-        d.expenseCategoryId = ledger().cat(QStringLiteral("Ijaradan tushum"))->id;
+        d.expenseCategoryId = categoryNamed(ledger(), QStringLiteral("Ijaradan tushum"))->id;
         d.comment = comment;
         return d;
     }

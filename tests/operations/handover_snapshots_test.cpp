@@ -100,7 +100,7 @@ TEST_F(HandoverSnapshots, AcceptanceLowersTheCustomersDebt)
         showRoot(screen);
         ASSERT_TRUE(waitUntil([screen] { return screen->list()->hasPage() && !screen->list()->isLoading(); }));
         const CashHandover *target = nullptr;
-        for (const CashHandover &h : frame().pack.handovers)
+        for (const CashHandover &h : frame().pack.handovers.raw(orv::test::raw()))
             if (h.pending())
                 target = &h;
         ASSERT_NE(target, nullptr);

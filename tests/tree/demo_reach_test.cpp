@@ -111,9 +111,11 @@ TEST(DemoReach, OnlyTheHoldersSpellTheKey)
         QStringLiteral("demo_seed.cpp"),      QStringLiteral("demo_pack_state.cpp"),
         QStringLiteral("demo_approvals.cpp"), QStringLiteral("demo_bank_seed.cpp"),
     };
-    for (const auto &[name, text] : demoFiles())
-        if (!holders.contains(name))
+    for (const auto &[name, text] : demoFiles()) {
+        if (!holders.contains(name)) {
             EXPECT_FALSE(text.contains(QStringLiteral("DemoRawKey"))) << name.toStdString();
+        }
+    }
 }
 
 // Every entry into the frame keeps its visit in a local for the rest of the body: a visit dropped at
