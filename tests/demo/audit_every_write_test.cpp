@@ -212,6 +212,25 @@ std::vector<Case> cases()
                   co_await a.approveShiftDiff(shift, std::nullopt, AuditEveryWrite::newKey());
                   co_return Named{QStringLiteral("cash_shift"), shift,
                                   AuditEveryWrite::named("name", FakeData::cashbox1().name)};),
+        ORV_WRITE("openShift", kAccountant, qint64 box = 0;
+                  for (const AccountRef &r : t.ledger().accountRefs(raw()))
+                      if (r.type == AccountType::Cashbox && !t.ledger().openShiftOf(raw(), r.id) &&
+                          !t.ledger().archivedCashboxes.count(r.id)) box = r.id;
+                  const AccountRef ref{AccountType::Cashbox, box, {}};
+                  Money counted = t.ledger().balanceOf(raw(), ref);
+                  for (const FakeShift &s : t.ledger().shifts(raw()))
+                      if (s.boxId == box && s.diffStatus == QStringLiteral("pending"))
+                          counted += t.ledger().shiftModel(s).diff.value_or(Money());
+                  const Shift opened = co_await a.openShift(box, counted, AuditEveryWrite::newKey());
+                  t.ids["shift"] = opened.id;
+                  co_return Named{QStringLiteral("cash_shift"), opened.id,
+                                  AuditEveryWrite::named("name", t.ledger().cashboxes(raw()).at(box).ref.name)};),
+        ORV_WRITE("closeShift", kAccountant, const qint64 id = t.ids["shift"]; qint64 box = 0; Money expected;
+                  for (const FakeShift &s : t.ledger().shifts(raw()))
+                      if (s.id == id) { box = s.boxId; expected = t.ledger().shiftModel(s).expectedBalance; }
+                  co_await a.closeShift(id, expected, std::nullopt, AuditEveryWrite::newKey());
+                  co_return Named{QStringLiteral("cash_shift"), id,
+                                  AuditEveryWrite::named("name", t.ledger().cashboxes(raw()).at(box).ref.name)};),
         ORV_WRITE("createCategory", kAccountant,
                   const Category c = co_await a.createCategory(Direction::Outflow, QStringLiteral("Boshqa"),
                                                                QStringLiteral("Tozalash"), false);
@@ -460,13 +479,13 @@ std::vector<Case> cases()
                   co_return Named{QStringLiteral("cash_handover"), id, AuditEveryWrite::named("number", number)};),
         ORV_WRITE("createExpenseTemplate", kAccountant, ExpenseTemplateDraft d; d.name = QStringLiteral("Qoʻriqlash");
                   d.categoryId = t.ledger().categories.front().id; d.amount = Money::som(450000); d.dayOfMonth = 5;
-                  d.startMonth = QStringLiteral("2026-01");
+                  d.startMonth = t.frame().today().toString(QStringLiteral("yyyy-MM"));
                   const ExpenseTemplate r = co_await a.createExpenseTemplate(d, AuditEveryWrite::newKey());
                   t.ids["template"] = r.id;
                   co_return Named{QStringLiteral("expense_template"), r.id, AuditEveryWrite::named("name", r.title())};),
         ORV_WRITE("updateExpenseTemplate", kAccountant, ExpenseTemplateDraft d; d.name = QStringLiteral("Qoʻriqlash 2");
                   d.categoryId = t.ledger().categories.front().id; d.amount = Money::som(460000); d.dayOfMonth = 6;
-                  d.startMonth = QStringLiteral("2026-01");
+                  d.startMonth = t.frame().today().toString(QStringLiteral("yyyy-MM"));
                   const ExpenseTemplate r = co_await a.updateExpenseTemplate(t.ids["template"], d, AuditEveryWrite::newKey());
                   co_return Named{QStringLiteral("expense_template"), r.id, AuditEveryWrite::named("name", r.title())};),
         ORV_WRITE("cancelExpenseTemplate", kAccountant,

@@ -170,11 +170,12 @@ std::vector<CustomerDebt> DemoFrame::customerRows(const QDate &day) const
     // Money paid ahead of any order (a payment kept as an advance, a handover with nothing open), less
     // what was given back of it: one pass over the journal for every customer.
     std::map<qint64, Money> ahead;
-    for (const MoneyRecord *r : journal())
-        if ((r->operationType == OperationType::CustomerIn || r->operationType == OperationType::CustomerRefund) &&
-            r->status == MoneyStatus::Posted && r->counterparty &&
-            r->counterparty->type == CounterpartyType::Customer && r->counterparty->id && r->unallocated)
-            ahead[*r->counterparty->id] += *r->unallocated;
+    // The firm's debt figures (the seed's collections count them too), from the whole journal.
+    for (const MoneyRecord &r : ledger.records(DemoRawKey()))
+        if ((r.operationType == OperationType::CustomerIn || r.operationType == OperationType::CustomerRefund) &&
+            r.status == MoneyStatus::Posted && r.counterparty &&
+            r.counterparty->type == CounterpartyType::Customer && r.counterparty->id && r.unallocated)
+            ahead[*r.counterparty->id] += *r.unallocated;
     std::vector<CustomerDebt> rows;
     for (const Counterparty &c : ledger.customers) {
         Money debt, overdue, dueToday, notDue;
