@@ -54,33 +54,50 @@ Json HeldWrites::toJson() const
         held.push_back(w.toJson());
     for (const HeldWrite &w : m_flying)
         held.push_back(w.toJson());
+    for (const Json &raw : m_foreignHeld)
+        held.push_back(raw);
     Json booked = Json::array();
     for (const HeldWrite &w : m_booked)
         booked.push_back(w.toJson());
-    Json j = Json::object();
+    for (const Json &raw : m_foreignBooked)
+        booked.push_back(raw);
+    Json j = m_foreignRest;
     j["held"] = std::move(held);
     j["booked"] = std::move(booked);
     return j;
 }
 
-void HeldWrites::merge(const Json &kept)
+bool HeldWrites::merge(const Json &kept)
 {
     if (!kept.is_object())
-        return;
+        return false;
+    for (const char *name : {"held", "booked"})
+        if (const Json &list = jr::at(kept, name); !list.is_null() && !list.is_array())
+            return false;
     const auto known = [this](const QString &key) {
         return holdsKey(key) ||
                std::ranges::any_of(m_booked, [&](const HeldWrite &w) { return w.key == key; });
     };
-    const auto read = [&](const char *name, std::vector<HeldWrite> &into) {
+    const auto read = [&](const char *name, std::vector<HeldWrite> &into, std::vector<Json> &foreign) {
         const Json &list = jr::at(kept, name);
         if (!list.is_array())
             return;
-        for (const Json &item : list)
-            if (std::optional<HeldWrite> w = HeldWrite::fromJson(item); w && !known(w->key))
+        for (const Json &item : list) {
+            std::optional<HeldWrite> w = HeldWrite::fromJson(item);
+            if (!w) {
+                if (std::ranges::find(foreign, item) == foreign.end())
+                    foreign.push_back(item);
+            } else if (!known(w->key)) {
                 into.push_back(std::move(*w));
+            }
+        }
     };
-    read("held", m_writes);
-    read("booked", m_booked);
+    read("held", m_writes, m_foreignHeld);
+    read("booked", m_booked, m_foreignBooked);
+    for (auto it = kept.begin(); it != kept.end(); ++it)
+        if (it.key() != "held" && it.key() != "booked")
+            m_foreignRest[it.key()] = it.value();
+    return true;
 }
 
 } // namespace orv

@@ -131,11 +131,18 @@ public:
         m_writes.clear();
         m_flying.clear();
         m_booked.clear();
+        m_foreignHeld.clear();
+        m_foreignBooked.clear();
+        m_foreignRest = Json::object();
     }
-    // The kept list: the held writes (those on their way among them), then the booked ones not yet shown.
+    // The kept list: the held writes (those on their way among them), then the booked ones not yet shown,
+    // each followed by the kept entries this build does not read, as they were.
     Json toJson() const;
-    // Adds what a kept list holds, except keys already known.
-    void merge(const Json &kept);
+    // Adds what a kept list holds, except keys already known. An entry this build does not read (one a
+    // newer build wrote) is kept as it was and written back with the list: dropping it could free the
+    // key of a write that went. A value that is not a kept list at all (not a map, or lists that are not
+    // lists) changes nothing and gives false: the caller must not write over it.
+    bool merge(const Json &kept);
 
 private:
     void changed()
@@ -148,6 +155,10 @@ private:
     std::vector<HeldWrite> m_writes;
     std::vector<HeldWrite> m_flying;
     std::vector<HeldWrite> m_booked;
+    // What a kept list held that this build does not read, written back untouched.
+    std::vector<Json> m_foreignHeld;
+    std::vector<Json> m_foreignBooked;
+    Json m_foreignRest = Json::object();
 };
 
 } // namespace orv

@@ -32,11 +32,18 @@ struct Span
     int depth = 0;
 };
 
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+}
+
 // The elements of a JSON array text as byte ranges, found without parsing them, so that one broken
 // element costs only itself. A text cut short still gives its complete elements; a text that is not
-// an array gives none.
-std::optional<std::vector<Span>> arrayElements(const QByteArray &b)
+// an array gives none. `whole` tells whether the text is one array closed and followed by nothing.
+std::optional<std::vector<Span>> arrayElements(const QByteArray &b, bool *whole = nullptr)
 {
+    if (whole)
+        *whole = false;
     qsizetype i = 0;
     while (i < b.size() && (b[i] == ' ' || b[i] == '\n' || b[i] == '\r' || b[i] == '\t'))
         ++i;
@@ -62,6 +69,12 @@ std::optional<std::vector<Span>> arrayElements(const QByteArray &b)
         } else if (c == ']' || c == '}') {
             if (scan.depth() < 0) {
                 close(i);
+                if (whole) {
+                    qsizetype rest = i + 1;
+                    while (rest < b.size() && isBlank(b[rest]))
+                        ++rest;
+                    *whole = rest == b.size();
+                }
                 return out;
             }
         } else if (c == ',' && scan.depth() == 0) {
@@ -210,42 +223,75 @@ std::vector<PendingCommand> PendingCommands::decode(const QString &text, const Q
     return out;
 }
 
-QCoro::Task<std::vector<PendingCommand>> PendingCommands::load()
+std::optional<PendingCommands::Kept> PendingCommands::split(const QString &text, const QDateTime &now)
 {
-    const std::optional<QString> text = co_await m_store.read(QString::fromLatin1(kStoreKey));
+    Kept kept;
+    const QByteArray bytes = text.toUtf8();
+    bool whole = false;
+    const std::optional<std::vector<Span>> spans = arrayElements(bytes, &whole);
+    if (!spans || !whole)
+        return std::nullopt;
+    const qint64 maxAgeMs = kMaxAgeDays * 24 * 3600 * 1000;
+    for (const Span &s : *spans) {
+        const QByteArray raw = bytes.mid(s.begin, s.end - s.begin).trimmed();
+        std::optional<PendingCommand> command;
+        if (s.depth <= kMaxEntryDepth && s.end - s.begin <= kMaxEntryBytes) {
+            const Json entry = Json::parse(raw.constData(), raw.constData() + raw.size(), nullptr, false);
+            if (!entry.is_discarded())
+                command = PendingCommand::fromJson(entry);
+        }
+        if (!command)
+            kept.foreign.push_back(raw);
+        else if (!command->createdAt || command->createdAt->msecsTo(now) < maxAgeMs)
+            kept.commands.push_back(std::move(*command));
+    }
+    return kept;
+}
+
+QCoro::Task<PendingCommands::Kept> PendingCommands::load()
+{
+    const QString key = QString::fromLatin1(kStoreKey);
+    const std::optional<QString> text = co_await m_store.read(key);
     if (!text || text->isEmpty())
-        co_return std::vector<PendingCommand>();
-    co_return decode(*text, Clock::current().now());
+        co_return Kept();
+    std::optional<Kept> kept = split(*text, Clock::current().now());
+    if (!kept)
+        throw SecureStoreError(key, QStringLiteral("the kept commands do not parse"));
+    co_return std::move(*kept);
 }
 
 QCoro::Task<std::vector<PendingCommand>> PendingCommands::read()
 {
-    std::vector<PendingCommand> commands = co_await load();
-    co_return commands;
+    Kept kept = co_await load();
+    co_return std::move(kept.commands);
 }
 
 QCoro::Task<std::vector<PendingCommand>> PendingCommands::all()
 {
     std::vector<PendingCommand> commands;
     try {
-        commands = co_await load();
+        commands = (co_await load()).commands;
     } catch (...) {
         commands.clear();
     }
     co_return commands;
 }
 
-QCoro::Task<void> PendingCommands::save(std::vector<PendingCommand> commands)
+QCoro::Task<void> PendingCommands::save(Kept kept)
 {
     const QString key = QString::fromLatin1(kStoreKey);
-    if (commands.empty()) {
+    if (kept.commands.empty() && kept.foreign.empty()) {
         co_await m_store.remove(key);
         co_return;
     }
-    Json array = Json::array();
-    for (const PendingCommand &c : commands)
-        array.push_back(c.toJson());
-    co_await m_store.write(key, QString::fromStdString(array.dump()));
+    QByteArrayList entries;
+    for (const PendingCommand &c : kept.commands)
+        entries << QByteArray::fromStdString(c.toJson().dump());
+    entries << kept.foreign;
+    QByteArray text = entries.join(',');
+    text.prepend('[');
+    text.append(']');
+    co_await m_store.write(key, QString::fromUtf8(text));
 }
 
 QCoro::Task<void> PendingCommands::add(PendingCommand command)
@@ -253,18 +299,18 @@ QCoro::Task<void> PendingCommands::add(PendingCommand command)
     if (!command.userId)
         throw std::invalid_argument("a pending command needs the user who sent it");
     auto guard = co_await m_writes.lock();
-    std::vector<PendingCommand> commands = co_await load();
-    std::erase_if(commands, [&](const PendingCommand &c) { return c.key == command.key; });
-    commands.push_back(std::move(command));
-    co_await save(std::move(commands));
+    Kept kept = co_await load();
+    std::erase_if(kept.commands, [&](const PendingCommand &c) { return c.key == command.key; });
+    kept.commands.push_back(std::move(command));
+    co_await save(std::move(kept));
 }
 
 QCoro::Task<void> PendingCommands::remove(QString key)
 {
     auto guard = co_await m_writes.lock();
-    std::vector<PendingCommand> commands = co_await load();
-    std::erase_if(commands, [&](const PendingCommand &c) { return c.key == key; });
-    co_await save(std::move(commands));
+    Kept kept = co_await load();
+    std::erase_if(kept.commands, [&](const PendingCommand &c) { return c.key == key; });
+    co_await save(std::move(kept));
 }
 
 namespace {

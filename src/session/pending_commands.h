@@ -4,6 +4,7 @@
 #include "session/async_mutex.h"
 #include "session/pending_command.h"
 
+#include <QByteArrayList>
 #include <QCoro/QCoroTask>
 
 #include <functional>
@@ -16,8 +17,8 @@ class SecureStore;
 
 // The stored money commands: a JSON array under "orv.pending_commands" in the secure store. Every
 // operation reads the store afresh; adds and removes run one after the other, so overlapping writes
-// never lose a command. A read that fails makes the add or remove fail without writing anything:
-// a passing store failure must not erase the commands kept so far.
+// never lose a command. A read that fails, or a stored text that does not parse, makes the add or
+// remove fail without writing anything: neither may erase the commands kept so far.
 class PendingCommands
 {
 public:
@@ -29,8 +30,8 @@ public:
 
     // The valid commands younger than 30 days, in stored order; any failure gives an empty list.
     QCoro::Task<std::vector<PendingCommand>> all();
-    // The same, but a store that cannot be read throws its failure: nothing is known then, which is not
-    // the same as nothing being kept.
+    // The same, but a store that cannot be read, or a stored text that is not one whole array, throws:
+    // nothing is known then, which is not the same as nothing being kept.
     QCoro::Task<std::vector<PendingCommand>> read();
     // Replaces a command of the same key, else appends. A command without a user id is refused
     // (std::invalid_argument). Throws the store's failure.
@@ -51,9 +52,20 @@ public:
     static std::vector<PendingCommand> decode(const QString &text, const QDateTime &now);
 
 private:
-    // Throws the store's failure; an unreadable text gives an empty list.
-    QCoro::Task<std::vector<PendingCommand>> load();
-    QCoro::Task<void> save(std::vector<PendingCommand> commands);
+    // The stored list as this build reads it: its commands, and every entry that is not one it reads
+    // (a newer build's, a broken one), byte for byte, so that a write-back never drops a command it
+    // cannot read.
+    struct Kept
+    {
+        std::vector<PendingCommand> commands;
+        QByteArrayList foreign;
+    };
+    // None for a text that is not one whole array.
+    static std::optional<Kept> split(const QString &text, const QDateTime &now);
+    // Throws the store's failure, and SecureStoreError for a stored text that is not one whole array:
+    // that is not an empty list, and nothing may be written over it.
+    QCoro::Task<Kept> load();
+    QCoro::Task<void> save(Kept kept);
 
     SecureStore &m_store;
     AsyncMutex m_writes;

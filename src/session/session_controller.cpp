@@ -1124,9 +1124,13 @@ QCoro::Task<bool> SessionController::loadHeld()
     // scoped send reads it again.
     if (!read)
         co_return false;
+    // A text that does not read as a kept list is no empty list: it may hold writes whose answers were
+    // lost. It stays as it is and counts as unread, as after a failed read.
+    if (text && !text->isEmpty() && !m_held.merge(Json::parse(text->toStdString(), nullptr, false))) {
+        qCWarning(lcSession) << "held writes not read: the kept list does not parse";
+        co_return false;
+    }
     m_heldUser = userId;
-    if (text && !text->isEmpty())
-        m_held.merge(Json::parse(text->toStdString(), nullptr, false));
     heldChanged();
     co_return true;
 }
@@ -1150,7 +1154,9 @@ QCoro::Task<void> SessionController::saveHeld()
         m_heldDirty = false;
         const QString storeKey = heldStoreKey(*m_heldUser);
         const Json kept = m_held.toJson();
-        const bool empty = kept.at("held").empty() && kept.at("booked").empty();
+        bool empty = true;
+        for (const Json &part : kept)
+            empty = empty && part.is_array() && part.empty();
         const QString text = QString::fromStdString(kept.dump());
         try {
             if (empty)

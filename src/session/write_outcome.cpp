@@ -29,7 +29,15 @@ WriteOutcome writeOutcome(const std::exception_ptr &failure)
         return WriteOutcome::Done;
     } catch (const ApiError &e) {
         // A status of 0 is no answer at all, whatever the code says.
-        if (e.isNetwork() || e.status <= 0 || e.status >= 500 || isUndecided(e))
+        if (e.isNetwork() || e.status < 400 || e.status >= 500 || isUndecided(e))
+            return WriteOutcome::Unclear;
+        // Only the server's own code is its decision: a code made from the status line (an empty or
+        // HTML 404, 403 or 409 of a proxy or a wrong route) says nothing of what became of the write.
+        if (e.codeFromStatus)
+            return WriteOutcome::Unclear;
+        // The server holds another write under this key: this one is not refused, and that one may
+        // have been booked; the status check settles it.
+        if (e.code == QLatin1String("IDEMPOTENCY_PAYLOAD_MISMATCH"))
             return WriteOutcome::Unclear;
         return WriteOutcome::Refused;
     } catch (...) {

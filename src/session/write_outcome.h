@@ -13,10 +13,12 @@ class ApiError;
 enum class WriteOutcome {
     // The server took it: a result, or a 202 that queued it for approval or phone confirmation.
     Done,
-    // The server answered and refused (a status below 500 that is a decision): nothing was booked.
+    // The server answered and refused (a 4xx with the server's own error code, a decision): nothing
+    // was booked.
     Refused,
-    // No answer the client can trust (network failure, time-out, 500 and above, "still in progress",
-    // any other failure): the write may or may not have been booked.
+    // No answer the client can trust (network failure, time-out, 500 and above, a 3xx, a 4xx whose
+    // code was made from the status line, "still in progress", another payload under the key, any
+    // other failure): the write may or may not have been booked.
     Unclear,
 };
 

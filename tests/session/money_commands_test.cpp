@@ -266,24 +266,57 @@ TEST(PendingCommandsStore, BadEntriesAreDroppedOneByOne)
     EXPECT_TRUE(decoded[0].args.is_object());
 }
 
-TEST(PendingCommandsStore, DroppedEntriesLeaveWithTheNextWriteAndGarbageIsReplaced)
+// Expired commands leave with the next write; an entry this build does not read (a newer build's, a
+// broken one) is written back as it was, so its key is never forgotten.
+TEST(PendingCommandsStore, ExpiredEntriesLeaveWithTheNextWriteAndUnreadOnesStay)
 {
     SessionRig rig;
     auto &values = const_cast<std::map<QString, QString> &>(rig.memory.values());
+    const QString newer = QStringLiteral(R"({"v":2,"command":{"key":"k-newer","op":"refund.v2"},"user_id":7})");
+    const QString broken = QStringLiteral(R"({"key":"b","op":tru})");
     values[QStringLiteral("orv.pending_commands")] =
-        QStringLiteral(R"([{"key":"old","op":"x","user_id":7,"created_at":"2025-02-08T08:00:00.000"},7])");
+        QStringLiteral(R"([{"key":"old","op":"x","user_id":7,"created_at":"2025-02-08T08:00:00.000"},7, )") + newer +
+        u',' + broken + u']';
     PendingCommands pending(rig.store);
     PendingCommand fresh = commandOf(QStringLiteral("new"), draftOf(1));
     fresh.userId = 7;
     rig.run(pending.add(fresh));
     EXPECT_EQ(storedKeys(rig), QStringList{"new"});
-    EXPECT_FALSE(rig.stored("orv.pending_commands")->contains(QLatin1String("old")));
+    const QString after = *rig.stored("orv.pending_commands");
+    EXPECT_FALSE(after.contains(QLatin1String("\"old\"")));
+    for (const QString &kept : {QStringLiteral(",7,"), newer, broken})
+        EXPECT_TRUE(after.contains(kept)) << kept.toStdString() << " dropped from " << after.toStdString();
 
-    values[QStringLiteral("orv.pending_commands")] = QStringLiteral("\x01garbage");
-    rig.run(pending.add(fresh));
-    EXPECT_EQ(storedKeys(rig), QStringList{"new"});
     rig.run(pending.remove(QStringLiteral("new")));
-    EXPECT_FALSE(rig.stored("orv.pending_commands"));
+    const std::optional<QString> left = rig.stored("orv.pending_commands");
+    ASSERT_TRUE(left) << "the unread entries were removed with the last command this build reads";
+    EXPECT_EQ(*left, QStringLiteral("[7,") + newer + u',' + broken + u']');
+}
+
+// A stored text that is not one whole array is not an empty list: reads fail as a store that does not
+// answer, and no add or remove writes over it.
+TEST(PendingCommandsStore, ATextThatIsNoListIsNeverWrittenOver)
+{
+    const QString good = QStringLiteral(R"({"key":"g1","op":"transfer","title":"T","user_id":7,"args":{}})");
+    const QString texts[] = {
+        QStringLiteral("\x01garbage"),
+        QStringLiteral(R"({"key":"g1","op":"x","user_id":7})"),
+        u'[' + good + QStringLiteral(R"(,{"key":"g2","op)"),
+        u'[' + good + QStringLiteral("] trailing"),
+    };
+    for (const QString &text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        SessionRig rig;
+        auto &values = const_cast<std::map<QString, QString> &>(rig.memory.values());
+        values[QStringLiteral("orv.pending_commands")] = text;
+        PendingCommands pending(rig.store);
+        PendingCommand fresh = commandOf(QStringLiteral("new"), draftOf(1));
+        fresh.userId = 7;
+        EXPECT_THROW(rig.run(pending.read()), SecureStoreError);
+        EXPECT_THROW(rig.run(pending.add(fresh)), SecureStoreError);
+        EXPECT_THROW(rig.run(pending.remove(QStringLiteral("g1"))), SecureStoreError);
+        EXPECT_EQ(rig.stored("orv.pending_commands"), text);
+    }
 }
 
 TEST(PendingCommandsStore, TenCommandsSurviveTheWindowsValueLimit)
@@ -445,6 +478,59 @@ TEST(HeldList, AKeptListThatDoesNotReadIsNeverWrittenOver)
     keys.sort();
     EXPECT_EQ(keys, (QStringList{QStringLiteral("k-lost"), QStringLiteral("k-new")}));
     EXPECT_TRUE(rig.run(rig.session.loadHeld())) << "read once: known from then on";
+}
+
+// A kept list that does not parse is no empty list: it stays as it is and counts as unread, as after a
+// failed read, so nothing of this run is written over it.
+TEST(HeldList, AKeptListThatDoesNotParseIsNeverWrittenOver)
+{
+    const QString texts[] = {
+        QStringLiteral(R"({"held":[{"scope":"refund:42","key":"k-lost")"),
+        QStringLiteral("\x01garbage"),
+        QStringLiteral(R"([{"scope":"refund:42","payload":"p-1","key":"k-lost"}])"),
+        QStringLiteral(R"({"held":{"scope":"refund:42","payload":"p-1","key":"k-lost"},"booked":[]})"),
+    };
+    for (const QString &text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        SessionRig rig;
+        rig.unlockNow();
+        auto &values = const_cast<std::map<QString, QString> &>(rig.memory.values());
+        values[QStringLiteral("orv.held_writes.7")] = text;
+        EXPECT_FALSE(rig.run(rig.session.loadHeld()));
+        rig.session.heldWrites().hold(HeldWrite{QStringLiteral("transfer"), QStringLiteral("p-2"),
+                                                QStringLiteral("k-new"), QStringLiteral("Oʻtkazma"),
+                                                Money::som(5), rig.clock.now()});
+        rig.session.heldWrites().release(QStringLiteral("k-new"));
+        rig.drain();
+        EXPECT_EQ(rig.stored("orv.held_writes.7"), text);
+        EXPECT_FALSE(rig.run(rig.session.loadHeld())) << "still unread";
+    }
+}
+
+// Entries a newer build wrote that this one does not read go back with the list as they were, and the
+// list is not removed while they are in it.
+TEST(HeldList, EntriesThisBuildDoesNotReadAreKept)
+{
+    SessionRig rig;
+    rig.unlockNow();
+    const Json newerHeld = Json::parse(R"({"v":2,"write":{"scope":"refund:42","key":"k-newer"}})");
+    const Json newerBooked = Json::parse(R"({"v":2,"write":{"scope":"handover:3","key":"k-seen"}})");
+    Json kept = Json::object();
+    kept["held"] = Json::array({Json::parse(R"({"scope":"transfer","payload":"p-1","key":"k-old"})"), newerHeld});
+    kept["booked"] = Json::array({newerBooked});
+    kept["version"] = 2;
+    auto &values = const_cast<std::map<QString, QString> &>(rig.memory.values());
+    values[QStringLiteral("orv.held_writes.7")] = QString::fromStdString(kept.dump());
+
+    ASSERT_TRUE(rig.run(rig.session.loadHeld()));
+    rig.session.heldWrites().release(QStringLiteral("k-old"));
+    rig.drain();
+    const std::optional<QString> text = rig.stored("orv.held_writes.7");
+    ASSERT_TRUE(text) << "the list was removed with entries still in it";
+    const Json after = Json::parse(text->toStdString());
+    EXPECT_EQ(after.at("held"), Json::array({newerHeld}));
+    EXPECT_EQ(after.at("booked"), Json::array({newerBooked}));
+    EXPECT_EQ(after.at("version"), 2);
 }
 
 // The stored commands that do not read are no empty list: the check after an unlock fails instead of

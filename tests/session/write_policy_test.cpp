@@ -53,8 +53,18 @@ TEST(WriteOutcomeRule, EveryEndIsDoneRefusedOrUnclear)
         {"still in progress under another status", [] { throw answer("IDEMPOTENCY_IN_PROGRESS", 425); },
          WriteOutcome::Unclear},
         {"408 the server stopped waiting", [] { throw answer("REQUEST_TIMEOUT", 408); }, WriteOutcome::Unclear},
+        // Another write holds the key: that one may have been booked, and this one was not refused.
         {"409 the key went with another payload", [] { throw answer("IDEMPOTENCY_PAYLOAD_MISMATCH", 409); },
+         WriteOutcome::Unclear},
+        // No code of the server's own: a proxy's or a wrong route's page says nothing of the write.
+        {"empty 404", [] { throw ApiError::fromEnvelope(Json(), 404); }, WriteOutcome::Unclear},
+        {"HTML 403", [] { throw ApiError::fromEnvelope(Json("<html>denied</html>"), 403); }, WriteOutcome::Unclear},
+        {"409 with a message and no code",
+         [] { throw ApiError::fromEnvelope(Json{{"message", "busy"}}, 409); }, WriteOutcome::Unclear},
+        {"the server's own 404", [] { throw ApiError::fromEnvelope(Json{{"error", {{"code", "NOT_FOUND"}}}}, 404); },
          WriteOutcome::Refused},
+        {"302", [] { throw ApiError::fromEnvelope(Json(), 302); }, WriteOutcome::Unclear},
+        {"a 3xx with a code", [] { throw answer("MOVED", 301); }, WriteOutcome::Unclear},
         {"422", [] { throw answer("VALIDATION_FAILED", 422); }, WriteOutcome::Refused},
         {"499", [] { throw answer("X", 499); }, WriteOutcome::Refused},
         {"network failure", [] { throw answer("NETWORK", 0); }, WriteOutcome::Unclear},
