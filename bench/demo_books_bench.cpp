@@ -9,6 +9,8 @@
 #include "api/models/money_record.h"
 #include "api/paged.h"
 #include "demo_big_books.h"
+#include "l10n/coded_text.h"
+#include "l10n/l10n.h"
 #include "write_keys.h"
 
 #include <QUuid>
@@ -87,7 +89,10 @@ void BM_PostOneRecord(benchmark::State &state)
     draft.method = PayMethod::Bank;
     draft.amount = Money::som(125000);
     draft.date = b.clock.now().date();
-    draft.expenseCategoryId = b.frame().ledger.cat(QStringLiteral("Ijaradan tushum"))->id;
+    // The demo keeps its seeded category names coded: find this one by its Uzbek words.
+    for (const orv::Category &c : b.frame().ledger.categories)
+        if (orv::readableTextIn(orv::AppLang::Uz, c.name) == QStringLiteral("Ijaradan tushum"))
+            draft.expenseCategoryId = c.id;
     for (auto _ : state) {
         const MoneyRecord r = bench::run(b.api->createMoney(draft, testWriteKey(QUuid::createUuid().toString())));
         benchmark::DoNotOptimize(r.id);

@@ -1,3 +1,4 @@
+#include "api/json_write.h"
 #include "api/models/supplies.h"
 
 #include <gtest/gtest.h>
@@ -180,8 +181,9 @@ TEST(Supply, ItemsAndTheirWireForm)
 
 TEST(SupplyPriceLine, WireForm)
 {
-    EXPECT_EQ((SupplyPriceLine{7, DecimalNumber(105, 1), Money(), Money::som(3)}).toJson().dump(),
-              R"({"id":7,"price":"10.5","total":"0.00","freight":"3.00"})");
+    // The server reads these members as numbers: they go as number tokens with the decimals' own digits.
+    EXPECT_EQ(writeJson((SupplyPriceLine{7, DecimalNumber(105, 1), Money(), Money::som(3)}).toJson()),
+              R"({"id":7,"price":10.5,"total":0.00,"freight":3.00})");
 }
 
 TEST(SupplyConfig, FirmsAndMaterials)

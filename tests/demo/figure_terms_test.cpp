@@ -205,7 +205,8 @@ TEST_F(DemoFigureTerms, SuppliersWithoutDebtAreFoundByName)
     EXPECT_EQ(found.rows[0].supplier.id, fresh.id);
     EXPECT_EQ(found.rows[0].debt, Money());
 
-    // Every supplier whose name holds "a" is found, owing or not; the plain list holds the owing ones.
+    // Every supplier whose name holds "a" is found, owing or not; the plain list ("All", no due-state
+    // filter) holds every supplier, and the owing ones come first.
     std::map<qint64, Money> owed;
     for (const FakePo &p : ledger().pos)
         if (p.total > p.paid)
@@ -222,7 +223,11 @@ TEST_F(DemoFigureTerms, SuppliersWithoutDebtAreFoundByName)
             ++owing;
     }
     EXPECT_EQ(search(QStringLiteral("a")).total, named);
-    EXPECT_EQ(awaitTask(api.supplierDebts(ListQuery(1, 100))).total, owing);
+    const Paged<SupplierDebt> all = awaitTask(api.supplierDebts(ListQuery(1, 100)));
+    EXPECT_EQ(all.total, qint64(ledger().suppliers.size()));
+    ASSERT_GE(all.rows.size(), size_t(owing));
+    for (qint64 i = 0; i < owing; ++i)
+        EXPECT_TRUE(owed[all.rows[size_t(i)].supplier.id].isPositive()) << i;
 }
 
 // The open shifts are counted on the cashboxes the dashboard shows: a cashier whose cashbox has no

@@ -264,6 +264,7 @@ TEST_F(ReferralTabs, ASelfApprovalRefusalOfAnActivationSaysSo)
     auto *tab = new PolicyTabView(services);
     showRoot(tab);
     ASSERT_TRUE(waitUntil([&] { return tab->view()->hasData() && !tab->view()->isLoading(); }));
+    const size_t before = tab->view()->data()->size();
     click(tab, QStringLiteral("policy-new"));
     auto *dialog = waitDialog<PolicyDialog>();
     ASSERT_TRUE(dialog);
@@ -272,7 +273,9 @@ TEST_F(ReferralTabs, ASelfApprovalRefusalOfAnActivationSaysSo)
     dialog->rateField()->setText(QStringLiteral("2"));
     dialog->save();
     ASSERT_TRUE(waitUntil([&] { return !dialog->isVisible(); }));
-    ASSERT_TRUE(waitUntil([&] { return tab->view()->hasData() && !tab->view()->isLoading(); }));
+    // The list reloads after the dialog closes: wait for the new draft, not for any loaded list.
+    ASSERT_TRUE(
+        waitUntil([&] { return tab->view()->hasData() && tab->view()->data()->size() == before + 1; }));
     const ReferralPolicyModel draft = tab->view()->data()->back();
     ASSERT_TRUE(draft.id);
     const QString key = QStringLiteral("policy-activate-") + QString::number(*draft.id);

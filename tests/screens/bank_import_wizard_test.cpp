@@ -1,6 +1,7 @@
 // The statement import wizard on the demo server, as a user works it: a statement chosen, uploaded,
 // mapped, checked with its row errors and committed (at once, and in chunks with progress), the same
 // file refused the second time, and bad files answered with clear errors and nothing booked.
+#include "platform/file_size_text.h"
 #include "bank_import_fixture.h"
 #include "write_keys.h"
 
@@ -360,7 +361,7 @@ TEST_F(ImportOnTheDemo, AFileAboveTheLimitIsRefusedBeforeUpload)
     EXPECT_EQ(bannerText(w), ApiError::knownMessages().valueOr(QStringLiteral("FILE_TOO_LARGE"), QString()));
     EXPECT_FALSE(button(w, QStringLiteral("imp-upload"))->isEnabled());
     auto *name = w->findChild<PlainLabel *>(QStringLiteral("imp-file-name"));
-    EXPECT_EQ(name->text(), QStringLiteral("big.csv · 20.0 MB"));
+    EXPECT_EQ(name->text(), QStringLiteral("big.csv · ") + fileSizeText(20 * 1024 * 1024 + 1));
 
     // A folder typed as the path: a clear error, the earlier pick stays.
     edit = w->findChild<QLineEdit *>(QStringLiteral("imp-path"));
@@ -368,7 +369,7 @@ TEST_F(ImportOnTheDemo, AFileAboveTheLimitIsRefusedBeforeUpload)
     click(w, QStringLiteral("imp-path-load"));
     EXPECT_EQ(bannerText(w), tr("imp.file.pathError"));
     EXPECT_EQ(w->findChild<PlainLabel *>(QStringLiteral("imp-file-name"))->text(),
-              QStringLiteral("big.csv · 20.0 MB"));
+              QStringLiteral("big.csv · ") + fileSizeText(20 * 1024 * 1024 + 1));
 }
 
 TEST_F(ImportOnTheDemo, TheUploadKeyLivesUntilADefiniteAnswer)

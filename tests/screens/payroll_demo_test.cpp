@@ -20,6 +20,7 @@
 #include "widgets/fields/money_field.h"
 #include "widgets/list/orv_table.h"
 #include "widgets/money_text.h"
+#include "widgets/plain_label.h"
 #include "widgets/period/period_button.h"
 #include "widgets/reason_dialog.h"
 #include "widgets/stat_tile.h"
@@ -168,7 +169,7 @@ TEST_F(PayrollOnTheDemo, TheTilesShowEveryTermOfWhatIsLeftToPay)
     EXPECT_EQ(accrued - deductions - *advance - paid, *remaining);
     auto *deductionsTile = screen->findChild<StatTile *>(QStringLiteral("pay-tile-deductions"));
     ASSERT_NE(deductionsTile, nullptr);
-    auto *caption = deductionsTile->findChild<TextLine *>(QStringLiteral("stat-caption"));
+    auto *caption = deductionsTile->findChild<PlainLabel *>(QStringLiteral("stat-caption"));
     ASSERT_NE(caption, nullptr);
     EXPECT_TRUE(caption->text().contains(Fmt::amount(accrued - deductions))) << caption->text().toStdString();
 

@@ -264,7 +264,8 @@ TEST(RoleActions, TheCashiersJournalOffersNoBank)
     LangGuard lang(AppLang::En);
     DemoShell s(QStringLiteral("kassir"));
     ASSERT_EQ(s.demo.session.stage(), SessionStage::Unlocked);
-    for (const char *section : {"cash", "money"}) {
+    // The cash section is the cash desk, which lists only her cashboxes by its own test.
+    for (const char *section : {"money"}) {
         ASSERT_TRUE(s.open(QString::fromLatin1(section))) << section;
         MoneyScreen *screen = nullptr;
         for (MoneyScreen *m : s.shell.findChildren<MoneyScreen *>())

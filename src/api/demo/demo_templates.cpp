@@ -9,6 +9,7 @@
 #include "api/demo/demo_receivables_rules.h"
 #include "api/demo/demo_texts.h"
 #include "api/models/expense_templates.h"
+#include "l10n/coded_text.h"
 
 #include <algorithm>
 
@@ -124,7 +125,8 @@ void recordTemplateMonth(DemoFrame &d, const ExpenseTemplate &t, const DemoTempl
     e.catId = t.category.id;
     e.total = m.amount;
     e.suppId = t.supplier ? t.supplier->id : 0;
-    e.text = t.title() + QStringLiteral(" · ") + m.period;
+    // Coded, so a seeded template's coded title reads in the reader's language; a typed one stays as typed.
+    e.text = codedText("sys.templateMonth", {{"title", t.title()}, {"period", m.period}});
     e.templateId = t.id;
     e.templatePeriod = m.index;
     if (m.prepaid) {

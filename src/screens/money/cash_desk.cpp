@@ -1,5 +1,7 @@
 #include "screens/money/cash_desk.h"
 
+#include "l10n/coded_text.h"
+
 #include "api/models/expense_analysis.h"
 #include "api/models/money_record.h"
 #include "api/orv_api.h"
@@ -93,7 +95,7 @@ std::vector<Col<CashbookRow>> deskBookColumns(const DataListPage<CashbookRow>::P
                     .flex = 5});
     cols.push_back({.title = orv::tr("a.col.typeComment"),
                     .cell = [](const CashbookRow &r) {
-                        return new TwoLine(oneLine(opLabel(r.record)), oneLine(r.record.comment));
+                        return new TwoLine(oneLine(opLabel(r.record)), oneLine(readableText(r.record.comment)));
                     },
                     .flex = 4});
     cols.push_back({.title = orv::tr("money.col.in"),

@@ -561,10 +561,17 @@ std::vector<Col<PayrollRow>> PayrollScreen::monthColumns(const DataListPage<Payr
     cols.push_back(moneyCol("payroll.advance", 108, &PayrollRow::advanceApplied, true, "advance_applied"));
     cols.push_back(moneyCol("payroll.paid", 108, &PayrollRow::paid, true, "paid"));
     cols.push_back(moneyCol("payroll.remaining", 112, &PayrollRow::remaining, false, "remaining"));
-    cols.push_back({.title = orv::tr("payroll.overAdvance"),
-                    .cell = [](const PayrollRow &r) { return overAdvanceCell(r.overpaidAdvance); },
-                    .width = 108,
-                    .align = kAlignNumeric});
+    // The advance paid beyond the pay is rare: its column stands only when a row of the page has one,
+    // so the row's actions keep their room beside the net on a Russian page with the wide rail.
+    bool overAdvance = false;
+    if (page)
+        for (const PayrollRow &r : page->rows)
+            overAdvance = overAdvance || (r.overpaidAdvance && !r.overpaidAdvance->isZero());
+    if (overAdvance)
+        cols.push_back({.title = orv::tr("payroll.overAdvance"),
+                        .cell = [](const PayrollRow &r) { return overAdvanceCell(r.overpaidAdvance); },
+                        .width = 108,
+                        .align = kAlignNumeric});
     // The state column is as wide as the page's widest state (at most 150): the spare goes to the names.
     int stateWidth = 96;
     if (page)
