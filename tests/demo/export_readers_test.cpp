@@ -863,6 +863,8 @@ TEST_F(ReadExports, EveryScreensReportExportsUnderItsOwnName)
                 const QByteArray csv = file(report, QStringLiteral("csv"), r.params, &job);
                 names.insert(job.fileName.section(u'.', 0, -2));
                 EXPECT_TRUE(job.fileName.endsWith(u".csv"));
+                // The name the program saves under is the server's whole: no separator cuts it down.
+                EXPECT_EQ(job.saveName(report, QStringLiteral("csv")).toStdString(), job.fileName.toStdString());
                 made.emplace_back(report, lang,
                                   readers.add(QStringLiteral("%1-%2.csv").arg(report, code(lang)), csv,
                                               QStringLiteral("csv"), separatorOf(lang)));

@@ -418,4 +418,45 @@ TEST_F(ExportTest, DownloadPdfKeepsOnlyWholePdfDocuments)
     EXPECT_EQ(savedFiles(), QStringList{QStringLiteral("AKT-7.pdf")});
 }
 
+namespace {
+
+QCoro::Task<QString> pathAnswered(QString path)
+{
+    co_return path;
+}
+
+} // namespace
+
+// Pay and bank lists are saved for the owner alone whatever the umask; the bank's view of the journal
+// holds the same bank lines as the bank book, so it goes like the book, not like the whole journal.
+TEST_F(ExportTest, PayAndBankListsAreSavedForTheOwnerAlone)
+{
+    const struct
+    {
+        const char *report;
+        Json params;
+        FileReaders readers;
+    } cases[] = {
+        {"payroll_month", Json{{"month", "2025-02"}}, FileReaders::OwnerOnly},
+        {"cashbook", Json{{"account", "bank:3"}}, FileReaders::OwnerOnly},
+        {"money", Json{{"view", "bank"}}, FileReaders::OwnerOnly},
+        {"money", Json{{"view", "cash"}}, FileReaders::Usual},
+        {"money", Json::object(), FileReaders::Usual},
+        {"customer_debts", Json::object(), FileReaders::Usual},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.report) + " " + c.params.dump());
+        api.jobs = {test::FakeReportsApi::job(ExportStatus::Done, 2, QStringLiteral("list.csv"))};
+        std::optional<FileReaders> asked;
+        ExportEnv e = env();
+        e.saveToDownloads = [&asked](QString, QByteArray, FileReaders readers) {
+            asked = readers;
+            return pathAnswered(QStringLiteral("/tmp/list.csv"));
+        };
+        QCoro::waitFor(runExport(&window, e, QStringLiteral("csv"), c.params, QString::fromLatin1(c.report), timing));
+        ASSERT_TRUE(asked);
+        EXPECT_EQ(*asked, c.readers);
+    }
+}
+
 } // namespace export_test

@@ -146,6 +146,11 @@ ExportDoc xrDoc(const DemoFrame &d, const QString &title, const QString &covers)
     // The title's first part names the file; what the rest says (the month, the year) is in `covers`.
     QString stem = title.section(QStringLiteral(" \u2014 "), 0, 0).trimmed();
     stem.replace(u' ', u'_');
+    // A title may hold what a file name cannot ("Money in/out"): a separator there would cut the name
+    // down to its last part where it is saved.
+    for (QChar &c : stem)
+        if (QStringView(u"/\\:*?\"<>|").contains(c))
+            c = u'-';
     doc.stem = covers.isEmpty() ? stem : stem + u'_' + covers;
     return doc;
 }

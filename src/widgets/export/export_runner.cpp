@@ -2,6 +2,7 @@
 #include "widgets/open_saved.h"
 
 #include "api/api_error.h"
+#include "api/json_rules.h"
 #include "api/models/search_export.h"
 #include "api/orv_reports_api.h"
 #include "platform/pdf_check.h"
@@ -42,12 +43,14 @@ QString exportExtension(const QString &format)
     return QStringLiteral("xlsx");
 }
 
-FileReaders exportReaders(const QString &report)
+FileReaders exportReaders(const QString &report, const Json &params)
 {
     static const QStringList owners = {QStringLiteral("payroll_month"), QStringLiteral("payroll_history"),
                                        QStringLiteral("payroll_fund"), QStringLiteral("advances"),
                                        QStringLiteral("cashbook")};
-    return owners.contains(report) ? FileReaders::OwnerOnly : FileReaders::Usual;
+    // The bank's view of the journal holds the bank book's own lines.
+    const bool bankView = report == u"money" && jr::textForm(jr::at(params, "view")) == u"bank";
+    return owners.contains(report) || bankView ? FileReaders::OwnerOnly : FileReaders::Usual;
 }
 
 QString exportSaveName(const ExportJob &job, const QString &report, const QString &format)
@@ -170,7 +173,7 @@ QCoro::Task<> runExport(QWidget *context, ExportEnv env, QString format, Json pa
         if (name.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive) && !isPdfDocument(bytes))
             throw ApiError(QStringLiteral("NOT_A_PDF"), orv::tr("export.notPdf"));
         // Saved even when the dialog was closed during the download: the file was already on its way.
-        const QString path = co_await env.saveToDownloads(name, bytes, exportReaders(report));
+        const QString path = co_await env.saveToDownloads(name, bytes, exportReaders(report, params));
         if (!*closed)
             dialog->done(QDialog::Accepted);
         *closed = true;

@@ -49,8 +49,9 @@ struct ExportTiming
 QString exportFormatLabel(const QString &format);
 // "pdf", "csv" or "xlsx" (any other code).
 QString exportExtension(const QString &format);
-// Who may read a report's file besides its owner: pay and bank reports are the owner's alone.
-FileReaders exportReaders(const QString &report);
+// Who may read a report's file besides its owner: pay and bank reports (the bank's view of the journal
+// among them) are the owner's alone.
+FileReaders exportReaders(const QString &report, const Json &params = Json::object());
 // The name an export is saved under: the server's name made safe (never a path) with the format's own
 // extension, or the report id with it when the server names none. The demo server names its files as
 // the real one does, so both are saved alike.
