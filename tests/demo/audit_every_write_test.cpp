@@ -31,6 +31,7 @@
 #include "api/models/security_records.h"
 #include "api/models/settings_admin.h"
 #include "api/models/supplies.h"
+#include "l10n/coded_text.h"
 #include "bank_line_fixture.h"
 #include "money/format.h"
 #include "write_keys.h"
@@ -288,7 +289,9 @@ std::vector<Case> cases()
         ORV_WRITE("createExport", kAccountant,
                   co_await a.createExport(QStringLiteral("money"), QStringLiteral("csv"), Json::object(),
                                           AuditEveryWrite::newKey());
-                  co_return Named{QStringLiteral("export"), std::nullopt, Json{{"report", "money"}, {"format", "csv"}}};),
+                  // Named by its title in the reader's language, not by its wire id.
+                  co_return Named{QStringLiteral("export"), std::nullopt,
+                                  Json{{"report", codedText("nav.money").toStdString()}, {"format", "csv"}}};),
         // The bank: a statement read, mapped and committed, its lines matched and posted.
         ORV_WRITE("createBankImport", kAccountant,
                   const QByteArray file("Kun;Hujjat;Kontragent;Kirim;Chiqim;Maqsad\n"

@@ -76,7 +76,7 @@ QCoro::Task<ExportJob> DemoReportsApi::createExport(QString report, QString form
         // The table keeps text; a file's bytes are kept one character per byte (Latin-1 is lossless).
         d.add(d.exports, DemoExport{done, QString::fromLatin1(file), d.currentUserId});
         d.names(DemoAuditObject{QStringLiteral("export"), std::nullopt,
-                                Json{{"report", report.toStdString()}, {"format", format.toStdString()}}},
+                                Json{{"report", demoExportTitle(report).toStdString()}, {"format", format.toStdString()}}},
                 Json{{"rows", rows}});
         // The file is ready at once: a short export is handed over done; a long one reports its rows
         // while it runs, so the wait shows how much is coming.

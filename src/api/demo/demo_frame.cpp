@@ -177,6 +177,9 @@ DemoVisit DemoFrame::enter(const QString &operation, qint64 caller)
     const qint64 id = ++m_visitSeq;
     m_visits.emplace(id, std::move(visit));
     m_current = id;
+    // A day that passed since the last operation books what it brings (a recurring template's month)
+    // before this one reads or writes anything.
+    demoRecordTemplateMonths(*this);
     return DemoVisit(this, m_alive, id);
 }
 

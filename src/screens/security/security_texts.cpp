@@ -123,7 +123,7 @@ QString auditObject(const AuditLogRow &row)
     if (const auto object = row.details.find("object"); object != row.details.end() && object->is_object())
         for (auto it = object->begin(); it != object->end(); ++it)
             if (!auditEmpty(it.value()))
-                name << auditValue(it.value());
+                name << auditEntryValue(it.key(), it.value());
     if (!name.isEmpty())
         return type + u' ' + name.join(QStringLiteral(" \u00B7 "));
     return row.entityId ? type + QStringLiteral(" #") + QString::number(*row.entityId) : type;
