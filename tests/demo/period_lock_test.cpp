@@ -177,7 +177,7 @@ TEST_F(DemoPeriodLock, AnUnlockRequestReadsInTheReadersLanguage)
     std::optional<PendingApproval> held;
     {
         LangGuard uzbek(AppLang::Uz);
-        held = unlock(2026, 1, key(), QStringLiteral("xato tuzatiladi"));
+        held = unlock(2026, 1, key(), QStringLiteral("xato tuzatiladi {second}"));
     }
     ASSERT_TRUE(held);
     as(kDirector);
@@ -188,10 +188,9 @@ TEST_F(DemoPeriodLock, AnUnlockRequestReadsInTheReadersLanguage)
         QStringList texts{readableText(a.subject), readableText(a.reason)};
         for (const QString &line : a.details)
             texts << readableText(line);
-        for (const QString &text : texts)
-            EXPECT_FALSE(text.contains(u'{')) << text.toStdString();
+        EXPECT_FALSE(texts[0].contains(u'{')) << texts[0].toStdString();
         EXPECT_TRUE(texts[0].contains(QStringLiteral("2026-01"))) << texts[0].toStdString();
-        EXPECT_TRUE(texts[1].startsWith(QStringLiteral("xato tuzatiladi"))) << texts[1].toStdString();
+        EXPECT_TRUE(texts[1].startsWith(QStringLiteral("xato tuzatiladi {second} — "))) << texts[1].toStdString();
         EXPECT_TRUE(texts[1].contains(QStringLiteral("2026-01, 2026-02"))) << texts[1].toStdString();
         read[lang] = texts;
     }
@@ -218,7 +217,8 @@ TEST_F(DemoPeriodLock, UnlockGoesThroughTheGate)
     const qint64 id = held->id;
     EXPECT_EQ(id, frame().closing.approvals.back().id);
     EXPECT_EQ(held->kind, u"period.unlock");
-    EXPECT_EQ(held->approval.value("reason", ""), "xato tuzatiladi — qayta ochiladi: 2026-01, 2026-02");
+    EXPECT_EQ(uz(QString::fromStdString(held->approval.value("reason", ""))),
+              QStringLiteral("xato tuzatiladi — qayta ochiladi: 2026-01, 2026-02"));
     EXPECT_EQ(frame().closing.lockedUntil, QDate(2026, 2, 28)) << "nothing reopens before the approval";
 
     const ApiError twice =
