@@ -218,7 +218,7 @@ TEST_F(DemoPeriodLock, UnlockGoesThroughTheGate)
     EXPECT_EQ(id, frame().closing.approvals.back().id);
     EXPECT_EQ(held->kind, u"period.unlock");
     EXPECT_EQ(uz(QString::fromStdString(held->approval.value("reason", ""))),
-              QStringLiteral("xato tuzatiladi — qayta ochiladi: 2026-01, 2026-02"));
+              QStringLiteral("xato tuzatiladi — qulfi ochiladi: 2026-01, 2026-02"));
     EXPECT_EQ(frame().closing.lockedUntil, QDate(2026, 2, 28)) << "nothing reopens before the approval";
 
     const ApiError twice =
