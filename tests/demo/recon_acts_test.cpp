@@ -104,8 +104,8 @@ TEST_F(DemoReconActs, CustomerActCountsPostedRecordsOnlyAndRefundsOnTheDebitSide
     EXPECT_EQ(act.opening, Money::som(700000));
     ASSERT_EQ(act.lines.size(), 3u); // payment, refund, order; the cancelled payment and its reversal are out
     EXPECT_EQ(act.lines[0].credit, Money::som(500000));
-    EXPECT_EQ(act.lines[0].description, QStringLiteral("Toʻlov (Bank oʻtkazma)"));
-    EXPECT_EQ(act.lines[1].description, QStringLiteral("Qaytarish"));
+    EXPECT_EQ(uz(act.lines[0].description), QStringLiteral("Toʻlov (Bank oʻtkazma)"));
+    EXPECT_EQ(uz(act.lines[1].description), QStringLiteral("Qaytarish"));
     EXPECT_EQ(act.lines[1].debit, Money::som(100000));
     EXPECT_EQ(act.debit, Money::som(500000));
     EXPECT_EQ(act.credit, Money::som(500000));
