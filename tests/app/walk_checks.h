@@ -9,6 +9,7 @@
 // - reach: every button, field, status badge and figure lies wholly inside the window, or inside a
 //   scroll area that brings it into view; an open list lies inside the window and no item of it is cut.
 // - cover: the toast covers none of the window's enabled controls.
+// - tables: where a table has a column of free text, that column gives way before any other text is cut.
 
 #include "api/demo/demo_feature_state.h"
 #include "api/demo/demo_frame.h"
@@ -25,6 +26,7 @@
 #include "widgets/phase_tag.h"
 #include "widgets/status_pill.h"
 #include "widgets/text_line.h"
+#include "widgets/text_runs.h"
 #include "widgets/toast.h"
 
 #include <QAbstractButton>
@@ -326,6 +328,83 @@ inline QStringList cutFigures(QWidget *root)
             const QString figure = it.next().captured(0);
             if (!shown.contains(figure))
                 faults << QStringLiteral("figure cut in \"%1\" (%2)").arg(text->text().left(90), describeWidget(text));
+        }
+    }
+    faults.removeDuplicates();
+    return faults;
+}
+
+// The texts of a table cell that are cut short with "…" at the width they have.
+inline QStringList cutCellTexts(QWidget *cell)
+{
+    QStringList out;
+    if (!cell)
+        return out;
+    QList<QWidget *> all = cell->findChildren<QWidget *>();
+    all.prepend(cell);
+    for (QWidget *w : all) {
+        if (!w->isVisible())
+            continue;
+        if (auto *line = qobject_cast<TextLine *>(w); line && line->isCut())
+            out << line->text();
+        if (auto *two = qobject_cast<TwoLine *>(w)) {
+            const qreal room = two->width() + 0.5;
+            if (textAdvance(two->primaryStyle().font(), two->primary()) > room)
+                out << two->primary();
+            if (textAdvance(Tx::caption().withSize(12).font(), two->secondary()) > room)
+                out << two->secondary();
+        }
+    }
+    return out;
+}
+
+// Free text gives way first: in a table with a column of free text (a note clamped to its lines, the
+// whole text in its tooltip), no other column's text is cut while the free text still holds more than
+// the width its title needs.
+inline QStringList freeTextGivesWayFirst(QWidget *root)
+{
+    QStringList faults;
+    if (!root || !root->isVisible())
+        return faults;
+    for (OrvTableBase *table : root->findChildren<OrvTableBase *>()) {
+        if (!table->isVisible())
+            continue;
+        const std::vector<ColumnInfo> &columns = table->columnInfos();
+        std::vector<bool> freeText(columns.size(), false);
+        // The clamped text carries no meta-object of its own: it is told apart by its type.
+        const auto holdsNote = [](QWidget *cell) {
+            if (!cell)
+                return false;
+            QList<QWidget *> all = cell->findChildren<QWidget *>();
+            all.prepend(cell);
+            return std::any_of(all.begin(), all.end(), [](QWidget *w) { return dynamic_cast<ClampedText *>(w) != nullptr; });
+        };
+        for (int r = 0; r < table->rowCount(); ++r)
+            for (int c = 0; c < int(columns.size()); ++c)
+                if (table->builtRow(r) && holdsNote(table->cellWidget(r, c)))
+                    freeText[std::size_t(c)] = true;
+        const auto spans = OrvTableBase::spans(columns, table->header()->width());
+        int room = 0;
+        QString roomy;
+        for (std::size_t c = 0; c < columns.size() && c < spans.size(); ++c)
+            if (freeText[c] && spans[c].width > columns[c].minWidth + 1 && spans[c].width > room) {
+                room = spans[c].width;
+                roomy = columns[c].title;
+            }
+        if (room == 0)
+            continue;
+        for (int r = 0; r < table->rowCount(); ++r) {
+            if (!table->builtRow(r))
+                continue;
+            for (int c = 0; c < int(columns.size()); ++c) {
+                if (freeText[std::size_t(c)])
+                    continue;
+                for (const QString &text : cutCellTexts(table->cellWidget(r, c)))
+                    faults << QStringLiteral("cut while the free text under \"%1\" holds %2 px: \"%3\" under \"%4\" (%5)")
+                                  .arg(roomy)
+                                  .arg(room)
+                                  .arg(text, columns[std::size_t(c)].title, describeWidget(table));
+            }
         }
     }
     faults.removeDuplicates();
