@@ -661,7 +661,8 @@ QStringList stateFaults(LayoutRig &rig)
     names += rig.sessionDevices;
     QStringList faults = test::walk::foreignWords(window, lang, names) + test::walk::cutControls(window) +
                          test::walk::cutFigures(window) + test::walk::openListFaults(window) +
-                         test::walk::toastFaults(window) + test::walk::freeTextGivesWayFirst(window);
+                         test::walk::toastFaults(window) + test::walk::freeTextGivesWayFirst(window) +
+                         test::walk::overlappedFigures(window) + test::walk::squeezedFigures(window);
     for (QWidget *top : QApplication::topLevelWidgets()) {
         if (top == window || !top->isVisible())
             continue;
@@ -742,7 +743,10 @@ TEST_P(LayoutFit, EverySectionAndItsDialogsFitAt1366x800)
                 continue;
             ++opened;
             SCOPED_TRACE((rail + id).toStdString());
-            const QStringList faults = layoutFaults(shell) + popupFaults(shell, card) + stateFaults(rig);
+            // The card finds its place over the page first: the other checks see what the picture shows.
+            QStringList faults = popupFaults(shell, card);
+            faults += layoutFaults(shell);
+            faults += stateFaults(rig);
             snap(rig.window.get(), rail + id);
             EXPECT_TRUE(faults.isEmpty())
                 << (rail + id).toStdString() << ":\n  " << faults.join(QStringLiteral("\n  ")).toStdString();
@@ -756,9 +760,13 @@ TEST_P(LayoutFit, EverySectionAndItsDialogsFitAt1366x800)
                 rig.click(key);
                 // A pushed page stands at once (the rig's transitions take no time): the picture shows it.
                 settle();
-                QStringList more = dialogFaults() + stateFaults(rig);
-                if (host->stack()->depth() > 1)
-                    more += layoutFaults(host->stack()->top()) + popupFaults(host->stack()->top(), card);
+                QStringList more;
+                if (host->stack()->depth() > 1) {
+                    more += popupFaults(host->stack()->top(), card);
+                    more += layoutFaults(host->stack()->top());
+                }
+                more += dialogFaults();
+                more += stateFaults(rig);
                 snap(rig.window.get(), rail + id + u'-' + key);
                 EXPECT_TRUE(more.isEmpty()) << (rail + id).toStdString() << " → " << key.toStdString()
                                             << ":\n  " << more.join(QStringLiteral("\n  ")).toStdString();
@@ -969,8 +977,10 @@ TEST_P(LayoutFit, EveryPageAndDialogOfTheNewSectionsFits)
         }
         SCOPED_TRACE(name.toStdString());
         if (reached) {
-            QStringList faults =
-                dialogFaults(rig.window.get()) + layoutFaults(shell) + popupFaults(shell, card) + stateFaults(rig);
+            QStringList faults = popupFaults(shell, card);
+            faults += dialogFaults(rig.window.get());
+            faults += layoutFaults(shell);
+            faults += stateFaults(rig);
             faults.removeDuplicates();
             snap(rig.window.get(), name);
             EXPECT_TRUE(faults.isEmpty())

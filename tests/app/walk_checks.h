@@ -9,6 +9,8 @@
 // - reach: every button, field, status badge and figure lies wholly inside the window, or inside a
 //   scroll area that brings it into view; an open list lies inside the window and no item of it is cut.
 // - cover: the toast covers none of the window's enabled controls.
+// - figures: no widget lies over an amount, and a key figure scales down only when its card has no
+//   room for it, never to leave room for a picture beside it.
 // - tables: where a table has a column of free text, that column gives way before any other text is cut.
 
 #include "api/demo/demo_feature_state.h"
@@ -405,6 +407,81 @@ inline QStringList freeTextGivesWayFirst(QWidget *root)
                                   .arg(room)
                                   .arg(text, columns[std::size_t(c)].title, describeWidget(table));
             }
+        }
+    }
+    faults.removeDuplicates();
+    return faults;
+}
+
+// A figure stands clear: no other widget of the window lies over the part of an amount on view (a
+// neighbour's text run into it, a unit drawn over by the next widget), wherever the two sit in the tree.
+inline QStringList overlappedFigures(QWidget *root)
+{
+    QStringList faults;
+    if (!root || !root->isVisible())
+        return faults;
+    QList<QWidget *> leaves;
+    QList<QWidget *> figures;
+    for (QWidget *w : root->findChildren<QWidget *>()) {
+        if (!w->isVisible() || w->width() <= 1 || w->height() <= 1 || w->isWindow() ||
+            w->testAttribute(Qt::WA_TransparentForMouseEvents))
+            continue;
+        if (qobject_cast<MoneyText *>(w))
+            figures << w;
+        const QList<QWidget *> kids = w->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+        if (std::none_of(kids.begin(), kids.end(), [](QWidget *k) { return k->isVisible(); }))
+            leaves << w;
+    }
+    for (QWidget *figure : figures) {
+        // Where the amount is drawn, within the part of its widget on view.
+        const QRect drawn = qobject_cast<MoneyText *>(figure)->drawnRect();
+        const QRect mine = onView(figure) & QRect(figure->mapTo(figure->window(), drawn.topLeft()), drawn.size());
+        if (mine.isEmpty())
+            continue;
+        for (QWidget *other : leaves) {
+            if (other == figure || other->window() != figure->window() || figure->isAncestorOf(other) ||
+                other->isAncestorOf(figure))
+                continue;
+            if (const QRect both = mine & onView(other); both.width() > 1 && both.height() > 1)
+                faults << QStringLiteral("a figure overlapped: %1 (%2) by %3 at (%4, %5) %6×%7")
+                              .arg(qobject_cast<MoneyText *>(figure)->amountText(), describeWidget(figure),
+                                   describeWidget(other))
+                              .arg(both.x())
+                              .arg(both.y())
+                              .arg(both.width())
+                              .arg(both.height());
+        }
+    }
+    faults.removeDuplicates();
+    return faults;
+}
+
+// A key figure scales down only when its card is narrower than the figure: a picture beside it on its
+// line (a trend line, an icon) gives way first, so the figure and its currency word keep their size.
+inline QStringList squeezedFigures(QWidget *root)
+{
+    QStringList faults;
+    if (!root || !root->isVisible())
+        return faults;
+    const auto isText = [](const QWidget *w) {
+        return qobject_cast<const TextLine *>(w) || qobject_cast<const QLabel *>(w) ||
+               qobject_cast<const MoneyText *>(w) || qobject_cast<const StatusPill *>(w) ||
+               qobject_cast<const PhaseTag *>(w) || qobject_cast<const TwoLine *>(w);
+    };
+    for (MoneyText *figure : root->findChildren<MoneyText *>()) {
+        if (!figure->isVisible() || figure->args().overflow != Overflow::ScaleDown ||
+            figure->width() + 1 >= figure->sizeHint().width() || !figure->parentWidget())
+            continue;
+        const QRect line = figure->geometry();
+        for (QWidget *other : figure->parentWidget()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (other == figure || !other->isVisible() || other->isWindow() || isText(other) || isControl(other))
+                continue;
+            const QRect g = other->geometry();
+            if (g.top() < line.bottom() && g.bottom() > line.top())
+                faults << QStringLiteral("figure scaled to %1 of %2 px beside %3: %4 (%5)")
+                              .arg(figure->width())
+                              .arg(figure->sizeHint().width())
+                              .arg(describeWidget(other), figure->amountText(), describeWidget(figure));
         }
     }
     faults.removeDuplicates();
