@@ -41,18 +41,16 @@ public:
         m_value->setParent(this);
         if (m_trend)
             m_trend->setParent(this);
-        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        policy.setHeightForWidth(true);
-        setSizePolicy(policy);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     }
 
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override
+    // The height the row needs at a width: one line, or two when the trend line goes under the figure.
+    int heightAt(int width) const
     {
         const QSize v = m_value->sizeHint();
         if (!m_trend)
             return v.height();
-        const QSize t = m_trend->sizeHint();
+        const QSize t = m_trend->minimumSize();
         return beside(width) ? std::max(v.height(), t.height()) : v.height() + kGap + t.height();
     }
     QSize sizeHint() const override
@@ -60,24 +58,28 @@ public:
         const QSize v = m_value->sizeHint();
         if (!m_trend)
             return v;
-        const QSize t = m_trend->sizeHint();
+        const QSize t = m_trend->minimumSize();
         return {v.width() + kGap + t.width(), std::max(v.height(), t.height())};
     }
     QSize minimumSizeHint() const override
     {
         const QSize v = m_value->minimumSizeHint();
-        return {m_trend ? std::max(v.width(), m_trend->sizeHint().width()) : v.width(), heightForWidth(width())};
+        return {m_trend ? std::max(v.width(), m_trend->minimumSize().width()) : v.width(), sizeHint().height()};
     }
 
 protected:
     void resizeEvent(QResizeEvent *) override
     {
+        // The card's layout gives the row its minimum height: the second line asks for its room here,
+        // once the width is known.
+        if (const int need = heightAt(width()); minimumHeight() != need)
+            setMinimumHeight(need);
         const QSize v = m_value->sizeHint();
         if (!m_trend) {
             m_value->setGeometry(0, height() - v.height(), width(), v.height());
             return;
         }
-        const QSize t = m_trend->sizeHint();
+        const QSize t = m_trend->minimumSize();
         if (beside(width())) {
             const int line = std::max(v.height(), t.height());
             const int top = height() - line;
@@ -94,7 +96,7 @@ private:
 
     bool beside(int width) const
     {
-        return m_value->sizeHint().width() + kGap + m_trend->sizeHint().width() <= width;
+        return m_value->sizeHint().width() + kGap + m_trend->minimumSize().width() <= width;
     }
 
     MoneyText *m_value;
