@@ -42,6 +42,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QThread>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
@@ -132,12 +133,34 @@ struct LayoutRig : ThemeApplied, DemoBuiltFirst, test::AppRig
 
 // Settles layouts and the demo's answers (no latency): posted layout requests, timers of zero and the
 // coroutines they resume.
+// A page whose answers come over several hops lays out more than once: it has settled when two
+// rounds in a row leave every visible widget where it was.
 void settle()
 {
-    for (int round = 0; round < 6; ++round) {
+    const auto layoutNow = [] {
+        QList<QRect> out;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top->isVisible())
+                for (const QWidget *w : top->findChildren<QWidget *>())
+                    if (w->isVisible())
+                        out << QRect(w->mapTo(top, QPoint(0, 0)), w->size());
+        return out;
+    };
+    // Some of it waits on short timers, so later rounds let a little time pass; three still rounds in a
+    // row end it.
+    QList<QRect> before;
+    int still = 0;
+    for (int round = 0; round < 40; ++round) {
+        if (round >= 6)
+            QThread::msleep(5);
         drain();
         for (int i = 0; i < 4; ++i)
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QList<QRect> now = layoutNow();
+        still = now == before ? still + 1 : 0;
+        if (round >= 6 && still >= 3)
+            return;
+        before = std::move(now);
     }
 }
 

@@ -14,6 +14,7 @@
 // - tables: where a table has a column of free text, that column gives way before any other text is cut.
 
 #include "api/demo/demo_feature_state.h"
+#include "demo_raw_key.h"
 #include "api/demo/demo_frame.h"
 #include "api/demo/demo_ledger.h"
 #include "api/json_rules.h"
@@ -213,9 +214,9 @@ inline QStringList firmNames(const DemoFrame &d)
         names << p.item;
     for (const StockValueRow &s : books.stock)
         names << s.name << s.unit << s.category;
-    for (const AccountRef &a : books.accountRefs())
+    for (const AccountRef &a : books.accountRefs(orv::test::raw()))
         names << a.name;
-    for (const auto &[id, box] : books.cashboxes)
+    for (const auto &[id, box] : books.cashboxes(orv::test::raw()))
         names << box.ref.name;
     for (const AccountingUser &u : d.users())
         names << u.name;

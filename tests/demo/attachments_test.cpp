@@ -2,6 +2,7 @@
 // deletion, types told from the bytes, the exact size limit, owners that must exist, file names
 // without folders, and the bank evidence of a money record.
 #include "api/demo/demo_pack_state.h"
+#include "demo_raw_key.h"
 #include "api/models/attachments.h"
 #include "demo_fixture.h"
 #include "write_keys.h"
@@ -25,11 +26,11 @@ protected:
 
     const MoneyRecord &recordOn(AccountType type, bool beforeToday)
     {
-        for (const MoneyRecord &r : ledger().records())
+        for (const MoneyRecord &r : ledger().records(orv::test::raw()))
             if (r.account.type == type && r.status == MoneyStatus::Posted && (r.date.date() < today) == beforeToday)
                 return r;
         ADD_FAILURE() << "no such record in the seed";
-        return ledger().records().front();
+        return ledger().records(orv::test::raw()).front();
     }
     AttachmentOwner money() { return AttachmentOwner{QStringLiteral("money"), recordOn(AccountType::Bank, true).id}; }
     QCoro::Task<Attachment> upload(const AttachmentOwner &owner, const QByteArray &bytes, const QString &name,
@@ -41,10 +42,7 @@ protected:
     }
     std::size_t stored()
     {
-        std::size_t n = 0;
-        for (const DemoAttachmentOwner &o : frame().pack.attachments)
-            n += o.files.size();
-        return n;
+        return frame().pack.attachments.raw(orv::test::raw()).size();
     }
 };
 
@@ -155,7 +153,7 @@ TEST_F(DemoAttachments, OwnersAndReplacedFilesMustExist)
     for (const AttachmentOwner &owner : {AttachmentOwner{QStringLiteral("money"), 999999},
                                          AttachmentOwner{QStringLiteral("expense"), 999999},
                                          AttachmentOwner{QStringLiteral("accountable"), 999999},
-                                         AttachmentOwner{QStringLiteral("bogus"), ledger().records().front().id}})
+                                         AttachmentOwner{QStringLiteral("bogus"), ledger().records(orv::test::raw()).front().id}})
         EXPECT_EQ(refusal(upload(owner, kPdf, QStringLiteral("a.pdf"), QStringLiteral("o"))).status, 404)
             << owner.kind.toStdString();
     EXPECT_EQ(stored(), before);

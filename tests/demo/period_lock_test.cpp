@@ -2,6 +2,7 @@
 // approval applies (and refuses once the lock moved), the year overview, and the writes the lock
 // refuses.
 #include "api/models/capabilities.h"
+#include "demo_raw_key.h"
 #include "api/models/money_drafts.h"
 #include "api/models/period_close.h"
 #include "api/models/session.h"
@@ -146,7 +147,7 @@ TEST_F(DemoPeriodLock, PendingOutflowsBlockTheirMonth)
 TEST_F(DemoPeriodLock, UnclosedDaysCountDaysNotEntries)
 {
     std::set<QDate> busy;
-    for (const MoneyRecord &r : ledger().records())
+    for (const MoneyRecord &r : ledger().records(orv::test::raw()))
         if (r.date.date().year() == 2026 && r.date.date().month() == 2)
             busy.insert(r.date.date());
     ASSERT_FALSE(busy.empty());

@@ -2,6 +2,7 @@
 // the period's edges, posted records only (a cancelled payment counts for nothing), refunds on the
 // right side, saved acts with their numbers and status changes, and the document bytes.
 #include "api/demo/demo_pack_state.h"
+#include "demo_raw_key.h"
 #include "api/demo/demo_pdf.h"
 #include "api/models/nettings.h"
 #include "demo_fixture.h"
@@ -71,7 +72,7 @@ protected:
         ref.type = type;
         ref.id = id;
         x.counterparty = ref;
-        return frame().ledger.addRecord(FakeData::bank3(), Money::som(som), QStringLiteral("t"), date, op, x);
+        return frame().ledger.addRecord(orv::test::raw(), FakeData::bank3(), Money::som(som), QStringLiteral("t"), date, op, x);
     }
     ReconAct preview(const char *type = "customer", std::optional<QDate> end = std::nullopt)
     {
@@ -94,7 +95,7 @@ TEST_F(DemoReconActs, CustomerActCountsPostedRecordsOnlyAndRefundsOnTheDebitSide
     const MoneyRecord cancelled =
         post(CounterpartyType::Customer, kCustomer, OperationType::CustomerIn, 250000, QDate(2026, 3, 6));
     // Cancelled inside the period: neither the payment nor its reversal record is a line.
-    ASSERT_TRUE(frame().ledger.reverse(cancelled.id, QStringLiteral("Xato"), QDateTime(QDate(2026, 3, 8), QTime(12, 0))));
+    ASSERT_TRUE(frame().ledger.reverse(orv::test::raw(), cancelled.id, QStringLiteral("Xato"), QDateTime(QDate(2026, 3, 8), QTime(12, 0))));
     post(CounterpartyType::Customer, kCustomer, OperationType::CustomerRefund, 100000, QDate(2026, 3, 7));
 
     const ReconAct act = preview();

@@ -75,7 +75,7 @@ QByteArray cashOrderDocument(const DemoFrame &d, const MoneyRecord &r)
 
 QCoro::Task<QByteArray> DemoMoneyApi::receiptPdf(qint64 id)
 {
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     const DemoFrame &d = demo();
     const MoneyRecord *r = d.record(id);
     if (!r)

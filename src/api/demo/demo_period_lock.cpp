@@ -75,7 +75,8 @@ Json demoMonthChecks(const DemoFrame &d, int year, int month)
 
     qint64 openShifts = 0;
     qint64 pendingDiffs = 0;
-    for (const FakeShift &s : d.ledger.shifts) {
+    for (const FakeShift *shift : d.shifts()) {
+        const FakeShift &s = *shift;
         if (!s.closeTime && s.openTime < end)
             ++openShifts;
         if (s.diffStatus == QStringLiteral("pending") && s.closeTime && *s.closeTime < end)
@@ -95,8 +96,8 @@ Json demoMonthChecks(const DemoFrame &d, int year, int month)
         if (row.status == u"draft" && (row.year < year || (row.year == year && row.month <= month)))
             ++drafts;
     std::set<QDate> busyDays;
-    for (const MoneyRecord &r : d.ledger.records()) {
-        const QDate day = r.date.date();
+    for (const MoneyRecord *r : d.journal()) {
+        const QDate day = r->date.date();
         if (day >= first && day <= last && !d.closing.dayCloses.count(Fmt::iso(day)))
             busyDays.insert(day);
     }
@@ -117,7 +118,7 @@ Json demoMonthChecks(const DemoFrame &d, int year, int month)
 
 QCoro::Task<MonthChecklist> DemoCloseApi::monthChecklist(int year, int month)
 {
-    co_await demoCloseCall(demo(), QStringLiteral("period.month:") + Fmt::isoMonth(year, month));
+    const DemoVisit visit = co_await demoCloseCall(demo(), QStringLiteral("period.month:") + Fmt::isoMonth(year, month));
     DemoFrame &d = demo();
     demoCloseSeed(d);
     Json checks = demoMonthChecks(d, year, month);
@@ -139,7 +140,7 @@ QCoro::Task<PeriodLockResult> DemoCloseApi::lockMonth(int year, int month, bool 
 {
     const QString idempotencyKey = writeKey.text();
     const QString monthKey = Fmt::isoMonth(year, month);
-    co_await demoCloseCall(demo(), QStringLiteral("period.lock:") + monthKey);
+    const DemoVisit visit = co_await demoCloseCall(demo(), QStringLiteral("period.lock:") + monthKey);
     DemoFrame &d = demo();
     d.require(QStringLiteral("accounting.period.lock"));
     co_return d.idempotent<PeriodLockResult>(idempotencyKey, [&d, year, month, acknowledgeWarnings, &reason,
@@ -189,11 +190,12 @@ QCoro::Task<void> DemoCloseApi::requestUnlock(int year, int month, WriteKey writ
 {
     const QString idempotencyKey = writeKey.text();
     const QString monthKey = Fmt::isoMonth(year, month);
-    co_await demoCloseCall(demo(), QStringLiteral("period.unlock:") + monthKey);
+    const DemoVisit visit = co_await demoCloseCall(demo(), QStringLiteral("period.unlock:") + monthKey);
     DemoFrame &d = demo();
     d.require(QStringLiteral("accounting.period.lock"));
     demoCloseSeed(d);
-    if (const auto held = d.closing.approvalByKey.find(idempotencyKey); held != d.closing.approvalByKey.end())
+    if (const auto held = d.closing.approvalByKey.find(d.ownKey(idempotencyKey));
+        held != d.closing.approvalByKey.end())
         if (const DemoApproval *a = d.closing.approval(held->second))
             throw demoPending(d, *a);
     const QString why = reason.trimmed();
@@ -246,7 +248,7 @@ QCoro::Task<void> DemoCloseApi::requestUnlock(int year, int month, WriteKey writ
 
 QCoro::Task<PeriodYear> DemoCloseApi::periodYear(int year)
 {
-    co_await demoCloseCall(demo(), QStringLiteral("period:") + QString::number(year));
+    const DemoVisit visit = co_await demoCloseCall(demo(), QStringLiteral("period:") + QString::number(year));
     DemoFrame &d = demo();
     demoCloseSeed(d);
     const QDate today = d.today();

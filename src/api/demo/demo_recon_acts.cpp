@@ -98,7 +98,8 @@ ReconAct buildReconAct(const DemoFrame &d, const QString &type, qint64 partnerId
                 place(o.date, o.total,
                       ReconActEvent{
                           {}, o.number, orv::tr("demo.act.sale", {{"item", o.item}}), o.total, Money()});
-        for (const MoneyRecord &r : d.ledger.records()) {
+        for (const MoneyRecord *each : d.journal()) {
+            const MoneyRecord &r = *each;
             if (r.status != MoneyStatus::Posted || !r.counterparty ||
                 r.counterparty->type != CounterpartyType::Customer || r.counterparty->id != partnerId ||
                 (r.operationType != OperationType::CustomerIn && r.operationType != OperationType::CustomerRefund))
@@ -136,7 +137,8 @@ ReconAct buildReconAct(const DemoFrame &d, const QString &type, qint64 partnerId
                 place(e.date, e.prepaid,
                       ReconActEvent{{}, number, orv::tr("demo.act.prepaid"), e.prepaid, Money()});
         }
-        for (const MoneyRecord &r : d.ledger.records()) {
+        for (const MoneyRecord *each : d.journal()) {
+            const MoneyRecord &r = *each;
             if (r.status != MoneyStatus::Posted || !r.counterparty ||
                 r.counterparty->type != CounterpartyType::Supplier || r.counterparty->id != partnerId ||
                 (r.operationType != OperationType::SupplierOut && r.operationType != OperationType::SupplierRefundIn &&
@@ -260,7 +262,8 @@ QString actLineWords(const DemoFrame &d, const ReconAct &act, const ReconLine &l
             return orv::tr(n.isReversal() ? "demo.doc.act.nettingReversal" : "demo.doc.act.netting",
                            {{"party", supplier ? n.customer.name : n.supplier.name}});
     }
-    for (const MoneyRecord &r : d.ledger.records()) {
+    for (const MoneyRecord *record : d.journal()) {
+        const MoneyRecord &r = *record;
         if (r.number != line.doc || !r.counterparty || r.counterparty->id != act.counterparty.id)
             continue;
         if (!supplier)
@@ -355,7 +358,7 @@ QCoro::Task<ReconAct> DemoReceivablesApi::reconActPreview(QDate from, qint64 cou
                                                           QString counterpartyType)
 {
     DemoFrame &d = demo();
-    co_await d.wait();
+    const DemoVisit visit = co_await d.wait();
     demoPackSeed(d);
     demoPackRequire(d, QStringLiteral("accounting.receivables.view"));
     d.pack.event(QStringLiteral("act.preview:%1:%2").arg(counterpartyType).arg(counterpartyId));
@@ -367,7 +370,7 @@ QCoro::Task<ReconAct> DemoReceivablesApi::createReconAct(QDate from, qint64 coun
 {
     const QString key = writeKey.text();
     DemoFrame &d = demo();
-    co_await d.wait();
+    const DemoVisit visit = co_await d.wait();
     demoPackSeed(d);
     co_return d.idempotent<ReconAct>(key, [&]() {
         demoPackRequire(d, QStringLiteral("accounting.receivables.manage"));
@@ -388,7 +391,7 @@ QCoro::Task<ReconAct> DemoReceivablesApi::createReconAct(QDate from, qint64 coun
 QCoro::Task<Paged<ReconAct>> DemoReceivablesApi::reconActs(ListQuery query)
 {
     DemoFrame &d = demo();
-    co_await d.wait();
+    const DemoVisit visit = co_await d.wait();
     const std::optional<QString> type = query.f(QStringLiteral("type"));
     std::optional<qint64> partner;
     if (const std::optional<QString> text = query.f(QStringLiteral("counterparty_id"))) {
@@ -408,7 +411,7 @@ QCoro::Task<Paged<ReconAct>> DemoReceivablesApi::reconActs(ListQuery query)
 QCoro::Task<ReconAct> DemoReceivablesApi::reconAct(qint64 id)
 {
     DemoFrame &d = demo();
-    co_await d.wait();
+    const DemoVisit visit = co_await d.wait();
     // A copy: QCoro moves from a non-const lvalue given to co_return, which would empty the stored act.
     const ReconAct copy = savedReconAct(d, id);
     co_return copy;
@@ -420,7 +423,7 @@ QCoro::Task<ReconAct> DemoReceivablesApi::updateReconAct(qint64 id, QString comm
 {
     const QString key = writeKey.text();
     DemoFrame &d = demo();
-    co_await d.wait();
+    const DemoVisit visit = co_await d.wait();
     co_return d.idempotent<ReconAct>(key, [&]() {
         demoPackRequire(d, QStringLiteral("accounting.receivables.manage"));
         ReconAct &act = savedReconAct(d, id);
@@ -464,7 +467,7 @@ QCoro::Task<ReconAct> DemoReceivablesApi::updateReconAct(qint64 id, QString comm
 QCoro::Task<QByteArray> DemoReceivablesApi::reconActPdf(qint64 id)
 {
     DemoFrame &d = demo();
-    co_await d.wait();
+    const DemoVisit visit = co_await d.wait();
     const ReconAct &act = savedReconAct(d, id);
     d.pack.event(QStringLiteral("act.pdf:%1").arg(id));
     co_return reconActDocument(d, act);
