@@ -4,6 +4,7 @@
 #ifdef ORV_WITH_DEMO
 
 #include "demo_rig.h"
+#include "demo_raw_key.h"
 
 #include "api/demo/demo_frame.h"
 #include "api/demo/fake_orv_api.h"
@@ -71,8 +72,8 @@ TEST(DemoEndToEnd, SplashLoginAccountantPinSetUpAndEverySection)
     EXPECT_EQ(rig.session().user()->username, QStringLiteral("zevardor"));
     // The books end on the session's day.
     EXPECT_EQ(rig.demo->frame().today(), rig.clock.now().date());
-    ASSERT_FALSE(rig.demo->frame().ledger.records().empty());
-    for (const MoneyRecord &r : rig.demo->frame().ledger.records())
+    ASSERT_FALSE(rig.demo->frame().ledger.records(orv::test::raw()).empty());
+    for (const MoneyRecord &r : rig.demo->frame().ledger.records(orv::test::raw()))
         ASSERT_LE(r.date.date(), rig.clock.now().date()) << r.number.toStdString();
 
     auto *shell = qobject_cast<ShellScreen *>(rig.screen());

@@ -1,6 +1,7 @@
 // Accountable advances: the derived balance through give, report, void, return and reimbursement,
 // each money move booked on its account; the list's filters and summary; refusals that change nothing.
 #include "api/demo/demo_pack_state.h"
+#include "demo_raw_key.h"
 #include "api/models/accountable_advances.h"
 #include "demo_fixture.h"
 #include "money/format.h"
@@ -44,8 +45,8 @@ protected:
         }
         return awaitTask(api.reportAccountable(id, items, testWriteKey(key)));
     }
-    Money box1() { return ledger().balanceOf(FakeData::cashbox1()); }
-    Money box2() { return ledger().balanceOf(FakeData::cashbox2()); }
+    Money box1() { return ledger().balanceOf(orv::test::raw(), FakeData::cashbox1()); }
+    Money box2() { return ledger().balanceOf(orv::test::raw(), FakeData::cashbox2()); }
 
     // A fingerprint of everything a refused write must leave alone.
     struct Books
@@ -60,10 +61,10 @@ protected:
     Books books(qint64 advanceId = 0)
     {
         const DemoAccountable *a = frame().pack.advance(advanceId);
-        return Books{ledger().records().size(),
+        return Books{ledger().records(orv::test::raw()).size(),
                      box1(),
                      box2(),
-                     ledger().balanceOf(FakeData::bank3()),
+                     ledger().balanceOf(orv::test::raw(), FakeData::bank3()),
                      frame().pack.idSeq,
                      frame().pack.advances.size(),
                      frame().pack.events.size(),
@@ -210,12 +211,12 @@ TEST_F(DemoAccountableTest, GiveRefusalsChangeNothing)
 TEST_F(DemoAccountableTest, GivingFromABankMovesTheBank)
 {
     awaitTask(api.accountableAdvances(ListQuery()));
-    const Money bank = ledger().balanceOf(FakeData::bank3());
+    const Money bank = ledger().balanceOf(orv::test::raw(), FakeData::bank3());
     const Money huge = box1() + Money::som(1);
     if (bank < huge)
         GTEST_SKIP() << "the seeded bank holds less than the cashbox";
     give(draft(huge, FakeData::bank3()));
-    EXPECT_EQ(ledger().balanceOf(FakeData::bank3()), bank - huge);
+    EXPECT_EQ(ledger().balanceOf(orv::test::raw(), FakeData::bank3()), bank - huge);
     EXPECT_TRUE(booksBalance(ledger()));
 }
 

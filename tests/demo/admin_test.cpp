@@ -1,6 +1,7 @@
 // Settings, users and roles, cashboxes and cashiers, categories: the administrators' writes with
 // their checks, their audit rows, and the books left as they were.
 #include "api/models/accounts.h"
+#include "demo_raw_key.h"
 #include "api/models/expenses.h"
 #include "api/models/settings_admin.h"
 #include "demo_fixture.h"
@@ -185,7 +186,7 @@ TEST_F(DemoAdmin, SetUserRoles)
     EXPECT_EQ(ledger().cashboxCashiers.at(1), std::vector<qint64>{508});
     awaitTask(api.setUserRoles(508, {}));
     EXPECT_TRUE(ledger().cashboxCashiers.at(1).empty());
-    EXPECT_TRUE(ledger().cashboxes.at(1).cashiers.isEmpty());
+    EXPECT_TRUE(ledger().cashboxes(orv::test::raw()).at(1).cashiers.isEmpty());
     EXPECT_EQ(audited().back().details["removed"][0], "accountant");
     EXPECT_TRUE(booksBalance(ledger()));
 }
@@ -220,8 +221,8 @@ TEST_F(DemoAdmin, ARefusedCashboxUpdateChangesNothing)
     EXPECT_EQ(money.message,
               u"Qoldigʻi bor kassa arxivlanmaydi: qoldiq 800\u00A0000 soʻm — avval oʻtkazma qiling");
     EXPECT_EQ(money.details["balance"], "800000.00");
-    EXPECT_EQ(ledger().cashboxRefs[0].name, u"Asosiy kassa");
-    EXPECT_EQ(ledger().cashboxRefs[1].name, u"Sex kassasi");
+    EXPECT_EQ(ledger().cashboxRefs(orv::test::raw())[0].name, u"Asosiy kassa");
+    EXPECT_EQ(ledger().cashboxRefs(orv::test::raw())[1].name, u"Sex kassasi");
     EXPECT_TRUE(audited().empty());
     EXPECT_EQ(refusal(api.updateCashbox(77, true)).message, u"Kassa topilmadi");
 

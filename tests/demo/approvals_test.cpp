@@ -2,6 +2,7 @@
 // the four-eyes rule, the held write that runs once when approved, and what the command-status check
 // reports for a held key.
 #include "api/models/money_drafts.h"
+#include "demo_raw_key.h"
 #include "api/models/session.h"
 #include "approvals_fixture.h"
 #include "write_keys.h"
@@ -23,7 +24,7 @@ protected:
         // The seed asks to reverse the last posted other outflow of a bank account, when there is one.
         stornoEntry = frame()
                           .ledger
-                          .addRecord(FakeData::bank3(), Money::som(2400000), QStringLiteral("Reklama"),
+                          .addRecord(raw(), FakeData::bank3(), Money::som(2400000), QStringLiteral("Reklama"),
                                      QDate(2026, 3, 16), OperationType::OtherOut)
                           .id;
     }
@@ -152,25 +153,25 @@ TEST_F(DemoApprovals, FourEyesAndVisibility)
 
 TEST_F(DemoApprovals, ApprovedCommandRunsOnceUnderItsKey)
 {
-    const Money before = ledger().balanceOf(FakeData::bank3());
-    const std::size_t records = ledger().records().size();
+    const Money before = ledger().balanceOf(orv::test::raw(), FakeData::bank3());
+    const std::size_t records = ledger().records(orv::test::raw()).size();
     as(kDirector);
     const ApprovalDecision first = decide(101, true, QStringLiteral("d1"));
     ASSERT_TRUE(first.result);
     const Json paymentIds = first.result->at("payment_ids");
     ASSERT_EQ(paymentIds.size(), 1U);
-    const MoneyRecord &rent = ledger().records().back();
+    const MoneyRecord &rent = ledger().records(orv::test::raw()).back();
     EXPECT_EQ(paymentIds.at(0).get<qint64>(), rent.id);
     EXPECT_EQ(rent.operationType, OperationType::ExpenseOut);
     EXPECT_EQ(rent.amount, Money::som(12000000));
-    EXPECT_EQ(ledger().balanceOf(FakeData::bank3()), before - Money::som(12000000));
+    EXPECT_EQ(ledger().balanceOf(orv::test::raw(), FakeData::bank3()), before - Money::som(12000000));
     EXPECT_TRUE(booksBalance(ledger()));
 
     EXPECT_EQ(decide(101, true, QStringLiteral("d1")).result, first.result) << "replayed, not run again";
     const ApiError second = refusal(api.decideApproval(101, true, testWriteKey(QStringLiteral("d2"))));
     EXPECT_EQ(second.code, u"APPROVAL_NOT_PENDING");
     EXPECT_EQ(second.details.value("status", ""), "approved");
-    EXPECT_EQ(ledger().records().size(), records + 1);
+    EXPECT_EQ(ledger().records(orv::test::raw()).size(), records + 1);
 
     const Approval done = awaitTask(api.approval(101));
     EXPECT_EQ(done.status, ApprovalStatus::Approved);
@@ -195,13 +196,13 @@ TEST_F(DemoApprovals, SeededCommandsBookBalancedEntries)
         const ApprovalDecision done = decide(c.id, true, key());
         ASSERT_TRUE(done.result) << c.id;
         const qint64 paymentId = done.result->at("payment_ids").at(0).get<qint64>();
-        const MoneyRecord *posted = frame().record(paymentId);
+        const MoneyRecord *posted = frame().ledger.find(orv::test::raw(), paymentId);
         ASSERT_TRUE(posted) << c.id;
         EXPECT_EQ(posted->operationType, c.type) << c.id;
         EXPECT_EQ(posted->status, c.status) << c.id;
         EXPECT_TRUE(booksBalance(ledger())) << c.id;
     }
-    EXPECT_EQ(frame().record(stornoEntry)->status, MoneyStatus::Reversed);
+    EXPECT_EQ(frame().ledger.find(orv::test::raw(), stornoEntry)->status, MoneyStatus::Reversed);
     EXPECT_EQ(awaitTask(api.approvalsSummary()).minePending, 0);
 }
 
@@ -209,12 +210,12 @@ TEST_F(DemoApprovals, FailingCommandLeavesTheRequestPending)
 {
     awaitTask(api.approvalsSummary());
     EXPECT_EQ(frame().closing.approval(102)->entityKey, QString::number(stornoEntry));
-    frame().ledger.reverse(stornoEntry, QStringLiteral("boshqa yoʻl bilan"));
-    const std::size_t records = ledger().records().size();
+    frame().ledger.reverse(orv::test::raw(), stornoEntry, QStringLiteral("boshqa yoʻl bilan"));
+    const std::size_t records = ledger().records(orv::test::raw()).size();
     as(kDirector);
     const ApiError e = refusal(api.decideApproval(102, true, testWriteKey(key())));
     EXPECT_EQ(e.code, u"PAYMENT_ALREADY_REVERSED");
-    EXPECT_EQ(ledger().records().size(), records);
+    EXPECT_EQ(ledger().records(orv::test::raw()).size(), records);
     EXPECT_FALSE(frame().closing.replaying);
     const Approval still = awaitTask(api.approval(102));
     EXPECT_EQ(still.status, ApprovalStatus::Pending);
@@ -281,10 +282,10 @@ TEST_F(DemoApprovals, GateRunsEverythingButUnlocks)
 
 TEST_F(DemoApprovals, SeedWithoutStornoCandidateMakesFour)
 {
-    for (const MoneyRecord &r : std::vector<MoneyRecord>(ledger().records()))
+    for (const MoneyRecord &r : std::vector<MoneyRecord>(ledger().records(orv::test::raw())))
         if (r.status == MoneyStatus::Posted && r.operationType == OperationType::OtherOut &&
             r.account.type == AccountType::Bank)
-            frame().ledger.reverse(r.id, QStringLiteral("tozalash"));
+            frame().ledger.reverse(orv::test::raw(), r.id, QStringLiteral("tozalash"));
     as(kDirector);
     EXPECT_EQ(ids(list(QStringLiteral("all"))), (std::vector<qint64>{102, 101, 104, 103}));
     EXPECT_EQ(uz(awaitTask(api.approval(102)).subject), u"Egasi pul oldi");
@@ -306,7 +307,7 @@ TEST_F(DemoApprovals, CommandStatusReportsTheDecision)
         return result;
     };
     frame().closing.approvals.push_back(waiting);
-    frame().closing.approvalByKey[QStringLiteral("held")] = 77;
+    frame().closing.approvalByKey[frame().ownKey(QStringLiteral("held"))] = 77;
 
     MoneyDraft draft;
     draft.operationType = OperationType::OtherOut;
@@ -315,12 +316,12 @@ TEST_F(DemoApprovals, CommandStatusReportsTheDecision)
     draft.amount = Money::som(1000);
     draft.date = QDate(2026, 3, 18);
     draft.expenseCategoryId = categoryNamed(ledger(), QStringLiteral("Elektr"))->id;
-    const std::size_t records = ledger().records().size();
+    const std::size_t records = ledger().records(orv::test::raw()).size();
     const std::optional<PendingApproval> held =
         heldWith(api.createMoney(draft, testWriteKey(QStringLiteral("held"))));
     ASSERT_TRUE(held);
     EXPECT_EQ(held->id, 77);
-    EXPECT_EQ(ledger().records().size(), records);
+    EXPECT_EQ(ledger().records(orv::test::raw()).size(), records);
 
     const CommandStatus pending = awaitTask(api.commandStatus(QStringLiteral("held")));
     EXPECT_TRUE(pending.succeeded);
@@ -341,9 +342,9 @@ TEST_F(DemoApprovals, CommandStatusReportsTheDecision)
     ASSERT_TRUE(replay);
     EXPECT_EQ(replay->approval.value("status", ""), "approved");
     EXPECT_EQ(replay->approval.at("result").value("paid", 0), 3);
-    EXPECT_EQ(ledger().records().size(), records);
+    EXPECT_EQ(ledger().records(orv::test::raw()).size(), records);
 
-    frame().closing.approvalByKey[QStringLiteral("turned-down")] = 105;
+    frame().closing.approvalByKey[frame().ownKey(QStringLiteral("turned-down"))] = 105;
     const CommandStatus rejected = awaitTask(api.commandStatus(QStringLiteral("turned-down")));
     EXPECT_FALSE(rejected.succeeded) << "a rejected write was never done";
     EXPECT_TRUE(rejected.failed) << "and that is a definite answer";

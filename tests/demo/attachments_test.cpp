@@ -2,6 +2,8 @@
 // deletion, types told from the bytes, the exact size limit, owners that must exist, file names
 // without folders, and the bank evidence of a money record.
 #include "api/demo/demo_pack_state.h"
+#include "demo_raw_key.h"
+#include "api/models/accountable_advances.h"
 #include "api/models/attachments.h"
 #include "demo_fixture.h"
 #include "write_keys.h"
@@ -25,11 +27,11 @@ protected:
 
     const MoneyRecord &recordOn(AccountType type, bool beforeToday)
     {
-        for (const MoneyRecord &r : ledger().records())
+        for (const MoneyRecord &r : ledger().records(orv::test::raw()))
             if (r.account.type == type && r.status == MoneyStatus::Posted && (r.date.date() < today) == beforeToday)
                 return r;
         ADD_FAILURE() << "no such record in the seed";
-        return ledger().records().front();
+        return ledger().records(orv::test::raw()).front();
     }
     AttachmentOwner money() { return AttachmentOwner{QStringLiteral("money"), recordOn(AccountType::Bank, true).id}; }
     QCoro::Task<Attachment> upload(const AttachmentOwner &owner, const QByteArray &bytes, const QString &name,
@@ -41,10 +43,7 @@ protected:
     }
     std::size_t stored()
     {
-        std::size_t n = 0;
-        for (const DemoAttachmentOwner &o : frame().pack.attachments)
-            n += o.files.size();
-        return n;
+        return frame().pack.attachments.raw(orv::test::raw()).size();
     }
 };
 
@@ -155,7 +154,7 @@ TEST_F(DemoAttachments, OwnersAndReplacedFilesMustExist)
     for (const AttachmentOwner &owner : {AttachmentOwner{QStringLiteral("money"), 999999},
                                          AttachmentOwner{QStringLiteral("expense"), 999999},
                                          AttachmentOwner{QStringLiteral("accountable"), 999999},
-                                         AttachmentOwner{QStringLiteral("bogus"), ledger().records().front().id}})
+                                         AttachmentOwner{QStringLiteral("bogus"), ledger().records(orv::test::raw()).front().id}})
         EXPECT_EQ(refusal(upload(owner, kPdf, QStringLiteral("a.pdf"), QStringLiteral("o"))).status, 404)
             << owner.kind.toStdString();
     EXPECT_EQ(stored(), before);
@@ -197,6 +196,42 @@ TEST_F(DemoAttachments, BankEvidenceOfMoneyRecords)
     const AttachmentList expense =
         awaitTask(api.attachments(AttachmentOwner{QStringLiteral("expense"), ledger().expenses.front().id}, false));
     EXPECT_FALSE(expense.bankConfirmed);
+}
+
+// A cashier works the cash desk's entries only: the firm's accountable advances and expenses are not
+// hers, so she can neither list nor attach files on them, and an existing document answers her as one
+// that does not exist. The accountant, whose documents they are, still attaches to them.
+TEST_F(DemoAttachments, ACashierAttachesNothingToTheFirmsDocuments)
+{
+    unlockAs(QStringLiteral("zevardor"));
+    awaitTask(api.accountableAdvances(ListQuery()));
+    ASSERT_FALSE(frame().pack.advances.empty());
+    const AttachmentOwner advance{QStringLiteral("accountable"), frame().pack.advances.front().id};
+    const AttachmentOwner expense{QStringLiteral("expense"), ledger().expenses.front().id};
+    const std::size_t before = stored();
+
+    unlockAs(QStringLiteral("kassir"));
+    int n = 0;
+    for (const AttachmentOwner &owner : {advance, expense}) {
+        const AttachmentOwner missing{owner.kind, 999999};
+        const std::string what = owner.kind.toStdString();
+        const ApiError listed = refusal(api.attachments(owner, true));
+        EXPECT_TRUE(listed.status == 403 || listed.status == 404) << what << ": " << listed.status;
+        const ApiError listedMissing = refusal(api.attachments(missing, true));
+        EXPECT_EQ(listed.code, listedMissing.code) << what << ": an existing document answers apart";
+        const ApiError uploaded =
+            refusal(upload(owner, kPdf, QStringLiteral("a.pdf"), QStringLiteral("k-") + QString::number(++n)));
+        EXPECT_TRUE(uploaded.status == 403 || uploaded.status == 404) << what << ": " << uploaded.status;
+        const ApiError uploadedMissing =
+            refusal(upload(missing, kPdf, QStringLiteral("a.pdf"), QStringLiteral("k-") + QString::number(++n)));
+        EXPECT_EQ(uploaded.code, uploadedMissing.code) << what << ": an existing document answers apart";
+    }
+    EXPECT_EQ(stored(), before) << "a cashier's file was stored on the firm's document";
+
+    unlockAs(QStringLiteral("zevardor"));
+    const Attachment own = awaitTask(upload(advance, kPdf, QStringLiteral("report.pdf"), QStringLiteral("acc-1")));
+    EXPECT_EQ(awaitTask(api.attachments(advance, false)).items.size(), 1u);
+    EXPECT_EQ(own.fileName, QStringLiteral("report.pdf"));
 }
 
 } // namespace attachments_test

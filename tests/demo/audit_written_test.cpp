@@ -92,7 +92,9 @@ TEST_F(DemoAuditWritten, EachKindOfWriteAndTheSignInAreRecorded)
             EXPECT_EQ(row->entityId, c.record) << c.action;
         }
     }
-    EXPECT_EQ(find(rows, "money.create")->details.value("number", ""), posted.number.toStdString());
+    // The entry is named as the journal names it: by its number.
+    EXPECT_EQ(find(rows, "money.create")->entityType, QStringLiteral("money_record"));
+    EXPECT_EQ(find(rows, "money.create")->details["object"].value("number", ""), posted.number.toStdString());
     // Newest first: the screen lock came last.
     EXPECT_EQ(rows.front().action, QStringLiteral("auth.lock"));
 }

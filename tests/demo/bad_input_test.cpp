@@ -1,6 +1,7 @@
 // Bad input across this part of the demo: unknown ids, empty and overlong texts, pages out of range.
 // Each is refused with its error, and the books and tables are left as they were.
 #include "api/models/accounts.h"
+#include "demo_raw_key.h"
 #include "api/models/expense_analysis.h"
 #include "api/models/expenses.h"
 #include "api/models/opening_balance.h"
@@ -26,7 +27,7 @@ protected:
 
 TEST_F(DemoBadInput, RefusedAndNothingChanged)
 {
-    const std::size_t records = ledger().records().size();
+    const std::size_t records = ledger().records(orv::test::raw()).size();
     const std::size_t categories = ledger().categories.size();
     const QString longText(501, u'x');
     const QString longName(121, u'x');
@@ -76,10 +77,10 @@ TEST_F(DemoBadInput, RefusedAndNothingChanged)
         EXPECT_EQ(c.error.status, c.status) << c.what;
     }
 
-    EXPECT_EQ(ledger().records().size(), records);
+    EXPECT_EQ(ledger().records(orv::test::raw()).size(), records);
     EXPECT_EQ(ledger().categories.size(), categories);
-    EXPECT_EQ(ledger().cashboxRefs.size(), 2u);
-    EXPECT_EQ(ledger().cashboxRefs[1].name, u"Sex kassasi");
+    EXPECT_EQ(ledger().cashboxRefs(orv::test::raw()).size(), 2u);
+    EXPECT_EQ(ledger().cashboxRefs(orv::test::raw())[1].name, u"Sex kassasi");
     EXPECT_TRUE(frame().openingDocs.empty());
     EXPECT_TRUE(audited().empty());
     EXPECT_EQ(awaitTask(api.devices()).size(), 1u);

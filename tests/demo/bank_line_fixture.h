@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/demo/demo_close_state.h"
+#include "demo_raw_key.h"
 #include "api/demo/demo_statements.h"
 #include "api/json_rules.h"
 #include "api/models/bank_lines.h"
@@ -24,6 +25,21 @@ struct LineSetup
     QString inn{};
     qint64 importId = 41;
 };
+
+// What a record can still be linked for: its amount less the open links of every line, read from the
+// books and the lines as they stand.
+inline Money capacityOf(DemoFrame &f, qint64 recordId)
+{
+    const MoneyRecord *r = f.ledger.find(raw(), recordId);
+    if (!r)
+        return Money();
+    Money linked;
+    for (const DemoBankLine &line : f.closing.lines)
+        for (const DemoLineMatch &m : line.matches)
+            if (!m.unmatchedAt && m.paymentId == recordId)
+                linked += m.amount.abs();
+    return r->amount - linked;
+}
 
 // A demo server whose bank lines are only those a test adds (the seeded statements stay out), with
 // the accountant signed in.
@@ -70,7 +86,7 @@ protected:
         if (!counterparty.isEmpty())
             extras.counterparty =
                 CounterpartyRef{CounterpartyType::Other, std::nullopt, counterparty, std::nullopt};
-        return books().addRecord(account, amount, comment, date, type, std::move(extras));
+        return books().addRecord(raw(), account, amount, comment, date, type, std::move(extras));
     }
 
     void addImport(qint64 id, const QString &status, qint64 account = 3, std::map<QString, QString> meta = {})

@@ -1,6 +1,7 @@
 // Committed bank lines on the demo server: reading and filtering them, linking them to money records
 // by hand and automatically, and undoing links.
 #include "bank_line_fixture.h"
+#include "demo_raw_key.h"
 #include "write_keys.h"
 
 #include <functional>
@@ -124,8 +125,8 @@ TEST_F(DemoBankLines, LinksRecordsOfBothDirectionsUpToTheLine)
     EXPECT_EQ(l.version, 2);
     ASSERT_EQ(l.matches.size(), 2u);
     EXPECT_EQ(l.matches[1].amount, -som(20));
-    EXPECT_EQ(demoCapacity(frame(), in.id), Money());
-    EXPECT_EQ(demoCapacity(frame(), out.id), Money());
+    EXPECT_EQ(capacityOf(frame(), in.id), Money());
+    EXPECT_EQ(capacityOf(frame(), out.id), Money());
 }
 
 TEST_F(DemoBankLines, RefusedMatchesChangeNothing)
@@ -139,7 +140,7 @@ TEST_F(DemoBankLines, RefusedMatchesChangeNothing)
     const MoneyRecord otherBank = addRecord(FakeData::bank4(), som(50), {2026, 3, 10});
     const MoneyRecord cash = addRecord(FakeData::cashbox1(), som(50), {2026, 3, 10});
     const MoneyRecord gone = addRecord(FakeData::bank3(), som(50), {2026, 3, 10});
-    books().reverse(gone.id, QStringLiteral("xato"));
+    books().reverse(raw(), gone.id, QStringLiteral("xato"));
 
     const struct
     {
@@ -229,7 +230,7 @@ TEST_F(DemoBankLines, UnmatchClosesEveryLinkWithTheTrimmedReason)
     EXPECT_EQ(r.line->version, 3);
     for (const DemoLineMatch &m : line(id).matches)
         EXPECT_EQ(m.unmatchReason, QStringLiteral("boshqa qator"));
-    EXPECT_EQ(demoCapacity(frame(), a.id), som(60));
+    EXPECT_EQ(capacityOf(frame(), a.id), som(60));
 
     EXPECT_EQ(
         refusal(api.unmatchBankLine(id, testWriteKey(key()), QStringLiteral("yana bir"), std::nullopt)).code,

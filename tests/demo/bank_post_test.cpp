@@ -1,6 +1,7 @@
 // Posting bank lines on the demo server: the records a posting books (with the bank fee split off),
 // the refusals that leave the books untouched, suspense postings and their reclassification.
 #include "bank_line_fixture.h"
+#include "demo_raw_key.h"
 #include "write_keys.h"
 
 #include <functional>
@@ -58,7 +59,7 @@ protected:
         return awaitTask(api.postBankLine(lineId, std::move(d), testWriteKey(k)));
     }
 
-    const MoneyRecord *record(qint64 id) { return frame().record(id); }
+    const MoneyRecord *record(qint64 id) { return frame().ledger.find(orv::test::raw(), id); }
 };
 
 TEST_F(DemoBankPost, SplitsTheBankFeeOffThePayment)
@@ -122,7 +123,7 @@ TEST_F(DemoBankPost, SplitsTheBankFeeOffThePayment)
                                    .amount = tc.amount,
                                    .counterparty = QStringLiteral("Gamma MChJ"),
                                    .purpose = QStringLiteral("Shartnoma 12")});
-        const Money before = books().balanceOf(FakeData::bank3());
+        const Money before = books().balanceOf(raw(), FakeData::bank3());
         BankPostDraft d = draft(tc.type);
         d.feeAmount = tc.fee;
         d.grossAmount = tc.gross;
@@ -160,7 +161,7 @@ TEST_F(DemoBankPost, SplitsTheBankFeeOffThePayment)
             fee = *tc.fee;
         }
         const Money moved = tc.direction == Direction::Outflow ? -(tc.payment + fee) : tc.payment - fee;
-        EXPECT_EQ(books().balanceOf(FakeData::bank3()) - before, moved) << tc.name;
+        EXPECT_EQ(books().balanceOf(raw(), FakeData::bank3()) - before, moved) << tc.name;
         EXPECT_TRUE(booksBalance(books())) << tc.name;
     }
 }
@@ -302,11 +303,11 @@ TEST_F(DemoBankPost, RefusedPostingsLeaveBooksOrdersAndLineAsTheyWere)
     };
     for (const auto &tc : cases) {
         const qint64 id = addLine(tc.line);
-        const std::size_t recordsBefore = books().records().size();
+        const std::size_t recordsBefore = books().records(raw()).size();
         const ApiError e = refusal(api.postBankLine(id, tc.draft, testWriteKey(key())));
         EXPECT_EQ(e.code, QString::fromLatin1(tc.code)) << tc.name;
         EXPECT_EQ(e.status, tc.status) << tc.name;
-        EXPECT_EQ(books().records().size(), recordsBefore) << tc.name;
+        EXPECT_EQ(books().records(raw()).size(), recordsBefore) << tc.name;
         EXPECT_TRUE(line(id).matches.empty()) << tc.name;
         EXPECT_EQ(line(id).version, 1) << tc.name;
         EXPECT_EQ(order(small).paid, Money()) << tc.name;
@@ -339,10 +340,10 @@ TEST_F(DemoBankPost, AllocationsPayTheOrdersAndTheRestStaysUnallocated)
     EXPECT_EQ(order(o).paid, som(30));
 
     // The same key again answers the first posting and books nothing more.
-    const std::size_t records = books().records().size();
+    const std::size_t records = books().records(raw()).size();
     const BankLine again = post(id, d, k);
     EXPECT_EQ(again.version, l.version);
-    EXPECT_EQ(books().records().size(), records);
+    EXPECT_EQ(books().records(raw()).size(), records);
     EXPECT_EQ(order(o).paid, som(30));
     EXPECT_EQ(refusal(api.postBankLine(id, d, testWriteKey(key()))).code,
               QStringLiteral("LINE_ALREADY_MATCHED"));
@@ -361,8 +362,8 @@ TEST_F(DemoBankPost, UnmatchingAPostedLineNamesTheRecordsToReverseAndFreesThem)
         awaitTask(api.unmatchBankLine(id, testWriteKey(key()), QStringLiteral("qayta kiritiladi"), 2));
     EXPECT_EQ(r.reversalNeeded, (std::vector<qint64>{main, fee}));
     EXPECT_EQ(record(main)->status, MoneyStatus::Posted);
-    EXPECT_EQ(demoCapacity(frame(), main), som(990));
-    EXPECT_EQ(demoCapacity(frame(), fee), som(10));
+    EXPECT_EQ(capacityOf(frame(), main), som(990));
+    EXPECT_EQ(capacityOf(frame(), fee), som(10));
     EXPECT_TRUE(booksBalance(books()));
 }
 
@@ -379,12 +380,12 @@ TEST_F(DemoBankPost, SuspenseIsReclassifiedByAStornoAndANewRecordOfToday)
     EXPECT_EQ(posted.matches[0].operationLabel, QStringLiteral("Aniqlanmagan (vaqtincha)"));
 
     const MoneyRecord plain = addRecord(FakeData::bank3(), som(5), {2026, 3, 10});
-    const std::size_t recordsBefore = books().records().size();
+    const std::size_t recordsBefore = books().records(raw()).size();
     const auto refused = [&](const char *name, qint64 paymentId, BankPostDraft d, const char *code) {
         EXPECT_EQ(refusal(api.reclassifyBankLine(id, paymentId, std::move(d), testWriteKey(key()))).code,
                   QString::fromLatin1(code))
             << name;
-        EXPECT_EQ(books().records().size(), recordsBefore) << name;
+        EXPECT_EQ(books().records(raw()).size(), recordsBefore) << name;
         EXPECT_EQ(record(suspenseId)->status, MoneyStatus::Posted) << name;
         EXPECT_EQ(line(id).status(), QStringLiteral("matched")) << name;
     };
@@ -402,7 +403,7 @@ TEST_F(DemoBankPost, SuspenseIsReclassifiedByAStornoAndANewRecordOfToday)
     frame().closing.lockedUntil.reset();
     frame().closing.lockedUntil.reset();
 
-    const Money before = books().balanceOf(FakeData::bank3());
+    const Money before = books().balanceOf(raw(), FakeData::bank3());
     BankPostDraft good = draft("customer_in");
     good.version = 2;
     const BankLine l = awaitTask(api.reclassifyBankLine(id, suspenseId, good, testWriteKey(key())));
@@ -419,7 +420,7 @@ TEST_F(DemoBankPost, SuspenseIsReclassifiedByAStornoAndANewRecordOfToday)
     const QString reversalNumber = record(suspenseId)->reversal->number;
     ASSERT_TRUE(l.matches[0].unmatchReason);
     EXPECT_EQ(uz(*l.matches[0].unmatchReason), QStringLiteral("Qayta tasniflandi (storno ") + reversalNumber + u')');
-    EXPECT_EQ(books().balanceOf(FakeData::bank3()), before);
+    EXPECT_EQ(books().balanceOf(raw(), FakeData::bank3()), before);
     EXPECT_TRUE(booksBalance(books()));
 
     EXPECT_EQ(refusal(api.reclassifyBankLine(id, suspenseId, draft("customer_in"), testWriteKey(key()))).code,
@@ -441,13 +442,13 @@ TEST_F(DemoBankPost, SuspenseReversedElsewhereIsNotReversedTwice)
 {
     const qint64 id = addLine({.amount = som(100)});
     const qint64 suspenseId = post(id, draft("suspense")).matches[0].paymentId;
-    books().reverse(suspenseId, QStringLiteral("xato"));
-    const std::size_t records = books().records().size();
-    const Money balance = books().balanceOf(FakeData::bank3());
+    books().reverse(raw(), suspenseId, QStringLiteral("xato"));
+    const std::size_t records = books().records(raw()).size();
+    const Money balance = books().balanceOf(raw(), FakeData::bank3());
     EXPECT_EQ(refusal(api.reclassifyBankLine(id, suspenseId, draft("customer_in"), testWriteKey(key()))).code,
               QStringLiteral("PAYMENT_ALREADY_REVERSED"));
-    EXPECT_EQ(books().records().size(), records);
-    EXPECT_EQ(books().balanceOf(FakeData::bank3()), balance);
+    EXPECT_EQ(books().records(raw()).size(), records);
+    EXPECT_EQ(books().balanceOf(raw(), FakeData::bank3()), balance);
 }
 
 TEST_F(DemoBankPost, SettlingIsNotOfferedAndPostingNeedsThePermission)

@@ -1,6 +1,7 @@
 // Bank reconciliation on the demo server: the statement against the books for one account and period,
 // what explains the gap, and the approval of a reconciled period.
 #include "api/models/bank_recon.h"
+#include "demo_raw_key.h"
 #include "bank_line_fixture.h"
 #include "money/format.h"
 #include "write_keys.h"
@@ -49,7 +50,7 @@ protected:
     // balance at the start of the period.
     Money standardPeriod()
     {
-        const Money opening = books().accountOpeningAt(FakeData::bank3(), from);
+        const Money opening = books().accountOpeningAt(raw(), FakeData::bank3(), from);
         const qint64 linked = addLine({.amount = som(500), .date = from});
         const MoneyRecord r = addRecord(FakeData::bank3(), som(500), from);
         awaitTask(api.matchBankLine(linked, {{r.id, som(500)}}, testWriteKey(key())));

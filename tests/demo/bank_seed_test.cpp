@@ -1,5 +1,6 @@
 // The demo's seeded bank statement: yesterday's committed statement of the main account and its lines.
 #include "api/demo/demo_contracts.h"
+#include "demo_raw_key.h"
 #include "api/models/bank_import.h"
 #include "api/models/bank_lines.h"
 #include "demo_fixture.h"
@@ -21,7 +22,7 @@ protected:
     std::vector<MoneyRecord> yesterdaysPayments()
     {
         std::vector<MoneyRecord> out;
-        for (const MoneyRecord &r : ledger().records())
+        for (const MoneyRecord &r : ledger().records(orv::test::raw()))
             if (out.size() < 4 && r.status == MoneyStatus::Posted && r.account == FakeData::bank3() &&
                 r.date.date() == GetParam().addDays(-1) && r.direction == Direction::Inflow &&
                 r.operationType == OperationType::CustomerIn)
@@ -81,7 +82,7 @@ TEST_P(SeededStatement, HoldsYesterdaysLines)
     EXPECT_EQ(fee.direction, Direction::Outflow);
     EXPECT_EQ(fee.amount, Money::som(18500));
     EXPECT_EQ(fee.docNumber, QStringLiteral("K-") + QString::number(yesterday.day()));
-    EXPECT_EQ(fee.counterparty, ledger().banks.at(3).bankName);
+    EXPECT_EQ(fee.counterparty, ledger().banks(orv::test::raw()).at(3).bankName);
     const DemoBankLine &receipt = lines[n + 1];
     EXPECT_EQ(receipt.amount, Money::som(2350000));
     EXPECT_EQ(receipt.dedupeKey, QStringLiteral("seed:nur"));

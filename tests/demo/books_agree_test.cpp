@@ -2,6 +2,7 @@
 // through the contract and compared, on the seed and again after a day of writes. Each tie is one
 // row of the table (figure A, figure B, how they relate), so a new screen adds a row.
 #include "api/demo/demo_manager_rules.h"
+#include "demo_raw_key.h"
 #include "api/json_rules.h"
 #include "api/models/accountant.h"
 #include "api/models/accounts.h"
@@ -802,7 +803,7 @@ protected:
         journalMonth.from = monthStart;
         journalMonth.to = r.today;
         r.journalMonth = awaitTask(api.money(journalMonth));
-        for (const MoneyRecord &rec : ledger().records()) {
+        for (const MoneyRecord &rec : ledger().records(orv::test::raw())) {
             const QDate day = rec.date.date();
             if (day < monthStart || day > r.today)
                 continue;
@@ -814,10 +815,10 @@ protected:
         r.settings = awaitTask(api.settings());
         for (const FakeAdvance &a : ledger().advances)
             r.advancesGiven = r.advancesGiven || a.status == u"active";
-        for (const AccountRef &box : ledger().cashboxRefs) {
-            Money lowest = ledger().accountOpeningAt(box, QDate(year, 1, 1));
+        for (const AccountRef &box : ledger().cashboxRefs(orv::test::raw())) {
+            Money lowest = ledger().accountOpeningAt(orv::test::raw(), box, QDate(year, 1, 1));
             for (QDate day(year, 1, 1); day <= r.today; day = day.addDays(1))
-                lowest = std::min(lowest, ledger().accountOpeningAt(box, day.addDays(1)));
+                lowest = std::min(lowest, ledger().accountOpeningAt(orv::test::raw(), box, day.addDays(1)));
             r.lowestCash[box.name] = lowest;
         }
         r.yesterday = awaitTask(api.periodDay(r.today.addDays(-1)));
@@ -849,7 +850,7 @@ protected:
         journal.to = r.today;
         r.cashierMonthNet = awaitTask(api.money(journal)).totals.value(QStringLiteral("net"));
         for (const Account &box : awaitTask(api.cashboxes()))
-            r.cashierBoxesGain += box.balance - ledger().accountOpeningAt(box.ref, *journal.from);
+            r.cashierBoxesGain += box.balance - ledger().accountOpeningAt(orv::test::raw(), box.ref, *journal.from);
         frame().currentUserId = me;
         r.plannedOrder = plannedOrder;
         if (plannedOrder) {

@@ -174,8 +174,8 @@ protected:
                 m_seedTemplateMonths.insert({*e.templateId, e.templatePeriod});
         m_seedTemplates = frame().pack.templates;
         m_opening.clear();
-        for (const AccountRef &a : ledger().accountRefs())
-            m_opening[a.key()] = ledger().openingOf(a);
+        for (const AccountRef &a : ledger().accountRefs(orv::test::raw()))
+            m_opening[a.key()] = ledger().openingOf(orv::test::raw(), a);
     }
 
     FakeOrvApi &api() { return *m_api; }
@@ -281,7 +281,7 @@ protected:
         }
         for (const auto &[key, opening] : m_opening)
             r.account[key] = opening;
-        for (const MoneyRecord &rec : ledger().records()) {
+        for (const MoneyRecord &rec : ledger().records(orv::test::raw())) {
             ++r.journal;
             // Every record counts with its sign: a reversal record carries the negative amount.
             const Money signedAmount = rec.direction == Direction::Inflow ? rec.amount : -rec.amount;
@@ -428,7 +428,7 @@ protected:
                 expectedTotal += bill.total;
             }
         std::map<qint64, Money> paidOnTheSpot;
-        for (const MoneyRecord &rec : ledger().records()) {
+        for (const MoneyRecord &rec : ledger().records(orv::test::raw())) {
             if (rec.operationType != OperationType::ExpenseOut || rec.status != MoneyStatus::Posted)
                 continue;
             const std::optional<qint64> bill = rec.link("expense_id");
@@ -494,7 +494,7 @@ protected:
                     p = &candidate;
             ASSERT_TRUE(p);
             Money paid;
-            for (const MoneyRecord &rec : ledger().records())
+            for (const MoneyRecord &rec : ledger().records(orv::test::raw()))
                 if (rec.operationType == OperationType::SalaryOut && rec.link("salary_id") == p->id)
                     paid += rec.amount;
             if (p->status == u"draft" || (paid.isZero() && p->deducted.isZero())) {
@@ -520,10 +520,10 @@ protected:
     QString fingerprint()
     {
         QStringList out;
-        out << QString::number(ledger().records().size()) << QString::number(ledger().expenses.size())
+        out << QString::number(ledger().records(orv::test::raw()).size()) << QString::number(ledger().expenses.size())
             << QString::number(frame().pack.nettings.size());
-        for (const AccountRef &a : ledger().accountRefs())
-            out << ledger().balanceOf(a).toDecimalString();
+        for (const AccountRef &a : ledger().accountRefs(orv::test::raw()))
+            out << ledger().balanceOf(orv::test::raw(), a).toDecimalString();
         Money orders, pos, bills;
         for (const FakeOrder &o : ledger().orders)
             orders += o.paid;
@@ -532,7 +532,7 @@ protected:
         for (const FakeExpense &e : ledger().expenses)
             bills += e.paid;
         out << orders.toDecimalString() << pos.toDecimalString() << bills.toDecimalString();
-        for (const CashHandover &h : frame().pack.handovers)
+        for (const CashHandover &h : frame().pack.handovers.raw(orv::test::raw()))
             out << h.status;
         for (const FakePayroll &p : ledger().payroll)
             out << p.paid.toDecimalString();
@@ -683,7 +683,7 @@ protected:
     {
         std::vector<qint64> candidates;
         for (qint64 id : m_myRecords) {
-            const MoneyRecord *r = ledger().find(id);
+            const MoneyRecord *r = ledger().find(orv::test::raw(), id);
             if (!r || r->status != MoneyStatus::Posted || m_handoverRecords.count(id))
                 continue;
             if (r->operationType == OperationType::CustomerIn || r->operationType == OperationType::SupplierOut ||
@@ -693,7 +693,7 @@ protected:
         }
         if (candidates.empty())
             return;
-        const MoneyRecord r = *ledger().find(m_draws->pick(candidates));
+        const MoneyRecord r = *ledger().find(orv::test::raw(), m_draws->pick(candidates));
         touch(r);
         const MoneyRecord reversal =
             awaitTask(api().storno(r.id, testWriteKey(key()), QStringLiteral("Xato kiritilgan")));
@@ -704,12 +704,12 @@ protected:
     {
         std::vector<qint64> candidates;
         for (qint64 id : m_myRecords)
-            if (const MoneyRecord *r = ledger().find(id);
+            if (const MoneyRecord *r = ledger().find(orv::test::raw(), id);
                 r && r->status == MoneyStatus::Posted && r->operationType == OperationType::CustomerIn)
                 candidates.push_back(id);
         if (candidates.empty())
             return;
-        const MoneyRecord r = *ledger().find(m_draws->pick(candidates));
+        const MoneyRecord r = *ledger().find(orv::test::raw(), m_draws->pick(candidates));
         RefundDraft d;
         d.paymentId = r.id;
         d.amount = Money::fromMinor(r.amount.minor() * m_draws->between(1, 10) / 10 / 100 * 100);
@@ -770,12 +770,12 @@ protected:
         const CashHandover made = awaitTask(api().createHandover(draft, testWriteKey(key())));
         frame().currentUserId = FakeData::kAccountantId;
         m_touchedCustomers.insert(customer);
-        const qint64 journalBefore = qint64(ledger().records().size());
+        const qint64 journalBefore = qint64(ledger().records(orv::test::raw()).size());
         const CashHandover accepted =
             awaitTask(api().acceptHandover(made.id, 1, made.amount, testWriteKey(key())));
         EXPECT_EQ(accepted.status, u"accepted");
-        ASSERT_EQ(qint64(ledger().records().size()), journalBefore + 1) << "the acceptance books one payment";
-        const MoneyRecord rec = ledger().records().back();
+        ASSERT_EQ(qint64(ledger().records(orv::test::raw()).size()), journalBefore + 1) << "the acceptance books one payment";
+        const MoneyRecord rec = ledger().records(orv::test::raw()).back();
         EXPECT_EQ(rec.operationType, OperationType::CustomerIn);
         EXPECT_EQ(rec.amount, made.amount);
         // Only what no open order takes stays as an advance.
@@ -856,7 +856,7 @@ protected:
             d.dueDate = firmAt(today().addDays(5), QTime(0, 0));
             d.account = FakeData::bank3();
             const AccountableAdvance a = awaitTask(api().giveAccountable(d, testWriteKey(key())));
-            const MoneyRecord rec = ledger().records().back();
+            const MoneyRecord rec = ledger().records(orv::test::raw()).back();
             EXPECT_EQ(rec.operationType, OperationType::AdvanceOut) << "an accountable advance is an advance";
             EXPECT_EQ(rec.amount, a.amount);
             expectPostedNow(rec);
@@ -882,7 +882,7 @@ protected:
         d.amount = std::min(*row.remaining, m_draws->som(100000, 3000000));
         d.date = today();
         awaitTask(api().paySalary(row.salaryId, d, testWriteKey(key())));
-        expectPostedNow(ledger().records().back());
+        expectPostedNow(ledger().records(orv::test::raw()).back());
     }
 
     void dayCloseAndLock()

@@ -1,5 +1,6 @@
 // What the capabilities tell each demo role, and the administrators' view of every device.
 #include "api/models/capabilities.h"
+#include "demo_raw_key.h"
 #include "api/models/face.h"
 #include "api/models/session.h"
 #include "demo_fixture.h"
@@ -224,7 +225,7 @@ TEST_F(DemoAdminDevices, WritesWaitingOnOneFaceCheckShareItAndReadTheStateAfterI
         EXPECT_EQ(e->code, u"FORBIDDEN");
     }
     EXPECT_TRUE(audited().empty());
-    for (const FakeDevice &d : frame().devices)
+    for (const FakeDevice &d : frame().devices.raw(orv::test::raw()))
         if (d.id == 11 || d.id == 12) {
             EXPECT_EQ(d.status, u"active");
         }

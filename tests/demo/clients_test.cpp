@@ -1,5 +1,6 @@
 // The client register: rows computed from orders and receipts, segments, counts, search and sorting.
 #include "api/models/clients.h"
+#include "demo_raw_key.h"
 #include "demo_fixture.h"
 
 namespace clients_test {
@@ -51,7 +52,7 @@ protected:
         extras.counterparty =
             CounterpartyRef{CounterpartyType::Customer, 4, QStringLiteral("Delta"), std::nullopt};
         extras.unallocated = Money::som(70);
-        books.addRecord(FakeData::bank3(), Money::som(70), QStringLiteral("oldindan"), QDate(2026, 3, 12),
+        books.addRecord(raw(), FakeData::bank3(), Money::som(70), QStringLiteral("oldindan"), QDate(2026, 3, 12),
                         OperationType::CustomerIn, extras);
     }
 

@@ -1,6 +1,7 @@
 // Corrections of posted money and the writes beside a posting: storno, refunds, transfers, owner
 // money, the method of an entry, shift differences, change requests, drafts and command status.
 #include "api/models/accounts.h"
+#include "demo_raw_key.h"
 #include "api/models/expenses.h"
 #include "api/models/money_drafts.h"
 #include "api/models/session.h"
@@ -69,12 +70,12 @@ protected:
         return d;
     }
 
-    const MoneyRecord &inBooks(qint64 id) { return *frame().record(id); }
+    const MoneyRecord &inBooks(qint64 id) { return *frame().ledger.find(orv::test::raw(), id); }
 };
 
 TEST_F(DemoCorrections, StornoReversesOnceAndReplays)
 {
-    const Money before = ledger().balanceOf(FakeData::cashbox1());
+    const Money before = ledger().balanceOf(orv::test::raw(), FakeData::cashbox1());
     const MoneyRecord r = income(FakeData::cashbox1(), Money::som(500));
 
     const ApiError shortReason = refusal(api.storno(r.id, testWriteKey(key()), QStringLiteral("  abcd  ")));
@@ -88,7 +89,7 @@ TEST_F(DemoCorrections, StornoReversesOnceAndReplays)
     EXPECT_EQ(reversal.direction, Direction::Inflow);
     EXPECT_EQ(uz(reversal.comment), QStringLiteral("Storno: ") + r.number + QStringLiteral(" — abcde"));
     EXPECT_EQ(inBooks(r.id).status, MoneyStatus::Reversed);
-    EXPECT_EQ(ledger().balanceOf(FakeData::cashbox1()), before);
+    EXPECT_EQ(ledger().balanceOf(orv::test::raw(), FakeData::cashbox1()), before);
 
     EXPECT_EQ(storno(r.id, QStringLiteral("s1")).id, reversal.id) << "the same key replays";
     EXPECT_EQ(refusal(api.storno(r.id, testWriteKey(key()), QStringLiteral("yana bir marta"))).code,
@@ -102,7 +103,7 @@ TEST_F(DemoCorrections, StornoReversesOnceAndReplays)
 
 TEST_F(DemoCorrections, StornoRefusals)
 {
-    const Money held = ledger().balanceOf(FakeData::cashbox1());
+    const Money held = ledger().balanceOf(orv::test::raw(), FakeData::cashbox1());
     const MoneyRecord r = income(FakeData::cashbox1(), Money::som(500));
     expense(FakeData::cashbox1(), held + Money::som(200));
     const ApiError funds = refusal(api.storno(r.id, testWriteKey(key()), QStringLiteral("xato yozildi")));
@@ -111,15 +112,15 @@ TEST_F(DemoCorrections, StornoRefusals)
     EXPECT_EQ(storno(spent.id).amount, -Money::som(300)) << "reversing an expense needs no balance";
 
     const auto advance =
-        std::find_if(ledger().records().begin(), ledger().records().end(), [](const MoneyRecord &m) {
+        std::find_if(ledger().records(orv::test::raw()).begin(), ledger().records(orv::test::raw()).end(), [](const MoneyRecord &m) {
             return m.operationType == OperationType::AdvanceOut && m.status == MoneyStatus::Posted;
         });
-    ASSERT_NE(advance, ledger().records().end());
+    ASSERT_NE(advance, ledger().records(orv::test::raw()).end());
     const ApiError useVoid =
         refusal(api.storno(advance->id, testWriteKey(key()), QStringLiteral("xato yozildi")));
     EXPECT_EQ(useVoid.code, u"USE_ADVANCE_VOID");
     EXPECT_EQ(useVoid.message, u"Avans chiqimi — faqat «avansni bekor qilish» orqali");
-    const MoneyRecord opening = frame().ledger.addRecord(
+    const MoneyRecord opening = frame().ledger.addRecord(orv::test::raw(), 
         FakeData::bank4(), Money::som(1), QStringLiteral("x"), today, OperationType::OpeningBalance);
     EXPECT_EQ(refusal(api.storno(opening.id, testWriteKey(key()), QStringLiteral("xato yozildi"))).code,
               u"OPENING_NOT_REVERSIBLE");
@@ -183,17 +184,17 @@ TEST_F(DemoCorrections, RefundsUpToThePayment)
 
 TEST_F(DemoCorrections, TransfersPostTheirParts)
 {
-    const Money from = ledger().balanceOf(FakeData::bank3());
-    const Money to = ledger().balanceOf(FakeData::bank4());
-    const std::size_t records = ledger().records().size();
+    const Money from = ledger().balanceOf(orv::test::raw(), FakeData::bank3());
+    const Money to = ledger().balanceOf(orv::test::raw(), FakeData::bank4());
+    const std::size_t records = ledger().records(orv::test::raw()).size();
     const TransferDraft d(FakeData::bank3(), FakeData::bank4(), Money::som(1000), today,
                           QStringLiteral("ijara"), Money::som(2));
     ASSERT_TRUE(awaitTask(finished(api.transfer(d, testWriteKey(QStringLiteral("t1"))))));
     ASSERT_TRUE(awaitTask(finished(api.transfer(d, testWriteKey(QStringLiteral("t1"))))));
-    ASSERT_EQ(ledger().records().size(), records + 3) << "the resent key posts nothing";
-    const MoneyRecord &out = ledger().records()[records];
-    const MoneyRecord &in = ledger().records()[records + 1];
-    const MoneyRecord &fee = ledger().records()[records + 2];
+    ASSERT_EQ(ledger().records(orv::test::raw()).size(), records + 3) << "the resent key posts nothing";
+    const MoneyRecord &out = ledger().records(orv::test::raw())[records];
+    const MoneyRecord &in = ledger().records(orv::test::raw())[records + 1];
+    const MoneyRecord &fee = ledger().records(orv::test::raw())[records + 2];
     EXPECT_EQ(out.operationType, OperationType::TransferOut);
     EXPECT_EQ(uz(out.comment), u"Oʻtkazma → Ipoteka bank · ijara");
     EXPECT_EQ(uz(in.comment), u"Oʻtkazma ← Kapitalbank · asosiy");
@@ -201,15 +202,15 @@ TEST_F(DemoCorrections, TransfersPostTheirParts)
     EXPECT_EQ(uz(fee.comment), u"Oʻtkazma komissiyasi");
     EXPECT_EQ(out.links.value("transfer_group_id", ""), in.links.value("transfer_group_id", "x"));
     EXPECT_EQ(out.links.value("transfer_group_id", ""), fee.links.value("transfer_group_id", "x"));
-    EXPECT_EQ(ledger().balanceOf(FakeData::bank3()), from - Money::som(1002));
-    EXPECT_EQ(ledger().balanceOf(FakeData::bank4()), to + Money::som(1000));
+    EXPECT_EQ(ledger().balanceOf(orv::test::raw(), FakeData::bank3()), from - Money::som(1002));
+    EXPECT_EQ(ledger().balanceOf(orv::test::raw(), FakeData::bank4()), to + Money::som(1000));
 
     // On a clock that stands still a second transfer still gets a group of its own.
     ASSERT_TRUE(awaitTask(finished(api.transfer(d, testWriteKey(QStringLiteral("t2"))))));
-    EXPECT_NE(ledger().records().back().links.value("transfer_group_id", ""),
+    EXPECT_NE(ledger().records(orv::test::raw()).back().links.value("transfer_group_id", ""),
               out.links.value("transfer_group_id", ""));
 
-    const Money cash = ledger().balanceOf(FakeData::cashbox1());
+    const Money cash = ledger().balanceOf(orv::test::raw(), FakeData::cashbox1());
     const TransferDraft feeBeyond(FakeData::cashbox1(), FakeData::bank3(), cash, today, {}, Money::som(1));
     const TransferDraft same(FakeData::bank3(), AccountRef{AccountType::Bank, 3, QStringLiteral("boshqa")},
                              Money::som(1), today, {});
@@ -227,18 +228,18 @@ TEST_F(DemoCorrections, TransfersPostTheirParts)
         {"nothing to move", nothing, "INVALID_AMOUNT"},
         {"unknown account", unknown, "NOT_FOUND"},
     };
-    const std::size_t now = ledger().records().size();
+    const std::size_t now = ledger().records(orv::test::raw()).size();
     for (const auto &c : cases)
         EXPECT_EQ(refusalOf(api.transfer(c.draft, testWriteKey(key()))).code, QString::fromLatin1(c.code))
             << c.what;
-    EXPECT_EQ(ledger().records().size(), now);
+    EXPECT_EQ(ledger().records(orv::test::raw()).size(), now);
     signIn(QStringLiteral("kassir"));
     // A cashier keeps to the cash desk: out of the bank, and into it, alike.
     for (const TransferDraft &d : {TransferDraft(FakeData::bank3(), FakeData::cashbox1(), Money::som(1), today, {}),
                                    TransferDraft(FakeData::cashbox1(), FakeData::bank3(), Money::som(1), today, {})})
         EXPECT_EQ(refusalOf(api.transfer(d, testWriteKey(key()))).code, u"ACCOUNT_FORBIDDEN")
             << d.from.key().toStdString() << " to " << d.to.key().toStdString();
-    EXPECT_EQ(ledger().records().size(), now);
+    EXPECT_EQ(ledger().records(orv::test::raw()).size(), now);
     EXPECT_TRUE(booksBalance(ledger()));
 }
 
@@ -255,19 +256,19 @@ TEST_F(DemoCorrections, AKeyUsedByOneOperationNeverPostsForAnother)
     d.expenseCategoryId = categoryNamed(ledger(), QStringLiteral("Ijaradan tushum"))->id;
     const QString k = key();
     const MoneyRecord first = awaitTask(api.createMoney(d, testWriteKey(k)));
-    const std::size_t records = ledger().records().size();
-    const Money cash = ledger().balanceOf(FakeData::cashbox1());
+    const std::size_t records = ledger().records(orv::test::raw()).size();
+    const Money cash = ledger().balanceOf(orv::test::raw(), FakeData::cashbox1());
 
     const ApiError transfer = refusalOf(api.transfer(
         TransferDraft(FakeData::cashbox1(), FakeData::bank3(), Money::som(100), today, {}), testWriteKey(k)));
     EXPECT_EQ(transfer.code, u"IDEMPOTENCY_PAYLOAD_MISMATCH");
     EXPECT_EQ(transfer.status, 409);
-    EXPECT_EQ(ledger().records().size(), records) << "the transfer posted nothing";
+    EXPECT_EQ(ledger().records(orv::test::raw()).size(), records) << "the transfer posted nothing";
 
     const MoneyRecord again = awaitTask(api.createMoney(d, testWriteKey(k)));
     EXPECT_EQ(again.id, first.id) << "the key still replays its record";
-    EXPECT_EQ(ledger().records().size(), records);
-    EXPECT_EQ(ledger().balanceOf(FakeData::cashbox1()), cash);
+    EXPECT_EQ(ledger().records(orv::test::raw()).size(), records);
+    EXPECT_EQ(ledger().balanceOf(orv::test::raw(), FakeData::cashbox1()), cash);
     EXPECT_TRUE(booksBalance(ledger()));
 }
 
@@ -304,33 +305,33 @@ TEST_F(DemoCorrections, MethodIsChosenOnce)
 {
     PostingExtras extras;
     extras.method = PayMethod::Unset;
-    const MoneyRecord r = frame().ledger.addRecord(FakeData::bank3(), Money::som(40), QStringLiteral("x"),
+    const MoneyRecord r = frame().ledger.addRecord(orv::test::raw(), FakeData::bank3(), Money::som(40), QStringLiteral("x"),
                                                    today, OperationType::OtherIn, extras);
-    const Money balance = ledger().balanceOf(FakeData::bank3());
-    const std::size_t at = ledger().records().size() - 1;
+    const Money balance = ledger().balanceOf(orv::test::raw(), FakeData::bank3());
+    const std::size_t at = ledger().records(orv::test::raw()).size() - 1;
 
     const ApiError bank = refusal(api.setMethod(r.id, PayMethod::Bank));
     EXPECT_EQ(bank.code, u"VALIDATION_FAILED");
     EXPECT_EQ(fieldErrors(bank, QStringLiteral("method")), QStringList{QStringLiteral("cash|card")});
     EXPECT_EQ(awaitTask(api.setMethod(r.id, PayMethod::Card)).method, PayMethod::Card);
-    EXPECT_EQ(ledger().records()[at].method, PayMethod::Card);
-    EXPECT_EQ(ledger().records()[at].id, r.id) << "changed in its place";
+    EXPECT_EQ(ledger().records(orv::test::raw())[at].method, PayMethod::Card);
+    EXPECT_EQ(ledger().records(orv::test::raw())[at].id, r.id) << "changed in its place";
     const ApiError locked = refusal(api.setMethod(r.id, PayMethod::Cash));
     EXPECT_EQ(locked.code, u"METHOD_LOCKED");
     EXPECT_EQ(refusal(api.setMethod(123456, PayMethod::Cash)).code, u"NOT_FOUND");
-    EXPECT_EQ(ledger().balanceOf(FakeData::bank3()), balance);
+    EXPECT_EQ(ledger().balanceOf(orv::test::raw(), FakeData::bank3()), balance);
     EXPECT_TRUE(booksBalance(ledger()));
 }
 
 TEST_F(DemoCorrections, ShiftDifferenceIsApprovedByAnotherPerson)
 {
-    const auto pending = std::find_if(ledger().shifts.begin(), ledger().shifts.end(), [](const FakeShift &s) {
+    const auto pending = std::find_if(ledger().shifts(orv::test::raw()).begin(), ledger().shifts(orv::test::raw()).end(), [](const FakeShift &s) {
         return s.diffStatus == QStringLiteral("pending");
     });
-    ASSERT_NE(pending, ledger().shifts.end());
+    ASSERT_NE(pending, ledger().shifts(orv::test::raw()).end());
     const qint64 id = pending->id;
     const auto shift = [this, id]() -> FakeShift & {
-        return *std::find_if(frame().ledger.shifts.begin(), frame().ledger.shifts.end(),
+        return *std::find_if(frame().ledger.shifts(orv::test::raw()).begin(), frame().ledger.shifts(orv::test::raw()).end(),
                              [id](const FakeShift &s) { return s.id == id; });
     };
 
@@ -342,13 +343,13 @@ TEST_F(DemoCorrections, ShiftDifferenceIsApprovedByAnotherPerson)
 
     const Shift approved = awaitTask(
         api.approveShiftDiff(id, QStringLiteral("  tushuntirildi "), testWriteKey(QStringLiteral("a1"))));
-    const MoneyRecord &posted = ledger().records().back();
+    const MoneyRecord &posted = ledger().records(orv::test::raw()).back();
     EXPECT_EQ(posted.operationType, OperationType::OtherOut);
     EXPECT_EQ(posted.amount, Money::som(15000));
     EXPECT_EQ(posted.category->id, 9002);
     EXPECT_EQ(uz(posted.comment), QStringLiteral("Smena farqi tasdiqlandi (#") + QString::number(id) +
                                   QStringLiteral("): tushuntirildi"));
-    EXPECT_EQ(posted.cashShiftId, ledger().openShiftOf(1)->id);
+    EXPECT_EQ(posted.cashShiftId, ledger().openShiftOf(orv::test::raw(), 1)->id);
     EXPECT_EQ(shift().diffStatus, QStringLiteral("approved"));
     EXPECT_EQ(shift().adjustmentId, posted.id);
     EXPECT_EQ(shift().reviewComment, u"tushuntirildi");
@@ -361,14 +362,14 @@ TEST_F(DemoCorrections, ShiftDifferenceIsApprovedByAnotherPerson)
     EXPECT_EQ(unknown.message, u"Smena topilmadi");
 
     // A surplus books income into the cashbox.
-    FakeShift &other = frame().ledger.shifts.front();
+    FakeShift &other = frame().ledger.shifts(orv::test::raw()).front();
     other.countedCash = ledger().shiftModel(other).expectedBalance + Money::som(1500);
     other.diffStatus = QStringLiteral("pending");
     other.closedByUserId = 508;
     awaitTask(api.approveShiftDiff(other.id, std::nullopt, testWriteKey(key())));
-    EXPECT_EQ(ledger().records().back().operationType, OperationType::OtherIn);
-    EXPECT_EQ(ledger().records().back().amount, Money::som(1500));
-    EXPECT_EQ(ledger().records().back().category->id, 9001);
+    EXPECT_EQ(ledger().records(orv::test::raw()).back().operationType, OperationType::OtherIn);
+    EXPECT_EQ(ledger().records(orv::test::raw()).back().amount, Money::som(1500));
+    EXPECT_EQ(ledger().records(orv::test::raw()).back().category->id, 9001);
     EXPECT_TRUE(booksBalance(ledger()));
 
     signIn(QStringLiteral("kassir"));
@@ -410,7 +411,6 @@ TEST_F(DemoCorrections, DraftsKeepTheirVersion)
     payload["direction"] = "in";
     const DraftInfo a = awaitTask(api.createDraft(Money::som(5), testWriteKey(QStringLiteral("k")),
                                                   QStringLiteral("x"), payload, QStringLiteral("Birinchi")));
-    EXPECT_TRUE(a.id.startsWith(u"d1-"));
     EXPECT_EQ(a.version, 1);
     EXPECT_EQ(a.kind, u"money");
     const DraftInfo b = awaitTask(api.createDraft(std::nullopt, testWriteKey(QStringLiteral("k")),
@@ -432,6 +432,7 @@ TEST_F(DemoCorrections, DraftsKeepTheirVersion)
     EXPECT_EQ(refusalOf(api.deleteDraft(a.id, 1)).code, u"STALE_OBJECT");
     EXPECT_TRUE(awaitTask(finished(api.deleteDraft(a.id, 2))));
     EXPECT_TRUE(awaitTask(finished(api.deleteDraft(QStringLiteral("nope")))));
+    EXPECT_EQ(frame().drafts.raw(raw()).size(), 1u) << "an unknown id changes nothing";
     EXPECT_EQ(refusal(api.draft(a.id)).message, u"Qoralama topilmadi");
     EXPECT_EQ(awaitTask(api.draft(b.id)).title, u"Ikkinchi");
     EXPECT_EQ(awaitTask(api.draft(b.id)).title, u"Ikkinchi") << "reading a draft leaves it stored";
@@ -456,13 +457,13 @@ TEST_F(DemoCorrections, CommandStatusAndTheApprovalGate)
     held.requestedAt = frame().now();
     held.expiresAt = frame().now().addDays(1);
     frame().closing.approvals.push_back(held);
-    frame().closing.approvalByKey[QStringLiteral("waits")] = 77;
+    frame().closing.approvalByKey[frame().ownKey(QStringLiteral("waits"))] = 77;
     const MoneyRecord other = income(FakeData::bank3(), Money::som(4));
-    const std::size_t records = ledger().records().size();
+    const std::size_t records = ledger().records(orv::test::raw()).size();
     const std::optional<ApiError> e =
         errorOf(api.storno(other.id, testWriteKey(QStringLiteral("waits")), QStringLiteral("xato yozildi")));
     ASSERT_TRUE(e);
-    EXPECT_EQ(ledger().records().size(), records);
+    EXPECT_EQ(ledger().records(orv::test::raw()).size(), records);
     EXPECT_EQ(inBooks(other.id).status, MoneyStatus::Posted);
     const CommandStatus waiting = awaitTask(api.commandStatus(QStringLiteral("waits")));
     EXPECT_TRUE(waiting.succeeded);

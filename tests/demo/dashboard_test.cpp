@@ -1,9 +1,11 @@
 // The demo's dashboard and payment calendar: their figures against the ledger, what a cashier sees,
 // the salary run and shift tasks, and the calendar's items, days and overdue totals.
 #include "api/demo/demo_payroll_rules.h"
+#include "demo_raw_key.h"
 #include "api/models/calendar.h"
 #include "api/models/cash_reports.h"
 #include "api/models/dashboard.h"
+#include "api/models/debts.h"
 #include "api/models/settings_admin.h"
 #include "demo_fixture.h"
 
@@ -25,15 +27,15 @@ protected:
     Money flow(const QDate &day, Direction direction, const std::function<bool(const MoneyRecord &)> &also)
     {
         Money s;
-        for (const MoneyRecord &r : ledger().records())
+        for (const MoneyRecord &r : ledger().records(orv::test::raw()))
             if (r.date.date() == day && r.direction == direction && also(r))
                 s += r.amount;
         return s;
     }
     void transferToCash(const Money &amount)
     {
-        frame().ledger.addRecord(FakeData::bank3(), amount, QStringLiteral("t"), today, OperationType::TransferOut);
-        frame().ledger.addRecord(FakeData::cashbox1(), amount, QStringLiteral("t"), today, OperationType::TransferIn);
+        frame().ledger.addRecord(orv::test::raw(), FakeData::bank3(), amount, QStringLiteral("t"), today, OperationType::TransferOut);
+        frame().ledger.addRecord(orv::test::raw(), FakeData::cashbox1(), amount, QStringLiteral("t"), today, OperationType::TransferIn);
     }
     bool hasTask(const Dashboard &d, const char *kind)
     {
@@ -50,8 +52,8 @@ TEST_F(DemoDashboard, FiguresAreTheLedgersSums)
     EXPECT_EQ(d.date, DemoFrame::midnight(today));
     EXPECT_EQ(d.todayIn, flow(today, Direction::Inflow, notTransfer));
     EXPECT_EQ(d.todayOut, flow(today, Direction::Outflow, notTransfer));
-    EXPECT_EQ(d.cash, ledger().balanceOf(FakeData::cashbox1()) + ledger().balanceOf(FakeData::cashbox2()));
-    EXPECT_EQ(d.bank, ledger().balanceOf(FakeData::bank3()) + ledger().balanceOf(FakeData::bank4()));
+    EXPECT_EQ(d.cash, ledger().balanceOf(orv::test::raw(), FakeData::cashbox1()) + ledger().balanceOf(orv::test::raw(), FakeData::cashbox2()));
+    EXPECT_EQ(d.bank, ledger().balanceOf(orv::test::raw(), FakeData::bank3()) + ledger().balanceOf(orv::test::raw(), FakeData::bank4()));
     EXPECT_EQ(d.total, *d.cash + *d.bank);
     EXPECT_EQ(d.accounts.size(), 4u);
 
@@ -99,6 +101,20 @@ TEST_F(DemoDashboard, CashierSeesTheirCashboxOnly)
     EXPECT_EQ(d.series.back().moneyIn, flow(today, Direction::Inflow, onMine)) << "a cashier's series counts transfers";
 }
 
+// How many customers are overdue is the firm's debts, which a cashier does not read: the figure that
+// sits beside the debt totals stays away from her dashboard with them.
+TEST_F(DemoDashboard, ACashierIsToldNoCountOfOverdueCustomers)
+{
+    qint64 overdue = 0;
+    for (const CustomerDebt &row : frame().customerRows(today))
+        overdue += row.overdue.isPositive() ? 1 : 0;
+    ASSERT_GT(overdue, 0) << "the seed has no overdue customer to hide";
+    signIn(QStringLiteral("zevardor"));
+    EXPECT_EQ(awaitTask(api.dashboard(std::nullopt)).overdueCount, overdue);
+    signIn(QStringLiteral("kassir"));
+    EXPECT_EQ(awaitTask(api.dashboard(std::nullopt)).overdueCount, 0);
+}
+
 TEST_F(DemoDashboard, SalaryRunOfThePreviousMonth)
 {
     const Dashboard january = awaitTask(api.dashboard(QDate(2026, 1, 10)));
@@ -138,7 +154,7 @@ TEST_F(DemoDashboard, ShiftLeftOpenSinceYesterday)
     const Dashboard fresh = awaitTask(api.dashboard(std::nullopt));
     EXPECT_EQ(fresh.openShifts.size(), 1u);
     EXPECT_FALSE(hasTask(fresh, "stale_shift"));
-    for (FakeShift &s : frame().ledger.shifts)
+    for (FakeShift &s : frame().ledger.shifts(orv::test::raw()))
         if (!s.closeTime)
             s.openTime = s.openTime.addDays(-1);
     const Dashboard stale = awaitTask(api.dashboard(std::nullopt));

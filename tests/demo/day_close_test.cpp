@@ -1,6 +1,7 @@
 // The demo's day close: the day's balances and checks, the close versions (closed, changed by a new
 // entry, closed again), the warnings that need an acknowledgement, and what blocks a close.
 #include "api/models/money_drafts.h"
+#include "demo_raw_key.h"
 #include "api/models/period_close.h"
 #include "approvals_fixture.h"
 #include "money/format.h"
@@ -78,7 +79,7 @@ TEST_F(DemoDayCloseTest, VersionsFollowTheBooks)
     EXPECT_EQ(open.status, DayStatus::Open);
     EXPECT_TRUE(open.canClose);
     ASSERT_EQ(open.banks.size(), 2U);
-    EXPECT_EQ(open.banks[0].bookEod, demoBookEod(frame(), FakeData::bank3(), quietDay));
+    EXPECT_EQ(open.banks[0].bookEod, ledger().accountOpeningAt(raw(), FakeData::bank3(), quietDay.addDays(1)));
     EXPECT_EQ(*open.bankBook, open.banks[0].bookEod + open.banks[1].bookEod);
 
     // No observed balance and no statement: both banks stay unconfirmed, which needs an acknowledgement.
@@ -165,7 +166,7 @@ TEST_F(DemoDayCloseTest, ACountBelowZeroBlocksTheClose)
     // The quiet day's shift of the main cashbox, counted below zero: cash cannot be negative, so the
     // day cannot close on it, whatever the difference says.
     bool found = false;
-    for (FakeShift &s : frame().ledger.shifts)
+    for (FakeShift &s : frame().ledger.shifts(orv::test::raw()))
         if (s.boxId == 1 && s.openTime.date() == quietDay) {
             s.countedCash = Money::som(-6075000);
             found = true;
@@ -191,7 +192,7 @@ TEST_F(DemoDayCloseTest, ShiftsAcrossMidnightAndArchivedCashboxes)
     night.openTime = QDateTime(QDate(2026, 3, 16), QTime(20, 0));
     night.closeTime = QDateTime(QDate(2026, 3, 17), QTime(2, 0));
     night.countedCash = Money::som(5);
-    frame().ledger.shifts.push_back(night);
+    frame().ledger.shifts(orv::test::raw()).push_back(night);
 
     const DayClose evening = day(QDate(2026, 3, 16));
     ASSERT_EQ(evening.cashboxes.size(), 2U);
@@ -210,7 +211,7 @@ TEST_F(DemoDayCloseTest, ShiftsAcrossMidnightAndArchivedCashboxes)
 
 TEST_F(DemoDayCloseTest, StatementsLinesApprovalsAndTheLock)
 {
-    const Money book3 = demoBookEod(frame(), FakeData::bank3(), quietDay);
+    const Money book3 = ledger().accountOpeningAt(raw(), FakeData::bank3(), quietDay.addDays(1));
     DemoImport statement;
     statement.id = 41;
     statement.accountId = 3;

@@ -3,6 +3,7 @@
 #include "api/demo/demo_frame.h"
 #include "api/demo/fake_orv_api.h"
 #include "api/models/face.h"
+#include "demo_raw_key.h"
 #include "fake_clock.h"
 #include "frame_harness.h"
 #include "l10n/coded_text.h"
@@ -60,21 +61,21 @@ inline qint64 holdApproval(DemoFrame &frame, const QString &key, const QString &
     a.requestedAt = frame.now();
     a.expiresAt = frame.now().addDays(1);
     frame.closing.approvals.push_back(a);
-    frame.closing.approvalByKey[key] = a.id;
+    frame.closing.approvalByKey[frame.ownKey(key)] = a.id;
     return a.id;
 }
 
 // Every account's balance is its opening plus the signed amounts of its records.
 inline ::testing::AssertionResult booksBalance(const FakeData &ledger)
 {
-    for (const AccountRef &account : ledger.accountRefs()) {
-        Money sum = ledger.openingOf(account);
-        for (const MoneyRecord &r : ledger.records())
+    for (const AccountRef &account : ledger.accountRefs(raw())) {
+        Money sum = ledger.openingOf(raw(), account);
+        for (const MoneyRecord &r : ledger.records(raw()))
             if (r.account == account)
                 sum += r.signedAmount();
-        if (sum != ledger.balanceOf(account))
+        if (sum != ledger.balanceOf(raw(), account))
             return ::testing::AssertionFailure()
-                   << account.key().toStdString() << ": balance " << ledger.balanceOf(account).toStdString()
+                   << account.key().toStdString() << ": balance " << ledger.balanceOf(raw(), account).toStdString()
                    << ", opening plus records " << sum.toStdString();
     }
     return ::testing::AssertionSuccess();

@@ -2,6 +2,7 @@
 // the reconciliation act a bookkeeper signs, the one record of the firm's details, the contract, the
 // payslip and the export of the expense analysis, in three languages.
 #include "api/demo/demo_contracts.h"
+#include "demo_raw_key.h"
 #include "api/demo/demo_firm.h"
 #include "api/demo/demo_payroll_rules.h"
 #include "api/demo/demo_pdf.h"
@@ -199,7 +200,7 @@ protected:
             ref.type = CounterpartyType::Customer;
             ref.id = kCustomer;
             x.counterparty = ref;
-            frame().ledger.addRecord(FakeData::bank3(), Money::som(500000), QStringLiteral("t"), day,
+            frame().ledger.addRecord(orv::test::raw(), FakeData::bank3(), Money::som(500000), QStringLiteral("t"), day,
                                      OperationType::CustomerIn, x);
         }
     }

@@ -47,405 +47,745 @@
 #include "write_keys.h"
 
 #include <QDir>
+#include <QDateTime>
 #include <QFile>
 #include <QRegularExpression>
 
 #include <algorithm>
 #include <functional>
 #include <set>
+#include <typeinfo>
 #include <vector>
 
 namespace every_operation_test {
 using namespace orv;
 using namespace orv::test;
 
+const AccountRef kCash{AccountType::Cashbox, 1, {}};
+const AccountRef kBank{AccountType::Bank, 3, {}};
+const QDate kDay(2026, 3, 18);
+
+// The records of other users an operation is called with: in the reach test they are what the
+// signed-in user may not see (another cash desk's entry, another user's draft, file, export, device,
+// request or key); in the other tests they are plain ids that mostly name nothing.
+struct Others
+{
+    qint64 entry = 1;
+    AccountRef account = kBank;
+    AccountRef own = kCash;
+    qint64 shift = 1;
+    // A cashbox whose shifts are listed, and one a shift is opened on.
+    qint64 box = 1;
+    qint64 openBox = 2;
+    qint64 handover = 7001;
+    QString draft = QStringLiteral("d-1");
+    QString exportId = QStringLiteral("x-1");
+    qint64 attachment = 7001;
+    qint64 device = 999;
+    qint64 approval = 101;
+    QString key = QStringLiteral("k-1");
+    qint64 category = 1;
+    QDate today = kDay;
+
+    // A plain posting, an owner's withdrawal, a transfer and a refund that touch `account`.
+    MoneyDraft posting() const
+    {
+        MoneyDraft d;
+        d.operationType = OperationType::OtherIn;
+        d.account = account;
+        d.method = account.type == AccountType::Cashbox ? PayMethod::Cash : PayMethod::Bank;
+        d.amount = Money::som(7000);
+        d.date = today;
+        d.expenseCategoryId = category;
+        d.comment = QStringLiteral("tekshiruv");
+        return d;
+    }
+    OwnerMoneyDraft ownerMoney() const
+    {
+        OwnerMoneyDraft d;
+        d.kind = Direction::Outflow;
+        d.account = account;
+        d.amount = Money::som(7000);
+        d.date = today;
+        return d;
+    }
+    TransferDraft transfer() const { return TransferDraft(account, own, Money::som(7000), today, QString()); }
+    RefundDraft refund() const
+    {
+        RefundDraft d;
+        d.paymentId = entry;
+        d.amount = Money::som(7000);
+        d.account = account;
+        d.date = today;
+        d.reason = QStringLiteral("qaytarish kerak");
+        return d;
+    }
+};
+
+// What the answers of the last operations showed, as text in which another's records are told by
+// tokens of their own: an entry's number, an account's key ("bank:3"), a draft's, export's or file's
+// id ("draft:…", "export:…", "attachment:…"), the names the test gave its marked records. A result
+// type the describers do not know is named in `unknown`: the reach test requires every answer of an
+// operation whose records decide to be described.
+struct Answers
+{
+    QString text;
+    QStringList unknown;
+};
+Answers g_answers;
+
+QString oracleText(const QString &s)
+{
+    return s + u'\n';
+}
+QString oracleText(const QByteArray &bytes)
+{
+    // Files the demo writes (CSV, workbooks, PDFs): their text as it stands in the bytes.
+    return QString::fromLatin1(bytes) + u'\n';
+}
+QString oracleText(const QStringList &list)
+{
+    return list.join(u'\n') + u'\n';
+}
+QString oracleText(const Json &json)
+{
+    return QString::fromStdString(json.dump()) + u'\n';
+}
+QString oracleText(bool)
+{
+    return {};
+}
+QString oracleText(qint64)
+{
+    return {};
+}
+QString oracleText(const AccountRef &account)
+{
+    return account.key() + u'\n';
+}
+QString oracleText(const MoneyRecord &r)
+{
+    return r.number + u' ' + r.account.key() + u' ' + r.comment + u'\n';
+}
+QString oracleText(const CashbookRow &row)
+{
+    return oracleText(row.record);
+}
+QString oracleText(const Account &a)
+{
+    return oracleText(a.ref);
+}
+QString oracleText(const DraftInfo &d)
+{
+    return QStringLiteral("draft:") + d.id + u' ' + d.title + u' ' + d.idempotencyKey.value_or(QString()) + u' ' +
+           (d.payload ? QString::fromStdString(d.payload->dump()) : QString()) + u'\n';
+}
+QString oracleText(const ExportJob &job)
+{
+    return QStringLiteral("export:") + job.id + u'\n';
+}
+QString oracleText(const Attachment &a)
+{
+    return QStringLiteral("attachment:") + QString::number(a.id) + u' ' + a.fileName + u'\n';
+}
+QString oracleText(const AttachmentList &list)
+{
+    QString out;
+    for (const Attachment &a : list.items)
+        out += oracleText(a);
+    return out;
+}
+QString oracleText(const Device &d)
+{
+    return d.name + u'\n';
+}
+QString oracleText(const SessionInfo &s)
+{
+    return s.id + u'\n';
+}
+QString oracleText(const Shift &s)
+{
+    return QStringLiteral("cashbox:") + QString::number(s.cashboxId) + u'\n';
+}
+QString oracleText(const CashHandover &h)
+{
+    return h.number + u' ' + (h.cashbox ? QStringLiteral("cashbox:") + QString::number(h.cashbox->id) : QString()) +
+           u'\n';
+}
+QString oracleText(const DashHandovers &)
+{
+    // Totals of the pending handovers, which every acceptor sees.
+    return {};
+}
+QString oracleText(const Dashboard &board)
+{
+    QString out;
+    for (const DashAccount &a : board.accounts)
+        out += oracleText(a.account);
+    for (const DashTask &t : board.tasks)
+        if (const QString *box = t.filter.find(QStringLiteral("cashbox_id")))
+            out += QStringLiteral("cashbox:") + *box + u'\n';
+    return out;
+}
+QString oracleText(const DayClose &day)
+{
+    QString out;
+    for (const DayCashbox &c : day.cashboxes)
+        out += QStringLiteral("cashbox:") + QString::number(c.id) + u'\n';
+    for (const DayBank &b : day.banks)
+        out += QStringLiteral("bank:") + QString::number(b.id) + u'\n';
+    for (const PeriodCheck &c : day.checks)
+        out += c.account.value_or(QString()) + u'\n';
+    return out;
+}
+QString oracleText(const SearchResult &result)
+{
+    QString out;
+    for (const SearchGroup &g : result.groups)
+        for (const SearchHit &h : g.items)
+            out += h.title + u' ' + h.subtitle + u'\n';
+    return out;
+}
+QString oracleText(const Capabilities &caps)
+{
+    QString out;
+    for (const Ref &box : caps.cashboxes)
+        out += QStringLiteral("cashbox:") + QString::number(box.id) + u'\n';
+    return out;
+}
+QString oracleText(const Approval &a)
+{
+    return QStringLiteral("approval:") + QString::number(a.id) + u' ' + a.subject + u' ' +
+           (a.account ? a.account->key : QString()) + u'\n';
+}
+QString oracleText(const AuditLogRow &row)
+{
+    return row.action + u' ' + row.actor + u' ' + QString::fromStdString(row.details.dump()) + u'\n';
+}
+QString oracleText(const AccountingSettings &s)
+{
+    QString out;
+    for (const SettingsBankAccount &b : s.bankAccounts)
+        out += QStringLiteral("bank:") + QString::number(b.id) + u'\n';
+    return out;
+}
+QString oracleText(const CommandStatus &status)
+{
+    return status.data ? oracleText(*status.data) : QString();
+}
+QString oracleText(const DebtOrder &order)
+{
+    return order.number + u'\n';
+}
+QString oracleText(const Counterparty &c)
+{
+    return c.name + u'\n';
+}
+QString oracleText(const Category &c)
+{
+    return c.name + u'\n';
+}
+QString oracleText(const OutflowConfirmation &)
+{
+    // The demo never asks for a phone confirmation: there is none to show.
+    return {};
+}
+// Answers about the user's own session, second factor, face, meetings and alerts: nothing in them is
+// another's record.
+QString oracleText(const LoginResult &)
+{
+    return {};
+}
+QString oracleText(const UnlockResult &)
+{
+    return {};
+}
+QString oracleText(const ApprovalsSummary &)
+{
+    return {};
+}
+QString oracleText(const TotpStatus &)
+{
+    return {};
+}
+QString oracleText(const TotpSetup &)
+{
+    return {};
+}
+QString oracleText(const TotpConfirmResult &)
+{
+    return {};
+}
+QString oracleText(const FaceStatus &)
+{
+    return {};
+}
+QString oracleText(const FaceChallenge &)
+{
+    return {};
+}
+QString oracleText(const FaceTicket &)
+{
+    return {};
+}
+QString oracleText(const HeartbeatResult &)
+{
+    return {};
+}
+QString oracleText(const JoinInfo &)
+{
+    return {};
+}
+QString oracleText(const MeetingHistoryPage &)
+{
+    return {};
+}
+QString oracleText(const MeetingInfo &)
+{
+    return {};
+}
+QString oracleText(const AlertInbox &)
+{
+    return {};
+}
+QString oracleText(const InnInfo &)
+{
+    return {};
+}
+QString oracleText(const StaffOption &s)
+{
+    return s.name + u'\n';
+}
+QString oracleText(const AppUpdateInfo &)
+{
+    return {};
+}
+QString oracleText(const QDateTime &)
+{
+    return {};
+}
+template<class T> QString oracleText(const std::optional<T> &value);
+template<class T> QString oracleText(const std::vector<T> &rows);
+template<class T> QString oracleText(const Paged<T> &page);
+// Any other answer: named as not described.
+template<class T> QString oracleText(const T &)
+{
+    g_answers.unknown.append(QString::fromLatin1(typeid(T).name()));
+    return {};
+}
+template<class T> QString oracleText(const std::optional<T> &value)
+{
+    return value ? oracleText(*value) : QString();
+}
+template<class T> QString oracleText(const std::vector<T> &rows)
+{
+    QString out;
+    for (const T &row : rows)
+        out += oracleText(row);
+    return out;
+}
+template<class T> QString oracleText(const Paged<T> &page)
+{
+    return oracleText(page.rows) + oracleText(page.meta);
+}
+
+// Awaits an operation and keeps what its answer shows.
+template<class T> QCoro::Task<void> seen(QCoro::Task<T> task)
+{
+    if constexpr (std::is_void_v<T>) {
+        co_await std::move(task);
+    } else {
+        const T result = co_await std::move(task);
+        g_answers.text += oracleText(result);
+    }
+}
+
 // Every operation of the contract, called on the demo server. The answer may be a refusal (the
 // arguments are the simplest valid ones, not always a case the books allow) but never the demo's
 // own "not in the demo yet": every operation has its demo twin.
-using Call = QCoro::Task<void> (*)(FakeOrvApi &);
+using Call = QCoro::Task<void> (*)(FakeOrvApi &, const Others &);
 struct Operation
 {
     const char *name;
     Call call;
 };
 
-#define ORV_OP(name, ...) Operation{name, [](FakeOrvApi &a) -> QCoro::Task<void> { __VA_ARGS__ co_return; }}
-
-const AccountRef kCash{AccountType::Cashbox, 1, {}};
-const AccountRef kBank{AccountType::Bank, 3, {}};
-const QDate kDay(2026, 3, 18);
+#define ORV_OP(name, ...)                                                                                   \
+    Operation{name, [](FakeOrvApi &a, [[maybe_unused]] const Others &o) -> QCoro::Task<void> {                 \
+                  __VA_ARGS__ co_return;                                                                        \
+              }}
 
 std::vector<Operation> operations()
 {
     return {
         // Session and devices.
-        ORV_OP("sessions", co_await a.sessions();), ORV_OP("devices", co_await a.devices();),
-            ORV_OP("capabilities", co_await a.capabilities(QStringLiteral("uid-direktor"));),
-            ORV_OP("commandStatus", co_await a.commandStatus(QStringLiteral("k-1"));),
-            ORV_OP("appConfig", co_await a.appConfig(false);),
-            ORV_OP("extendUnlock", co_await a.extendUnlock();),
-            ORV_OP("revokeDevice", co_await a.revokeDevice(999, QStringLiteral("lost"));),
-            ORV_OP("revokeSession", co_await a.revokeSession(QStringLiteral("s-unknown"));),
+        ORV_OP("sessions", co_await seen(a.sessions());), ORV_OP("devices", co_await seen(a.devices());),
+            ORV_OP("capabilities", co_await seen(a.capabilities(QStringLiteral("uid-direktor")));),
+            ORV_OP("commandStatus", co_await seen(a.commandStatus(o.key));),
+            ORV_OP("appConfig", co_await seen(a.appConfig(false));),
+            ORV_OP("extendUnlock", co_await seen(a.extendUnlock());),
+            ORV_OP("revokeDevice", co_await seen(a.revokeDevice(o.device, QStringLiteral("lost")));),
+            ORV_OP("revokeSession", co_await seen(a.revokeSession(QStringLiteral("s-unknown")));),
             // Money.
-            ORV_OP("money", co_await a.money(ListQuery());),
-            ORV_OP("moneyDetail", co_await a.moneyDetail(1);),
+            ORV_OP("money", co_await seen(a.money(ListQuery()));),
+            ORV_OP("moneyDetail", co_await seen(a.moneyDetail(o.entry));),
             ORV_OP("createMoney",
-                   co_await a.createMoney(MoneyDraft(), testWriteKey(QStringLiteral("k-money")));),
+                   co_await seen(a.createMoney(o.posting(), testWriteKey(QStringLiteral("k-money"))));),
             ORV_OP("ownerMoney",
-                   co_await a.ownerMoney(OwnerMoneyDraft(), testWriteKey(QStringLiteral("k-owner")));),
+                   co_await seen(a.ownerMoney(o.ownerMoney(), testWriteKey(QStringLiteral("k-owner"))));),
             ORV_OP("transfer",
-                   co_await a.transfer(TransferDraft(), testWriteKey(QStringLiteral("k-transfer")));),
-            ORV_OP("refund", co_await a.refund(RefundDraft(), testWriteKey(QStringLiteral("k-refund")));),
-            ORV_OP("storno", co_await a.storno(1, testWriteKey(QStringLiteral("k-storno")),
-                                               QStringLiteral("xato yozuv"));),
-            ORV_OP("setMethod", co_await a.setMethod(1, PayMethod::Cash);),
-            ORV_OP("receiptPdf", co_await a.receiptPdf(1);),
-            ORV_OP("entryChanges", co_await a.entryChanges(std::nullopt);),
+                   co_await seen(a.transfer(o.transfer(), testWriteKey(QStringLiteral("k-transfer"))));),
+            ORV_OP("refund", co_await seen(a.refund(o.refund(), testWriteKey(QStringLiteral("k-refund"))));),
+            ORV_OP("storno", co_await seen(a.storno(o.entry, testWriteKey(QStringLiteral("k-storno")),
+                                               QStringLiteral("xato yozuv")));),
+            ORV_OP("setMethod", co_await seen(a.setMethod(o.entry, PayMethod::Cash));),
+            ORV_OP("receiptPdf", co_await seen(a.receiptPdf(o.entry));),
+            ORV_OP("entryChanges", co_await seen(a.entryChanges(std::nullopt));),
             ORV_OP("requestEntryChange",
-                   co_await a.requestEntryChange(QStringLiteral("cancel"), 1, QStringLiteral("payment"),
-                                                 std::nullopt, QStringLiteral("xato yozuv"));),
-            ORV_OP("drafts", co_await a.drafts(QStringLiteral("money"), 10);),
-            ORV_OP("draft", co_await a.draft(QStringLiteral("d-1"));),
+                   co_await seen(a.requestEntryChange(QStringLiteral("cancel"), o.entry, QStringLiteral("payment"),
+                                                 std::nullopt, QStringLiteral("xato yozuv")));),
+            ORV_OP("drafts", co_await seen(a.drafts(QStringLiteral("money"), 10));),
+            ORV_OP("draft", co_await seen(a.draft(o.draft));),
             ORV_OP("createDraft",
-                   co_await a.createDraft(std::nullopt, testWriteKey(QStringLiteral("k-draft")),
-                                          QStringLiteral("money"), Json::object(), QStringLiteral("t"));),
-            ORV_OP("updateDraft", co_await a.updateDraft(QStringLiteral("d-1"), std::nullopt,
+                   co_await seen(a.createDraft(std::nullopt, testWriteKey(QStringLiteral("k-draft")),
+                                          QStringLiteral("money"), Json::object(), QStringLiteral("t")));),
+            ORV_OP("updateDraft", co_await seen(a.updateDraft(o.draft, std::nullopt,
                                                          testWriteKey(QStringLiteral("k-draft2")),
-                                                         Json::object(), QStringLiteral("t"), 1);),
-            ORV_OP("deleteDraft", co_await a.deleteDraft(QStringLiteral("d-1"));),
+                                                         Json::object(), QStringLiteral("t"), 1));),
+            ORV_OP("deleteDraft", co_await seen(a.deleteDraft(o.draft));),
             ORV_OP("approveShiftDiff",
-                   co_await a.approveShiftDiff(1, std::nullopt, testWriteKey(QStringLiteral("k-shift")));),
-            ORV_OP("cashbook", co_await a.cashbook(kCash, ListQuery());),
-            ORV_OP("cashShifts", co_await a.cashShifts(1, ListQuery());),
-            ORV_OP("openShift", co_await a.openShift(2, Money(), testWriteKey(QStringLiteral("k-open")));),
-            ORV_OP("closeShift", co_await a.closeShift(1, Money(), std::nullopt,
-                                                       testWriteKey(QStringLiteral("k-close")));),
-            ORV_OP("categories", co_await a.categories();),
-            ORV_OP("createCategory", co_await a.createCategory(Direction::Outflow, QStringLiteral("Boshqa"),
-                                                               QStringLiteral("Yangi"), false);),
-            ORV_OP("updateCategory", co_await a.updateCategory(1, CategoryUpdate());),
+                   co_await seen(a.approveShiftDiff(o.shift, std::nullopt, testWriteKey(QStringLiteral("k-shift"))));),
+            ORV_OP("cashbook", co_await seen(a.cashbook(o.account, ListQuery()));),
+            ORV_OP("cashShifts", co_await seen(a.cashShifts(o.box, ListQuery()));),
+            ORV_OP("openShift", co_await seen(a.openShift(o.openBox, Money(), testWriteKey(QStringLiteral("k-open"))));),
+            ORV_OP("closeShift", co_await seen(a.closeShift(o.shift, Money(), std::nullopt,
+                                                            testWriteKey(QStringLiteral("k-close"))));),
+            ORV_OP("categories", co_await seen(a.categories());),
+            ORV_OP("createCategory", co_await seen(a.createCategory(Direction::Outflow, QStringLiteral("Boshqa"),
+                                                               QStringLiteral("Yangi"), false));),
+            ORV_OP("updateCategory", co_await seen(a.updateCategory(1, CategoryUpdate()));),
             ORV_OP("counterparties", std::vector<CounterpartyType> types{CounterpartyType::Customer};
-                   co_await a.counterparties(types, QString());),
-            ORV_OP("expenses", co_await a.expenses(ListQuery());),
+                   co_await seen(a.counterparties(types, QString()));),
+            ORV_OP("expenses", co_await seen(a.expenses(ListQuery()));),
             ORV_OP("createExpense",
-                   co_await a.createExpense(ExpenseDraft(), testWriteKey(QStringLiteral("k-exp")));),
+                   co_await seen(a.createExpense(ExpenseDraft(), testWriteKey(QStringLiteral("k-exp"))));),
             ORV_OP("payExpense",
-                   co_await a.payExpense(1, PayDraft(), testWriteKey(QStringLiteral("k-payexp")));),
-            ORV_OP("cashboxes", co_await a.cashboxes();), ORV_OP("bankAccounts", co_await a.bankAccounts();),
+                   co_await seen(a.payExpense(1, PayDraft(), testWriteKey(QStringLiteral("k-payexp"))));),
+            ORV_OP("cashboxes", co_await seen(a.cashboxes());), ORV_OP("bankAccounts", co_await seen(a.bankAccounts());),
             // Cashier.
-            ORV_OP("kassaStaff", co_await a.kassaStaff();),
-            ORV_OP("cashierTransfers", co_await a.cashierTransfers();),
-            ORV_OP("sendCashierTransfer", co_await a.sendCashierTransfer(
-                                              CashierTransferDraft(), testWriteKey(QStringLiteral("k-ct")));),
+            ORV_OP("kassaStaff", co_await seen(a.kassaStaff());),
+            ORV_OP("cashierTransfers", co_await seen(a.cashierTransfers());),
+            ORV_OP("sendCashierTransfer", co_await seen(a.sendCashierTransfer(
+                                              CashierTransferDraft(), testWriteKey(QStringLiteral("k-ct"))));),
             // Material-request configuration.
-            ORV_OP("materialRequestConfig", co_await a.materialRequestConfig();),
+            ORV_OP("materialRequestConfig", co_await seen(a.materialRequestConfig());),
             ORV_OP("saveMaterialRequestConfig",
-                   co_await a.saveMaterialRequestConfig(MaterialConfigChange());),
+                   co_await seen(a.saveMaterialRequestConfig(MaterialConfigChange()));),
             // Payroll and debts.
-            ORV_OP("payrollMonths", co_await a.payrollMonths(2026);),
-            ORV_OP("payrollMonth", co_await a.payrollMonth(2026, 2, ListQuery());),
-            ORV_OP("paySalary", co_await a.paySalary(1, PayDraft(), testWriteKey(QStringLiteral("k-sal")));),
-            ORV_OP("payBatch", std::vector<PayBatchLine> items; co_await a.payBatch(
-                2026, 2, kBank, kDay, std::nullopt, items, true, testWriteKey(QStringLiteral("k-batch")));),
-            ORV_OP("payslipPdf", co_await a.payslipPdf(1);),
-            ORV_OP("advances", co_await a.advances(ListQuery());),
+            ORV_OP("payrollMonths", co_await seen(a.payrollMonths(2026));),
+            ORV_OP("payrollMonth", co_await seen(a.payrollMonth(2026, 2, ListQuery()));),
+            ORV_OP("paySalary", co_await seen(a.paySalary(1, PayDraft(), testWriteKey(QStringLiteral("k-sal"))));),
+            ORV_OP("payBatch", std::vector<PayBatchLine> items; co_await seen(a.payBatch(
+                2026, 2, kBank, kDay, std::nullopt, items, true, testWriteKey(QStringLiteral("k-batch"))));),
+            ORV_OP("payslipPdf", co_await seen(a.payslipPdf(1));),
+            ORV_OP("advances", co_await seen(a.advances(ListQuery()));),
             ORV_OP("giveAdvance",
-                   co_await a.giveAdvance(AdvanceDraft(), testWriteKey(QStringLiteral("k-adv")));),
+                   co_await seen(a.giveAdvance(AdvanceDraft(), testWriteKey(QStringLiteral("k-adv"))));),
             ORV_OP("returnAdvance",
-                   co_await a.returnAdvance(1, PayDraft(), testWriteKey(QStringLiteral("k-radv")));),
-            ORV_OP("voidAdvance", co_await a.voidAdvance(1, testWriteKey(QStringLiteral("k-vadv")),
-                                                         QStringLiteral("xato"));),
-            ORV_OP("employeeHistory", co_await a.employeeHistory(1, 2026);),
+                   co_await seen(a.returnAdvance(1, PayDraft(), testWriteKey(QStringLiteral("k-radv"))));),
+            ORV_OP("voidAdvance", co_await seen(a.voidAdvance(1, testWriteKey(QStringLiteral("k-vadv")),
+                                                         QStringLiteral("xato")));),
+            ORV_OP("employeeHistory", co_await seen(a.employeeHistory(1, 2026));),
             ORV_OP("attendance", AttendanceQuery query; query.from = kDay.addDays(-7); query.to = kDay;
-                   co_await a.attendance(query);),
-            ORV_OP("customerDebts", co_await a.customerDebts(ListQuery());),
-            ORV_OP("customerDebt", co_await a.customerDebt(1);),
-            ORV_OP("supplierDebts", co_await a.supplierDebts(ListQuery());),
-            ORV_OP("supplierDebt", co_await a.supplierDebt(1);),
-            ORV_OP("debtOrders", co_await a.debtOrders(ListQuery());),
-            ORV_OP("paymentDueHistory", co_await a.paymentDueHistory(1);),
+                   co_await seen(a.attendance(query));),
+            ORV_OP("customerDebts", co_await seen(a.customerDebts(ListQuery()));),
+            ORV_OP("customerDebt", co_await seen(a.customerDebt(1));),
+            ORV_OP("supplierDebts", co_await seen(a.supplierDebts(ListQuery()));),
+            ORV_OP("supplierDebt", co_await seen(a.supplierDebt(1));),
+            ORV_OP("debtOrders", co_await seen(a.debtOrders(ListQuery()));),
+            ORV_OP("paymentDueHistory", co_await seen(a.paymentDueHistory(1));),
             ORV_OP("changePaymentDue",
-                   co_await a.changePaymentDue(1, kDay.addDays(30), testWriteKey(QStringLiteral("k-due")),
-                                               QStringLiteral("kechikdi"));),
+                   co_await seen(a.changePaymentDue(1, kDay.addDays(30), testWriteKey(QStringLiteral("k-due")),
+                                               QStringLiteral("kechikdi")));),
             // Reports.
-            ORV_OP("dashboard", co_await a.dashboard(std::nullopt);),
-            ORV_OP("calendar", co_await a.calendar(kDay, kDay.addDays(30));),
-            ORV_OP("dailyReport", co_await a.dailyReport(kDay);),
-            ORV_OP("monthlyReport", co_await a.monthlyReport(2026, 3);),
-            ORV_OP("yearlyReport", co_await a.yearlyReport(2026);),
-            ORV_OP("payrollFund", co_await a.payrollFund(2026);),
-            ORV_OP("expenseAnalysis", co_await a.expenseAnalysis(2026, 1, 2026, 3);),
-            ORV_OP("agingReport", co_await a.agingReport(ListQuery(), kDay);),
-            ORV_OP("stockValue", co_await a.stockValue(ListQuery());),
-            ORV_OP("search", co_await a.search(QStringLiteral("Ijara"));),
+            ORV_OP("dashboard", co_await seen(a.dashboard(std::nullopt));),
+            ORV_OP("calendar", co_await seen(a.calendar(kDay, kDay.addDays(30)));),
+            ORV_OP("dailyReport", co_await seen(a.dailyReport(kDay));),
+            ORV_OP("monthlyReport", co_await seen(a.monthlyReport(2026, 3));),
+            ORV_OP("yearlyReport", co_await seen(a.yearlyReport(2026));),
+            ORV_OP("payrollFund", co_await seen(a.payrollFund(2026));),
+            ORV_OP("expenseAnalysis", co_await seen(a.expenseAnalysis(2026, 1, 2026, 3));),
+            ORV_OP("agingReport", co_await seen(a.agingReport(ListQuery(), kDay));),
+            ORV_OP("stockValue", co_await seen(a.stockValue(ListQuery()));),
+            ORV_OP("search", co_await seen(a.search(QStringLiteral("Ijara")));),
             ORV_OP("createExport",
-                   co_await a.createExport(QStringLiteral("money"), QStringLiteral("csv"), Json::object(),
-                                           testWriteKey(QStringLiteral("k-export")));),
-            ORV_OP("exportStatus", co_await a.exportStatus(QStringLiteral("x-1"));),
-            ORV_OP("exportDownload", co_await a.exportDownload(QStringLiteral("x-1"));),
+                   co_await seen(a.createExport(QStringLiteral("money"), QStringLiteral("csv"), Json::object(),
+                                           testWriteKey(QStringLiteral("k-export"))));),
+            ORV_OP("exportStatus", co_await seen(a.exportStatus(o.exportId));),
+            ORV_OP("exportDownload", co_await seen(a.exportDownload(o.exportId));),
             // Bank.
-            ORV_OP("bankImports", co_await a.bankImports(ListQuery());),
-            ORV_OP("bankImport", co_await a.bankImport(41);),
+            ORV_OP("bankImports", co_await seen(a.bankImports(ListQuery()));),
+            ORV_OP("bankImport", co_await seen(a.bankImport(41));),
             ORV_OP("createBankImport", const QByteArray csv("Sana;Summa;Maqsad\n18.03.2026;1000,00;test\n");
-                   co_await a.createBankImport(3, csv, QStringLiteral("v.csv"), QStringLiteral("csv"),
-                                               testWriteKey(QStringLiteral("k-imp")));),
+                   co_await seen(a.createBankImport(3, csv, QStringLiteral("v.csv"), QStringLiteral("csv"),
+                                               testWriteKey(QStringLiteral("k-imp"))));),
             ORV_OP("updateBankImportMapping",
-                   co_await a.updateBankImportMapping(
-                       41, OrderedMap<QString>(), testWriteKey(QStringLiteral("k-map")), Json::object());),
+                   co_await seen(a.updateBankImportMapping(
+                       41, OrderedMap<QString>(), testWriteKey(QStringLiteral("k-map")), Json::object()));),
             ORV_OP("commitBankImport",
-                   co_await a.commitBankImport(41, false, testWriteKey(QStringLiteral("k-commit")));),
+                   co_await seen(a.commitBankImport(41, false, testWriteKey(QStringLiteral("k-commit"))));),
             ORV_OP("cancelBankImport",
-                   co_await a.cancelBankImport(41, testWriteKey(QStringLiteral("k-cancel")));),
+                   co_await seen(a.cancelBankImport(41, testWriteKey(QStringLiteral("k-cancel"))));),
             ORV_OP("autoMatchBankImport",
-                   co_await a.autoMatchBankImport(41, testWriteKey(QStringLiteral("k-auto")));),
-            ORV_OP("bankImportRows", co_await a.bankImportRows(41, ListQuery());),
-            ORV_OP("bankImportFile", co_await a.bankImportFile(41);),
-            ORV_OP("bankLines", co_await a.bankLines(ListQuery());),
-            ORV_OP("bankFirmSummary", co_await a.bankFirmSummary(kDay.addDays(-30), kDay);),
-            ORV_OP("bankLine", co_await a.bankLine(901);),
-            ORV_OP("bankLineSuggestions", co_await a.bankLineSuggestions(901);),
+                   co_await seen(a.autoMatchBankImport(41, testWriteKey(QStringLiteral("k-auto"))));),
+            ORV_OP("bankImportRows", co_await seen(a.bankImportRows(41, ListQuery()));),
+            ORV_OP("bankImportFile", co_await seen(a.bankImportFile(41));),
+            ORV_OP("bankLines", co_await seen(a.bankLines(ListQuery()));),
+            ORV_OP("bankFirmSummary", co_await seen(a.bankFirmSummary(kDay.addDays(-30), kDay));),
+            ORV_OP("bankLine", co_await seen(a.bankLine(901));),
+            ORV_OP("bankLineSuggestions", co_await seen(a.bankLineSuggestions(901));),
             ORV_OP("matchBankLine", std::vector<MatchPart> parts;
-                   co_await a.matchBankLine(901, parts, testWriteKey(QStringLiteral("k-match")));),
+                   co_await seen(a.matchBankLine(901, parts, testWriteKey(QStringLiteral("k-match"))));),
             ORV_OP("unmatchBankLine",
-                   co_await a.unmatchBankLine(901, testWriteKey(QStringLiteral("k-unmatch")),
-                                              QStringLiteral("xato"));),
+                   co_await seen(a.unmatchBankLine(901, testWriteKey(QStringLiteral("k-unmatch")),
+                                              QStringLiteral("xato")));),
             ORV_OP("postBankLine",
-                   co_await a.postBankLine(901, BankPostDraft(), testWriteKey(QStringLiteral("k-post")));),
-            ORV_OP("settleBankLine", co_await a.settleBankLine(901, Money::som(1), Money::som(100),
-                                                               testWriteKey(QStringLiteral("k-settle")), 1);),
+                   co_await seen(a.postBankLine(901, BankPostDraft(), testWriteKey(QStringLiteral("k-post"))));),
+            ORV_OP("settleBankLine", co_await seen(a.settleBankLine(901, Money::som(1), Money::som(100),
+                                                               testWriteKey(QStringLiteral("k-settle")), 1));),
             ORV_OP("reclassifyBankLine",
-                   co_await a.reclassifyBankLine(901, 1, BankPostDraft(),
-                                                 testWriteKey(QStringLiteral("k-reclass")));),
+                   co_await seen(a.reclassifyBankLine(901, 1, BankPostDraft(),
+                                                 testWriteKey(QStringLiteral("k-reclass"))));),
             // Close and approvals.
-            ORV_OP("bankReconciliation", co_await a.bankReconciliation(kBank, kDay.addDays(-30), kDay);),
-            ORV_OP("approveBankReconciliation", co_await a.approveBankReconciliation(
+            ORV_OP("bankReconciliation", co_await seen(a.bankReconciliation(kBank, kDay.addDays(-30), kDay));),
+            ORV_OP("approveBankReconciliation", co_await seen(a.approveBankReconciliation(
                                                     kBank, QStringLiteral("tekshirildi"), kDay.addDays(-30),
-                                                    testWriteKey(QStringLiteral("k-recon")), kDay);),
-            ORV_OP("dashboardHandovers", co_await a.dashboardHandovers();),
-            ORV_OP("periodYear", co_await a.periodYear(2026);),
-            ORV_OP("monthChecklist", co_await a.monthChecklist(2026, 2);),
-            ORV_OP("lockMonth", co_await a.lockMonth(2026, 1, true, testWriteKey(QStringLiteral("k-lock")),
-                                                     QStringLiteral("yanvar yopildi"));),
+                                                    testWriteKey(QStringLiteral("k-recon")), kDay));),
+            ORV_OP("dashboardHandovers", co_await seen(a.dashboardHandovers());),
+            ORV_OP("periodYear", co_await seen(a.periodYear(2026));),
+            ORV_OP("monthChecklist", co_await seen(a.monthChecklist(2026, 2));),
+            ORV_OP("lockMonth", co_await seen(a.lockMonth(2026, 1, true, testWriteKey(QStringLiteral("k-lock")),
+                                                     QStringLiteral("yanvar yopildi")));),
             ORV_OP("requestUnlock",
-                   co_await a.requestUnlock(2026, 1, testWriteKey(QStringLiteral("k-unlock")),
-                                            QStringLiteral("tuzatish kerak"));),
-            ORV_OP("periodDay", co_await a.periodDay(kDay);),
+                   co_await seen(a.requestUnlock(2026, 1, testWriteKey(QStringLiteral("k-unlock")),
+                                            QStringLiteral("tuzatish kerak")));),
+            ORV_OP("periodDay", co_await seen(a.periodDay(kDay));),
             ORV_OP("closeDay", std::vector<BankObserved> observed;
-                   co_await a.closeDay(kDay.addDays(-1), true, observed, QStringLiteral("koʻrib chiqildi"),
-                                       testWriteKey(QStringLiteral("k-close")));),
-            ORV_OP("approvals", co_await a.approvals(ListQuery());),
-            ORV_OP("approval", co_await a.approval(101);),
-            ORV_OP("approvalsSummary", co_await a.approvalsSummary();),
+                   co_await seen(a.closeDay(kDay.addDays(-1), true, observed, QStringLiteral("koʻrib chiqildi"),
+                                       testWriteKey(QStringLiteral("k-close"))));),
+            ORV_OP("approvals", co_await seen(a.approvals(ListQuery()));),
+            ORV_OP("approval", co_await seen(a.approval(o.approval));),
+            ORV_OP("approvalsSummary", co_await seen(a.approvalsSummary());),
             ORV_OP("decideApproval",
-                   co_await a.decideApproval(103, false, testWriteKey(QStringLiteral("k-decide")),
-                                             QStringLiteral("yoʻq"));),
+                   co_await seen(a.decideApproval(103, false, testWriteKey(QStringLiteral("k-decide")),
+                                             QStringLiteral("yoʻq")));),
             ORV_OP("cancelApproval",
-                   co_await a.cancelApproval(101, testWriteKey(QStringLiteral("k-cancelapp")));),
+                   co_await seen(a.cancelApproval(o.approval, testWriteKey(QStringLiteral("k-cancelapp"))));),
             // Receivables.
-            ORV_OP("collections", co_await a.collections(ListQuery());),
-            ORV_OP("collection", co_await a.collection(7001);),
+            ORV_OP("collections", co_await seen(a.collections(ListQuery()));),
+            ORV_OP("collection", co_await seen(a.collection(7001));),
             ORV_OP("assignCollection",
-                   co_await a.assignCollection(7001, testWriteKey(QStringLiteral("k-assign")), 501);),
-            ORV_OP("logCollection", co_await a.logCollection(7001, CollectionLogDraft(),
-                                                             testWriteKey(QStringLiteral("k-log")));),
-            ORV_OP("installments", co_await a.installments(1);),
-            ORV_OP("saveInstallments", std::vector<InstallmentDue> items; co_await a.saveInstallments(
-                1, testWriteKey(QStringLiteral("k-inst")), items, QStringLiteral("kelishildi"));),
-            ORV_OP("nettings", co_await a.nettings(ListQuery());),
-            ORV_OP("nettingCandidates", co_await a.nettingCandidates();),
+                   co_await seen(a.assignCollection(7001, testWriteKey(QStringLiteral("k-assign")), 501));),
+            ORV_OP("logCollection", co_await seen(a.logCollection(7001, CollectionLogDraft(),
+                                                             testWriteKey(QStringLiteral("k-log"))));),
+            ORV_OP("installments", co_await seen(a.installments(1));),
+            ORV_OP("saveInstallments", std::vector<InstallmentDue> items; co_await seen(a.saveInstallments(
+                1, testWriteKey(QStringLiteral("k-inst")), items, QStringLiteral("kelishildi")));),
+            ORV_OP("nettings", co_await seen(a.nettings(ListQuery()));),
+            ORV_OP("nettingCandidates", co_await seen(a.nettingCandidates());),
             ORV_OP("createNetting",
-                   co_await a.createNetting(NettingDraft(), testWriteKey(QStringLiteral("k-net")));),
-            ORV_OP("reverseNetting", co_await a.reverseNetting(7001, testWriteKey(QStringLiteral("k-rnet")),
-                                                               QStringLiteral("xato"));),
-            ORV_OP("reconActs", co_await a.reconActs(ListQuery());),
-            ORV_OP("reconAct", co_await a.reconAct(7001);),
+                   co_await seen(a.createNetting(NettingDraft(), testWriteKey(QStringLiteral("k-net"))));),
+            ORV_OP("reverseNetting", co_await seen(a.reverseNetting(7001, testWriteKey(QStringLiteral("k-rnet")),
+                                                               QStringLiteral("xato")));),
+            ORV_OP("reconActs", co_await seen(a.reconActs(ListQuery()));),
+            ORV_OP("reconAct", co_await seen(a.reconAct(7001));),
             ORV_OP("reconActPreview",
-                   co_await a.reconActPreview(kDay.addDays(-60), 1, kDay, QStringLiteral("customer"));),
+                   co_await seen(a.reconActPreview(kDay.addDays(-60), 1, kDay, QStringLiteral("customer")));),
             ORV_OP("createReconAct",
-                   co_await a.createReconAct(kDay.addDays(-60), 1, testWriteKey(QStringLiteral("k-act")),
-                                             kDay, QStringLiteral("customer"));),
+                   co_await seen(a.createReconAct(kDay.addDays(-60), 1, testWriteKey(QStringLiteral("k-act")),
+                                             kDay, QStringLiteral("customer")));),
             ORV_OP("updateReconAct",
-                   co_await a.updateReconAct(7001, QStringLiteral("ok"), std::nullopt,
-                                             testWriteKey(QStringLiteral("k-uact")), ReconStatus::Sent);),
-            ORV_OP("reconActPdf", co_await a.reconActPdf(7001);),
-            ORV_OP("financeApprovals", co_await a.financeApprovals(ListQuery());),
-            ORV_OP("releaseOrder", co_await a.releaseOrder(1, std::nullopt, std::nullopt,
-                                                           testWriteKey(QStringLiteral("k-rel")));),
-            ORV_OP("blockOrder", co_await a.blockOrder(1, testWriteKey(QStringLiteral("k-block")),
-                                                       QStringLiteral("qarz"));),
-            ORV_OP("unblockOrder", co_await a.unblockOrder(1, testWriteKey(QStringLiteral("k-unblock")));),
-            ORV_OP("askManager", co_await a.askManager(1, testWriteKey(QStringLiteral("k-ask")),
-                                                       QStringLiteral("toʻlov qachon?"));),
-            ORV_OP("managementReport", co_await a.managementReport(kDay.addDays(-30), kDay);),
+                   co_await seen(a.updateReconAct(7001, QStringLiteral("ok"), std::nullopt,
+                                             testWriteKey(QStringLiteral("k-uact")), ReconStatus::Sent));),
+            ORV_OP("reconActPdf", co_await seen(a.reconActPdf(7001));),
+            ORV_OP("financeApprovals", co_await seen(a.financeApprovals(ListQuery()));),
+            ORV_OP("releaseOrder", co_await seen(a.releaseOrder(1, std::nullopt, std::nullopt,
+                                                           testWriteKey(QStringLiteral("k-rel"))));),
+            ORV_OP("blockOrder", co_await seen(a.blockOrder(1, testWriteKey(QStringLiteral("k-block")),
+                                                       QStringLiteral("qarz")));),
+            ORV_OP("unblockOrder", co_await seen(a.unblockOrder(1, testWriteKey(QStringLiteral("k-unblock"))));),
+            ORV_OP("askManager", co_await seen(a.askManager(1, testWriteKey(QStringLiteral("k-ask")),
+                                                       QStringLiteral("toʻlov qachon?")));),
+            ORV_OP("managementReport", co_await seen(a.managementReport(kDay.addDays(-30), kDay));),
             // Operations.
-            ORV_OP("accountableAdvances", co_await a.accountableAdvances(ListQuery());),
-            ORV_OP("accountableAdvance", co_await a.accountableAdvance(7001);),
+            ORV_OP("accountableAdvances", co_await seen(a.accountableAdvances(ListQuery()));),
+            ORV_OP("accountableAdvance", co_await seen(a.accountableAdvance(7001));),
             ORV_OP("giveAccountable",
-                   co_await a.giveAccountable(AccountableDraft(), testWriteKey(QStringLiteral("k-acc")));),
+                   co_await seen(a.giveAccountable(AccountableDraft(), testWriteKey(QStringLiteral("k-acc"))));),
             ORV_OP("reportAccountable", std::vector<AccountableReportItem> items;
-                   co_await a.reportAccountable(7001, items, testWriteKey(QStringLiteral("k-racc")));),
+                   co_await seen(a.reportAccountable(7001, items, testWriteKey(QStringLiteral("k-racc"))));),
             ORV_OP("returnAccountable",
-                   co_await a.returnAccountable(7001, kCash, Money::som(1),
-                                                testWriteKey(QStringLiteral("k-retacc")));),
+                   co_await seen(a.returnAccountable(7001, kCash, Money::som(1),
+                                                testWriteKey(QStringLiteral("k-retacc"))));),
             ORV_OP("reimburseAccountable",
-                   co_await a.reimburseAccountable(7001, kCash, Money::som(1),
-                                                   testWriteKey(QStringLiteral("k-reimb")));),
+                   co_await seen(a.reimburseAccountable(7001, kCash, Money::som(1),
+                                                   testWriteKey(QStringLiteral("k-reimb"))));),
             ORV_OP("voidAccountableItem",
-                   co_await a.voidAccountableItem(7001, 1, testWriteKey(QStringLiteral("k-void")),
-                                                  QStringLiteral("xato"));),
-            ORV_OP("cashHandovers", co_await a.cashHandovers(ListQuery());),
+                   co_await seen(a.voidAccountableItem(7001, 1, testWriteKey(QStringLiteral("k-void")),
+                                                  QStringLiteral("xato")));),
+            ORV_OP("cashHandovers", co_await seen(a.cashHandovers(ListQuery()));),
             ORV_OP("createHandover",
-                   co_await a.createHandover(HandoverDraft(), testWriteKey(QStringLiteral("k-ho")));),
-            ORV_OP("acceptHandover", co_await a.acceptHandover(7001, 1, Money::som(1),
-                                                               testWriteKey(QStringLiteral("k-acho")));),
-            ORV_OP("rejectHandover", co_await a.rejectHandover(7001, testWriteKey(QStringLiteral("k-rjho")),
-                                                               QStringLiteral("kam"));),
-            ORV_OP("expenseTemplates", co_await a.expenseTemplates(ListQuery());),
-            ORV_OP("expenseTemplate", co_await a.expenseTemplate(7001);),
+                   co_await seen(a.createHandover(HandoverDraft(), testWriteKey(QStringLiteral("k-ho"))));),
+            ORV_OP("acceptHandover", co_await seen(a.acceptHandover(o.handover, o.own.id, Money::som(1),
+                                                               testWriteKey(QStringLiteral("k-acho"))));),
+            ORV_OP("rejectHandover", co_await seen(a.rejectHandover(o.handover, testWriteKey(QStringLiteral("k-rjho")),
+                                                               QStringLiteral("kam")));),
+            ORV_OP("expenseTemplates", co_await seen(a.expenseTemplates(ListQuery()));),
+            ORV_OP("expenseTemplate", co_await seen(a.expenseTemplate(7001));),
             ORV_OP("createExpenseTemplate",
-                   co_await a.createExpenseTemplate(ExpenseTemplateDraft(),
-                                                    testWriteKey(QStringLiteral("k-tpl")));),
+                   co_await seen(a.createExpenseTemplate(ExpenseTemplateDraft(),
+                                                    testWriteKey(QStringLiteral("k-tpl"))));),
             ORV_OP("updateExpenseTemplate",
-                   co_await a.updateExpenseTemplate(7001, ExpenseTemplateDraft(),
-                                                    testWriteKey(QStringLiteral("k-utpl")));),
+                   co_await seen(a.updateExpenseTemplate(7001, ExpenseTemplateDraft(),
+                                                    testWriteKey(QStringLiteral("k-utpl"))));),
             ORV_OP("cancelExpenseTemplate",
-                   co_await a.cancelExpenseTemplate(7001, testWriteKey(QStringLiteral("k-ctpl")),
-                                                    QStringLiteral("kerak emas"));),
-            ORV_OP("attachments", const AttachmentOwner owner{QStringLiteral("payment"), 1};
-                   co_await a.attachments(owner, false);),
-            ORV_OP("uploadAttachment", const AttachmentOwner owner{QStringLiteral("payment"), 1};
-                   co_await a.uploadAttachment(owner, QByteArray("%PDF-1.4\n"), QString(),
+                   co_await seen(a.cancelExpenseTemplate(7001, testWriteKey(QStringLiteral("k-ctpl")),
+                                                    QStringLiteral("kerak emas")));),
+            ORV_OP("attachments", const AttachmentOwner owner{QStringLiteral("money"), o.entry};
+                   co_await seen(a.attachments(owner, false));),
+            ORV_OP("uploadAttachment", const AttachmentOwner owner{QStringLiteral("money"), o.entry};
+                   co_await seen(a.uploadAttachment(owner, QByteArray("%PDF-1.4\n"), QString(),
                                                QStringLiteral("a.pdf"), testWriteKey(QStringLiteral("k-att")),
                                                QStringLiteral("receipt"), QStringLiteral("application/pdf"),
-                                               std::nullopt);),
-            ORV_OP("attachmentDownload", co_await a.attachmentDownload(7001);),
+                                               std::nullopt));),
+            ORV_OP("attachmentDownload", co_await seen(a.attachmentDownload(o.attachment));),
             ORV_OP("deleteAttachment",
-                   co_await a.deleteAttachment(7001, testWriteKey(QStringLiteral("k-datt")),
-                                               QStringLiteral("xato"));),
+                   co_await seen(a.deleteAttachment(o.attachment, testWriteKey(QStringLiteral("k-datt")),
+                                               QStringLiteral("xato")));),
             // Security.
-            ORV_OP("totpStatus", co_await a.totpStatus();),
-            ORV_OP("totpSetup", co_await a.totpSetup(std::nullopt, QStringLiteral("lark"), std::nullopt);),
-            ORV_OP("totpConfirm", co_await a.totpConfirm(QStringLiteral("000000"));),
+            ORV_OP("totpStatus", co_await seen(a.totpStatus());),
+            ORV_OP("totpSetup", co_await seen(a.totpSetup(std::nullopt, QStringLiteral("lark"), std::nullopt));),
+            ORV_OP("totpConfirm", co_await seen(a.totpConfirm(QStringLiteral("000000")));),
             ORV_OP("totpRecoveryCodes",
-                   co_await a.totpRecoveryCodes(QStringLiteral("000000"), QStringLiteral("lark"));),
+                   co_await seen(a.totpRecoveryCodes(QStringLiteral("000000"), QStringLiteral("lark")));),
             ORV_OP("verifyRecoveryCode",
-                   co_await a.verifyRecoveryCode(QStringLiteral("c"), QStringLiteral("AAAA-BBBB"));),
-            ORV_OP("auditLog", co_await a.auditLog(ListQuery());),
-            ORV_OP("salaryApprovalRows", co_await a.salaryApprovalRows(2026, 2);),
+                   co_await seen(a.verifyRecoveryCode(QStringLiteral("c"), QStringLiteral("AAAA-BBBB")));),
+            ORV_OP("auditLog", co_await seen(a.auditLog(ListQuery(1, 100)));),
+            ORV_OP("salaryApprovalRows", co_await seen(a.salaryApprovalRows(2026, 2));),
             ORV_OP("approveSalary",
-                   co_await a.approveSalary(1, 1, testWriteKey(QStringLiteral("k-appsal")));),
+                   co_await seen(a.approveSalary(1, 1, testWriteKey(QStringLiteral("k-appsal"))));),
             // Administration.
-            ORV_OP("settings", co_await a.settings();), ORV_OP("adminSettings", co_await a.adminSettings();),
-            ORV_OP("updateSettings", co_await a.updateSettings(SettingsPatch());),
-            ORV_OP("adminCashboxes", co_await a.adminCashboxes();),
-            ORV_OP("createCashbox", co_await a.createCashbox(QStringLiteral("Filial kassasi"));),
+            ORV_OP("settings", co_await seen(a.settings());), ORV_OP("adminSettings", co_await seen(a.adminSettings());),
+            ORV_OP("updateSettings", co_await seen(a.updateSettings(SettingsPatch()));),
+            ORV_OP("adminCashboxes", co_await seen(a.adminCashboxes());),
+            ORV_OP("createCashbox", co_await seen(a.createCashbox(QStringLiteral("Filial kassasi")));),
             ORV_OP("updateCashbox",
-                   co_await a.updateCashbox(1, std::nullopt, QStringLiteral("Asosiy kassa"));),
-            ORV_OP("setCashiers", const QList<qint64> users{503}; co_await a.setCashiers(1, users);),
-            ORV_OP("accountingUsers", co_await a.accountingUsers(ListQuery());),
-            ORV_OP("accountingRoles", co_await a.accountingRoles();),
+                   co_await seen(a.updateCashbox(1, std::nullopt, QStringLiteral("Asosiy kassa")));),
+            ORV_OP("setCashiers", const QList<qint64> users{503}; co_await seen(a.setCashiers(1, users));),
+            ORV_OP("accountingUsers", co_await seen(a.accountingUsers(ListQuery()));),
+            ORV_OP("accountingRoles", co_await seen(a.accountingRoles());),
             ORV_OP("setUserRoles", const QStringList roles{QStringLiteral("accountant")};
-                   co_await a.setUserRoles(502, roles);),
-            ORV_OP("adminDevices", co_await a.adminDevices(ListQuery());),
-            ORV_OP("adminRevokeDevice", co_await a.adminRevokeDevice(999, QStringLiteral("yoʻqolgan"));),
-            ORV_OP("openingBalances", co_await a.openingBalances();),
-            ORV_OP("openingProposal", co_await a.openingProposal(QDate(2026, 1, 1));),
-            ORV_OP("saveOpening", QList<OpeningLineInput> lines; co_await a.saveOpening(
-                QDate(2026, 1, 1), testWriteKey(QStringLiteral("k-open")), lines, QString());),
-            ORV_OP("approveOpening", co_await a.approveOpening(1, testWriteKey(QStringLiteral("k-aopen")));),
+                   co_await seen(a.setUserRoles(502, roles));),
+            ORV_OP("adminDevices", co_await seen(a.adminDevices(ListQuery()));),
+            ORV_OP("adminRevokeDevice", co_await seen(a.adminRevokeDevice(o.device, QStringLiteral("yoʻqolgan")));),
+            ORV_OP("openingBalances", co_await seen(a.openingBalances());),
+            ORV_OP("openingProposal", co_await seen(a.openingProposal(QDate(2026, 1, 1)));),
+            ORV_OP("saveOpening", QList<OpeningLineInput> lines; co_await seen(a.saveOpening(
+                QDate(2026, 1, 1), testWriteKey(QStringLiteral("k-open")), lines, QString()));),
+            ORV_OP("approveOpening", co_await seen(a.approveOpening(1, testWriteKey(QStringLiteral("k-aopen"))));),
             // Referral, notifications, contracts, clients.
-            ORV_OP("referrals", co_await a.referrals(ListQuery());),
-            ORV_OP("reviewReferral", co_await a.reviewReferral(1, QStringLiteral("approve"));),
-            ORV_OP("referralPolicies", co_await a.referralPolicies();),
-            ORV_OP("createReferralPolicy", co_await a.createReferralPolicy(ReferralPolicyDraft());),
-            ORV_OP("activateReferralPolicy", co_await a.activateReferralPolicy(1);),
-            ORV_OP("archiveReferralPolicy", co_await a.archiveReferralPolicy(1);),
-            ORV_OP("referralRewards", co_await a.referralRewards(ListQuery());),
-            ORV_OP("referralReward", co_await a.referralReward(1);),
-            ORV_OP("approveReferralReward", co_await a.approveReferralReward(1, 1);),
-            ORV_OP("rejectReferralReward", co_await a.rejectReferralReward(1, QStringLiteral("yoʻq"));),
-            ORV_OP("reverseReferralReward", co_await a.reverseReferralReward(1, QStringLiteral("xato"));),
-            ORV_OP("recalculateReferralReward", co_await a.recalculateReferralReward(1);),
+            ORV_OP("referrals", co_await seen(a.referrals(ListQuery()));),
+            ORV_OP("reviewReferral", co_await seen(a.reviewReferral(1, QStringLiteral("approve")));),
+            ORV_OP("referralPolicies", co_await seen(a.referralPolicies());),
+            ORV_OP("createReferralPolicy", co_await seen(a.createReferralPolicy(ReferralPolicyDraft()));),
+            ORV_OP("activateReferralPolicy", co_await seen(a.activateReferralPolicy(1));),
+            ORV_OP("archiveReferralPolicy", co_await seen(a.archiveReferralPolicy(1));),
+            ORV_OP("referralRewards", co_await seen(a.referralRewards(ListQuery()));),
+            ORV_OP("referralReward", co_await seen(a.referralReward(1));),
+            ORV_OP("approveReferralReward", co_await seen(a.approveReferralReward(1, 1));),
+            ORV_OP("rejectReferralReward", co_await seen(a.rejectReferralReward(1, QStringLiteral("yoʻq")));),
+            ORV_OP("reverseReferralReward", co_await seen(a.reverseReferralReward(1, QStringLiteral("xato")));),
+            ORV_OP("recalculateReferralReward", co_await seen(a.recalculateReferralReward(1));),
             ORV_OP("settleReferralReward",
-                   co_await a.settleReferralReward(1, QStringLiteral("cashbox:1"), QStringLiteral("1000"),
-                                                   QString(), testWriteKey(QStringLiteral("k-settlerw")));),
-            ORV_OP("customerNotifications", co_await a.customerNotifications(ListQuery());),
-            ORV_OP("retryCustomerNotification", co_await a.retryCustomerNotification(1);),
+                   co_await seen(a.settleReferralReward(1, QStringLiteral("cashbox:1"), QStringLiteral("1000"),
+                                                   QString(), testWriteKey(QStringLiteral("k-settlerw"))));),
+            ORV_OP("customerNotifications", co_await seen(a.customerNotifications(ListQuery()));),
+            ORV_OP("retryCustomerNotification", co_await seen(a.retryCustomerNotification(1));),
             ORV_OP("previewCustomerNotification",
-                   co_await a.previewCustomerNotification(QStringLiteral("payment_received"),
-                                                          QStringLiteral("Rahmat"));),
-            ORV_OP("customerNotificationPolicy", co_await a.customerNotificationPolicy();),
+                   co_await seen(a.previewCustomerNotification(QStringLiteral("payment_received"),
+                                                          QStringLiteral("Rahmat")));),
+            ORV_OP("customerNotificationPolicy", co_await seen(a.customerNotificationPolicy());),
             ORV_OP("updateCustomerNotificationPolicy",
-                   co_await a.updateCustomerNotificationPolicy(Json::object());),
-            ORV_OP("contracts", co_await a.contracts(ListQuery());),
-            ORV_OP("contractPdf", co_await a.contractPdf(1);),
-            ORV_OP("clients", co_await a.clients(ListQuery());),
+                   co_await seen(a.updateCustomerNotificationPolicy(Json::object()));),
+            ORV_OP("contracts", co_await seen(a.contracts(ListQuery()));),
+            ORV_OP("contractPdf", co_await seen(a.contractPdf(1));),
+            ORV_OP("clients", co_await seen(a.clients(ListQuery()));),
             // Salary settings, accountant, supplies, outflow, counterparties, extras.
-            ORV_OP("salarySettings", co_await a.salarySettings(1);),
+            ORV_OP("salarySettings", co_await seen(a.salarySettings(1));),
             ORV_OP("requestSalarySettings",
-                   co_await a.requestSalarySettings(1, SalaryType::Monthly, DecimalNumber(5000000));),
-            ORV_OP("requestSalaryBonus", co_await a.requestSalaryBonus(1, Money::som(100000), std::nullopt);),
-            ORV_OP("salaryChanges", co_await a.salaryChanges(ListQuery());),
-            ORV_OP("managerIncome", co_await a.managerIncome(ListQuery());),
-            ORV_OP("employeePay", co_await a.employeePay(ListQuery());),
-            ORV_OP("bankAlerts", co_await a.bankAlerts();),
-            ORV_OP("supplyConfig", co_await a.supplyConfig();),
-            ORV_OP("supplies", co_await a.supplies(ListQuery());),
-            ORV_OP("priceSupply", QList<SupplyPriceLine> lines; co_await a.priceSupply(1, lines, 12.0);),
-            ORV_OP("outflowConfirmation", co_await a.outflowConfirmation(1);),
-            ORV_OP("cancelOutflowConfirmation", co_await a.cancelOutflowConfirmation(1);),
-            ORV_OP("createCustomer", co_await a.createCustomer(CustomerDraft());),
-            ORV_OP("createSupplier", co_await a.createSupplier(SupplierDraft());),
-            ORV_OP("lookupInn", co_await a.lookupInn(QStringLiteral("301234567"));),
-            ORV_OP("extrasGet", co_await a.extrasGet(QStringLiteral("/v1/debtors"));),
+                   co_await seen(a.requestSalarySettings(1, SalaryType::Monthly, DecimalNumber(5000000)));),
+            ORV_OP("requestSalaryBonus", co_await seen(a.requestSalaryBonus(1, Money::som(100000), std::nullopt));),
+            ORV_OP("salaryChanges", co_await seen(a.salaryChanges(ListQuery()));),
+            ORV_OP("managerIncome", co_await seen(a.managerIncome(ListQuery()));),
+            ORV_OP("employeePay", co_await seen(a.employeePay(ListQuery()));),
+            ORV_OP("bankAlerts", co_await seen(a.bankAlerts());),
+            ORV_OP("supplyConfig", co_await seen(a.supplyConfig());),
+            ORV_OP("supplies", co_await seen(a.supplies(ListQuery()));),
+            ORV_OP("priceSupply", QList<SupplyPriceLine> lines; co_await seen(a.priceSupply(1, lines, 12.0));),
+            ORV_OP("outflowConfirmation", co_await seen(a.outflowConfirmation(1));),
+            ORV_OP("cancelOutflowConfirmation", co_await seen(a.cancelOutflowConfirmation(1));),
+            ORV_OP("createCustomer", co_await seen(a.createCustomer(CustomerDraft()));),
+            ORV_OP("createSupplier", co_await seen(a.createSupplier(SupplierDraft()));),
+            ORV_OP("lookupInn", co_await seen(a.lookupInn(QStringLiteral("301234567")));),
+            ORV_OP("extrasGet", co_await seen(a.extrasGet(QStringLiteral("/v1/debtors")));),
             // Warehouse reads and the keyed supplier create.
-            ORV_OP("warehouseCategories", co_await a.warehouseCategories();),
+            ORV_OP("warehouseCategories", co_await seen(a.warehouseCategories());),
             ORV_OP("warehouseDashboard",
-                   co_await a.warehouseDashboard(QDate(2026, 3, 1), QDate(2026, 3, 31), std::nullopt);),
+                   co_await seen(a.warehouseDashboard(QDate(2026, 3, 1), QDate(2026, 3, 31), std::nullopt));),
             ORV_OP("warehouseOrdersUsage",
-                   co_await a.warehouseOrdersUsage(QDate(2026, 3, 1), QDate(2026, 3, 31), QString(), 1);),
-            ORV_OP("warehouseOrderUsage", co_await a.warehouseOrderUsage(1);),
-            ORV_OP("warehouseStockLedger", co_await a.warehouseStockLedger(WhLedgerQuery());),
-            ORV_OP("warehouseMovements", co_await a.warehouseMovements(WhMovementsQuery());),
+                   co_await seen(a.warehouseOrdersUsage(QDate(2026, 3, 1), QDate(2026, 3, 31), QString(), 1));),
+            ORV_OP("warehouseOrderUsage", co_await seen(a.warehouseOrderUsage(1));),
+            ORV_OP("warehouseStockLedger", co_await seen(a.warehouseStockLedger(WhLedgerQuery()));),
+            ORV_OP("warehouseMovements", co_await seen(a.warehouseMovements(WhMovementsQuery()));),
             ORV_OP("warehouseReport",
-                   co_await a.warehouseReport(QStringLiteral("consumption"), WhReportQuery());),
-            ORV_OP("stockOverview", co_await a.stockOverview(std::nullopt, std::nullopt);),
-            ORV_OP("materialRequests", co_await a.materialRequests(30);),
-            ORV_OP("materialRequest", co_await a.materialRequest(1);),
+                   co_await seen(a.warehouseReport(QStringLiteral("consumption"), WhReportQuery()));),
+            ORV_OP("stockOverview", co_await seen(a.stockOverview(std::nullopt, std::nullopt));),
+            ORV_OP("materialRequests", co_await seen(a.materialRequests(30));),
+            ORV_OP("materialRequest", co_await seen(a.materialRequest(1));),
             ORV_OP("createSupplierKeyed",
-                   co_await a.createSupplierKeyed(SupplierDraft(), testWriteKey(QStringLiteral("k-1")));),
+                   co_await seen(a.createSupplierKeyed(SupplierDraft(), testWriteKey(QStringLiteral("k-1"))));),
             // Face checks.
-            ORV_OP("faceStatus", co_await a.faceStatus();),
-            ORV_OP("faceChallenge", co_await a.faceChallenge(FacePurpose::Enroll);),
-            ORV_OP("faceVerify", co_await a.faceVerify(QStringLiteral("ch-1"), FaceFrames());),
+            ORV_OP("faceStatus", co_await seen(a.faceStatus());),
+            ORV_OP("faceChallenge", co_await seen(a.faceChallenge(FacePurpose::Enroll));),
+            ORV_OP("faceVerify", co_await seen(a.faceVerify(QStringLiteral("ch-1"), FaceFrames()));),
             ORV_OP("faceEnroll",
-                   co_await a.faceEnroll(QStringLiteral("ch-1"), FaceFrames(), QStringLiteral("lark"));),
+                   co_await seen(a.faceEnroll(QStringLiteral("ch-1"), FaceFrames(), QStringLiteral("lark")));),
             // Meetings and alerts.
-            ORV_OP("meetingsMine", co_await a.meetingsMine();),
-            ORV_OP("meetingsHistory", co_await a.meetingsHistory(MeetingHistoryQuery());),
-            ORV_OP("meetingJoin", co_await a.meetingJoin(1);),
-            ORV_OP("meetingHeartbeat", co_await a.meetingHeartbeat(1, true, true);),
-            ORV_OP("meetingFace", co_await a.meetingFace(1, FacePresence{});),
-            ORV_OP("meetingLeave", co_await a.meetingLeave(1);),
-            ORV_OP("meetingRecordingUrl", co_await a.meetingRecordingUrl(1);),
-            ORV_OP("alertsInbox", co_await a.alertsInbox();),
-            ORV_OP("alertAck", co_await a.alertAck(1, QStringLiteral("seen"));),
+            ORV_OP("meetingsMine", co_await seen(a.meetingsMine());),
+            ORV_OP("meetingsHistory", co_await seen(a.meetingsHistory(MeetingHistoryQuery()));),
+            ORV_OP("meetingJoin", co_await seen(a.meetingJoin(1));),
+            ORV_OP("meetingHeartbeat", co_await seen(a.meetingHeartbeat(1, true, true));),
+            ORV_OP("meetingFace", co_await seen(a.meetingFace(1, FacePresence{}));),
+            ORV_OP("meetingLeave", co_await seen(a.meetingLeave(1));),
+            ORV_OP("meetingRecordingUrl", co_await seen(a.meetingRecordingUrl(1));),
+            ORV_OP("alertsInbox", co_await seen(a.alertsInbox());),
+            ORV_OP("alertAck", co_await seen(a.alertAck(1, QStringLiteral("seen")));),
             // The session's own: a new computer, its PIN, the unlock with it.
             ORV_OP("registerDevice",
-                   co_await a.registerDevice(QStringLiteral("x"), QStringLiteral("uid-other"),
-                                             QStringLiteral("PC2"), QStringLiteral("x"));),
-            ORV_OP("setPin", co_await a.setPin(QStringLiteral("lark"), QStringLiteral("uid-other"),
-                                               QStringLiteral("284719"), QStringLiteral("284719"));),
+                   co_await seen(a.registerDevice(QStringLiteral("x"), QStringLiteral("uid-other"),
+                                             QStringLiteral("PC2"), QStringLiteral("x")));),
+            ORV_OP("setPin", co_await seen(a.setPin(QStringLiteral("lark"), QStringLiteral("uid-other"),
+                                               QStringLiteral("284719"), QStringLiteral("284719")));),
             ORV_OP("unlock",
-                   co_await a.unlock(QStringLiteral("uid-other"), QStringLiteral("284719"), std::nullopt);),
+                   co_await seen(a.unlock(QStringLiteral("uid-other"), QStringLiteral("284719"), std::nullopt));),
             // Last: the ones that end the session, then a sign-in again.
-            ORV_OP("revokeOtherSessions", co_await a.revokeOtherSessions();),
-            ORV_OP("lock", co_await a.lock();), ORV_OP("logout", co_await a.logout();),
+            ORV_OP("revokeOtherSessions", co_await seen(a.revokeOtherSessions());),
+            ORV_OP("lock", co_await seen(a.lock());), ORV_OP("logout", co_await seen(a.logout());),
             // A second factor signs in the accountant, whoever ran the calls above.
             ORV_OP("verifyTwoFactor",
-                   co_await a.verifyTwoFactor(QStringLiteral("c"), QStringLiteral("580317"));),
-            ORV_OP("login", co_await a.login(QStringLiteral("zevardor"), QStringLiteral("lark"),
-                                             QStringLiteral("PC"));),
+                   co_await seen(a.verifyTwoFactor(QStringLiteral("c"), QStringLiteral("580317")));),
+            ORV_OP("login", co_await seen(a.login(QStringLiteral("zevardor"), QStringLiteral("lark"),
+                                             QStringLiteral("PC")));),
     };
 }
 
@@ -461,7 +801,7 @@ TEST_F(EveryOperation, HasItsDemoTwin)
     // The face gate asks; no face callback means no face shown, which is a refusal, not a gap.
     api.setOnFaceRequired(nullptr);
     for (const Operation &op : operations()) {
-        const std::optional<ApiError> e = errorOf(finished(op.call(api)));
+        const std::optional<ApiError> e = errorOf(finished(op.call(api, Others())));
         const bool notInDemo = e && e->code == DemoFrame::notInDemo().code;
         EXPECT_EQ(notInDemo, withoutTwin.contains(QLatin1String(op.name)))
             << op.name << (notInDemo ? " is not in the demo" : " has a demo twin after all");
@@ -642,7 +982,7 @@ TEST(AccessTable, EveryOperationForEveryUser)
             const bool holds = !*row->permission || user.holds.contains(QLatin1String(row->permission));
             const bool allowed = holds && !(row->sees == DemoSees::Firm && user.cashDeskOnly);
             server.api.frame().clearEntries();
-            const std::optional<ApiError> e = errorOf(finished(op.call(server.api)));
+            const std::optional<ApiError> e = errorOf(finished(op.call(server.api, Others())));
             // The first entry is the operation's own; operations it runs in turn enter after it.
             const std::vector<DemoFrame::Entry> &entries = server.api.frame().entries();
             ASSERT_FALSE(entries.empty()) << user.login << ": " << op.name << " never entered the frame";
@@ -695,11 +1035,282 @@ TEST(AccessTable, TheRolesLimitsByName)
             if (!listed)
                 continue;
             server.api.frame().clearEntries();
-            const std::optional<ApiError> e = errorOf(finished(op.call(server.api)));
+            const std::optional<ApiError> e = errorOf(finished(op.call(server.api, Others())));
             ASSERT_TRUE(e.has_value()) << c.login << ": " << op.name;
             EXPECT_EQ(e->status, 403) << c.login << ": " << op.name;
             ASSERT_FALSE(server.api.frame().entries().empty()) << c.login << ": " << op.name;
             EXPECT_TRUE(server.api.frame().entries().front().refused) << c.login << ": " << op.name;
+        }
+    }
+}
+
+
+namespace {
+
+// The value of a task that may be refused; none when it was.
+template<class T> std::optional<T> valueOf(QCoro::Task<T> task)
+{
+    try {
+        return awaitTask(std::move(task));
+    } catch (const ApiError &) {
+        return std::nullopt;
+    }
+}
+
+// Signs a user in on a server several users share: their own computer, its PIN, the unlock.
+void enterAs(FakeOrvApi &api, const QString &login)
+{
+    LoginResult r = awaitTask(api.login(login, QStringLiteral("lark"), QStringLiteral("PC")));
+    api.setToken(r.token);
+    const QString uid = QStringLiteral("mark-") + login;
+    awaitTask(api.registerDevice(QStringLiteral("x"), uid, QStringLiteral("MARK-PC-") + login, QStringLiteral("x")));
+    awaitTask(finished(
+        api.setPin(QStringLiteral("lark"), uid, QStringLiteral("284719"), QStringLiteral("284719"))));
+    awaitTask(api.unlock(uid, QStringLiteral("284719"), std::nullopt));
+}
+
+// The cashboxes the seed gives a user to work at.
+std::set<qint64> cashboxesOf(const FakeData &books, qint64 userId)
+{
+    std::set<qint64> out;
+    for (const auto &[box, cashiers] : books.cashboxCashiers)
+        if (std::find(cashiers.begin(), cashiers.end(), userId) != cashiers.end())
+            out.insert(box);
+    return out;
+}
+
+// The newest standing customer payment on an account, as the seed left it.
+const MoneyRecord *paymentOn(const FakeData &books, const AccountRef &account)
+{
+    const MoneyRecord *found = nullptr;
+    for (const MoneyRecord &r : books.records(raw()))
+        if (r.account == account && r.status == MoneyStatus::Posted && r.operationType == OperationType::CustomerIn)
+            found = &r;
+    return found;
+}
+
+// What one user left marked on the shared server: a draft, an exported file, an attached file, a
+// posting under the key the operations table uses, a request to change an entry. Each carries the
+// user's login in a text the test looks for.
+struct Marked
+{
+    QString login;
+    qint64 userId = 0;
+    std::optional<QString> draft;
+    std::optional<QString> exportId;
+    std::optional<qint64> attachment;
+};
+
+Marked markAs(FakeOrvApi &api, const QString &login)
+{
+    enterAs(api, login);
+    DemoFrame &f = api.frame();
+    Marked m;
+    m.login = login;
+    m.userId = f.me().id;
+    // An account of their own: the first cashbox they work at, else the bank.
+    const std::set<qint64> boxes = cashboxesOf(f.ledger, m.userId);
+    const bool cashDesk = f.me().accountingRoles == QStringList{QStringLiteral("cashier")};
+    const AccountRef own = cashDesk && !boxes.empty() ? AccountRef{AccountType::Cashbox, *boxes.begin(), {}} : kBank;
+    if (const auto d = valueOf(api.createDraft(Money::som(98000000), testWriteKey(QStringLiteral("mark-d-") + login),
+                                               QStringLiteral("money"), Json{{"note", "MARK-DRAFT-" + login.toStdString()}},
+                                               QStringLiteral("MARK-DRAFT-") + login)))
+        m.draft = d->id;
+    if (const auto e = valueOf(api.createExport(QStringLiteral("money"), QStringLiteral("csv"), Json::object(),
+                                                testWriteKey(QStringLiteral("mark-e-") + login))))
+        m.exportId = e->id;
+    if (const MoneyRecord *payment = paymentOn(f.ledger, own))
+        if (const auto a = valueOf(api.uploadAttachment(AttachmentOwner{QStringLiteral("money"), payment->id},
+                                                        QByteArray("%PDF-1.4\n"), QString(),
+                                                        QStringLiteral("mark-") + login + QStringLiteral(".pdf"),
+                                                        testWriteKey(QStringLiteral("mark-a-") + login),
+                                                        QStringLiteral("receipt"), QString(), std::nullopt)))
+            m.attachment = a->id;
+    if (const MoneyRecord *payment = paymentOn(f.ledger, own))
+        errorOf(api.requestEntryChange(QStringLiteral("cancel"), payment->id, QStringLiteral("payments"),
+                                       std::nullopt, QStringLiteral("MARK-CHANGE-") + login));
+    MoneyDraft posting;
+    posting.operationType = OperationType::OtherIn;
+    posting.account = own;
+    posting.method = own.type == AccountType::Cashbox ? PayMethod::Cash : PayMethod::Bank;
+    posting.amount = Money::som(5000);
+    posting.date = f.today();
+    posting.expenseCategoryId = categoryNamed(f.ledger, QStringLiteral("Ijaradan tushum"))->id;
+    posting.comment = QStringLiteral("MARK-KEY-") + login;
+    errorOf(api.createMoney(posting, testWriteKey(QStringLiteral("k-money"))));
+    return m;
+}
+
+// The tokens an answer's text names records by: entry numbers, account keys, ids of drafts, exports
+// and files, and the marks the users left.
+QSet<QString> tokensOf(const QString &text)
+{
+    static const QRegularExpression token(QStringLiteral(
+        R"(PAY-\d{8}-\d{3}|\b(?:bank|cashbox):\d+\b|\b(?:draft|export):[\w-]+|\battachment:\d+\b|MARK-[A-Z]+-\w+|mark-\w+\.pdf)"));
+    QSet<QString> out;
+    for (auto it = token.globalMatch(text); it.hasNext();)
+        out.insert(it.next().captured(0));
+    return out;
+}
+
+} // namespace
+
+// The oracle of who may see what, apart from the access table: for every demo user, every operation of
+// every contract is called with the ids of records that are not the user's to see (another cash desk's
+// entry, another user's draft, export, file, device, approval request and key), after the other users
+// left marked records of their own. By the records' own facts, computed here from the seed, no answer may
+// name a record the user may not see, and no operation may change one. A cashier keeps to their own
+// cashboxes; everyone keeps to their own drafts, exports and files; only an administrator sees other
+// users' computers.
+TEST(AccessTable, NoAnswerHoldsAnotherUsersRecord)
+{
+    const QStringList logins{QStringLiteral("zevardor"), QStringLiteral("direktor"), QStringLiteral("kassir"),
+                             QStringLiteral("kassir2")};
+    for (const QString &user : logins) {
+        FakeClock clock(demoMorning());
+        FakeOrvApi api(instantOptions(&clock));
+        const Clock *c = &clock;
+        api.setOnFaceRequired([c](FaceRequirement) { return passingFaceCheck(c); });
+        // The others leave their marks first; the approvals' seed is laid down by one of them.
+        std::vector<Marked> others;
+        for (const QString &login : logins)
+            if (login != user) {
+                others.push_back(markAs(api, login));
+                errorOf(api.approvalsSummary());
+            }
+        enterAs(api, user);
+        DemoFrame &f = api.frame();
+        // The lazy seeds are laid down before the books are read, so no operation lays them down later.
+        demoPackSeed(f);
+        demoCloseSeed(f);
+        const FakeData &books = f.ledger;
+        const qint64 me = f.me().id;
+        const QStringList roles = f.me().accountingRoles;
+        const bool cashDesk = roles == QStringList{QStringLiteral("cashier")};
+        const bool admin = roles.contains(QStringLiteral("director"));
+        const std::set<qint64> mine = cashDesk ? cashboxesOf(books, me) : std::set<qint64>();
+        const auto foreign = [&](const AccountRef &a) {
+            return cashDesk && !(a.type == AccountType::Cashbox && mine.count(a.id));
+        };
+
+        // What the user may not see, by the records' own facts.
+        QSet<QString> forbidden;
+        for (const MoneyRecord &r : books.records(raw()))
+            if (foreign(r.account)) {
+                forbidden.insert(r.number);
+                forbidden.insert(r.account.key());
+            }
+        for (const Marked &m : others) {
+            forbidden.insert(QStringLiteral("MARK-DRAFT-") + m.login);
+            forbidden.insert(QStringLiteral("mark-") + m.login + QStringLiteral(".pdf"));
+            if (m.draft)
+                forbidden.insert(QStringLiteral("draft:") + *m.draft);
+            if (m.exportId)
+                forbidden.insert(QStringLiteral("export:") + *m.exportId);
+            if (m.attachment)
+                forbidden.insert(QStringLiteral("attachment:") + QString::number(*m.attachment));
+            if (!admin)
+                forbidden.insert(QStringLiteral("MARK-PC-") + m.login);
+            if (cashDesk) {
+                forbidden.insert(QStringLiteral("MARK-KEY-") + m.login);
+                forbidden.insert(QStringLiteral("MARK-CHANGE-") + m.login);
+            }
+        }
+
+        // The ids the operations are called with: the first other user with each kind of record.
+        Others o;
+        o.today = f.today();
+        o.category = categoryNamed(books, QStringLiteral("Ijaradan tushum"))->id;
+        o.own = cashDesk && !mine.empty() ? AccountRef{AccountType::Cashbox, *mine.begin(), {}} : kCash;
+        o.account = kBank;
+        if (cashDesk)
+            for (const AccountRef &a : books.accountRefs(raw()))
+                if (a.type == AccountType::Cashbox && !mine.count(a.id) && user == QStringLiteral("kassir2"))
+                    o.account = a;
+        if (const MoneyRecord *payment = paymentOn(books, o.account))
+            o.entry = payment->id;
+        for (const FakeShift &s : books.shifts(raw()))
+            if (!cashDesk || !mine.count(s.boxId))
+                o.shift = s.id;
+        for (const AccountRef &a : books.accountRefs(raw()))
+            if (cashDesk && a.type == AccountType::Cashbox && !mine.count(a.id))
+                o.box = o.openBox = a.id;
+        for (const CashHandover &h : f.pack.handovers.raw(raw()))
+            if (h.cashbox && (!cashDesk || !mine.count(h.cashbox->id)))
+                o.handover = h.id;
+        for (const Marked &m : others) {
+            if (m.draft && o.draft == Others().draft)
+                o.draft = *m.draft;
+            if (m.exportId && o.exportId == Others().exportId)
+                o.exportId = *m.exportId;
+            if (m.attachment && o.attachment == Others().attachment)
+                o.attachment = *m.attachment;
+        }
+        for (const FakeDevice &d : f.devices.raw(raw()))
+            if (d.userId != me)
+                o.device = d.id;
+        for (const DemoApproval &a : f.closing.approvals)
+            if (a.requestedBy != me)
+                o.approval = a.id;
+        o.key = QStringLiteral("k-money");
+
+        // What no operation may change: the records above as they stand.
+        const auto snapshot = [&] {
+            QStringList out;
+            for (const AccountRef &a : books.accountRefs(raw()))
+                if (foreign(a)) {
+                    qint64 reversed = 0;
+                    qint64 count = 0;
+                    for (const MoneyRecord &r : books.records(raw()))
+                        if (r.account == a) {
+                            ++count;
+                            reversed += r.status == MoneyStatus::Reversed;
+                        }
+                    out << a.key() + u' ' + books.balanceOf(raw(), a).toDecimalString() + u' ' +
+                               QString::number(count) + u' ' + QString::number(reversed);
+                }
+            for (const DemoDraft &d : f.drafts.raw(raw()))
+                if (d.maker != me)
+                    out << d.info.id + u' ' + QString::number(d.info.version);
+            for (const DemoAttachment &a : f.pack.attachments.raw(raw()))
+                if (a.maker != me)
+                    out << QString::number(a.attachment.id) + (a.attachment.deletedAt ? u'x' : u'-');
+            for (const DemoExport &e : f.exports.raw(raw()))
+                if (e.maker != me)
+                    out << e.job.id;
+            for (const FakeDevice &d : f.devices.raw(raw()))
+                if (d.userId != me && !admin)
+                    out << QString::number(d.id) + d.status;
+            for (const CashHandover &h : f.pack.handovers.raw(raw()))
+                if (h.cashbox && foreign(AccountRef{AccountType::Cashbox, h.cashbox->id, {}}))
+                    out << h.number + h.status;
+            for (const FakeShift &s : books.shifts(raw()))
+                if (foreign(AccountRef{AccountType::Cashbox, s.boxId, {}}))
+                    out << QString::number(s.id) + s.diffStatus.value_or(QString());
+            for (const DemoApproval &a : f.closing.approvals)
+                if (a.requestedBy != me)
+                    out << QString::number(a.id) + a.status;
+            return out.join(u'\n');
+        };
+
+        QString before = snapshot();
+        for (const Operation &op : operations()) {
+            g_answers = Answers();
+            errorOf(op.call(api, o));
+            const DemoAccess *row = demoAccess(QLatin1String(op.name));
+            ASSERT_NE(row, nullptr) << op.name;
+            if (row->sees != DemoSees::Firm) {
+                EXPECT_TRUE(g_answers.unknown.isEmpty())
+                    << op.name << " answered with a type the oracle cannot read: "
+                    << g_answers.unknown.join(u' ').toStdString();
+            }
+            for (const QString &t : tokensOf(g_answers.text))
+                EXPECT_FALSE(forbidden.contains(t))
+                    << user.toStdString() << ": " << op.name << " answered with " << t.toStdString();
+            const QString after = snapshot();
+            EXPECT_TRUE(after == before) << user.toStdString() << ": " << op.name << " changed another's record:\n"
+                                         << before.toStdString() << "\nbecame\n" << after.toStdString();
+            before = after;
         }
     }
 }

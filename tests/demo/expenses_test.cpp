@@ -1,5 +1,6 @@
 // The expenses register with its payments, and salary advances: giving, returning, voiding, lists.
 #include "api/models/expenses.h"
+#include "demo_raw_key.h"
 #include "api/models/money_drafts.h"
 #include "api/models/payroll.h"
 #include "demo_fixture.h"
@@ -73,7 +74,7 @@ TEST_F(DemoExpenses, BillIsPaidDownToNothing)
     ASSERT_TRUE(e.supplier);
     EXPECT_EQ(e.supplier->name, ledger().suppliers.front().name);
 
-    const Money bank = ledger().balanceOf(FakeData::bank3());
+    const Money bank = ledger().balanceOf(orv::test::raw(), FakeData::bank3());
     const MoneyRecord first = awaitTask(api.payExpense(e.id, pay(FakeData::bank3(), Money::som(400), today),
                                                        testWriteKey(QStringLiteral("p1"))));
     EXPECT_EQ(first.operationType, OperationType::ExpenseOut);
@@ -83,12 +84,12 @@ TEST_F(DemoExpenses, BillIsPaidDownToNothing)
     EXPECT_EQ(first.method, PayMethod::Bank);
     EXPECT_EQ(uz(first.category->name), u"Elektr");
     EXPECT_EQ(first.counterparty->type, CounterpartyType::Supplier);
-    const std::size_t records = ledger().records().size();
+    const std::size_t records = ledger().records(orv::test::raw()).size();
     EXPECT_EQ(awaitTask(api.payExpense(e.id, pay(FakeData::bank3(), Money::som(1), today),
                                        testWriteKey(QStringLiteral("p1"))))
                   .id,
               first.id);
-    EXPECT_EQ(ledger().records().size(), records) << "a resent key pays nothing again";
+    EXPECT_EQ(ledger().records(orv::test::raw()).size(), records) << "a resent key pays nothing again";
     EXPECT_EQ(bill(e.id).paid, Money::som(400));
 
     const ApiError over = refusal(api.payExpense(
@@ -96,7 +97,7 @@ TEST_F(DemoExpenses, BillIsPaidDownToNothing)
     EXPECT_EQ(over.code, u"EXPENSE_OVERPAYMENT");
     EXPECT_EQ(fieldErrors(over, QStringLiteral("amount")),
               QStringList{QStringLiteral("Summa qoldiqdan oshmasin")});
-    EXPECT_EQ(ledger().records().size(), records);
+    EXPECT_EQ(ledger().records(orv::test::raw()).size(), records);
 
     PayDraft rest = pay(FakeData::cashbox1(), Money::som(600), today);
     rest.comment = QStringLiteral("qolgani naqd");
@@ -111,7 +112,7 @@ TEST_F(DemoExpenses, BillIsPaidDownToNothing)
     EXPECT_EQ(
         refusal(api.payExpense(e.id, pay(FakeData::bank3(), Money::som(1), today), testWriteKey(key()))).code,
         u"EXPENSE_ALREADY_PAID");
-    EXPECT_EQ(ledger().balanceOf(FakeData::bank3()), bank - Money::som(400));
+    EXPECT_EQ(ledger().balanceOf(orv::test::raw(), FakeData::bank3()), bank - Money::som(400));
     EXPECT_TRUE(booksBalance(ledger()));
 }
 
@@ -132,7 +133,7 @@ TEST_F(DemoExpenses, PaymentRefusalsChangeNothing)
         {"cashbox without shift", pay(FakeData::cashbox2(), Money::som(5), today), "SHIFT_REQUIRED"},
         {"unknown account", pay(AccountRef{AccountType::Bank, 8, {}}, Money::som(5), today), "NOT_FOUND"},
     };
-    const std::size_t records = ledger().records().size();
+    const std::size_t records = ledger().records(orv::test::raw()).size();
     for (const auto &c : cases)
         EXPECT_EQ(refusal(api.payExpense(e.id, c.draft, testWriteKey(key()))).code,
                   QString::fromLatin1(c.code))
@@ -145,7 +146,7 @@ TEST_F(DemoExpenses, PaymentRefusalsChangeNothing)
     EXPECT_EQ(
         refusal(api.payExpense(e.id, pay(FakeData::bank3(), Money::som(5), today), testWriteKey(key()))).code,
         u"FORBIDDEN");
-    EXPECT_EQ(ledger().records().size(), records);
+    EXPECT_EQ(ledger().records(orv::test::raw()).size(), records);
     EXPECT_TRUE(bill(e.id).paid.isZero());
     EXPECT_TRUE(booksBalance(ledger()));
 }
@@ -254,7 +255,7 @@ TEST_F(DemoExpenses, AdvanceWindowWhenEnforced)
 
 TEST_F(DemoExpenses, AdvanceGivenReturnedAndVoided)
 {
-    const Money cash = ledger().balanceOf(FakeData::cashbox1());
+    const Money cash = ledger().balanceOf(orv::test::raw(), FakeData::cashbox1());
     const Advance given = awaitTask(api.giveAdvance(advance(FakeData::cashbox1(), Money::som(500), today),
                                                     testWriteKey(QStringLiteral("g1"))));
     EXPECT_EQ(awaitTask(api.giveAdvance(advance(FakeData::cashbox1(), Money::som(9), today),
@@ -265,12 +266,12 @@ TEST_F(DemoExpenses, AdvanceGivenReturnedAndVoided)
     EXPECT_EQ(given.open, Money::som(500));
     EXPECT_EQ(given.method, PayMethod::Cash);
     EXPECT_EQ(given.createdBy, ledger().accountantName());
-    const MoneyRecord &paid = ledger().records().back();
+    const MoneyRecord &paid = ledger().records(orv::test::raw()).back();
     EXPECT_EQ(paid.operationType, OperationType::AdvanceOut);
     EXPECT_EQ(uz(paid.comment), QStringLiteral("Mart avansi"));
     EXPECT_EQ(paid.link("salary_advance_id"), given.id);
     EXPECT_EQ(paid.counterparty->type, CounterpartyType::Employee);
-    EXPECT_EQ(ledger().balanceOf(FakeData::cashbox1()), cash - Money::som(500));
+    EXPECT_EQ(ledger().balanceOf(orv::test::raw(), FakeData::cashbox1()), cash - Money::som(500));
 
     const ApiError beyond = refusal(
         api.returnAdvance(given.id, pay(FakeData::cashbox1(), Money::som(500) + Money::fromMinor(1), today),
@@ -291,7 +292,7 @@ TEST_F(DemoExpenses, AdvanceGivenReturnedAndVoided)
         api.returnAdvance(given.id, pay(FakeData::cashbox1(), Money::som(500), today), testWriteKey(key())));
     EXPECT_TRUE(back.open.isZero());
     EXPECT_EQ(back.returned, Money::som(500));
-    const MoneyRecord returned = ledger().records().back();
+    const MoneyRecord returned = ledger().records(orv::test::raw()).back();
     EXPECT_EQ(uz(returned.comment),
               QStringLiteral("AVN-") + QString::number(given.id) + QStringLiteral(" qaytarildi"));
 
@@ -312,13 +313,13 @@ TEST_F(DemoExpenses, AdvanceGivenReturnedAndVoided)
                                         testWriteKey(key())))
                   .code,
               u"PAYMENT_ALREADY_REVERSED");
-    EXPECT_EQ(ledger().balanceOf(FakeData::cashbox1()), cash) << "given, returned, return reversed, voided";
+    EXPECT_EQ(ledger().balanceOf(orv::test::raw(), FakeData::cashbox1()), cash) << "given, returned, return reversed, voided";
     EXPECT_TRUE(booksBalance(ledger()));
 }
 
 TEST_F(DemoExpenses, AdvanceRefusals)
 {
-    const std::size_t records = ledger().records().size();
+    const std::size_t records = ledger().records(orv::test::raw()).size();
     AdvanceDraft cashOnBank = advance(FakeData::bank3(), Money::som(5), today);
     cashOnBank.method = PayMethod::Cash;
     AdvanceDraft stranger = advance(FakeData::bank3(), Money::som(5), today);
@@ -353,7 +354,7 @@ TEST_F(DemoExpenses, AdvanceRefusals)
         refusal(api.returnAdvance(4242, pay(FakeData::cashbox1(), Money::som(1), today), testWriteKey(key())))
             .code,
         u"NOT_FOUND");
-    EXPECT_EQ(ledger().records().size(), records);
+    EXPECT_EQ(ledger().records(orv::test::raw()).size(), records);
 }
 
 TEST_F(DemoExpenses, AdvanceListLatestEnteredFirst)
@@ -363,7 +364,7 @@ TEST_F(DemoExpenses, AdvanceListLatestEnteredFirst)
     const Advance bankPaid = awaitTask(
         api.giveAdvance(advance(FakeData::bank3(), Money::som(80), QDate(2026, 2, 1)), testWriteKey(key())));
     EXPECT_EQ(bankPaid.method, PayMethod::Card) << "a bank advance reads card whatever the payment used";
-    EXPECT_EQ(ledger().records().back().method, PayMethod::Bank);
+    EXPECT_EQ(ledger().records(orv::test::raw()).back().method, PayMethod::Bank);
 
     ListQuery all;
     all.perPage = 100;

@@ -2,6 +2,7 @@
 // qpdf, pdfinfo, pdftotext), its figures checked against sums the test makes itself from the raw
 // books, in three languages: the journal over a year, customers' debts, the monthly report, both cash
 // orders, the reconciliation act with a netting and a ten-digit amount, the contract and the payslip.
+#include "demo_raw_key.h"
 #include "api/demo/demo_contracts.h"
 #include "api/demo/demo_firm.h"
 #include "api/labels.h"
@@ -147,7 +148,7 @@ TEST_F(ReadExports, TheJournalOverAYear)
     Money rawOut;
     std::map<QString, const MoneyRecord *> byNumber;
     bool anyNegative = false;
-    for (const MoneyRecord &r : ledger().records()) {
+    for (const MoneyRecord &r : ledger().records(orv::test::raw())) {
         if (r.date.date() < from || r.date.date() > to)
             continue;
         (r.direction == Direction::Inflow ? rawIn : rawOut) += r.amount;
@@ -398,7 +399,7 @@ TEST_F(ReadExports, TheMonthlyReport)
     std::map<QDate, std::pair<Money, Money>> rawDays;
     Money rawIn;
     Money rawOut;
-    for (const MoneyRecord &r : ledger().records()) {
+    for (const MoneyRecord &r : ledger().records(orv::test::raw())) {
         const QDate day = r.date.date();
         if (day < first || day > last || r.operationType == OperationType::TransferIn ||
             r.operationType == OperationType::TransferOut)
@@ -514,10 +515,11 @@ TEST_F(ReadExports, BothCashOrders)
     ref.name = customer.name;
     x.counterparty = ref;
     const Money amount = Money::fromMinor(5130000000);
-    const MoneyRecord in = frame().ledger.addRecord(FakeData::cashbox1(), amount, QStringLiteral("mart"), today,
-                                                    OperationType::CustomerIn, x);
-    const MoneyRecord out = frame().ledger.addRecord(FakeData::bank3(), amount, QString(), today,
-                                                     OperationType::OtherOut, PostingExtras{});
+    const MoneyRecord in =
+        frame().ledger.addRecord(orv::test::raw(), FakeData::cashbox1(), amount, QStringLiteral("mart"),
+                                 today, OperationType::CustomerIn, x);
+    const MoneyRecord out = frame().ledger.addRecord(orv::test::raw(), FakeData::bank3(), amount, QString(),
+                                                     today, OperationType::OtherOut, PostingExtras{});
     // The amount in words, as each language writes it.
     const std::map<AppLang, QString> words{
         {AppLang::Uz, QStringLiteral("ellik bir million uch yuz ming soʻm 00 tiyin")},
@@ -615,8 +617,8 @@ TEST_F(ReadExports, TheActWithANettingAndATenDigitAmount)
     ref.name = c.name;
     x.counterparty = ref;
     const Money paid = Money::som(500000000);
-    const MoneyRecord payment = frame().ledger.addRecord(FakeData::bank3(), paid, QString(), QDate(2026, 2, 20),
-                                                         OperationType::CustomerIn, x);
+    const MoneyRecord payment = frame().ledger.addRecord(orv::test::raw(), FakeData::bank3(), paid, QString(),
+                                                         QDate(2026, 2, 20), OperationType::CustomerIn, x);
     ReconAct act;
     {
         LangGuard uz(AppLang::Uz);

@@ -1,5 +1,6 @@
 // The PDF writer, cash orders, server-side exports and the global search.
 #include "api/demo/demo_pdf.h"
+#include "demo_raw_key.h"
 #include "api/labels.h"
 #include "api/models/money_drafts.h"
 #include "api/models/search_export.h"
@@ -280,7 +281,7 @@ TEST_F(DemoExports, ReceiptOfACashEntry)
 
     const qint64 foreign = frame()
                                .ledger
-                               .addRecord(FakeData::cashbox2(), Money::som(3), QStringLiteral("x"), today,
+                               .addRecord(raw(), FakeData::cashbox2(), Money::som(3), QStringLiteral("x"), today,
                                           OperationType::OtherIn)
                                .id;
     signIn(QStringLiteral("kassir"));
@@ -292,20 +293,19 @@ TEST_F(DemoExports, JobsReplayAndCount)
 {
     const ExportJob first =
         make(QStringLiteral("money"), QStringLiteral("pdf"), Json::object(), QStringLiteral("x1"));
-    EXPECT_EQ(first.id, u"e1");
     // The demo's file is ready at once: a short export is handed over done, with its rows.
     EXPECT_EQ(first.status, ExportStatus::Done);
-    EXPECT_EQ(first.rows, qint64(ledger().records().size()));
+    EXPECT_EQ(first.rows, qint64(ledger().records(orv::test::raw()).size()));
     EXPECT_EQ(make(QStringLiteral("money"), QStringLiteral("csv"), Json::object(), QStringLiteral("x1")).id,
-              u"e1");
-    EXPECT_EQ(make(QStringLiteral("money"), QStringLiteral("csv")).id, u"e2");
+              first.id);
+    EXPECT_NE(make(QStringLiteral("money"), QStringLiteral("csv")).id, first.id);
 
-    const ExportJob done = awaitTask(api.exportStatus(QStringLiteral("e1")));
+    const ExportJob done = awaitTask(api.exportStatus(first.id));
     EXPECT_EQ(done.status, ExportStatus::Done);
     // Named in the request's language after what it is and the day it covers.
     EXPECT_EQ(done.fileName, QStringLiteral("Kirim-chiqim_2026-03-18.pdf"));
-    EXPECT_EQ(done.rows, qint64(ledger().records().size()));
-    EXPECT_EQ(awaitTask(api.exportStatus(QStringLiteral("e1"))).fileName, done.fileName)
+    EXPECT_EQ(done.rows, qint64(ledger().records(orv::test::raw()).size()));
+    EXPECT_EQ(awaitTask(api.exportStatus(first.id)).fileName, done.fileName)
         << "reading a job leaves it stored";
     EXPECT_EQ(awaitTask(api.exportStatus(make(QStringLiteral("money"), QStringLiteral("odt")).id)).fileName,
               QStringLiteral("Kirim-chiqim_2026-03-18.xlsx"));
@@ -371,7 +371,7 @@ TEST_F(DemoExports, AdministrativeExportsNeedTheAdministrator)
                                                 Json::object(), testWriteKey(QStringLiteral("a1"))));
     EXPECT_EQ(e.code, u"FORBIDDEN");
     EXPECT_EQ(e.status, 403);
-    EXPECT_TRUE(frame().exports.empty());
+    EXPECT_TRUE(frame().exports.raw(orv::test::raw()).empty());
 
     unlockAs(QStringLiteral("direktor"));
     const auto count = [this](const char *report, Json params) {
@@ -401,7 +401,7 @@ TEST_F(DemoExports, AdministrativeExportsNeedTheAdministrator)
     EXPECT_TRUE(wellFormedPdf(pdf));
     if (const std::optional<QString> text = pdfToText(pdf)) {
         EXPECT_TRUE(text->contains(orv::tr("b.adm.cb.title")));
-        for (const AccountRef &box : ledger().cashboxRefs)
+        for (const AccountRef &box : ledger().cashboxRefs(orv::test::raw()))
             EXPECT_TRUE(text->contains(box.name)) << box.name.toStdString();
     }
 }

@@ -2,6 +2,7 @@
 // payroll months, stakeholders from the owner's money records; each honours its query and runs
 // through the frame's wait and injected errors.
 #include "api/demo/demo_manager_rules.h"
+#include "demo_raw_key.h"
 #include "api/json_rules.h"
 #include "api/models/money_record.h"
 #include "demo_fixture.h"
@@ -171,7 +172,7 @@ TEST_F(DemoExtras, BonusesFollowThePayrollMonthsAndTheirOrders)
 TEST_F(DemoExtras, StakeholdersWithdrawWhatTheOwnerTookInThePeriod)
 {
     Money taken;
-    for (const MoneyRecord &r : ledger().records())
+    for (const MoneyRecord &r : ledger().records(orv::test::raw()))
         if (r.operationType == OperationType::OwnerOut && r.status == MoneyStatus::Posted && r.date.date().year() == 2026)
             taken += r.amount;
     const Json answer = get("/v1/finance/stakeholders", {{"from", QStringLiteral("2026-01-01")}, {"to", QStringLiteral("2026-12-31")}});
@@ -180,7 +181,7 @@ TEST_F(DemoExtras, StakeholdersWithdrawWhatTheOwnerTookInThePeriod)
     ASSERT_EQ(list.size(), 1u);
     // The figures are exact to the tiyin: the one owner is accrued the whole cash result.
     Money result;
-    for (const MoneyRecord &r : ledger().records()) {
+    for (const MoneyRecord &r : ledger().records(orv::test::raw())) {
         if (r.status != MoneyStatus::Posted || r.isLegacy || r.date.date().year() != 2026)
             continue;
         switch (r.operationType) {

@@ -1,6 +1,7 @@
 // Face checks: challenges, enrolment and verification, the lock after repeated failures, the kept
 // ticket and the gate in front of the administrators' writes.
 #include "api/demo/demo_feature_state.h"
+#include "demo_raw_key.h"
 #include "api/models/face.h"
 #include "api/models/session.h"
 #include "demo_fixture.h"
@@ -256,7 +257,7 @@ protected:
     void SetUp() override { unlockAs(QStringLiteral("direktor")); }
     bool revoked(qint64 id)
     {
-        for (const FakeDevice &d : frame().devices)
+        for (const FakeDevice &d : frame().devices.raw(orv::test::raw()))
             if (d.id == id)
                 return d.status != u"active";
         return false;

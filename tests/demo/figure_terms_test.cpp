@@ -122,7 +122,7 @@ protected:
             ref.id = c.id;
             x.counterparty = ref;
             x.method = PayMethod::Cash;
-            books.addRecord(FakeData::bank3(), Money::som(100000), QStringLiteral("t"), QDate(2026, 3, 5),
+            books.addRecord(orv::test::raw(), FakeData::bank3(), Money::som(100000), QStringLiteral("t"), QDate(2026, 3, 5),
                             OperationType::CustomerIn, x);
             endDebt += Money::som((i + 1) * 1000000 - 100000);
             receipts += Money::som(100000);
@@ -245,7 +245,7 @@ TEST_F(DemoFigureTerms, OpenShiftsAreThoseOfTheCashboxesShown)
         for (const DashAccount &a : d.accounts)
             if (a.account.type == AccountType::Cashbox) {
                 bool hasOpen = false;
-                for (const FakeShift &s : ledger().shifts)
+                for (const FakeShift &s : ledger().shifts(orv::test::raw()))
                     hasOpen = hasOpen || (s.boxId == a.account.id && !s.closeTime);
                 EXPECT_EQ(a.shiftOpen, hasOpen) << u.login;
                 open += hasOpen ? 1 : 0;

@@ -1,6 +1,7 @@
 // Cash handovers: the list with its scope, filters and summary; acceptance into a cashbox (booked as
 // the customer's payment) and rejection, with the balances of both cashboxes.
 #include "api/demo/demo_pack_state.h"
+#include "demo_raw_key.h"
 #include "api/models/cash_handovers.h"
 #include "demo_fixture.h"
 #include "lang_guard.h"
@@ -38,8 +39,8 @@ protected:
             out.append(h.number);
         return out;
     }
-    Money box1() { return ledger().balanceOf(FakeData::cashbox1()); }
-    Money box2() { return ledger().balanceOf(FakeData::cashbox2()); }
+    Money box1() { return ledger().balanceOf(orv::test::raw(), FakeData::cashbox1()); }
+    Money box2() { return ledger().balanceOf(orv::test::raw(), FakeData::cashbox2()); }
     CashHandover accept(qint64 id, const Money &counted, const QString &key, qint64 cashbox = 1)
     {
         return awaitTask(api.acceptHandover(id, cashbox, counted, testWriteKey(key)));
@@ -95,8 +96,8 @@ TEST_F(DemoHandovers, AcceptBooksTheCashIntoTheChosenCashbox)
 {
     const Money before1 = box1();
     const Money before2 = box2();
-    const std::size_t records = ledger().records().size();
-    const CashHandover &seeded = frame().pack.handovers[0];
+    const std::size_t records = ledger().records(orv::test::raw()).size();
+    const CashHandover &seeded = frame().pack.handovers.raw(orv::test::raw())[0];
     ASSERT_TRUE(seeded.order);
     const qint64 orderId = seeded.order->id;
     const auto orderPaid = [this, orderId]() {
@@ -113,15 +114,15 @@ TEST_F(DemoHandovers, AcceptBooksTheCashIntoTheChosenCashbox)
     EXPECT_EQ(h.cashbox, (Ref{1, QStringLiteral("Asosiy kassa")}));
     EXPECT_EQ(h.counted, Money::som(2500000));
     EXPECT_EQ(h.number, u"NT-00101");
-    EXPECT_EQ(frame().pack.handovers[0].status, u"accepted") << "kept in its place";
+    EXPECT_EQ(frame().pack.handovers.raw(orv::test::raw())[0].status, u"accepted") << "kept in its place";
 
     EXPECT_EQ(box1(), before1 + Money::som(2500000));
     EXPECT_EQ(box2(), before2);
-    ASSERT_EQ(ledger().records().size(), records + 1);
-    const MoneyRecord &r = ledger().records().back();
+    ASSERT_EQ(ledger().records(orv::test::raw()).size(), records + 1);
+    const MoneyRecord &r = ledger().records(orv::test::raw()).back();
     EXPECT_EQ(r.operationType, OperationType::CustomerIn);
     EXPECT_EQ(r.counterparty->id, 100);
-    EXPECT_EQ(r.cashShiftId, ledger().openShiftOf(1)->id);
+    EXPECT_EQ(r.cashShiftId, ledger().openShiftOf(orv::test::raw(), 1)->id);
     EXPECT_EQ(orderPaid() - paidBefore, r.allocations.empty() ? Money() : r.allocations[0].amount);
     EXPECT_FALSE(r.allocations.empty());
     EXPECT_TRUE(booksBalance(ledger()));
@@ -181,7 +182,7 @@ TEST_F(DemoHandovers, RefusedAcceptancesChangeNothing)
 
     EXPECT_EQ(box1(), before1);
     EXPECT_EQ(box2(), before2);
-    EXPECT_TRUE(frame().pack.handovers[0].pending());
+    EXPECT_TRUE(frame().pack.handovers.raw(orv::test::raw())[0].pending());
     EXPECT_TRUE(frame().pack.events.empty());
     // A refused key runs again once corrected.
     EXPECT_EQ(accept(7007, Money::som(2500000), QStringLiteral("same-key")).status, u"accepted");
@@ -189,7 +190,7 @@ TEST_F(DemoHandovers, RefusedAcceptancesChangeNothing)
 
 TEST_F(DemoHandovers, NobodyAcceptsCashTheyRecordedThemselves)
 {
-    frame().pack.handovers[1].holder = Ref{508, QStringLiteral("Kassir")};
+    frame().pack.handovers.raw(orv::test::raw())[1].holder = Ref{508, QStringLiteral("Kassir")};
     frame().currentUserId = 508;
     EXPECT_EQ(
         refusal(api.acceptHandover(7008, 1, Money::som(800000), testWriteKey(QStringLiteral("k")))).code,
@@ -242,7 +243,7 @@ TEST_F(DemoHandovers, TheCashierRecordsAndTheAccountantAccepts)
             u"FORBIDDEN")
             << user;
     }
-    EXPECT_EQ(frame().pack.handovers.size(), 4u);
+    EXPECT_EQ(frame().pack.handovers.raw(orv::test::raw()).size(), 4u);
 
     frame().currentUserId = 508;
     const CashHandover h = awaitTask(api.createHandover(draft, testWriteKey(QStringLiteral("c508"))));
@@ -306,7 +307,7 @@ TEST_F(DemoHandovers, TheEntryOfAnAcceptanceReadsInTheReadersLanguage)
         LangGuard uz(AppLang::Uz);
         accept(7007, Money::som(2500000), QStringLiteral("lang-1"));
     }
-    const MoneyRecord &r = ledger().records().back();
+    const MoneyRecord &r = ledger().records(orv::test::raw()).back();
     ASSERT_TRUE(isCodedText(r.comment)) << r.comment.toStdString();
     LangGuard ru(AppLang::Ru);
     EXPECT_EQ(readableText(r.comment), QStringLiteral("Сдача наличных NT-00101"));

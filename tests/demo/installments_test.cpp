@@ -121,7 +121,7 @@ TEST_F(DemoInstallments, AWriteHeldForApprovalChangesNoPlan)
     EXPECT_EQ(frame().pack.idSeq, seq);
 
     // Once the approval is gone, the same key runs: nothing was remembered for it.
-    frame().closing.approvalByKey.erase(QStringLiteral("held"));
+    frame().closing.approvalByKey.erase(frame().ownKey(QStringLiteral("held")));
     EXPECT_EQ(awaitTask(api.saveInstallments(kOrder, testWriteKey(QStringLiteral("held")), later,
                                              QStringLiteral("Qayta jadval")))
                   .active->version,

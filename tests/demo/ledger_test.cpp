@@ -1,6 +1,7 @@
 // The ledger's two writes and its queries: numbering, defaults, reversal and what it unwinds,
 // balances at the start of a day, advance netting.
 #include "demo_fixture.h"
+#include "demo_raw_key.h"
 
 namespace ledger_test {
 
@@ -28,18 +29,18 @@ protected:
 TEST_F(DemoLedger, NumbersRunOnAcrossAThousand)
 {
     const FakeData year(QDateTime(QDate(2026, 12, 31), QTime(12, 0)));
-    ASSERT_GT(year.records().size(), 1000u);
-    EXPECT_TRUE(year.records()[998].number.endsWith(u"-999"));
-    EXPECT_EQ(year.records()[999].id, 2000);
-    EXPECT_TRUE(year.records()[999].number.endsWith(u"-000"));
-    EXPECT_TRUE(year.records()[1000].number.endsWith(u"-001"));
+    ASSERT_GT(year.records(raw()).size(), 1000u);
+    EXPECT_TRUE(year.records(raw())[998].number.endsWith(u"-999"));
+    EXPECT_EQ(year.records(raw())[999].id, 2000);
+    EXPECT_TRUE(year.records(raw())[999].number.endsWith(u"-000"));
+    EXPECT_TRUE(year.records(raw())[1000].number.endsWith(u"-001"));
 }
 
 TEST_F(DemoLedger, MethodDefaultsToTheAccountsKind)
 {
-    const MoneyRecord cash = ledger.addRecord(FakeData::cashbox2(), Money::som(10), QStringLiteral("x"),
+    const MoneyRecord cash = ledger.addRecord(orv::test::raw(), FakeData::cashbox2(), Money::som(10), QStringLiteral("x"),
                                               today, OperationType::OtherIn);
-    const MoneyRecord bank = ledger.addRecord(FakeData::bank4(), Money::som(10), QStringLiteral("x"), today,
+    const MoneyRecord bank = ledger.addRecord(orv::test::raw(), FakeData::bank4(), Money::som(10), QStringLiteral("x"), today,
                                               OperationType::OtherOut);
     EXPECT_EQ(cash.method, PayMethod::Cash);
     EXPECT_EQ(bank.method, PayMethod::Bank);
@@ -57,23 +58,23 @@ TEST_F(DemoLedger, ReversingAPaymentOfTwoOrdersUnwindsBoth)
     FakeOrder &b = ledger.orders[1];
     const Money paidA = a.paid;
     const Money paidB = b.paid;
-    const Money balanceBefore = ledger.balanceOf(FakeData::bank3());
+    const Money balanceBefore = ledger.balanceOf(orv::test::raw(), FakeData::bank3());
     PostingExtras extras;
     extras.allocations = {Allocation{a.id, a.number, Money::som(300)},
                           Allocation{b.id, b.number, Money::som(200)}};
-    const MoneyRecord paid = ledger.addRecord(FakeData::bank3(), Money::som(500), QStringLiteral("pay"),
+    const MoneyRecord paid = ledger.addRecord(orv::test::raw(), FakeData::bank3(), Money::som(500), QStringLiteral("pay"),
                                               today, OperationType::CustomerIn, extras);
     a.paid += Money::som(300);
     b.paid += Money::som(200);
-    const std::size_t position = ledger.records().size() - 1;
+    const std::size_t position = ledger.records(orv::test::raw()).size() - 1;
 
-    const std::optional<MoneyRecord> reversal = ledger.reverse(paid.id, QStringLiteral("xato"));
+    const std::optional<MoneyRecord> reversal = ledger.reverse(orv::test::raw(), paid.id, QStringLiteral("xato"));
     ASSERT_TRUE(reversal);
     EXPECT_EQ(ledger.orders[0].paid, paidA);
     EXPECT_EQ(ledger.orders[1].paid, paidB);
-    EXPECT_EQ(ledger.balanceOf(FakeData::bank3()), balanceBefore);
+    EXPECT_EQ(ledger.balanceOf(orv::test::raw(), FakeData::bank3()), balanceBefore);
 
-    const MoneyRecord &kept = ledger.records()[position];
+    const MoneyRecord &kept = ledger.records(orv::test::raw())[position];
     EXPECT_EQ(kept.id, paid.id);
     EXPECT_EQ(kept.number, paid.number);
     EXPECT_EQ(kept.status, MoneyStatus::Reversed);
@@ -88,7 +89,7 @@ TEST_F(DemoLedger, ReversingAPaymentOfTwoOrdersUnwindsBoth)
     EXPECT_EQ(uz(reversal->comment), QStringLiteral("Storno: ") + paid.number + QStringLiteral(" — xato"));
     EXPECT_EQ(uz(reversal->audit.at(0).action), u"Teskari yozuv yaratildi");
     EXPECT_TRUE(booksBalance(ledger));
-    EXPECT_FALSE(ledger.reverse(999999, QStringLiteral("none"))) << "an unknown id changes nothing";
+    EXPECT_FALSE(ledger.reverse(orv::test::raw(), 999999, QStringLiteral("none"))) << "an unknown id changes nothing";
 }
 
 TEST_F(DemoLedger, ReversingSalaryPaymentsSetsTheRowsStatus)
@@ -98,19 +99,19 @@ TEST_F(DemoLedger, ReversingSalaryPaymentsSetsTheRowsStatus)
     const auto pay = [&](qint64 som) {
         PostingExtras extras;
         extras.links = link("salary_id", rowId);
-        const MoneyRecord r = ledger.addRecord(FakeData::bank3(), Money::som(som), QStringLiteral("oylik"),
+        const MoneyRecord r = ledger.addRecord(orv::test::raw(), FakeData::bank3(), Money::som(som), QStringLiteral("oylik"),
                                                today, OperationType::SalaryOut, extras);
         ledger.payroll.back().paid += Money::som(som);
         return r;
     };
     const MoneyRecord only = pay(1000);
-    ledger.reverse(only.id, QStringLiteral("xato"));
+    ledger.reverse(orv::test::raw(), only.id, QStringLiteral("xato"));
     EXPECT_EQ(ledger.payroll.back().status, u"approved");
     EXPECT_TRUE(ledger.payroll.back().paid.isZero());
 
     const MoneyRecord first = pay(1000);
     pay(500);
-    ledger.reverse(first.id, QStringLiteral("xato"));
+    ledger.reverse(orv::test::raw(), first.id, QStringLiteral("xato"));
     EXPECT_EQ(ledger.payroll.back().status, u"partially_paid");
     EXPECT_EQ(ledger.payroll.back().paid, Money::som(500));
     EXPECT_TRUE(booksBalance(ledger));
@@ -119,17 +120,17 @@ TEST_F(DemoLedger, ReversingSalaryPaymentsSetsTheRowsStatus)
 TEST_F(DemoLedger, ReversingAnAdvanceVoidsItButNotItsReturn)
 {
     const FakeAdvance advance = ledger.advances.front();
-    ledger.reverse(*advance.payRecordId, QStringLiteral("xato"));
+    ledger.reverse(orv::test::raw(), *advance.payRecordId, QStringLiteral("xato"));
     EXPECT_EQ(ledger.advances.front().status, u"voided");
     EXPECT_EQ(ledger.advances.front().total, advance.total);
 
     FakeAdvance &other = ledger.advances[1];
     PostingExtras extras;
     extras.links = link("salary_advance_id", other.id);
-    const MoneyRecord back = ledger.addRecord(FakeData::cashbox1(), Money::som(100), QStringLiteral("qaytdi"),
+    const MoneyRecord back = ledger.addRecord(orv::test::raw(), FakeData::cashbox1(), Money::som(100), QStringLiteral("qaytdi"),
                                               today, OperationType::AdvanceReturnIn, extras);
     other.returned += Money::som(100);
-    ledger.reverse(back.id, QStringLiteral("xato"));
+    ledger.reverse(orv::test::raw(), back.id, QStringLiteral("xato"));
     EXPECT_EQ(ledger.advances[1].status, u"active");
     EXPECT_EQ(ledger.advances[1].returned, Money::som(100));
 }
@@ -137,13 +138,13 @@ TEST_F(DemoLedger, ReversingAnAdvanceVoidsItButNotItsReturn)
 TEST_F(DemoLedger, OpeningAtADayLeavesOutThatDaysRecords)
 {
     const QDate day(2026, 3, 17);
-    const Money before = ledger.accountOpeningAt(FakeData::cashbox2(), day);
-    ledger.addRecord(FakeData::cashbox2(), Money::som(700), QStringLiteral("x"), day, OperationType::OtherIn);
-    EXPECT_EQ(ledger.accountOpeningAt(FakeData::cashbox2(), day), before);
-    EXPECT_EQ(ledger.accountOpeningAt(FakeData::cashbox2(), day.addDays(1)), before + Money::som(700));
-    EXPECT_EQ(ledger.openingAt(QDate(2026, 1, 1), AccountType::Bank), Money::som(32000000));
-    EXPECT_EQ(ledger.openingAt(QDate(2026, 1, 1), AccountType::Cashbox), Money::som(5300000));
-    EXPECT_TRUE(ledger.accountOpeningAt(AccountRef{AccountType::Cashbox, 9, {}}, day).isZero());
+    const Money before = ledger.accountOpeningAt(orv::test::raw(), FakeData::cashbox2(), day);
+    ledger.addRecord(orv::test::raw(), FakeData::cashbox2(), Money::som(700), QStringLiteral("x"), day, OperationType::OtherIn);
+    EXPECT_EQ(ledger.accountOpeningAt(orv::test::raw(), FakeData::cashbox2(), day), before);
+    EXPECT_EQ(ledger.accountOpeningAt(orv::test::raw(), FakeData::cashbox2(), day.addDays(1)), before + Money::som(700));
+    EXPECT_EQ(ledger.openingAt(orv::test::raw(), QDate(2026, 1, 1), AccountType::Bank), Money::som(32000000));
+    EXPECT_EQ(ledger.openingAt(orv::test::raw(), QDate(2026, 1, 1), AccountType::Cashbox), Money::som(5300000));
+    EXPECT_TRUE(ledger.accountOpeningAt(orv::test::raw(), AccountRef{AccountType::Cashbox, 9, {}}, day).isZero());
 }
 
 TEST_F(DemoLedger, AdvancesNetOnlyAgainstTheirOwnOrLaterMonths)

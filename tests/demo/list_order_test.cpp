@@ -2,6 +2,7 @@
 // whole filtered list puts there, also where a page boundary falls between equal sort keys, and the
 // totals are those of the whole list.
 #include "api/list_query.h"
+#include "demo_raw_key.h"
 #include "api/models/bank_lines.h"
 #include "api/models/money_record.h"
 #include "api/paged.h"
@@ -25,7 +26,7 @@ protected:
         // draws the minute) and their amount, so equal keys straddle every page boundary.
         FakeData &books = frame().ledger;
         for (int i = 0; i < 1000; ++i)
-            books.addRecord(i % 2 ? FakeData::bank3() : FakeData::bank4(), Money::som(1000 * (1 + i % 3)),
+            books.addRecord(orv::test::raw(), i % 2 ? FakeData::bank3() : FakeData::bank4(), Money::som(1000 * (1 + i % 3)),
                             QStringLiteral("tie ") + QString::number(i), QDate(2026, 3, 10),
                             i % 4 ? OperationType::OtherIn : OperationType::OtherOut);
     }
@@ -35,7 +36,7 @@ protected:
                                               const std::function<bool(const MoneyRecord &)> &keep)
     {
         std::vector<const MoneyRecord *> rows;
-        for (const MoneyRecord &r : ledger().records())
+        for (const MoneyRecord &r : ledger().records(orv::test::raw()))
             if (keep(r))
                 rows.push_back(&r);
         const auto when = [](const MoneyRecord *r) { return r->paidAt.value_or(r->date); };
@@ -106,8 +107,8 @@ TEST_F(ListOrder, JournalPagesAreSlicesOfTheStablySortedList)
 TEST_F(ListOrder, ReversedRecordsAndNewPostsKeepTheirPlaces)
 {
     // A reversal rewrites its record in place and adds one: both lists stay slices of the sort.
-    const qint64 first = ledger().records().front().id;
-    ASSERT_TRUE(frame().ledger.reverse(first, QStringLiteral("xato")).has_value());
+    const qint64 first = ledger().records(orv::test::raw()).front().id;
+    ASSERT_TRUE(frame().ledger.reverse(orv::test::raw(), first, QStringLiteral("xato")).has_value());
     const std::vector<const MoneyRecord *> rows =
         expected(QString(), [](const MoneyRecord &) { return true; });
     ListQuery query(1, 100);
@@ -115,10 +116,10 @@ TEST_F(ListOrder, ReversedRecordsAndNewPostsKeepTheirPlaces)
     ASSERT_EQ(got.rows.size(), 100u);
     for (std::size_t i = 0; i < got.rows.size(); ++i)
         EXPECT_EQ(got.rows[i].id, rows[i]->id) << i;
-    const MoneyRecord *reversed = frame().record(first);
+    const MoneyRecord *reversed = frame().ledger.find(orv::test::raw(), first);
     ASSERT_NE(reversed, nullptr);
     EXPECT_EQ(reversed->status, MoneyStatus::Reversed);
-    EXPECT_EQ(frame().record(-5), nullptr);
+    EXPECT_EQ(frame().ledger.find(orv::test::raw(), -5), nullptr);
 }
 
 TEST_F(ListOrder, BankLinePagesAreSlicesNewestFirst)

@@ -1,6 +1,7 @@
 // The demo's management report over books narrowed to one customer: debts at the period's edges,
 // receipts without cancelled payments, refunds raising the debt, the manager's commission and DSO.
 #include "api/demo/demo_pack_state.h"
+#include "demo_raw_key.h"
 #include "api/demo/demo_receivables_api.h"
 #include "api/models/finance_release.h"
 #include "demo_fixture.h"
@@ -32,7 +33,7 @@ protected:
 
         pay(OperationType::CustomerIn, 1000000, QDate(2026, 3, 6));
         const MoneyRecord cancelled = pay(OperationType::CustomerIn, 400000, QDate(2026, 3, 7));
-        frame().ledger.reverse(cancelled.id, QStringLiteral("Xato"), QDateTime(QDate(2026, 3, 9), QTime(12, 0)));
+        frame().ledger.reverse(orv::test::raw(), cancelled.id, QStringLiteral("Xato"), QDateTime(QDate(2026, 3, 9), QTime(12, 0)));
         pay(OperationType::CustomerRefund, 100000, QDate(2026, 3, 8));
         // The payment settled 1 000 000 of the March order.
         frame().ledger.orders.back().paid = Money::som(1000000);
@@ -55,7 +56,7 @@ protected:
         ref.id = kCustomer;
         x.counterparty = ref;
         x.method = PayMethod::Click;
-        return frame().ledger.addRecord(FakeData::bank3(), Money::som(som), QStringLiteral("t"), date, type, x);
+        return frame().ledger.addRecord(orv::test::raw(), FakeData::bank3(), Money::som(som), QStringLiteral("t"), date, type, x);
     }
     QString manager;
 };

@@ -1,5 +1,6 @@
 // The account lists, the counterparty picker and the account book with its running balance.
 #include "api/json_rules.h"
+#include "demo_raw_key.h"
 #include "api/models/accounts.h"
 #include "api/models/expense_analysis.h"
 #include "api/models/expenses.h"
@@ -45,7 +46,7 @@ TEST_F(DemoMoney, AccountLists)
 {
     const std::vector<Account> boxes = awaitTask(api.cashboxes());
     ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_EQ(boxes[0].balance, ledger().balanceOf(FakeData::cashbox1()));
+    EXPECT_EQ(boxes[0].balance, ledger().balanceOf(orv::test::raw(), FakeData::cashbox1()));
     EXPECT_EQ(boxes[0].openShift->openedBy, ledger().cashierName());
     EXPECT_EQ(boxes[1].cashiers, QStringList{ledger().employee(509)->name});
     const std::vector<Account> banks = awaitTask(api.bankAccounts());
@@ -131,19 +132,19 @@ TEST_F(DemoMoney, TheCashBookClosesAtTheBalance)
     const Paged<CashbookRow> todayOnly = book(FakeData::cashbox1());
     EXPECT_EQ(QString::fromStdString(todayOnly.meta["from"].get<std::string>()), u"2026-03-18");
     EXPECT_EQ(moneyFromJson(todayOnly.meta["opening"]),
-              ledger().accountOpeningAt(FakeData::cashbox1(), today));
+              ledger().accountOpeningAt(orv::test::raw(), FakeData::cashbox1(), today));
 
     const Paged<CashbookRow> year = book(FakeData::cashbox1(), days(QDate(2026, 1, 1), today));
     ASSERT_LE(year.rows.size(), 100u);
     EXPECT_EQ(moneyFromJson(year.meta["opening"]), Money::som(4500000));
-    EXPECT_EQ(year.totals.valueOr(QStringLiteral("closing"), {}), ledger().balanceOf(FakeData::cashbox1()));
+    EXPECT_EQ(year.totals.valueOr(QStringLiteral("closing"), {}), ledger().balanceOf(orv::test::raw(), FakeData::cashbox1()));
     Money running = Money::som(4500000);
     for (const CashbookRow &row : year.rows) {
         running += row.record.signedAmount();
         EXPECT_EQ(row.balanceAfter, running) << row.record.number.toStdString();
     }
     if (year.total <= 100) {
-        EXPECT_EQ(year.rows.back().balanceAfter, ledger().balanceOf(FakeData::cashbox1()));
+        EXPECT_EQ(year.rows.back().balanceAfter, ledger().balanceOf(orv::test::raw(), FakeData::cashbox1()));
     }
     for (std::size_t i = 1; i < year.rows.size(); ++i)
         EXPECT_LE(*year.rows[i - 1].record.paidAt, *year.rows[i].record.paidAt);

@@ -1,6 +1,7 @@
 // Opening balances: the proposal from the books, the preparer's save with its line checks, and the
 // second person's approval that fixes and locks the start date.
 #include "api/models/opening_balance.h"
+#include "demo_raw_key.h"
 #include "api/models/settings_admin.h"
 #include "demo_fixture.h"
 #include "write_keys.h"
@@ -48,7 +49,7 @@ TEST_F(DemoOpening, ProposalFromTheBooks)
     EXPECT_FALSE(p.id);
     ASSERT_GE(p.lines.size(), 4);
     EXPECT_EQ(p.lines[0].key(), u"cashbox:1");
-    EXPECT_EQ(p.lines[0].systemAmount, ledger().accountOpeningAt(FakeData::cashbox1(), today));
+    EXPECT_EQ(p.lines[0].systemAmount, ledger().accountOpeningAt(orv::test::raw(), FakeData::cashbox1(), today));
     EXPECT_EQ(p.lines[1].key(), u"cashbox:2");
     EXPECT_EQ(p.lines[2].refType, u"bank_account");
     EXPECT_EQ(p.lines[3].key(), u"bank:4");
@@ -61,7 +62,7 @@ TEST_F(DemoOpening, ProposalFromTheBooks)
     EXPECT_TRUE(customer && supplier && employee);
 
     // A day after today takes the current balances.
-    EXPECT_EQ(proposal(start).lines[0].systemAmount, ledger().balanceOf(FakeData::cashbox1()));
+    EXPECT_EQ(proposal(start).lines[0].systemAmount, ledger().balanceOf(orv::test::raw(), FakeData::cashbox1()));
 
     // An archived cashbox is left out.
     signIn(QStringLiteral("direktor"));

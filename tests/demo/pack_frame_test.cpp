@@ -1,6 +1,7 @@
 // The receivables-and-operations frame: permissions per role, the published features, the lazy seed
 // with its ids, the shared field and reason errors, and the gate variant with its replay.
 #include "api/demo/demo_pack_state.h"
+#include "demo_raw_key.h"
 #include "api/models/expenses.h"
 #include "demo_fixture.h"
 
@@ -154,7 +155,7 @@ TEST_F(PackFrame, CapabilitiesPublishTheFrame)
 TEST_F(PackFrame, SeedFillsTheTablesOnceWithTheirIds)
 {
     DemoPackState &f = frame().pack;
-    EXPECT_TRUE(f.handovers.empty());
+    EXPECT_TRUE(f.handovers.raw(raw()).empty());
     demoPackSeed(frame());
     demoPackSeed(frame());
 
@@ -191,7 +192,7 @@ TEST_F(PackFrame, SeedFillsTheTablesOnceWithTheirIds)
     EXPECT_EQ(f.advances[0].moves.at(0).number, u"CHQ-7004");
     EXPECT_EQ(f.advances[1].moves.at(0).date->date(), QDate(2026, 3, 8));
 
-    ASSERT_EQ(f.handovers.size(), 4u);
+    ASSERT_EQ(f.handovers.raw(raw()).size(), 4u);
     const std::vector<std::tuple<qint64, const char *, qint64, QString>> handovers{
         {7007, "NT-00101", 1, QStringLiteral("pending")},
         {7008, "NT-00102", 1, QStringLiteral("pending")},
@@ -200,14 +201,14 @@ TEST_F(PackFrame, SeedFillsTheTablesOnceWithTheirIds)
     };
     for (std::size_t i = 0; i < handovers.size(); ++i) {
         const auto &[id, number, age, status] = handovers[i];
-        EXPECT_EQ(f.handovers[i].id, id);
-        EXPECT_EQ(f.handovers[i].number, QLatin1String(number));
-        EXPECT_EQ(f.handovers[i].ageDays, age) << number;
-        EXPECT_EQ(f.handovers[i].status, status);
+        EXPECT_EQ(f.handovers.raw(raw())[i].id, id);
+        EXPECT_EQ(f.handovers.raw(raw())[i].number, QLatin1String(number));
+        EXPECT_EQ(f.handovers.raw(raw())[i].ageDays, age) << number;
+        EXPECT_EQ(f.handovers.raw(raw())[i].status, status);
     }
-    EXPECT_EQ(f.handovers[0].holder->id, 502);
-    EXPECT_EQ(f.handovers[0].customer->id, 100);
-    EXPECT_TRUE(f.handovers[0].order.has_value());
+    EXPECT_EQ(f.handovers.raw(raw())[0].holder->id, 502);
+    EXPECT_EQ(f.handovers.raw(raw())[0].customer->id, 100);
+    EXPECT_TRUE(f.handovers.raw(raw())[0].order.has_value());
     EXPECT_EQ(f.idSeq, 7010);
 
     ASSERT_FALSE(f.collections.empty());
@@ -262,7 +263,7 @@ TEST_F(PackFrame, TodayFollowsTheFirmsClockWhileTheSeedKeepsTheBootDay)
     EXPECT_EQ(demoPackToday(frame()), frame().today());
     EXPECT_EQ(demoPackSeedDay(frame()), QDate(2026, 3, 18));
     demoPackSeed(frame());
-    EXPECT_EQ(frame().pack.handovers[0].ageDays, 1);
+    EXPECT_EQ(frame().pack.handovers.raw(orv::test::raw())[0].ageDays, 1);
 }
 
 TEST_F(PackFrame, ReasonNeedsFiveCharactersAfterTrimming)

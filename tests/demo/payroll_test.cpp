@@ -1,6 +1,7 @@
 // The demo's payroll: months and rows, salary and batch payments with their refusals, the books after
 // each write, and an employee's history.
 #include "api/demo/demo_payroll_rules.h"
+#include "demo_raw_key.h"
 #include "api/demo/demo_pdf.h"
 #include "api/models/money_drafts.h"
 #include "api/models/payroll.h"
@@ -47,7 +48,7 @@ protected:
     std::size_t salaryRecords(qint64 salaryId)
     {
         std::size_t n = 0;
-        for (const MoneyRecord &r : ledger().records())
+        for (const MoneyRecord &r : ledger().records(orv::test::raw()))
             if (r.link("salary_id") == salaryId)
                 ++n;
         return n;
@@ -109,18 +110,18 @@ TEST_F(DemoPayroll, PartThenRestMakesTheRowPaidAndKeepsTheBooks)
 {
     FakePayroll &row = approvedRow();
     const qint64 id = row.id;
-    const Money bank = ledger().balanceOf(FakeData::bank3());
+    const Money bank = ledger().balanceOf(orv::test::raw(), FakeData::bank3());
 
     const PayrollRow part =
         awaitTask(api.paySalary(id, draft(Money::som(1000)), testWriteKey(QStringLiteral("k1"))));
     EXPECT_EQ(row.status, u"partially_paid");
     EXPECT_EQ(part.paid, Money::som(1000));
-    const MoneyRecord &posted = ledger().records().back();
+    const MoneyRecord &posted = ledger().records(orv::test::raw()).back();
     EXPECT_EQ(posted.operationType, OperationType::SalaryOut);
     EXPECT_EQ(posted.link("salary_id"), id);
     EXPECT_EQ(posted.counterparty->id, row.empId);
     EXPECT_EQ(uz(posted.comment), QStringLiteral("Mart oyligi"));
-    EXPECT_EQ(ledger().balanceOf(FakeData::bank3()), bank - Money::som(1000));
+    EXPECT_EQ(ledger().balanceOf(orv::test::raw(), FakeData::bank3()), bank - Money::som(1000));
     EXPECT_TRUE(booksBalance(ledger()));
 
     const PayrollRow again =
@@ -140,8 +141,8 @@ TEST_F(DemoPayroll, ReversingThePaymentReopensTheRow)
 {
     FakePayroll &row = approvedRow();
     awaitTask(api.paySalary(row.id, draft(Money::som(5000)), testWriteKey(QStringLiteral("k"))));
-    const qint64 recordId = ledger().records().back().id;
-    frame().ledger.reverse(recordId, QStringLiteral("xato"));
+    const qint64 recordId = ledger().records(orv::test::raw()).back().id;
+    frame().ledger.reverse(orv::test::raw(), recordId, QStringLiteral("xato"));
     EXPECT_EQ(row.paid, Money());
     EXPECT_EQ(row.status, u"approved");
     EXPECT_TRUE(booksBalance(ledger()));
@@ -153,9 +154,9 @@ TEST_F(DemoPayroll, RefusalsChangeNothing)
     const qint64 approved = approvedRow().id;
     const qint64 drafted = draftRow().id;
     // Leave one soʻm in the main cashbox.
-    const Money cash = books.balanceOf(FakeData::cashbox1());
-    books.addRecord(FakeData::cashbox1(), cash - Money::som(1), QStringLiteral("x"), today, OperationType::OtherOut);
-    const std::size_t records = books.records().size();
+    const Money cash = books.balanceOf(orv::test::raw(), FakeData::cashbox1());
+    books.addRecord(orv::test::raw(), FakeData::cashbox1(), cash - Money::som(1), QStringLiteral("x"), today, OperationType::OtherOut);
+    const std::size_t records = books.records(orv::test::raw()).size();
     const Money paidBefore = approvedRow().paid;
 
     const struct
@@ -187,7 +188,7 @@ TEST_F(DemoPayroll, RefusalsChangeNothing)
         EXPECT_EQ(e.code, QString::fromLatin1(c.code)) << c.what;
         EXPECT_EQ(e.status, c.status) << c.what;
     }
-    EXPECT_EQ(books.records().size(), records);
+    EXPECT_EQ(books.records(orv::test::raw()).size(), records);
     EXPECT_EQ(approvedRow().paid, paidBefore);
     EXPECT_TRUE(booksBalance(books));
 
@@ -199,7 +200,7 @@ TEST_F(DemoPayroll, RefusalsChangeNothing)
 
     // A refused key is free again: the same key pays once the input is right.
     awaitTask(api.paySalary(approved, draft(Money::som(1)), testWriteKey(QStringLiteral("r2"))));
-    EXPECT_EQ(books.records().size(), records + 1);
+    EXPECT_EQ(books.records(orv::test::raw()).size(), records + 1);
 }
 
 TEST_F(DemoPayroll, EnforcedWindowAndMonthLock)
@@ -275,7 +276,7 @@ TEST_F(DemoPayroll, BatchPaysTheGoodItemsAndReportsTheRest)
                                           {draftRow().id, Money::som(5)},
                                           {row.id, Money::som(700)},
                                           {row.id + 100000, Money::som(5)}};
-    const std::size_t records = ledger().records().size();
+    const std::size_t records = ledger().records(orv::test::raw()).size();
     const PayBatchResult r = awaitTask(api.payBatch(2026, 3, FakeData::bank3(), today, std::nullopt, items,
                                                     false, testWriteKey(QStringLiteral("b"))));
     ASSERT_EQ(r.items.size(), 5u);
@@ -288,13 +289,13 @@ TEST_F(DemoPayroll, BatchPaysTheGoodItemsAndReportsTheRest)
     EXPECT_EQ(r.ok, 1);
     EXPECT_EQ(r.failed, 4);
     EXPECT_EQ(r.amount, Money::som(700));
-    EXPECT_EQ(ledger().records().size(), records + 1);
+    EXPECT_EQ(ledger().records(orv::test::raw()).size(), records + 1);
     EXPECT_EQ(row.paid, Money::som(700));
 
     const PayBatchResult again = awaitTask(api.payBatch(2026, 3, FakeData::bank3(), today, std::nullopt,
                                                         items, false, testWriteKey(QStringLiteral("b"))));
     EXPECT_EQ(again.amount, r.amount);
-    EXPECT_EQ(ledger().records().size(), records + 1);
+    EXPECT_EQ(ledger().records(orv::test::raw()).size(), records + 1);
     EXPECT_TRUE(booksBalance(ledger()));
 }
 
@@ -302,17 +303,17 @@ TEST_F(DemoPayroll, PreviewPaysNothingAndDoesNotTakeTheKey)
 {
     const FakePayroll &row = approvedRow();
     const std::vector<PayBatchLine> items{{row.id, Money::som(1000)}};
-    const std::size_t records = ledger().records().size();
+    const std::size_t records = ledger().records(orv::test::raw()).size();
     const PayBatchResult preview = awaitTask(api.payBatch(2026, 3, FakeData::cashbox2(), today, std::nullopt,
                                                           items, true, testWriteKey(QStringLiteral("p"))));
     EXPECT_EQ(preview.ok, 1);
     EXPECT_EQ(preview.warnings.value(0), u"SHIFT_REQUIRED");
-    EXPECT_EQ(ledger().records().size(), records);
+    EXPECT_EQ(ledger().records(orv::test::raw()).size(), records);
 
     const PayBatchResult run = awaitTask(api.payBatch(2026, 3, FakeData::bank3(), today, std::nullopt, items,
                                                       false, testWriteKey(QStringLiteral("p"))));
     EXPECT_EQ(run.ok, 1);
-    EXPECT_EQ(ledger().records().size(), records + 1) << "the run after a preview with the same key pays";
+    EXPECT_EQ(ledger().records(orv::test::raw()).size(), records + 1) << "the run after a preview with the same key pays";
     EXPECT_EQ(row.paid, Money::som(1000));
 }
 
@@ -320,7 +321,7 @@ TEST_F(DemoPayroll, PreviewWarnsOfTooLittleCash)
 {
     const std::vector<PayBatchLine> items{{approvedRow().id, Money::som(1000)}};
     FakeData &books = frame().ledger;
-    books.addRecord(FakeData::cashbox1(), books.balanceOf(FakeData::cashbox1()) - Money::som(999), QStringLiteral("x"),
+    books.addRecord(orv::test::raw(), FakeData::cashbox1(), books.balanceOf(orv::test::raw(), FakeData::cashbox1()) - Money::som(999), QStringLiteral("x"),
                     today, OperationType::OtherOut);
     const PayBatchResult preview = awaitTask(api.payBatch(2026, 3, FakeData::cashbox1(), today, std::nullopt,
                                                           items, true, testWriteKey(QStringLiteral("p"))));

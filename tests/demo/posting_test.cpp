@@ -1,6 +1,7 @@
 // The money journal and the posting of new entries: the posting rules in their order, what a
 // posting settles, idempotent replay, and the journal's filters, sorts, search and totals.
 #include "api/models/expenses.h"
+#include "demo_raw_key.h"
 #include "api/models/money_drafts.h"
 #include "demo_fixture.h"
 #include "money/format.h"
@@ -90,7 +91,7 @@ TEST_F(DemoPosting, CustomerPaymentSettlesItsOrders)
     d.date = today.addDays(-3);
     d.customerId = customerId;
     d.allocations = {Allocation{orders.first.id, {}, first}, Allocation{orders.second.id, {}, second}};
-    const Money before = ledger().balanceOf(FakeData::bank3());
+    const Money before = ledger().balanceOf(orv::test::raw(), FakeData::bank3());
 
     const MoneyRecord r = post(d);
     EXPECT_EQ(r.operationType, OperationType::CustomerIn);
@@ -103,7 +104,7 @@ TEST_F(DemoPosting, CustomerPaymentSettlesItsOrders)
     EXPECT_EQ(r.unallocated, Money::som(400));
     EXPECT_FALSE(r.cashShiftId);
     EXPECT_EQ(r.createdBy, frame().me().name);
-    EXPECT_EQ(ledger().balanceOf(FakeData::bank3()), before + Money::som(1300));
+    EXPECT_EQ(ledger().balanceOf(orv::test::raw(), FakeData::bank3()), before + Money::som(1300));
     for (const FakeOrder &o : ledger().orders) {
         if (o.id == orders.first.id) {
             EXPECT_EQ(o.paid, orders.first.paid + first);
@@ -121,7 +122,7 @@ TEST_F(DemoPosting, CashEntryTakesTheOpenShiftAndNamedParty)
     MoneyDraft d = cashIn(Money::som(250));
     d.counterpartyName = QStringLiteral("Qoʻshni doʻkon");
     const MoneyRecord r = post(d);
-    EXPECT_EQ(r.cashShiftId, ledger().openShiftOf(1)->id);
+    EXPECT_EQ(r.cashShiftId, ledger().openShiftOf(orv::test::raw(), 1)->id);
     ASSERT_TRUE(r.counterparty);
     EXPECT_EQ(r.counterparty->type, CounterpartyType::Other);
     EXPECT_FALSE(r.counterparty->id);
@@ -139,7 +140,7 @@ TEST_F(DemoPosting, ANewEntryCarriesTheClocksTimeAndHeadsTheJournal)
 {
     // The seed's office hours are for the generated past: nothing of today lies after the clock, and an
     // entry posted now carries the clock's time in the record, its history and the journal's order.
-    for (const MoneyRecord &r : ledger().records())
+    for (const MoneyRecord &r : ledger().records(orv::test::raw()))
         EXPECT_LE(r.paidAt.value_or(r.date), clock.now()) << r.number.toStdString();
 
     clock.set(QDateTime(today, QTime(10, 41, 7)));
@@ -169,12 +170,12 @@ TEST_F(DemoPosting, ANewEntryCarriesTheClocksTimeAndHeadsTheJournal)
 
 TEST_F(DemoPosting, SameKeyReplaysTheFirstEntry)
 {
-    const std::size_t before = ledger().records().size();
+    const std::size_t before = ledger().records(orv::test::raw()).size();
     const MoneyRecord first = post(cashIn(Money::som(100)), QStringLiteral("k1"));
     const MoneyRecord again = post(cashIn(Money::som(999)), QStringLiteral("k1"));
     EXPECT_EQ(again.id, first.id);
     EXPECT_EQ(again.amount, Money::som(100));
-    EXPECT_EQ(ledger().records().size(), before + 1);
+    EXPECT_EQ(ledger().records(orv::test::raw()).size(), before + 1);
 
     MoneyDraft bad = cashIn(Money());
     EXPECT_EQ(refusal(api.createMoney(bad, testWriteKey(QStringLiteral("k2")))).code, u"INVALID_AMOUNT");
@@ -187,8 +188,8 @@ TEST_F(DemoPosting, RulesRefuseInOrderAndChangeNothing)
 {
     frame().closing.lockedUntil = QDate(2026, 2, 28);
     const auto [customerId, orders] = customerWithTwoOpenOrders();
-    const std::size_t records = ledger().records().size();
-    const Money cash = ledger().balanceOf(FakeData::cashbox1());
+    const std::size_t records = ledger().records(orv::test::raw()).size();
+    const Money cash = ledger().balanceOf(orv::test::raw(), FakeData::cashbox1());
     const FakePo po = ledger().pos.front();
 
     MoneyDraft locked = cashIn(Money());
@@ -301,8 +302,8 @@ TEST_F(DemoPosting, RulesRefuseInOrderAndChangeNothing)
     EXPECT_EQ(open.details.value("open", ""), orders.first.open().toStdString());
     EXPECT_EQ(refused(poBeyond).details.value("purchase_order_id", 0), po.id);
 
-    EXPECT_EQ(ledger().records().size(), records);
-    EXPECT_EQ(ledger().balanceOf(FakeData::cashbox1()), cash);
+    EXPECT_EQ(ledger().records(orv::test::raw()).size(), records);
+    EXPECT_EQ(ledger().balanceOf(orv::test::raw(), FakeData::cashbox1()), cash);
     for (const FakeOrder &o : ledger().orders) {
         if (o.id == orders.first.id) {
             EXPECT_EQ(o.paid, orders.first.paid);
@@ -311,7 +312,7 @@ TEST_F(DemoPosting, RulesRefuseInOrderAndChangeNothing)
     EXPECT_TRUE(booksBalance(ledger()));
 
     EXPECT_EQ(post(spend(FakeData::cashbox1(), cash)).amount, cash) << "the whole balance may go";
-    EXPECT_TRUE(ledger().balanceOf(FakeData::cashbox1()).isZero());
+    EXPECT_TRUE(ledger().balanceOf(orv::test::raw(), FakeData::cashbox1()).isZero());
     yesterday.account = FakeData::bank3();
     EXPECT_EQ(post(yesterday).date.date(), today.addDays(-1)) << "a bank entry may be dated back";
 }
@@ -377,11 +378,12 @@ TEST_F(DemoPosting, CashierPostsNoSuppliersOrBanksKind)
         if (c.withSupplier)
             d.supplierId = supplier;
         signIn(QStringLiteral("kassir"));
-        const std::size_t records = ledger().records().size();
-        const Money balance = ledger().balanceOf(FakeData::cashbox1());
+        const std::size_t records = ledger().records(orv::test::raw()).size();
+        const Money balance = ledger().balanceOf(orv::test::raw(), FakeData::cashbox1());
         EXPECT_EQ(refused(d).status, 403) << code(c.kind).toStdString();
-        EXPECT_EQ(ledger().records().size(), records) << code(c.kind).toStdString();
-        EXPECT_EQ(ledger().balanceOf(FakeData::cashbox1()), balance) << code(c.kind).toStdString();
+        EXPECT_EQ(ledger().records(orv::test::raw()).size(), records) << code(c.kind).toStdString();
+        EXPECT_EQ(ledger().balanceOf(orv::test::raw(), FakeData::cashbox1()), balance)
+            << code(c.kind).toStdString();
         signIn(QStringLiteral("zevardor"));
         EXPECT_EQ(post(d).operationType, c.kind);
     }
@@ -451,8 +453,9 @@ TEST_F(DemoPosting, JournalFiltersSortsAndTotals)
 
     Money in;
     Money out;
-    for (const MoneyRecord &r : frame().moneyFiltered(week))
-        (r.direction == Direction::Inflow ? in : out) += r.amount;
+    for (const MoneyRecord &r : ledger().records(raw()))
+        if (r.date.date() >= *week.from && r.date.date() <= *week.to)
+            (r.direction == Direction::Inflow ? in : out) += r.amount;
     ASSERT_TRUE(page.totals.find(QStringLiteral("net")));
     EXPECT_EQ(*page.totals.find(QStringLiteral("in")), in);
     EXPECT_EQ(*page.totals.find(QStringLiteral("net")), in - out);
@@ -533,7 +536,7 @@ TEST_F(DemoPosting, DetailOfAnUnknownEntry)
     far.perPage = 100;
     const Paged<MoneyRecord> beyond = awaitTask(api.money(far));
     EXPECT_TRUE(beyond.rows.empty());
-    EXPECT_EQ(beyond.total, qint64(ledger().records().size()));
+    EXPECT_EQ(beyond.total, qint64(ledger().records(orv::test::raw()).size()));
     far.page = -2;
     EXPECT_EQ(awaitTask(api.money(far)).rows.size(), 100u);
     far.page = std::numeric_limits<int>::max();

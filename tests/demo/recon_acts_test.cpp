@@ -2,16 +2,19 @@
 // the period's edges, posted records only (a cancelled payment counts for nothing), refunds on the
 // right side, saved acts with their numbers and status changes, and the document bytes.
 #include "api/demo/demo_pack_state.h"
+#include "demo_raw_key.h"
 #include "api/demo/demo_pdf.h"
 #include "api/models/nettings.h"
 #include "demo_fixture.h"
 #include "l10n/tr.h"
+#include "l10n/coded_text.h"
 #include "lang_guard.h"
 #include "money/format.h"
 #include "pdf_tools.h"
 #include "write_keys.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QFile>
 
 namespace recon_acts_test {
@@ -71,7 +74,7 @@ protected:
         ref.type = type;
         ref.id = id;
         x.counterparty = ref;
-        return frame().ledger.addRecord(FakeData::bank3(), Money::som(som), QStringLiteral("t"), date, op, x);
+        return frame().ledger.addRecord(orv::test::raw(), FakeData::bank3(), Money::som(som), QStringLiteral("t"), date, op, x);
     }
     ReconAct preview(const char *type = "customer", std::optional<QDate> end = std::nullopt)
     {
@@ -94,15 +97,15 @@ TEST_F(DemoReconActs, CustomerActCountsPostedRecordsOnlyAndRefundsOnTheDebitSide
     const MoneyRecord cancelled =
         post(CounterpartyType::Customer, kCustomer, OperationType::CustomerIn, 250000, QDate(2026, 3, 6));
     // Cancelled inside the period: neither the payment nor its reversal record is a line.
-    ASSERT_TRUE(frame().ledger.reverse(cancelled.id, QStringLiteral("Xato"), QDateTime(QDate(2026, 3, 8), QTime(12, 0))));
+    ASSERT_TRUE(frame().ledger.reverse(orv::test::raw(), cancelled.id, QStringLiteral("Xato"), QDateTime(QDate(2026, 3, 8), QTime(12, 0))));
     post(CounterpartyType::Customer, kCustomer, OperationType::CustomerRefund, 100000, QDate(2026, 3, 7));
 
     const ReconAct act = preview();
     EXPECT_EQ(act.opening, Money::som(700000));
     ASSERT_EQ(act.lines.size(), 3u); // payment, refund, order; the cancelled payment and its reversal are out
     EXPECT_EQ(act.lines[0].credit, Money::som(500000));
-    EXPECT_EQ(act.lines[0].description, QStringLiteral("Toʻlov (Bank oʻtkazma)"));
-    EXPECT_EQ(act.lines[1].description, QStringLiteral("Qaytarish"));
+    EXPECT_EQ(uz(act.lines[0].description), QStringLiteral("Toʻlov (Bank oʻtkazma)"));
+    EXPECT_EQ(uz(act.lines[1].description), QStringLiteral("Qaytarish"));
     EXPECT_EQ(act.lines[1].debit, Money::som(100000));
     EXPECT_EQ(act.debit, Money::som(500000));
     EXPECT_EQ(act.credit, Money::som(500000));
@@ -251,6 +254,39 @@ TEST_F(DemoReconActs, ARussianActReadsBackInRussian)
         EXPECT_TRUE(text->contains(line)) << line.toStdString() << "\n in: " << text->toStdString();
     for (const char *uzbek : {"qoldiq", "Davr", "Kontragent", "namuna"})
         EXPECT_FALSE(text->contains(QLatin1String(uzbek))) << uzbek;
+}
+
+// A saved act is read later, by whoever opens it: its lines say what each document was in the
+// reader's language, whichever language it was saved in. The documents and names stay as the books
+// hold them.
+TEST_F(DemoReconActs, ASavedActsLinesReadInTheReadersLanguage)
+{
+    post(CounterpartyType::Customer, kCustomer, OperationType::CustomerIn, 250000, QDate(2026, 3, 5));
+    std::optional<qint64> id;
+    {
+        LangGuard uzbek(AppLang::Uz);
+        id = awaitTask(api.createReconAct(from, kCustomer, testWriteKey(QStringLiteral("uz-1")), to,
+                                          QStringLiteral("customer")))
+                 .id;
+    }
+    ASSERT_TRUE(id);
+    // The Uzbek words of the act's lines: a sale, a payment, its method and the sign note.
+    static const QRegularExpression uzbek(QStringLiteral("Buyurtma|sotuv|To\u02BBlov|o\u02BBtkazma|Naqd|qoldiq"));
+    for (const AppLang lang : {AppLang::Ru, AppLang::En}) {
+        LangGuard guard(lang);
+        const ReconAct act = awaitTask(api.reconAct(*id));
+        ASSERT_GE(act.lines.size(), 2u);
+        for (const ReconLine &line : act.lines) {
+            const QString words = readableText(line.description);
+            EXPECT_FALSE(words.contains(uzbek)) << code(lang).toStdString() << ": " << words.toStdString();
+            EXPECT_FALSE(words.isEmpty()) << line.doc.toStdString();
+        }
+        EXPECT_FALSE(readableText(act.signNote).contains(uzbek)) << act.signNote.toStdString();
+        bool sale = false;
+        for (const ReconLine &line : act.lines)
+            sale = sale || (line.doc == QStringLiteral("T-97002") && readableText(line.description).contains(u"Shkaf"));
+        EXPECT_TRUE(sale) << "the order's line names its item";
+    }
 }
 
 // The act in each language as a file to look at, only when ORV_SNAP_DIR is set.

@@ -1,6 +1,7 @@
 // The demo's cash reports against the ledger they read: daily, monthly and yearly figures equal the
 // sums of the journal, transfers move balances but no flow, and bad periods are refused.
 #include "api/demo/demo_payroll_rules.h"
+#include "demo_raw_key.h"
 #include "api/demo/demo_period_close.h"
 #include "api/json_rules.h"
 #include "api/models/cash_reports.h"
@@ -23,7 +24,7 @@ protected:
     Money sumOf(const std::function<bool(const MoneyRecord &)> &test)
     {
         Money s;
-        for (const MoneyRecord &r : ledger().records())
+        for (const MoneyRecord &r : ledger().records(orv::test::raw()))
             if (test(r))
                 s += r.amount;
         return s;
@@ -31,15 +32,15 @@ protected:
     Money balances()
     {
         Money s;
-        for (const AccountRef &a : ledger().accountRefs())
-            s += ledger().balanceOf(a);
+        for (const AccountRef &a : ledger().accountRefs(orv::test::raw()))
+            s += ledger().balanceOf(orv::test::raw(), a);
         return s;
     }
     void transferToCash(const Money &amount, const QDate &day)
     {
         FakeData &books = frame().ledger;
-        books.addRecord(FakeData::bank3(), amount, QStringLiteral("t"), day, OperationType::TransferOut);
-        books.addRecord(FakeData::cashbox1(), amount, QStringLiteral("t"), day, OperationType::TransferIn);
+        books.addRecord(orv::test::raw(), FakeData::bank3(), amount, QStringLiteral("t"), day, OperationType::TransferOut);
+        books.addRecord(orv::test::raw(), FakeData::cashbox1(), amount, QStringLiteral("t"), day, OperationType::TransferIn);
     }
 };
 
@@ -59,8 +60,8 @@ TEST_F(DemoReports, DailyFiguresAreTheLedgersSums)
         EXPECT_EQ(grouped, r.moneyIn + r.moneyOut);
         ASSERT_EQ(r.accounts.size(), 4u);
         for (const ReportAccount &a : r.accounts) {
-            EXPECT_EQ(a.opening, ledger().accountOpeningAt(a.account, day));
-            EXPECT_EQ(a.closing, ledger().accountOpeningAt(a.account, day.addDays(1)));
+            EXPECT_EQ(a.opening, ledger().accountOpeningAt(orv::test::raw(), a.account, day));
+            EXPECT_EQ(a.closing, ledger().accountOpeningAt(orv::test::raw(), a.account, day.addDays(1)));
         }
         if (r.byOperation.empty()) {
             EXPECT_EQ(r.closing, r.opening);
@@ -79,22 +80,22 @@ TEST_F(DemoReports, DailyIsFinalExactlyWhenTheDayCloseSaysClosed)
         EXPECT_EQ(awaitTask(api.dailyReport(day)).isFinal, closed) << day.toString(Qt::ISODate).toStdString();
         return closed;
     };
-    for (FakeShift &s : frame().ledger.shifts)
+    for (FakeShift &s : frame().ledger.shifts(orv::test::raw()))
         if (!s.closeTime)
             s.closeTime = DemoFrame::midnight(today).addSecs(68400);
     EXPECT_FALSE(agree(yesterday)) << "a past day nobody closed is still open, shifts or not";
     EXPECT_FALSE(agree(today));
 
-    const Json state = demoDayJson(frame(), yesterday);
+    const DayClose state = awaitTask(api.periodDay(yesterday));
     DemoDayClose version;
     version.version = 1;
-    version.cashBook = moneyFromJson(state.at("totals").at("cash_book"));
-    version.bankBook = moneyFromJson(state.at("totals").at("bank_book"));
+    version.cashBook = state.cashBook.value_or(Money());
+    version.bankBook = state.bankBook.value_or(Money());
     frame().closing.dayCloses[Fmt::iso(yesterday)].push_back(version);
     EXPECT_TRUE(agree(yesterday));
     EXPECT_FALSE(agree(today));
 
-    frame().ledger.addRecord(FakeData::cashbox1(), Money::som(1000), QStringLiteral("late"), yesterday,
+    frame().ledger.addRecord(orv::test::raw(), FakeData::cashbox1(), Money::som(1000), QStringLiteral("late"), yesterday,
                              OperationType::OtherIn);
     EXPECT_FALSE(agree(yesterday)) << "changed after the close";
 }
@@ -162,13 +163,13 @@ TEST_F(DemoReports, CategoriesByDirectionAndCashDifferences)
     FakeData &books = frame().ledger;
     PostingExtras surplus;
     surplus.category = Ref{9001, QStringLiteral("x")};
-    books.addRecord(FakeData::cashbox1(), Money::som(500), QStringLiteral("d"), today, OperationType::OtherIn, surplus);
+    books.addRecord(orv::test::raw(), FakeData::cashbox1(), Money::som(500), QStringLiteral("d"), today, OperationType::OtherIn, surplus);
     PostingExtras shortage;
     shortage.category = Ref{9002, QStringLiteral("x")};
-    books.addRecord(FakeData::cashbox1(), Money::som(300), QStringLiteral("d"), today, OperationType::OtherOut, shortage);
+    books.addRecord(orv::test::raw(), FakeData::cashbox1(), Money::som(300), QStringLiteral("d"), today, OperationType::OtherOut, shortage);
     PostingExtras other;
     other.category = Ref{17, QStringLiteral("x")};
-    books.addRecord(FakeData::cashbox1(), Money::som(7), QStringLiteral("d"), today, OperationType::OtherIn, other);
+    books.addRecord(orv::test::raw(), FakeData::cashbox1(), Money::som(7), QStringLiteral("d"), today, OperationType::OtherIn, other);
 
     const MonthlyReport march = awaitTask(api.monthlyReport(2026, 3));
     const auto line = [&march](const QString &name, Direction direction) {
@@ -271,7 +272,7 @@ TEST_F(DemoReports, ExpenseAnalysisSplitsAccrualAndPayment)
     PostingExtras paid;
     paid.category = Ref{4242, QStringLiteral("x")};
     paid.links["expense_id"] = bill.id;
-    books.addRecord(FakeData::bank3(), Money::som(1000), QStringLiteral("p"), QDate(2026, 4, 2),
+    books.addRecord(orv::test::raw(), FakeData::bank3(), Money::som(1000), QStringLiteral("p"), QDate(2026, 4, 2),
                     OperationType::ExpenseOut, paid);
 
     const ExpenseAnalysis both = awaitTask(api.expenseAnalysis(2026, 3, 2026, 4));

@@ -3,6 +3,7 @@
 // FORBIDDEN), so a cashier gets the own cashboxes and nothing of the firm's bank, debts, reports or
 // people, whatever the client asks.
 #include "api/models/accountable_advances.h"
+#include "demo_raw_key.h"
 #include "api/models/approvals.h"
 #include "api/models/bank_import.h"
 #include "api/models/bank_lines.h"
@@ -107,7 +108,7 @@ std::vector<Read> reads()
                 return o.custId;
         return qint64(0);
     };
-    const auto firstBank = [](const FakeData &books) { return books.banks.begin()->second.ref; };
+    const auto firstBank = [](const FakeData &books) { return books.banks(orv::test::raw()).begin()->second.ref; };
     return {
         // The rows every role has: the dashboard, the journal, the cash desk, approvals, handovers.
         {"dashboard", G, G, G, [](FakeOrvApi &api, const FakeData &) { return outcome(api.dashboard(std::nullopt)); }},

@@ -1,6 +1,7 @@
 // The seeded books: facts pinned for a fixed day (the generator and its draws are our own, so they
 // are the same on every platform), the seed's rules on other days, and the balance invariant.
 #include "demo_fixture.h"
+#include "demo_raw_key.h"
 
 namespace seed_test {
 
@@ -17,7 +18,7 @@ FakeData seedOn(const QDate &day)
 std::vector<const MoneyRecord *> recordsOn(const FakeData &ledger, const QDate &day)
 {
     std::vector<const MoneyRecord *> out;
-    for (const MoneyRecord &r : ledger.records())
+    for (const MoneyRecord &r : ledger.records(orv::test::raw()))
         if (r.date.date() == day)
             out.push_back(&r);
     return out;
@@ -30,7 +31,7 @@ TEST(DemoSeed, PinnedFactsOfAFixedDay)
     const FakeData ledger = seedOn(QDate(2026, 3, 18));
     ASSERT_TRUE(booksBalance(ledger));
 
-    const MoneyRecord &first = ledger.records().front();
+    const MoneyRecord &first = ledger.records(orv::test::raw()).front();
     EXPECT_EQ(first.id, 1001);
     EXPECT_EQ(first.number, u"PAY-20260101-001");
     EXPECT_EQ(first.operationType, OperationType::CustomerIn);
@@ -45,11 +46,11 @@ TEST(DemoSeed, PinnedFactsOfAFixedDay)
     ASSERT_EQ(first.allocations.size(), 1u);
     EXPECT_EQ(first.allocations[0].orderId, 7000);
 
-    EXPECT_EQ(ledger.records().size(), 249u);
-    EXPECT_EQ(ledger.balanceOf(FakeData::cashbox1()), Money::som(27005000));
-    EXPECT_EQ(ledger.balanceOf(FakeData::cashbox2()), Money::som(800000));
-    EXPECT_EQ(ledger.balanceOf(FakeData::bank3()), Money::parse(u"77267676.79"));
-    EXPECT_EQ(ledger.balanceOf(FakeData::bank4()), Money::som(64060000));
+    EXPECT_EQ(ledger.records(orv::test::raw()).size(), 249u);
+    EXPECT_EQ(ledger.balanceOf(orv::test::raw(), FakeData::cashbox1()), Money::som(27005000));
+    EXPECT_EQ(ledger.balanceOf(orv::test::raw(), FakeData::cashbox2()), Money::som(800000));
+    EXPECT_EQ(ledger.balanceOf(orv::test::raw(), FakeData::bank3()), Money::parse(u"77267676.79"));
+    EXPECT_EQ(ledger.balanceOf(orv::test::raw(), FakeData::bank4()), Money::som(64060000));
 
     // Payroll: 14 rows a month from id 300; February's paid on 16 March (the 15th was a Sunday),
     // employees 500 and 507 only in part.
@@ -71,21 +72,21 @@ TEST(DemoSeed, PinnedFactsOfAFixedDay)
         }
 
     // Shifts: the twenty days before today without its Sundays, then today's open shift.
-    ASSERT_EQ(ledger.shifts.size(), 18u);
-    EXPECT_EQ(ledger.shifts.front().openTime, QDateTime(QDate(2026, 2, 26), QTime(8, 45)));
-    const FakeShift &short6 = ledger.shifts[12];
+    ASSERT_EQ(ledger.shifts(orv::test::raw()).size(), 18u);
+    EXPECT_EQ(ledger.shifts(orv::test::raw()).front().openTime, QDateTime(QDate(2026, 2, 26), QTime(8, 45)));
+    const FakeShift &short6 = ledger.shifts(orv::test::raw())[12];
     EXPECT_EQ(short6.openTime.date(), QDate(2026, 3, 12));
     EXPECT_EQ(ledger.shiftModel(short6).diff, -Money::som(15000));
     EXPECT_EQ(short6.diffStatus, u"pending");
-    const FakeShift &open = ledger.shifts.back();
+    const FakeShift &open = ledger.shifts(orv::test::raw()).back();
     EXPECT_EQ(open.id, 18);
     EXPECT_FALSE(open.closeTime);
     EXPECT_EQ(open.openingCash, Money::som(8630000));
-    EXPECT_EQ(ledger.shiftModel(open).expectedBalance, ledger.balanceOf(FakeData::cashbox1()));
+    EXPECT_EQ(ledger.shiftModel(open).expectedBalance, ledger.balanceOf(orv::test::raw(), FakeData::cashbox1()));
 
     // The two reversals: the third and eleventh customer payments from the end, twelve days back.
     std::vector<qint64> reversed;
-    for (const MoneyRecord &r : ledger.records())
+    for (const MoneyRecord &r : ledger.records(orv::test::raw()))
         if (r.status == MoneyStatus::Reversed)
             reversed.push_back(r.id);
     EXPECT_EQ(reversed, (std::vector<qint64>{1159, 1176}));
@@ -95,11 +96,11 @@ TEST(DemoSeed, SameDaySameBooks)
 {
     const FakeData a = seedOn(QDate(2026, 7, 9));
     const FakeData b = seedOn(QDate(2026, 7, 9));
-    ASSERT_EQ(a.records().size(), b.records().size());
-    for (std::size_t i = 0; i < a.records().size(); ++i) {
-        EXPECT_EQ(a.records()[i].number, b.records()[i].number);
-        EXPECT_EQ(a.records()[i].amount, b.records()[i].amount);
-        EXPECT_EQ(a.records()[i].paidAt, b.records()[i].paidAt);
+    ASSERT_EQ(a.records(raw()).size(), b.records(raw()).size());
+    for (std::size_t i = 0; i < a.records(raw()).size(); ++i) {
+        EXPECT_EQ(a.records(raw())[i].number, b.records(raw())[i].number);
+        EXPECT_EQ(a.records(raw())[i].amount, b.records(raw())[i].amount);
+        EXPECT_EQ(a.records(raw())[i].paidAt, b.records(raw())[i].paidAt);
     }
 }
 
@@ -114,9 +115,9 @@ TEST(DemoSeed, BooksBalanceOnEveryKindOfDay)
         for (const FakeOrder &o : ledger.orders)
             EXPECT_FALSE(o.paid.isNegative()) << o.number.toStdString();
         // The seed keeps the money form's rule: no account ends any day below zero.
-        for (const AccountRef &account : ledger.accountRefs())
+        for (const AccountRef &account : ledger.accountRefs(orv::test::raw()))
             for (QDate d(day.year(), 1, 1); d <= day; d = d.addDays(1))
-                EXPECT_FALSE(ledger.accountOpeningAt(account, d.addDays(1)).isNegative())
+                EXPECT_FALSE(ledger.accountOpeningAt(orv::test::raw(), account, d.addDays(1)).isNegative())
                     << account.key().toStdString() << " at the end of "
                     << d.toString(Qt::ISODate).toStdString() << " (seeded on "
                     << day.toString(Qt::ISODate).toStdString() << ')';
@@ -143,14 +144,14 @@ TEST(DemoSeed, SundaysHaveNoDailyFlows)
 {
     const QDate today(2026, 3, 15); // a Sunday
     const FakeData ledger = seedOn(today);
-    for (const MoneyRecord &r : ledger.records()) {
+    for (const MoneyRecord &r : ledger.records(orv::test::raw())) {
         if (r.date.date().dayOfWeek() != Qt::Sunday || r.date.date() == today)
             continue;
         const bool billPayment = r.operationType == OperationType::ExpenseOut && r.link("expense_id");
         EXPECT_TRUE(billPayment || r.status == MoneyStatus::Reversal) << r.number.toStdString();
     }
     EXPECT_FALSE(recordsOn(ledger, today).empty()) << "today's activity";
-    EXPECT_FALSE(ledger.shifts.back().closeTime) << "today's shift is open";
+    EXPECT_FALSE(ledger.shifts(orv::test::raw()).back().closeTime) << "today's shift is open";
 }
 
 TEST(DemoSeed, SundayPaydaysMoveToMonday)
@@ -158,7 +159,7 @@ TEST(DemoSeed, SundayPaydaysMoveToMonday)
     const FakeData ledger = seedOn(QDate(2026, 3, 18));
     // 15 March 2026 is a Sunday: February's salaries go out on the 16th, two of them in part.
     int partial = 0;
-    for (const MoneyRecord &r : ledger.records()) {
+    for (const MoneyRecord &r : ledger.records(orv::test::raw())) {
         if (r.operationType != OperationType::SalaryOut)
             continue;
         if (r.date.date().month() == 3) {
@@ -175,7 +176,7 @@ TEST(DemoSeed, SundayPaydaysMoveToMonday)
 TEST(DemoSeed, NoShiftDifferenceWhenItsDayIsASunday)
 {
     const FakeData ledger = seedOn(QDate(2026, 3, 21)); // six days back is Sunday 15 March
-    for (const FakeShift &s : ledger.shifts)
+    for (const FakeShift &s : ledger.shifts(orv::test::raw()))
         EXPECT_FALSE(s.diffStatus) << s.id;
 }
 
@@ -202,10 +203,10 @@ TEST(DemoSeed, CatalogRules)
 TEST(DemoSeed, CashCollectionsLeaveFiveMillionAndCancelOut)
 {
     const FakeData ledger = seedOn(QDate(2026, 12, 31));
-    Money cash = ledger.openingOf(FakeData::cashbox1());
+    Money cash = ledger.openingOf(orv::test::raw(), FakeData::cashbox1());
     std::map<std::string, Money> groups;
     int collections = 0;
-    for (const MoneyRecord &r : ledger.records()) {
+    for (const MoneyRecord &r : ledger.records(orv::test::raw())) {
         if (r.account == FakeData::cashbox1())
             cash += r.signedAmount();
         const auto group = r.links.find("transfer_group_id");

@@ -31,7 +31,7 @@ protected:
     }
     MoneyRecord post(Direction direction, qint64 som)
     {
-        return frame().ledger.addRecord(AccountRef{AccountType::Cashbox, kBox, QString()}, Money::som(som),
+        return frame().ledger.addRecord(orv::test::raw(), AccountRef{AccountType::Cashbox, kBox, QString()}, Money::som(som),
                                         QStringLiteral("t"), clock.now().date(),
                                         direction == Direction::Inflow ? OperationType::OtherIn
                                                                        : OperationType::OtherOut);
@@ -42,14 +42,14 @@ TEST_F(DemoShifts, ACountedOpeningHoldsWhatIsPostedAndACountedClosingKeepsItsDif
 {
     ASSERT_TRUE(box());
     ASSERT_FALSE(box()->openShift);
-    const Money balance = ledger().balanceOf(AccountRef{AccountType::Cashbox, kBox, QString()});
-    const std::size_t shiftsBefore = ledger().shifts.size();
+    const Money balance = ledger().balanceOf(orv::test::raw(), AccountRef{AccountType::Cashbox, kBox, QString()});
+    const std::size_t shiftsBefore = ledger().shifts(orv::test::raw()).size();
 
     // A count other than the cash in the box opens nothing.
     const ApiError wrong =
         refusal(api.openShift(kBox, balance + Money::som(1000), testWriteKey(QStringLiteral("o-1"))));
     EXPECT_EQ(wrong.code, u"OPENING_COUNT_MISMATCH");
-    EXPECT_EQ(ledger().shifts.size(), shiftsBefore);
+    EXPECT_EQ(ledger().shifts(orv::test::raw()).size(), shiftsBefore);
 
     const Shift opened = awaitTask(api.openShift(kBox, balance, testWriteKey(QStringLiteral("o-1"))));
     EXPECT_TRUE(opened.isOpen);
@@ -103,7 +103,7 @@ TEST_F(DemoShifts, ACountedOpeningHoldsWhatIsPostedAndACountedClosingKeepsItsDif
     EXPECT_EQ(list.rows[0].id, opened.id);
 
     // The next opening counts the cash in the box: the books' balance less the 5 000 found missing.
-    const Money inBox = ledger().balanceOf(AccountRef{AccountType::Cashbox, kBox, QString()}) - Money::som(5000);
+    const Money inBox = ledger().balanceOf(orv::test::raw(), AccountRef{AccountType::Cashbox, kBox, QString()}) - Money::som(5000);
     EXPECT_EQ(refusal(api.openShift(kBox, inBox + Money::som(5000), testWriteKey(QStringLiteral("o-4")))).code,
               u"OPENING_COUNT_MISMATCH");
     const Shift next = awaitTask(api.openShift(kBox, inBox, testWriteKey(QStringLiteral("o-5"))));
@@ -112,7 +112,7 @@ TEST_F(DemoShifts, ACountedOpeningHoldsWhatIsPostedAndACountedClosingKeepsItsDif
 
 TEST_F(DemoShifts, AClosingThatMatchesNeedsNoReason)
 {
-    const Money balance = ledger().balanceOf(AccountRef{AccountType::Cashbox, kBox, QString()});
+    const Money balance = ledger().balanceOf(orv::test::raw(), AccountRef{AccountType::Cashbox, kBox, QString()});
     const Shift opened = awaitTask(api.openShift(kBox, balance, testWriteKey(QStringLiteral("o-1"))));
     const Shift closed =
         awaitTask(api.closeShift(opened.id, balance, std::nullopt, testWriteKey(QStringLiteral("c-1"))));

@@ -108,7 +108,7 @@ TEST_F(WholeEffect, AnAcceptedHandoverIsTheCustomersPaymentOnEveryScreen)
 {
     awaitTask(api.cashHandovers(ListQuery(1, 25))); // seeds the three pending handovers
     // A copy: each acceptance replaces its handover in the table.
-    const std::vector<CashHandover> handovers = frame().pack.handovers;
+    const std::vector<CashHandover> handovers = frame().pack.handovers.raw(orv::test::raw());
     for (const CashHandover &h : handovers) {
         if (!h.pending())
             continue;
@@ -135,7 +135,7 @@ TEST_F(WholeEffect, AnAcceptedHandoverIsTheCustomersPaymentOnEveryScreen)
 
         awaitTask(api.acceptHandover(h.id, 1, h.amount, testWriteKey(newKey())));
 
-        const MoneyRecord &r = ledger().records().back();
+        const MoneyRecord &r = ledger().records(orv::test::raw()).back();
         std::vector<std::pair<qint64, Money>> allocated;
         for (const Allocation &a : r.allocations)
             allocated.emplace_back(a.orderId, a.amount);
@@ -152,12 +152,12 @@ TEST_F(WholeEffect, AnAcceptedHandoverIsTheCustomersPaymentOnEveryScreen)
 
         // The payment is the handover's own: a storno would leave the handover saying the debt went
         // down. It is refused and changes nothing.
-        const std::size_t journal = ledger().records().size();
+        const std::size_t journal = ledger().records(orv::test::raw()).size();
         EXPECT_EQ(as(FakeData::kAccountantId,
                      [&] { return refusal(api.storno(r.id, testWriteKey(newKey()), QStringLiteral("Xato kiritilgan"))); })
                       .code,
                   u"HANDOVER_ENTRY");
-        EXPECT_EQ(ledger().records().size(), journal);
+        EXPECT_EQ(ledger().records(orv::test::raw()).size(), journal);
     }
 }
 
@@ -326,7 +326,7 @@ protected:
 TEST_F(ExpenseBooks, MoneyOutOfExpenseTypeIsAnExpenseOfTheRegister)
 {
     // Every money out of expense type the books hold names its expense, the seed's included.
-    for (const MoneyRecord &r : ledger().records())
+    for (const MoneyRecord &r : ledger().records(orv::test::raw()))
         if (r.operationType == OperationType::ExpenseOut && r.status == MoneyStatus::Posted) {
             EXPECT_TRUE(r.link("expense_id")) << r.number.toStdString();
         }
@@ -434,15 +434,15 @@ TEST_F(ExpenseBooks, AnAccountableAdvanceIsAnAdvanceNotAnExpense)
     d.purpose = QStringLiteral("Material olib kelish");
     d.dueDate = DemoFrame::midnight(today.addDays(5));
     d.account = FakeData::cashbox1();
-    const Money cashBefore = ledger().balanceOf(FakeData::cashbox1());
+    const Money cashBefore = ledger().balanceOf(orv::test::raw(), FakeData::cashbox1());
     const AccountableAdvance a = awaitTask(api.giveAccountable(d, testWriteKey(newKey())));
-    EXPECT_EQ(ledger().balanceOf(FakeData::cashbox1()), cashBefore - Money::som(800000)) << "the cash leaves";
-    EXPECT_EQ(ledger().records().back().operationType, OperationType::AdvanceOut);
+    EXPECT_EQ(ledger().balanceOf(orv::test::raw(), FakeData::cashbox1()), cashBefore - Money::som(800000)) << "the cash leaves";
+    EXPECT_EQ(ledger().records(orv::test::raw()).back().operationType, OperationType::AdvanceOut);
     awaitTask(api.returnAccountable(a.id, FakeData::cashbox1(), Money::som(100000), testWriteKey(newKey())));
-    const MoneyRecord returned = ledger().records().back();
+    const MoneyRecord returned = ledger().records(orv::test::raw()).back();
     EXPECT_EQ(returned.operationType, OperationType::AdvanceReturnIn);
     // Its moves are the advance's: a storno of one would leave the advance's balance counting it.
-    for (const MoneyRecord &move : {ledger().records()[ledger().records().size() - 2], returned}) {
+    for (const MoneyRecord &move : {ledger().records(orv::test::raw())[ledger().records(orv::test::raw()).size() - 2], returned}) {
         EXPECT_EQ(as(FakeData::kAccountantId,
                      [&] {
                          return refusal(api.storno(move.id, testWriteKey(newKey()), QStringLiteral("Xato kiritilgan")));

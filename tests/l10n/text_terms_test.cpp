@@ -189,7 +189,8 @@ bool isValidationKey(const QString &key)
         QStringLiteral("b.set.cat.required"),     QStringLiteral("b.set.cat.commentRequired"),
         QStringLiteral("meet.room.camRequired"),  QStringLiteral("meet.dev.camRequired"),
         QStringLiteral("imp.v.balance.mismatch"), QStringLiteral("imp.format"),
-        QStringLiteral("ref.n.tpl.len"),          QStringLiteral("line.part.same")};
+        QStringLiteral("ref.n.tpl.len"),          QStringLiteral("line.part.same"),
+        QStringLiteral("f2g.audit.key.format")};
     const QStringList segments = key.split(u'.');
     if (segments.mid(0, segments.size() - 1).contains(QStringLiteral("err")) ||
         segments.last() == QStringLiteral("err"))

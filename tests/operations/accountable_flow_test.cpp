@@ -3,6 +3,7 @@
 // derives it. Bad input stays in the forms and changes no book.
 #include "write_keys.h"
 #include "ops_demo_fixture.h"
+#include "demo_raw_key.h"
 
 #include "api/api_error.h"
 #include "l10n/tr.h"
@@ -39,7 +40,7 @@ protected:
         settle();
     }
 
-    Money balanceOf(const std::optional<AccountRef> &account) { return ledger().balanceOf(*account); }
+    Money balanceOf(const std::optional<AccountRef> &account) { return ledger().balanceOf(orv::test::raw(), *account); }
 
     // Gives an advance through the register's form; the new advance as the server keeps it.
     const DemoAccountable *give(qint64 employeeId, const QString &amount, const QString &purpose)
@@ -138,7 +139,7 @@ TEST_F(AccountableFlow, GivenReportedBeyondItsAmountAndReimbursed)
     EXPECT_EQ(given->dueDate, QDateTime(QDate(2026, 3, 25), QTime(0, 0))) << "a week from today";
     EXPECT_EQ(toastText(), orv::tr("f2g.acc.given", {{"name", ledger().employee(505)->name},
                                                      {"sum", Fmt::som(Money::som(1000000))}}));
-    const Money boxAfterGive = ledger().balanceOf(account);
+    const Money boxAfterGive = ledger().balanceOf(orv::test::raw(), account);
 
     AccountableDetailScreen *detail = openRow(id);
     ASSERT_NE(detail, nullptr);
@@ -173,7 +174,7 @@ TEST_F(AccountableFlow, GivenReportedBeyondItsAmountAndReimbursed)
     EXPECT_EQ(actions(detail), QStringList{"acc-reimburse"});
     EXPECT_EQ(formula(detail), expectedFormula(1000000, 1200000, 0, -200000));
     EXPECT_EQ(detail->findChild<StatusPill *>(QStringLiteral("acc-state"))->label(), orv::tr("f2g.acc.owesEmployee"));
-    EXPECT_EQ(ledger().balanceOf(account), boxAfterGive) << "a report moves no money";
+    EXPECT_EQ(ledger().balanceOf(orv::test::raw(), account), boxAfterGive) << "a report moves no money";
 
     // The reimbursement is prefilled with what is owed and refuses more.
     click(detail, QStringLiteral("acc-reimburse"));
@@ -186,7 +187,7 @@ TEST_F(AccountableFlow, GivenReportedBeyondItsAmountAndReimbursed)
     click(f, QStringLiteral("acc-reimburse-submit"));
     const QString exceeds = orv::tr("f2g.acc.returnExceeds", {{"max", Fmt::som(Money::som(200000))}});
     EXPECT_EQ(fieldError(f, QStringLiteral("acc-money-amount")), exceeds);
-    EXPECT_EQ(ledger().balanceOf(account), boxAfterGive);
+    EXPECT_EQ(ledger().balanceOf(orv::test::raw(), account), boxAfterGive);
     type(f, QStringLiteral("acc-money-amount"), QStringLiteral("200 000"));
     click(f, QStringLiteral("acc-reimburse-submit"));
     ASSERT_TRUE(waitUntil([] { return visibleDialog<PackForm>() == nullptr; })) << f->errorText().toStdString();
@@ -195,7 +196,7 @@ TEST_F(AccountableFlow, GivenReportedBeyondItsAmountAndReimbursed)
     EXPECT_EQ(detail->findChild<StatTile *>(QStringLiteral("acc-balance"))->tone(), Tone::Success);
     EXPECT_TRUE(actions(detail).isEmpty()) << "a balance of zero offers nothing";
     EXPECT_EQ(detail->findChild<StatusPill *>(QStringLiteral("acc-state"))->label(), orv::tr("f2g.acc.closed"));
-    EXPECT_EQ(boxAfterGive - ledger().balanceOf(account), Money::som(200000));
+    EXPECT_EQ(boxAfterGive - ledger().balanceOf(orv::test::raw(), account), Money::som(200000));
     EXPECT_NE(detail->findChild<QWidget *>(QStringLiteral("acc-moves")), nullptr);
 }
 
@@ -205,7 +206,7 @@ TEST_F(AccountableFlow, GivenAndReturnedWhole)
     ASSERT_NE(given, nullptr);
     const AccountRef account = given->account;
     const qint64 id = given->id;
-    const Money boxAfterGive = ledger().balanceOf(account);
+    const Money boxAfterGive = ledger().balanceOf(orv::test::raw(), account);
 
     AccountableDetailScreen *detail = openRow(id);
     ASSERT_NE(detail, nullptr);
@@ -222,7 +223,7 @@ TEST_F(AccountableFlow, GivenAndReturnedWhole)
     EXPECT_TRUE(showsBalance(detail, orv::tr("f2g.acc.debt"), Money()));
     EXPECT_EQ(formula(detail), expectedFormula(500000, 0, 500000, 0));
     EXPECT_TRUE(actions(detail).isEmpty());
-    EXPECT_EQ(ledger().balanceOf(account) - boxAfterGive, Money::som(500000)) << "back into the account it left";
+    EXPECT_EQ(ledger().balanceOf(orv::test::raw(), account) - boxAfterGive, Money::som(500000)) << "back into the account it left";
     const DemoAccountable *kept = frame().pack.advance(id);
     ASSERT_NE(kept, nullptr);
     EXPECT_EQ(kept->returned, Money::som(500000));
@@ -274,7 +275,7 @@ TEST_F(AccountableFlow, AVoidedReceiptRaisesTheDebt)
 TEST_F(AccountableFlow, BadInputStaysInTheGiveForm)
 {
     const std::size_t advances = frame().pack.advances.size();
-    const std::size_t records = ledger().records().size();
+    const std::size_t records = ledger().records(orv::test::raw()).size();
     click(screen, QStringLiteral("acc-give"));
     PackForm *f = form();
     ASSERT_NE(f, nullptr);
@@ -310,7 +311,7 @@ TEST_F(AccountableFlow, BadInputStaysInTheGiveForm)
         EXPECT_FALSE(testKeyOf(f->keyedWrite())) << "nothing was sent";
     }
     EXPECT_EQ(frame().pack.advances.size(), advances);
-    EXPECT_EQ(ledger().records().size(), records);
+    EXPECT_EQ(ledger().records(orv::test::raw()).size(), records);
     EXPECT_TRUE(frame().pack.events.empty());
 }
 

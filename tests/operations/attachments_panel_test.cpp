@@ -1,4 +1,5 @@
 #include "screens/period_demo_fixture.h"
+#include "demo_raw_key.h"
 
 #include "api/models/attachments.h"
 #include "fake_platform.h"
@@ -194,7 +195,7 @@ protected:
 
     qint64 someMoneyRecord()
     {
-        return frame().ledger.records().front().id;
+        return frame().ledger.records(orv::test::raw()).front().id;
     }
 
     AttachmentsPanel *showPanel(AttachmentOwner owner, bool readOnly = false)
@@ -470,7 +471,7 @@ TEST_F(AttachmentsOnTheDemo, ViewCopiesArePrivateUniqueAndCleanedUp)
 TEST_F(AttachmentsOnTheDemo, EntryPointsFollowTheAttachmentsGate)
 {
     Expense expense;
-    expense.id = frame().ledger.records().front().id;
+    expense.id = frame().ledger.records(orv::test::raw()).front().id;
     expense.amount = Money::som(120000);
     expense.category.name = QStringLiteral("Ijara");
     EXPECT_EQ(ExpenseAttachmentsScreen::subtitleOf(expense), Fmt::som(expense.amount))

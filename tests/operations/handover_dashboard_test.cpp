@@ -2,6 +2,7 @@
 // the tile still leads to the page; the cashier records the cash taken from a customer, the tile
 // counts it, and the accountant accepts it from the same tile, after which nothing is pending again.
 #include "signed_in_demo.h"
+#include "demo_raw_key.h"
 
 #include "api/demo/demo_pack_state.h"
 #include "api/models/cash_handovers.h"
@@ -128,7 +129,7 @@ TEST_F(HandoversFromDashboard, CashierRecordsAndAccountantAcceptsThroughTheTile)
     // Nothing pending: the seeded handovers are decided.
     DemoFrame &d = api.frame();
     demoPackSeed(d);
-    for (CashHandover &h : d.pack.handovers)
+    for (CashHandover &h : d.pack.handovers.raw(orv::test::raw()))
         if (h.pending())
             h.status = QStringLiteral("rejected");
 
@@ -147,7 +148,7 @@ TEST_F(HandoversFromDashboard, CashierRecordsAndAccountantAcceptsThroughTheTile)
     click(form, QStringLiteral("ho-record-submit"));
     ASSERT_TRUE(waitUntil([] { return visibleDialog<PackForm>() == nullptr; }))
         << form->errorText().toStdString();
-    const CashHandover recorded = d.pack.handovers.back();
+    const CashHandover recorded = d.pack.handovers.raw(orv::test::raw()).back();
     ASSERT_TRUE(recorded.pending());
     EXPECT_EQ(recorded.amount, Money::som(300000));
     ASSERT_TRUE(recorded.holder);
@@ -168,7 +169,10 @@ TEST_F(HandoversFromDashboard, CashierRecordsAndAccountantAcceptsThroughTheTile)
     click(form, QStringLiteral("ho-accept-submit"));
     ASSERT_TRUE(waitUntil([] { return visibleDialog<PackForm>() == nullptr; }))
         << form->errorText().toStdString();
-    const CashHandover *accepted = d.pack.handover(recorded.id);
+    const CashHandover *accepted = nullptr;
+    for (const CashHandover &h : d.pack.handovers.raw(orv::test::raw()))
+        if (h.id == recorded.id)
+            accepted = &h;
     ASSERT_NE(accepted, nullptr);
     EXPECT_EQ(accepted->status, u"accepted");
 

@@ -3,6 +3,7 @@
 // rejected; a count that differs never reaches the server; bad input stays in the form.
 #include "write_keys.h"
 #include "ops_demo_fixture.h"
+#include "demo_raw_key.h"
 
 #include "api/api_error.h"
 #include "api/models/debts.h"
@@ -40,8 +41,8 @@ protected:
     std::map<qint64, Money> cashboxBalances()
     {
         std::map<qint64, Money> out;
-        for (const AccountRef &box : ledger().cashboxRefs)
-            out[box.id] = ledger().balanceOf(box);
+        for (const AccountRef &box : ledger().cashboxRefs(orv::test::raw()))
+            out[box.id] = ledger().balanceOf(orv::test::raw(), box);
         return out;
     }
 
@@ -49,7 +50,7 @@ protected:
 
     const CashHandover *handover(const QString &number)
     {
-        for (const CashHandover &h : frame().pack.handovers)
+        for (const CashHandover &h : frame().pack.handovers.raw(orv::test::raw()))
             if (h.number == number)
                 return &h;
         return nullptr;
@@ -91,7 +92,7 @@ TEST_F(HandoverFlow, RecordedThenAcceptedByAnotherUserMovesTheCashboxAndTheDebt)
     CashHandoversScreen *screen = open();
     EXPECT_EQ(rowNumbers(screen), (QStringList{"NT-00103", "NT-00102", "NT-00101"})) << "pending ones only";
     EXPECT_EQ(screen->policyBanner()->text(), orv::tr("f2g.ho.policy.on_accept"));
-    const std::size_t records = ledger().records().size();
+    const std::size_t records = ledger().records(orv::test::raw()).size();
     const std::map<qint64, Money> boxesBefore = cashboxBalances();
     const Money debtBefore = customerDebt(100);
 
@@ -103,14 +104,14 @@ TEST_F(HandoverFlow, RecordedThenAcceptedByAnotherUserMovesTheCashboxAndTheDebt)
     ASSERT_TRUE(waitUntil([] { return visibleDialog<PackForm>() == nullptr; })) << f->errorText().toStdString();
     EXPECT_EQ(toastText(), orv::tr("f2g.ho.recorded", {{"sum", Fmt::som(Money::som(300000))}}));
 
-    const CashHandover recorded = frame().pack.handovers.back();
+    const CashHandover recorded = frame().pack.handovers.raw(orv::test::raw()).back();
     EXPECT_EQ(recorded.amount, Money::som(300000));
     EXPECT_EQ(recorded.customer->id, 100);
     ASSERT_TRUE(recorded.order);
     EXPECT_EQ(recorded.order->id, orderId);
     EXPECT_EQ(recorded.comment, u"Ofisda oldi");
     EXPECT_EQ(recorded.receivedAt, QDateTime(QDate(2026, 3, 18), QTime(10, 30)));
-    EXPECT_EQ(ledger().records().size(), records) << "recording books nothing";
+    EXPECT_EQ(ledger().records(orv::test::raw()).size(), records) << "recording books nothing";
     EXPECT_EQ(customerDebt(100), debtBefore) << "under the on_accept policy the debt waits for the cashier";
 
     // The list shows it; its holder may not accept it himself.
@@ -149,7 +150,7 @@ TEST_F(HandoverFlow, ARejectedHandoverBooksNothing)
     signIn(QStringLiteral("direktor"));
     CashHandoversScreen *screen = open();
     const std::map<qint64, Money> boxes = cashboxBalances();
-    const std::size_t records = ledger().records().size();
+    const std::size_t records = ledger().records(orv::test::raw()).size();
     const CashHandover *target = handover(QStringLiteral("NT-00102"));
     ASSERT_NE(target, nullptr);
     const QString id = QString::number(target->id);
@@ -160,7 +161,7 @@ TEST_F(HandoverFlow, ARejectedHandoverBooksNothing)
     EXPECT_EQ(handover(QStringLiteral("NT-00102"))->rejectReason, u"Pul kassaga kelmadi");
     EXPECT_TRUE(waitUntil([] { return toastText() == orv::tr("f2g.ho.rejectedToast"); }));
     EXPECT_EQ(cashboxBalances(), boxes);
-    EXPECT_EQ(ledger().records().size(), records);
+    EXPECT_EQ(ledger().records(orv::test::raw()).size(), records);
     ASSERT_TRUE(waitUntil([screen] { return !rowNumbers(screen).contains(QStringLiteral("NT-00102")); }));
 
     // The list's own status filter brings it back as rejected.
@@ -229,7 +230,7 @@ TEST_F(HandoverFlow, BadInputStaysInTheRecordForm)
 {
     signIn(QStringLiteral("zevardor"));
     CashHandoversScreen *screen = open();
-    const std::size_t handovers = frame().pack.handovers.size();
+    const std::size_t handovers = frame().pack.handovers.raw(orv::test::raw()).size();
     const std::map<qint64, Money> boxes = cashboxBalances();
     click(screen, QStringLiteral("ho-record"));
     PackForm *f = form();
@@ -264,14 +265,14 @@ TEST_F(HandoverFlow, BadInputStaysInTheRecordForm)
         EXPECT_TRUE(f->isVisible());
     }
     EXPECT_EQ(api.creates, 0) << "nothing reached the server";
-    EXPECT_EQ(frame().pack.handovers.size(), handovers);
+    EXPECT_EQ(frame().pack.handovers.raw(orv::test::raw()).size(), handovers);
     EXPECT_EQ(cashboxBalances(), boxes);
 
     // Once corrected, the same form records it.
     type(f, QStringLiteral("ho-comment"), QStringLiteral("Ofisda"));
     click(f, QStringLiteral("ho-record-submit"));
     ASSERT_TRUE(waitUntil([] { return visibleDialog<PackForm>() == nullptr; })) << f->errorText().toStdString();
-    EXPECT_EQ(frame().pack.handovers.size(), handovers + 1);
+    EXPECT_EQ(frame().pack.handovers.raw(orv::test::raw()).size(), handovers + 1);
 }
 
 // A cashier may accept every pending handover he did not record; the summary groups the page's
@@ -376,7 +377,7 @@ TEST_F(HandoverFlow, ALateOrderLookupDoesNotAnswerForAnotherCustomer)
     type(f, QStringLiteral("ho-amount"), QStringLiteral("1000"));
     click(f, QStringLiteral("ho-record-submit"));
     ASSERT_TRUE(waitUntil([] { return visibleDialog<PackForm>() == nullptr; })) << f->errorText().toStdString();
-    const CashHandover &recorded = frame().pack.handovers.back();
+    const CashHandover &recorded = frame().pack.handovers.raw(orv::test::raw()).back();
     EXPECT_EQ(recorded.customer->id, other);
     ASSERT_TRUE(recorded.order);
     EXPECT_EQ(recorded.order->id, otherChoices.front().first);

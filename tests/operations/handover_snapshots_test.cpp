@@ -2,6 +2,7 @@
 // ORV_SNAP_DIR, in Uzbek, Russian and English at 1366 × 800, for a person to look at. Without the
 // variable the test does nothing.
 #include "ops_demo_fixture.h"
+#include "demo_raw_key.h"
 
 #include "screens/customers/customer_detail.h"
 #include "screens/operations/handover_screen.h"
@@ -75,7 +76,7 @@ TEST_F(HandoverSnapshots, CashHandovers)
         showRoot(screen);
         ASSERT_TRUE(waitUntil([screen] { return screen->list()->hasPage() && !screen->list()->isLoading(); }));
         save(&window, QStringLiteral("handovers-director") + suffix);
-        const CashHandover &first = frame().pack.handovers.front();
+        const CashHandover &first = frame().pack.handovers.raw(orv::test::raw()).front();
         click(screen, QStringLiteral("ho-accept-") + QString::number(first.id));
         f = form();
         ASSERT_NE(f, nullptr);
@@ -99,7 +100,7 @@ TEST_F(HandoverSnapshots, AcceptanceLowersTheCustomersDebt)
         showRoot(screen);
         ASSERT_TRUE(waitUntil([screen] { return screen->list()->hasPage() && !screen->list()->isLoading(); }));
         const CashHandover *target = nullptr;
-        for (const CashHandover &h : frame().pack.handovers)
+        for (const CashHandover &h : frame().pack.handovers.raw(orv::test::raw()))
             if (h.pending())
                 target = &h;
         ASSERT_NE(target, nullptr);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/demo/demo_frame.h"
+#include "demo_raw_key.h"
 #include "api/demo/demo_pack_state.h"
 #include "api/demo/fake_orv_api.h"
 #include "api/models/cash_handovers.h"
@@ -72,7 +73,7 @@ public:
             DemoFrame::checkTextLength(draft.comment, QStringLiteral("comment"));
             CashHandover h;
             h.id = d.pack.nextId();
-            h.number = QStringLiteral("NT-%1").arg(qint64(d.pack.handovers.size()) + 101, 5, 10, QLatin1Char('0'));
+            h.number = QStringLiteral("NT-%1").arg(qint64(d.pack.handovers.raw(orv::test::raw()).size()) + 101, 5, 10, QLatin1Char('0'));
             h.holder = Ref{d.me().id, d.me().name};
             h.customer = Ref{customer->id, customer->name};
             if (draft.orderId)
@@ -83,7 +84,7 @@ public:
             h.receivedAt = draft.receivedAt;
             h.comment = draft.comment;
             h.debtPolicy = QStringLiteral("on_accept");
-            d.pack.handovers.push_back(h);
+            d.pack.handovers.raw(orv::test::raw()).push_back(h);
             d.pack.event(QStringLiteral("handover.create"));
             return h;
         });

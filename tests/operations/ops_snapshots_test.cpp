@@ -2,6 +2,7 @@
 // the folder named by ORV_SNAP_DIR for a person to look at, and the checks that hold in every
 // language: the figures are loaded and none of their lines is cut.
 #include "screens/period_demo_fixture.h"
+#include "demo_raw_key.h"
 
 #include "api/models/expenses.h"
 #include "l10n/l10n.h"
@@ -204,7 +205,7 @@ TEST_P(OpsSnapshots, AttachmentsOfAnExpenseAndTheUploadForm)
 
 TEST_P(OpsSnapshots, MoneyEntryWithItsAttachments)
 {
-    const qint64 id = frame().ledger.records().back().id;
+    const qint64 id = frame().ledger.records(orv::test::raw()).back().id;
     auto *detail = new MoneyDetailScreen(services, id);
     showRoot(detail);
     ASSERT_TRUE(waitUntil([detail] { return detail->record() != nullptr; }));

@@ -1,6 +1,7 @@
 // The approvals screens on the demo server as the accountant: the inbox, the four-eyes rule on an own
 // request, an approve confirmed by PIN, and a conflict that reloads the request.
 #include "api/models/approvals.h"
+#include "demo_raw_key.h"
 #include "api/orv_api.h"
 #include "l10n/tr.h"
 #include "payroll_demo_fixture.h"
@@ -114,7 +115,7 @@ TEST_F(ApprovalsOnTheDemo, AnApproveConfirmedByPinRunsTheCommandAndAConflictRelo
     ASSERT_GT(id, 0);
     ApprovalDetailScreen *page = openDetail(id);
     ASSERT_TRUE(page->view()->data()->canDecide);
-    const std::size_t records = ledger().records().size();
+    const std::size_t records = ledger().records(orv::test::raw()).size();
     page->approve();
     confirmPin();
     ASSERT_TRUE(waitUntil([&] {
@@ -122,7 +123,7 @@ TEST_F(ApprovalsOnTheDemo, AnApproveConfirmedByPinRunsTheCommandAndAConflictRelo
     })) << page->actionError().toStdString();
     EXPECT_TRUE(page->actionError().isEmpty());
     EXPECT_EQ(page->view()->data()->status, ApprovalStatus::Approved);
-    EXPECT_GE(ledger().records().size(), records);
+    EXPECT_GE(ledger().records(orv::test::raw()).size(), records);
     settle();
     EXPECT_NE(page->findChild<QWidget *>(QStringLiteral("appr-decision")), nullptr);
     EXPECT_TRUE(page->changed());

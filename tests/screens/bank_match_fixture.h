@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bank_import_fixture.h"
+#include "demo_raw_key.h"
 
 #include "api/demo/demo_ledger.h"
 #include "api/models/bank_lines.h"
@@ -41,7 +42,7 @@ protected:
 
     MoneyRecord addRecord(qint64 som, OperationType type = OperationType::OtherIn)
     {
-        return api.frame().ledger.addRecord(FakeData::bank3(), Money::som(som), QStringLiteral("flow"),
+        return api.frame().ledger.addRecord(orv::test::raw(), FakeData::bank3(), Money::som(som), QStringLiteral("flow"),
                                             QDate(2026, 3, 10), type);
     }
 

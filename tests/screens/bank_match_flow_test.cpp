@@ -3,6 +3,7 @@
 // a reason; a line settled through a transit account, and writes the server holds for approval. The
 // page's result says whether anything changed.
 #include "bank_match_fixture.h"
+#include "demo_raw_key.h"
 
 #include "api/demo/demo_ledger.h"
 #include "api/models/bank_lines.h"
@@ -262,7 +263,7 @@ TEST_P(HeldWrite, ShowsTheApprovalNoticeAndBooksNothing)
     awaitTask(finished(session.refreshCapabilities()));
     api.extraSuggestions = {transitSuggestion(77, nullptr)};
     const qint64 id = addLine(Direction::Inflow, 1000000, QStringLiteral("Noma'lum"), QStringLiteral("Aniqlanmagan"));
-    const std::size_t journal = api.frame().ledger.records().size();
+    const std::size_t journal = api.frame().ledger.records(orv::test::raw()).size();
     BankMatchScreen *p = openLine(id);
     ASSERT_NE(p, nullptr);
 
@@ -277,7 +278,7 @@ TEST_P(HeldWrite, ShowsTheApprovalNoticeAndBooksNothing)
     EXPECT_EQ(now.status, BankLineStatus::Unmatched);
     EXPECT_TRUE(now.matchedAmount.isZero());
     EXPECT_EQ(p->line().status, BankLineStatus::Unmatched);
-    EXPECT_EQ(api.frame().ledger.records().size(), journal);
+    EXPECT_EQ(api.frame().ledger.records(orv::test::raw()).size(), journal);
     if (QString::fromLatin1(c.operation) == u"postBankLine") {
         // The panel keeps what was typed for another try.
         EXPECT_EQ(p->postType(), QStringLiteral("suspense"));

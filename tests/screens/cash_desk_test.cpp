@@ -45,7 +45,7 @@ protected:
         dialog->amount()->setText(amount.toDecimalString());
         settle();
     }
-    Money boxBalance(qint64 id) { return api.frame().ledger.balanceOf(AccountRef{AccountType::Cashbox, id, QString()}); }
+    Money boxBalance(qint64 id) { return api.frame().ledger.balanceOf(orv::test::raw(), AccountRef{AccountType::Cashbox, id, QString()}); }
 };
 
 TEST_F(CashDeskOnTheDemo, ACashierOpensAndClosesTheShiftOfTheirCashbox)
@@ -64,11 +64,11 @@ TEST_F(CashDeskOnTheDemo, ACashierOpensAndClosesTheShiftOfTheirCashbox)
     ASSERT_NE(dialog, nullptr);
     EXPECT_FALSE(dialog->isClosing());
     const Money balance = boxBalance(box);
-    const std::size_t before = api.frame().ledger.shifts.size();
+    const std::size_t before = api.frame().ledger.shifts(orv::test::raw()).size();
     type(dialog, balance + Money::som(1000));
     click(dialog, QStringLiteral("shift-submit"));
     ASSERT_TRUE(waitUntil([&] { return !dialog->isBusy() && !dialog->errorText().isEmpty(); }));
-    EXPECT_EQ(api.frame().ledger.shifts.size(), before) << "a count other than the cash in the box opens nothing";
+    EXPECT_EQ(api.frame().ledger.shifts(orv::test::raw()).size(), before) << "a count other than the cash in the box opens nothing";
     type(dialog, balance);
     click(dialog, QStringLiteral("shift-submit"));
     ASSERT_TRUE(waitUntil([&] {
@@ -79,9 +79,9 @@ TEST_F(CashDeskOnTheDemo, ACashierOpensAndClosesTheShiftOfTheirCashbox)
     // What came in and went out since the opening, on the screen as one sum.
     FakeData &books = api.frame().ledger;
     clock.advanceMs(60'000);
-    books.addRecord(AccountRef{AccountType::Cashbox, box, QString()}, Money::som(700000), QStringLiteral("t"),
+    books.addRecord(orv::test::raw(), AccountRef{AccountType::Cashbox, box, QString()}, Money::som(700000), QStringLiteral("t"),
                     clock.now().date(), OperationType::OtherIn);
-    books.addRecord(AccountRef{AccountType::Cashbox, box, QString()}, Money::som(250000), QStringLiteral("t"),
+    books.addRecord(orv::test::raw(), AccountRef{AccountType::Cashbox, box, QString()}, Money::som(250000), QStringLiteral("t"),
                     clock.now().date(), OperationType::OtherOut);
     awaitTask(screen->reload());
     settle();
@@ -104,17 +104,17 @@ TEST_F(CashDeskOnTheDemo, ACashierOpensAndClosesTheShiftOfTheirCashbox)
     ASSERT_TRUE(dialog->isClosing());
     type(dialog, expected - Money::som(2000));
     EXPECT_EQ(dialog->difference(), Money::som(-2000));
-    const std::size_t shifts = books.shifts.size();
+    const std::size_t shifts = books.shifts(orv::test::raw()).size();
     click(dialog, QStringLiteral("shift-submit"));
     settle();
-    EXPECT_FALSE(books.shifts.back().closeTime) << "no closing without the reason of its difference";
+    EXPECT_FALSE(books.shifts(orv::test::raw()).back().closeTime) << "no closing without the reason of its difference";
     dialog->setReason(QStringLiteral("Mayda pul kam chiqdi"));
     click(dialog, QStringLiteral("shift-submit"));
     ASSERT_TRUE(waitUntil([&] { return !screen->cashboxes().front().openShift && !screen->isLoading(); }));
-    EXPECT_EQ(books.shifts.size(), shifts);
-    ASSERT_TRUE(books.shifts.back().closeTime);
-    EXPECT_EQ(books.shifts.back().countedCash, expected - Money::som(2000));
-    EXPECT_EQ(books.shifts.back().diffStatus, QStringLiteral("pending"));
+    EXPECT_EQ(books.shifts(orv::test::raw()).size(), shifts);
+    ASSERT_TRUE(books.shifts(orv::test::raw()).back().closeTime);
+    EXPECT_EQ(books.shifts(orv::test::raw()).back().countedCash, expected - Money::som(2000));
+    EXPECT_EQ(books.shifts(orv::test::raw()).back().diffStatus, QStringLiteral("pending"));
 }
 
 TEST_F(CashDeskOnTheDemo, TheDirectorReadsTheDeskWithoutShiftControls)
@@ -148,8 +148,8 @@ TEST_F(CashDeskOnTheDemo, Pictures)
     awaitTask(api.openShift(2, boxBalance(2), testWriteKey(QStringLiteral("snap-open"))));
     clock.advanceMs(60'000);
     FakeData &books = api.frame().ledger;
-    books.addRecord(box, Money::som(1250000), QStringLiteral("Naqd tushum"), clock.now().date(), OperationType::OtherIn);
-    books.addRecord(box, Money::som(340000), QStringLiteral("Xoʻjalik"), clock.now().date(), OperationType::OtherOut);
+    books.addRecord(orv::test::raw(), box, Money::som(1250000), QStringLiteral("Naqd tushum"), clock.now().date(), OperationType::OtherIn);
+    books.addRecord(orv::test::raw(), box, Money::som(340000), QStringLiteral("Xoʻjalik"), clock.now().date(), OperationType::OtherOut);
     for (AppLang lang : {AppLang::Uz, AppLang::Ru, AppLang::En}) {
         LangGuard guard(lang);
         const QString suffix = QStringLiteral("-") + code(lang);

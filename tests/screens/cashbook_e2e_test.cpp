@@ -3,6 +3,7 @@
 // refunded, the refund and then the payment reversed. Afterwards the account and the order stand where
 // they started and every account's balance is its opening plus its signed records.
 #include "api/demo/demo_frame.h"
+#include "demo_raw_key.h"
 #include "api/demo/fake_orv_api.h"
 #include "screens/money/amount_input.h"
 #include "screens/money/entry_detail.h"
@@ -39,14 +40,14 @@ using namespace std::chrono_literals;
 // Every account's balance is its opening plus the signed amounts of its records.
 ::testing::AssertionResult demoBooksBalance(const FakeData &ledger)
 {
-    for (const AccountRef &account : ledger.accountRefs()) {
-        Money sum = ledger.openingOf(account);
-        for (const MoneyRecord &r : ledger.records())
+    for (const AccountRef &account : ledger.accountRefs(orv::test::raw())) {
+        Money sum = ledger.openingOf(orv::test::raw(), account);
+        for (const MoneyRecord &r : ledger.records(orv::test::raw()))
             if (r.account == account)
                 sum += r.signedAmount();
-        if (sum != ledger.balanceOf(account))
+        if (sum != ledger.balanceOf(orv::test::raw(), account))
             return ::testing::AssertionFailure() << account.key().toStdString() << ": balance "
-                                                 << ledger.balanceOf(account).toStdString()
+                                                 << ledger.balanceOf(orv::test::raw(), account).toStdString()
                                                  << ", opening plus records " << sum.toStdString();
     }
     return ::testing::AssertionSuccess();
@@ -182,7 +183,7 @@ TEST_F(CashbookOnTheDemo, PaymentRefundAndBothReversalsLeaveAccountAndOrderAsThe
     // A customer with one open order that can take the whole payment; the amount is one no record has.
     const Money amount = Money::som(137913);
     const Money refundPart = Money::som(37913);
-    for (const MoneyRecord &r : ledger().records())
+    for (const MoneyRecord &r : ledger().records(orv::test::raw()))
         ASSERT_NE(r.amount.abs(), amount);
     std::optional<Counterparty> customer;
     std::optional<FakeOrder> order;
@@ -218,7 +219,7 @@ TEST_F(CashbookOnTheDemo, PaymentRefundAndBothReversalsLeaveAccountAndOrderAsThe
     ASSERT_TRUE(waitUntil([&] { return !form->isLoadingItems() && form->allocationRowCount() == 1; }));
     ASSERT_TRUE(form->account().has_value());
     const AccountRef account = form->account()->ref;
-    const Money balanceAtStart = ledger().balanceOf(account);
+    const Money balanceAtStart = ledger().balanceOf(orv::test::raw(), account);
     AmountInput *amountField = form->amountField();
     amountField->setFocus();
     amountField->selectAll();
@@ -226,15 +227,15 @@ TEST_F(CashbookOnTheDemo, PaymentRefundAndBothReversalsLeaveAccountAndOrderAsThe
     settle();
     EXPECT_EQ(form->allocationPay(0), amount);
     EXPECT_TRUE(form->unallocated().isZero());
-    const std::size_t recordsBefore = ledger().records().size();
+    const std::size_t recordsBefore = ledger().records(orv::test::raw()).size();
     clickButton(form, "post-button");
     ASSERT_TRUE(waitUntil([&] { return stack->top() == journal && !journal->list()->isLoading(); }))
         << (form && form->formError() ? form->formError()->toStdString() : std::string());
-    ASSERT_EQ(ledger().records().size(), recordsBefore + 1);
-    const MoneyRecord payment = ledger().records().back();
+    ASSERT_EQ(ledger().records(orv::test::raw()).size(), recordsBefore + 1);
+    const MoneyRecord payment = ledger().records(orv::test::raw()).back();
     EXPECT_EQ(payment.operationType, OperationType::CustomerIn);
     EXPECT_EQ(payment.amount, amount);
-    EXPECT_EQ(ledger().balanceOf(account), balanceAtStart + amount);
+    EXPECT_EQ(ledger().balanceOf(orv::test::raw(), account), balanceAtStart + amount);
     EXPECT_EQ(paidByOrder(ledger()).at(order->id), paidAtStart.at(order->id) + amount);
     EXPECT_TRUE(demoBooksBalance(ledger()));
 
@@ -256,11 +257,11 @@ TEST_F(CashbookOnTheDemo, PaymentRefundAndBothReversalsLeaveAccountAndOrderAsThe
     ASSERT_TRUE(waitUntil([&] { return !refund || !refund->isVisible(); }))
         << (refund ? refund->errorText().toStdString() : std::string());
     ASSERT_TRUE(waitUntil([&] { return detail->changed() && !detail->isBusy(); }));
-    const MoneyRecord refundRecord = ledger().records().back();
+    const MoneyRecord refundRecord = ledger().records(orv::test::raw()).back();
     EXPECT_EQ(refundRecord.operationType, OperationType::CustomerRefund);
     EXPECT_EQ(refundRecord.amount, refundPart);
     EXPECT_EQ(refundRecord.account, account);
-    EXPECT_EQ(ledger().balanceOf(account), balanceAtStart + amount - refundPart);
+    EXPECT_EQ(ledger().balanceOf(orv::test::raw(), account), balanceAtStart + amount - refundPart);
     EXPECT_TRUE(demoBooksBalance(ledger()));
     leaveDetail(journal);
 
@@ -271,7 +272,7 @@ TEST_F(CashbookOnTheDemo, PaymentRefundAndBothReversalsLeaveAccountAndOrderAsThe
     clickButton(detail, "money-storno");
     answerReasonDialog(QStringLiteral("qaytarish xato kiritildi"));
     ASSERT_TRUE(waitUntil([&] { return detail->changed() && !detail->isBusy(); }));
-    EXPECT_EQ(ledger().balanceOf(account), balanceAtStart + amount);
+    EXPECT_EQ(ledger().balanceOf(orv::test::raw(), account), balanceAtStart + amount);
     EXPECT_TRUE(demoBooksBalance(ledger()));
     leaveDetail(journal);
 
@@ -286,7 +287,7 @@ TEST_F(CashbookOnTheDemo, PaymentRefundAndBothReversalsLeaveAccountAndOrderAsThe
     EXPECT_EQ(detail->record()->status, MoneyStatus::Reversed);
     leaveDetail(journal);
 
-    EXPECT_EQ(ledger().balanceOf(account), balanceAtStart);
+    EXPECT_EQ(ledger().balanceOf(orv::test::raw(), account), balanceAtStart);
     EXPECT_EQ(paidByOrder(ledger()), paidAtStart);
     EXPECT_TRUE(demoBooksBalance(ledger()));
     // The journal now shows the payment and its reversal under the amount.

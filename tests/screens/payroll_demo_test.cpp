@@ -1,6 +1,7 @@
 // The payroll and attendance screens on the demo server, as an accountant works them.
 #include "write_keys.h"
 #include "api/models/attendance.h"
+#include "demo_raw_key.h"
 #include "api/models/payroll.h"
 #include "money/format.h"
 #include "money/money_input.h"
@@ -103,14 +104,14 @@ TEST_F(PayrollOnTheDemo, ABatchIsCheckedFirstAndShowsWhatTheServerPaid)
     for (FakePayroll &p : ledger().payroll)
         if (p.id == refused)
             p.status = QStringLiteral("draft");
-    const std::size_t recordsBefore = ledger().records().size();
+    const std::size_t recordsBefore = ledger().records(orv::test::raw()).size();
     const Money paidBefore = paidOn(accepted);
     const Money refusedPaidBefore = paidOn(refused);
 
     click(dialog, QStringLiteral("batch-preview"));
     ASSERT_TRUE(waitUntil([&] { return dialog->view() == PayBatchDialog::View::Preview && !dialog->isBusy(); }))
         << dialog->errorText().toStdString();
-    EXPECT_EQ(ledger().records().size(), recordsBefore) << "a preview pays nothing";
+    EXPECT_EQ(ledger().records(orv::test::raw()).size(), recordsBefore) << "a preview pays nothing";
     EXPECT_EQ(paidOn(accepted), paidBefore);
     EXPECT_EQ(dialog->previewResult()->failed, 1);
     EXPECT_FALSE(testKeyOf(dialog->previewWrite())) << "a successful preview retires its key: the next check is a new one";
@@ -123,7 +124,7 @@ TEST_F(PayrollOnTheDemo, ABatchIsCheckedFirstAndShowsWhatTheServerPaid)
     const PayBatchResult &done = *dialog->finalResult();
     EXPECT_EQ(done.failed, 1);
     EXPECT_EQ(done.ok, qint64(dialog->rows().size()) - 1);
-    EXPECT_GT(ledger().records().size(), recordsBefore);
+    EXPECT_GT(ledger().records(orv::test::raw()).size(), recordsBefore);
     EXPECT_GT(paidOn(accepted), paidBefore);
     EXPECT_EQ(paidOn(refused), refusedPaidBefore) << "the unapproved salary stays as it was";
 

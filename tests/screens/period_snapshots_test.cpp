@@ -2,6 +2,7 @@
 // ORV_SNAP_DIR, in Uzbek, Russian and English, for a person to look at. Without the variable the test
 // does nothing.
 #include "api/api_error.h"
+#include "demo_raw_key.h"
 #include "api/demo/demo_pack_state.h"
 #include "api/models/cash_handovers.h"
 #include "api/uuid.h"
@@ -209,7 +210,7 @@ TEST_F(PeriodSnapshots, HandoversTileAndTheCloseHeaderAfterALock)
     demoPackSeed(api.frame());
     for (const bool nonePending : {false, true}) {
         if (nonePending)
-            for (CashHandover &h : api.frame().pack.handovers)
+            for (CashHandover &h : api.frame().pack.handovers.raw(orv::test::raw()))
                 if (h.pending())
                     h.status = QStringLiteral("rejected");
         for (AppLang l : kPeriodLangs) {

@@ -75,6 +75,24 @@ TEST(AuditObject, NamesTheTypeAndItsId)
     EXPECT_EQ(auditObject(row), QStringLiteral("spaceships #3"));
 }
 
+// An object the log names as its own screen does reads by that name, not by its id, and the name is
+// not repeated among the details.
+TEST(AuditObject, NamesTheObjectAsItsScreenDoes)
+{
+    AuditLogRow row;
+    row.entityType = QStringLiteral("cash_handover");
+    row.entityId = 7011;
+    row.details = Json::parse(R"({"object":{"number":"NT-00103"},"note":"ok"})");
+    EXPECT_EQ(auditObject(row), orv::tr("f2g.audit.entity.cash_handover") + QStringLiteral(" NT-00103"));
+    EXPECT_EQ(auditDetails(row.details), orv::tr("f2g.audit.key.note") == QStringLiteral("f2g.audit.key.note")
+                                             ? QStringLiteral("note: ok")
+                                             : orv::tr("f2g.audit.key.note") + QStringLiteral(": ok"));
+    row.details = Json::parse(R"({"object":{"report":"money","format":"csv"}})");
+    row.entityType = QStringLiteral("export");
+    row.entityId.reset();
+    EXPECT_EQ(auditObject(row), orv::tr("f2g.audit.entity.export") + QStringLiteral(" money \u00B7 csv"));
+}
+
 TEST(AuditActionLabel, ServerLabelThenTextTableThenTheCode)
 {
     AuditLogRow row;

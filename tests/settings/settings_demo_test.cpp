@@ -1,5 +1,6 @@
 #include "write_keys.h"
 #include "api/demo/demo_frame.h"
+#include "demo_raw_key.h"
 #include "api/demo/demo_ledger.h"
 #include "api/models/material_config.h"
 #include "l10n/tr.h"
@@ -244,7 +245,7 @@ TEST_F(SettingsDemo, AStandByCashierIsListedAndCanBeRemoved)
     EXPECT_FALSE(dialog->chosen().contains(assigned.id));
     press(dialog, QStringLiteral("cashiers-save"));
     ASSERT_TRUE(waitUntil([&] { return !section->isRunning(); }));
-    const Account after = frame().ledger.cashboxes.at(box->ref.id);
+    const Account after = frame().ledger.cashboxes(orv::test::raw()).at(box->ref.id);
     EXPECT_TRUE(std::none_of(after.cashierRefs.begin(), after.cashierRefs.end(), [&](const Ref &r) { return r.id == assigned.id; }));
 }
 
@@ -312,7 +313,7 @@ TEST_F(SettingsDemo, AnAdministratorRevokesADevice)
     ASSERT_TRUE(waitUntil([&] { return section->list()->hasPage() && !section->list()->isLoading(); }));
     settle();
     std::optional<qint64> target;
-    for (const FakeDevice &dev : frame().devices)
+    for (const FakeDevice &dev : frame().devices.raw(orv::test::raw()))
         if (dev.status == u"active" && dev.userId != session.user()->id && !target)
             target = dev.id;
     ASSERT_TRUE(target) << "the demo registers devices of other users";
@@ -322,7 +323,7 @@ TEST_F(SettingsDemo, AnAdministratorRevokesADevice)
     dialog->field()->setPlainText(QStringLiteral("Yoʻqolgan noutbuk"));
     press(dialog, QStringLiteral("dialog-confirm"));
     ASSERT_TRUE(waitUntil([&] {
-        for (const FakeDevice &dev : frame().devices)
+        for (const FakeDevice &dev : frame().devices.raw(orv::test::raw()))
             if (dev.id == *target)
                 return dev.status == u"revoked";
         return false;

@@ -2,6 +2,7 @@
 // the action is shown exactly when the demo lets that user run the write behind it. The expectation
 // is the demo's own answer to that write, sent by the user on a demo of its own, never the client's
 // rule; and the cashier's filters, forms and search keep to the cash desk.
+#include "demo_raw_key.h"
 #include "api/demo/demo_frame.h"
 #include "api/demo/fake_orv_api.h"
 #include "api/labels.h"
@@ -18,6 +19,7 @@
 #include "api/models/payroll.h"
 #include "api/models/search_export.h"
 #include "app/section_table.h"
+#include "demo_session.h"
 #include "frame_harness.h"
 #include "lang_guard.h"
 #include "screens/money/entry_detail.h"
@@ -57,38 +59,6 @@ using namespace orv::test;
 using namespace std::chrono_literals;
 
 namespace {
-
-// A signed-in, unlocked session on a demo server of its own.
-struct DemoSession
-{
-    explicit DemoSession(const QString &login)
-        : api(options())
-        , session(api, store)
-    {
-        services.api = &api;
-        services.session = &session;
-        services.prefs = &prefs;
-        services.demo = true;
-        awaitTask(finished(session.start()));
-        awaitTask(finished(session.login(login, api.frame().options.password)));
-        if (session.stage() == SessionStage::PinSetup)
-            awaitTask(finished(session.setPin(QStringLiteral("284719"), QStringLiteral("284719"))));
-        if (session.stage() == SessionStage::Locked)
-            awaitTask(session.unlock(QStringLiteral("284719")));
-    }
-    static DemoOptions options()
-    {
-        DemoOptions o;
-        o.latency = 0ms;
-        return o;
-    }
-
-    FakeOrvApi api;
-    MemorySecureStore store;
-    SessionController session;
-    AppPrefs prefs;
-    Services services;
-};
 
 // ---- The demo's answer ----
 
@@ -566,7 +536,7 @@ std::set<qint64> cashboxesOf(const DemoFrame &frame, const QString &login)
 std::vector<const MoneyRecord *> tillRecords(const DemoFrame &frame, const std::set<qint64> &boxes)
 {
     std::vector<const MoneyRecord *> out;
-    for (const MoneyRecord &r : frame.ledger.records())
+    for (const MoneyRecord &r : frame.ledger.records(orv::test::raw()))
         if (r.account.type == AccountType::Cashbox && boxes.count(r.account.id))
             out.push_back(&r);
     return out;
@@ -617,7 +587,7 @@ TEST(CashierOffers, FiltersHoldTheTillsEntriesAndNothingOfTheBank)
             seenMethods.insert(code(r->method));
         }
         if (!cashier)
-            for (const MoneyRecord &r : frame.ledger.records()) {
+            for (const MoneyRecord &r : frame.ledger.records(orv::test::raw())) {
                 seenKinds.insert(code(r.operationType));
                 seenMethods.insert(code(r.method));
             }
@@ -690,7 +660,7 @@ TEST(CashierOffers, TheSearchFindsTheTillsPayoutsAndNothingElse)
                 EXPECT_EQ(hit.type, QStringLiteral("money")) << login << ": " << hit.title.toStdString();
                 EXPECT_EQ(hit.screen, QStringLiteral("money")) << login;
                 EXPECT_TRUE(tillIds.count(hit.id)) << login << ": hit " << hit.id << " is not of this till";
-                const MoneyRecord *r = frame.ledger.find(hit.id);
+                const MoneyRecord *r = frame.ledger.find(orv::test::raw(), hit.id);
                 if (r && r->counterparty && r->counterparty->name == name &&
                     (r->operationType == OperationType::SalaryOut || r->operationType == OperationType::AdvanceOut))
                     ++payouts;

@@ -33,11 +33,14 @@ struct DemoAccess
     // empty: the operation belongs to the session itself (sign-in, own devices, own second factor).
     const char *permission;
     DemoSees sees;
-    // The audit action a successful write records; empty for a read.
+    // The audit action a successful write records; empty for a read (and for what keeps a session
+    // alive: extending an unlock, a meeting's heartbeat). The frame writes it for every write.
     const char *audit;
     // An operation the contract answers through another one (saving a PDF downloads it): checked,
     // and written, as that one.
     const char *via = "";
+    // The other action the same write may record instead (a first PIN is set, a later one changed).
+    const char *auditAlt = "";
 };
 
 // Every operation of every demo contract, one row each.

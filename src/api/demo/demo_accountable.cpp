@@ -73,7 +73,7 @@ ApiError accountablePositive()
 
 void requireCashFor(const DemoFrame &d, const AccountRef &account, const Money &amount)
 {
-    if (account.type == AccountType::Cashbox && d.ledger.balanceOf(account) < amount)
+    if (account.type == AccountType::Cashbox && d.balance(account) < amount)
         throw demoError(QStringLiteral("INSUFFICIENT_FUNDS"), QStringLiteral("Kassada yetarli pul yoʻq"), 409);
 }
 
@@ -88,14 +88,12 @@ void postAccountableMove(DemoFrame &d, DemoAccountable &a, const AccountRef &acc
         CounterpartyRef{CounterpartyType::Employee, a.employee.id, a.employee.name, std::nullopt};
     extras.createdBy = d.me().name;
     if (account.type == AccountType::Cashbox)
-        if (const FakeShift *shift = d.ledger.openShiftOf(account.id))
+        if (const FakeShift *shift = d.openShift(account.id))
             extras.cashShiftId = shift->id;
     extras.links["accountable_advance_id"] = a.id;
     const QString comment = codedText("demo.acc.comment", {{QStringLiteral("number"), accountableNumber(a.id)},
                                                            {QStringLiteral("entry"), number}});
-    const MoneyRecord posted =
-        d.ledger.addRecord(account, amount, comment, d.today(), type, std::move(extras));
-    d.ledger.refreshAccounts();
+    const MoneyRecord posted = d.post(account, amount, comment, d.today(), type, std::move(extras));
     a.recordIds.push_back(posted.id);
 }
 
@@ -115,7 +113,7 @@ AccountableMove accountableMove(const QString &kind, const QString &number, cons
 
 QCoro::Task<Paged<AccountableAdvance>> DemoOpsApi::accountableAdvances(ListQuery query)
 {
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
     demoPackSeed(d);
     demoPackRequire(d, QStringLiteral("accounting.accountable.manage"));
@@ -169,7 +167,7 @@ QCoro::Task<Paged<AccountableAdvance>> DemoOpsApi::accountableAdvances(ListQuery
 
 QCoro::Task<AccountableAdvance> DemoOpsApi::accountableAdvance(qint64 id)
 {
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
     demoPackSeed(d);
     demoPackRequire(d, QStringLiteral("accounting.accountable.manage"));
@@ -179,7 +177,7 @@ QCoro::Task<AccountableAdvance> DemoOpsApi::accountableAdvance(qint64 id)
 QCoro::Task<AccountableAdvance> DemoOpsApi::giveAccountable(AccountableDraft draft, WriteKey writeKey)
 {
     const QString key = writeKey.text();
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
     demoPackSeed(d);
     co_return d.idempotent<AccountableAdvance>(key, [&d, &draft]() {
@@ -225,7 +223,7 @@ QCoro::Task<AccountableAdvance>
 DemoOpsApi::reportAccountable(qint64 id, std::vector<AccountableReportItem> items, WriteKey writeKey)
 {
     const QString key = writeKey.text();
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
     co_return d.idempotent<AccountableAdvance>(key, [&d, id, &items]() {
         demoPackRequire(d, QStringLiteral("accounting.accountable.manage"));
@@ -263,7 +261,7 @@ QCoro::Task<AccountableAdvance> DemoOpsApi::returnAccountable(qint64 id, Account
                                                               WriteKey writeKey)
 {
     const QString key = writeKey.text();
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
     co_return d.idempotent<AccountableAdvance>(key, [&d, id, &account, &amount]() {
         demoPackRequire(d, QStringLiteral("accounting.accountable.manage"));
@@ -293,7 +291,7 @@ QCoro::Task<AccountableAdvance> DemoOpsApi::reimburseAccountable(qint64 id, Acco
                                                                  WriteKey writeKey)
 {
     const QString key = writeKey.text();
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
     co_return d.idempotent<AccountableAdvance>(key, [&d, id, &account, &amount]() {
         demoPackRequire(d, QStringLiteral("accounting.accountable.manage"));
@@ -328,7 +326,7 @@ QCoro::Task<AccountableAdvance> DemoOpsApi::voidAccountableItem(qint64 id, qint6
                                                                 QString reason)
 {
     const QString key = writeKey.text();
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
     co_return d.idempotent<AccountableAdvance>(key, [&d, id, itemId, &reason]() {
         demoPackRequire(d, QStringLiteral("accounting.accountable.manage"));

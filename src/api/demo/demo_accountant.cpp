@@ -95,7 +95,7 @@ QString salarySearchText(const QString &text)
 
 QCoro::Task<SalarySettings> DemoExtrasApi::salarySettings(qint64 employeeId)
 {
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
     if (!d.ledger.employee(employeeId))
         throw demoError(QStringLiteral("NOT_FOUND"), QStringLiteral("Xodim topilmadi"), 404);
@@ -120,7 +120,7 @@ QCoro::Task<SalarySettings> DemoExtrasApi::salarySettings(qint64 employeeId)
 QCoro::Task<qint64> DemoExtrasApi::requestSalarySettings(qint64 employeeId, SalaryType salaryType,
                                                          DecimalNumber value)
 {
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
     if (!d.ledger.employee(employeeId))
         throw demoError(QStringLiteral("NOT_FOUND"), QStringLiteral("Xodim topilmadi"), 404);
@@ -138,14 +138,14 @@ QCoro::Task<qint64> DemoExtrasApi::requestSalarySettings(qint64 employeeId, Sala
     auto written = addSalaryChange(d, QStringLiteral("settings"), employeeId, std::move(newValues),
                                    salarySettingsJson(current), std::nullopt)
                        .id;
-    demo().logWrite(DemoFrame::auditRecordId(written), DemoFrame::auditDetails(written));
+    demo().names(DemoAuditObject{QStringLiteral("salary_change"), written, Json::object()});
     co_return written;
 }
 
 QCoro::Task<qint64> DemoExtrasApi::requestSalaryBonus(qint64 payrollId, std::optional<Money> bonus,
                                                       std::optional<Money> penalty)
 {
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
     const FakePayroll *row = nullptr;
     for (const FakePayroll &p : d.ledger.payroll)
@@ -177,13 +177,13 @@ QCoro::Task<qint64> DemoExtrasApi::requestSalaryBonus(qint64 payrollId, std::opt
     auto written = addSalaryChange(d, QStringLiteral("bonus"), row->empId, std::move(newValues),
                                    Json{{"bonus", 0}, {"penalty", 0}}, month)
                        .id;
-    demo().logWrite(DemoFrame::auditRecordId(written), DemoFrame::auditDetails(written));
+    demo().names(DemoAuditObject{QStringLiteral("salary_change"), written, Json::object()});
     co_return written;
 }
 
 QCoro::Task<Paged<SalaryChange>> DemoExtrasApi::salaryChanges(ListQuery query)
 {
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     const QString status = query.f(QStringLiteral("status")).value_or(QString());
     const QString search = salarySearchText(query.search);
     std::vector<SalaryChange> rows;
@@ -201,7 +201,7 @@ QCoro::Task<Paged<SalaryChange>> DemoExtrasApi::salaryChanges(ListQuery query)
 
 QCoro::Task<Paged<ManagerIncomeRow>> DemoExtrasApi::managerIncome(ListQuery query)
 {
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     ensureAccountantReports(demo());
     const QString search = salarySearchText(query.search);
     // Derived from the orders of the filtered year (and month), as the bonuses page and the
@@ -228,7 +228,7 @@ QCoro::Task<Paged<ManagerIncomeRow>> DemoExtrasApi::managerIncome(ListQuery quer
 
 QCoro::Task<Paged<EmployeePayRow>> DemoExtrasApi::employeePay(ListQuery query)
 {
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     ensureAccountantReports(demo());
     const QString search = salarySearchText(query.search);
     std::vector<EmployeePayRow> rows;
@@ -240,7 +240,7 @@ QCoro::Task<Paged<EmployeePayRow>> DemoExtrasApi::employeePay(ListQuery query)
 
 QCoro::Task<std::vector<BankAlert>> DemoExtrasApi::bankAlerts()
 {
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     co_return demo().features->accountant.bankAlerts;
 }
 

@@ -61,10 +61,9 @@ AccountingSettings full(const DemoFrame &d)
     s.webEntryRolesAvailable = kWebRoles;
     s.bankAccounts.clear();
     for (const qint64 id : {qint64(3), qint64(4)}) {
-        const auto it = d.ledger.banks.find(id);
+        const Account *bank = d.bank(id);
         const AccountRef ref = id == 3 ? FakeData::bank3() : FakeData::bank4();
-        s.bankAccounts.push_back(
-            SettingsBankAccount{id, ref.name, it != d.ledger.banks.end() ? it->second.bankName : QString()});
+        s.bankAccounts.push_back(SettingsBankAccount{id, ref.name, bank ? bank->bankName : QString()});
     }
     s.duePolicy = OrderedMap<QString>{{QStringLiteral("advance"), QStringLiteral("confirm_date")},
                                       {QStringLiteral("rest"), QStringLiteral("ready_plus_credit_days")}};
@@ -78,19 +77,24 @@ AccountingUser userRow(const DemoFrame &d, const AccountingUser &user)
     for (const QString &code : user.accountingRoles)
         row.roles.push_back(AccountingUserRole{code, orv::tr("c.role." + code.toStdString())});
     row.cashboxes.clear();
+    const std::vector<AccountRef> accounts = d.accounts();
     for (const auto &[box, cashiers] : d.ledger.cashboxCashiers) {
         if (std::find(cashiers.begin(), cashiers.end(), user.id) == cashiers.end())
             continue;
-        const auto account = d.ledger.cashboxes.find(box);
-        row.cashboxes.push_back(
-            Ref{box, account != d.ledger.cashboxes.end() ? account->second.ref.name : QString()});
+        const auto account = std::find_if(accounts.begin(), accounts.end(), [box](const AccountRef &a) {
+            return a.type == AccountType::Cashbox && a.id == box;
+        });
+        row.cashboxes.push_back(Ref{box, account != accounts.end() ? account->name : QString()});
     }
     return row;
 }
 
-const Account &cashboxAccount(const DemoFrame &d, qint64 id)
+Account cashboxAccount(DemoFrame &d, qint64 id)
 {
-    return d.ledger.cashboxes.at(id);
+    const Account *card = d.cashbox(id);
+    if (!card)
+        throw demoError(QStringLiteral("NOT_FOUND"), QStringLiteral("Kassa topilmadi"), 404);
+    return *card;
 }
 
 QString lineKey(OpeningKind kind, qint64 refId)
@@ -117,11 +121,11 @@ QList<OpeningLine> proposalLines(const DemoFrame &d, const QDate &day)
     const bool future = day > today;
     const FakeData &ledger = d.ledger;
     const auto systemAmount = [&](const AccountRef &ref) {
-        return future ? ledger.balanceOf(ref) : ledger.accountOpeningAt(ref, day);
+        return future ? d.balance(ref) : d.balanceAt(ref, day);
     };
     QList<OpeningLine> lines;
-    for (const AccountRef &box : ledger.cashboxRefs)
-        if (!ledger.archivedCashboxes.count(box.id))
+    for (const AccountRef &box : d.accounts())
+        if (box.type == AccountType::Cashbox && !ledger.archivedCashboxes.count(box.id))
             lines.append(line(OpeningKind::Cashbox, "cashbox", box.id, box.name, systemAmount(box)));
     for (const AccountRef &bank : {FakeData::bank3(), FakeData::bank4()})
         lines.append(line(OpeningKind::Bank, "bank_account", bank.id, bank.name, systemAmount(bank)));
@@ -167,7 +171,7 @@ bool anyApproved(const DemoFrame &d)
 
 QCoro::Task<AccountingSettings> DemoAdminApi::settings()
 {
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     AccountingSettings s = full(demo());
     s.webEntryRolesAvailable.clear();
     s.bankAccounts.clear();
@@ -180,14 +184,14 @@ QCoro::Task<AccountingSettings> DemoAdminApi::settings()
 
 QCoro::Task<AccountingSettings> DemoAdminApi::adminSettings()
 {
-    co_await demo().planned();
+    const DemoVisit visit = co_await demo().planned();
     demo().require(QString::fromLatin1(kAdmin));
     co_return full(demo());
 }
 
 QCoro::Task<AccountingSettings> DemoAdminApi::updateSettings(SettingsPatch patch)
 {
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     demo().require(QString::fromLatin1(kAdmin));
     co_await demo().faceGate();
     DemoFrame &d = demo();
@@ -223,7 +227,7 @@ QCoro::Task<AccountingSettings> DemoAdminApi::updateSettings(SettingsPatch patch
             errors.insert(QStringLiteral("click.merchant_id"), {QStringLiteral("Faqat raqam")});
         if (!c.serviceId.isEmpty() && !allDigits(c.serviceId))
             errors.insert(QStringLiteral("click.service_id"), {QStringLiteral("Faqat raqam")});
-        if (c.bankAccountId && !d.ledger.banks.count(*c.bankAccountId))
+        if (c.bankAccountId && !d.bank(*c.bankAccountId))
             errors.insert(QStringLiteral("click.bank_account_id"), {QStringLiteral("Bank hisobi topilmadi")});
         if (!errors.isEmpty())
             throw demoError(QStringLiteral("VALIDATION_FAILED"), QStringLiteral("Maydonlarni tekshiring"), 422,
@@ -275,26 +279,21 @@ QCoro::Task<AccountingSettings> DemoAdminApi::updateSettings(SettingsPatch patch
             clickJson["secret_key"] = secretChange.toStdString();
         details["click"] = std::move(clickJson);
     }
-    d.log(QStringLiteral("accounting.admin.settings"), QStringLiteral("settings"), std::nullopt,
-          std::move(details));
+    d.names(DemoAuditObject{QStringLiteral("settings"), std::nullopt, Json::object()}, std::move(details));
     co_return full(d);
 }
 
 QCoro::Task<std::vector<Account>> DemoAdminApi::adminCashboxes()
 {
-    co_await demo().planned();
+    const DemoVisit visit = co_await demo().planned();
     DemoFrame &d = demo();
     d.require(QString::fromLatin1(kAdmin));
-    d.ledger.refreshAccounts();
-    std::vector<Account> out;
-    for (const AccountRef &ref : d.ledger.cashboxRefs)
-        out.push_back(cashboxAccount(d, ref.id));
-    co_return out;
+    co_return d.cashboxList();
 }
 
 QCoro::Task<Account> DemoAdminApi::createCashbox(QString name)
 {
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     demo().require(QString::fromLatin1(kAdmin));
     co_await demo().faceGate();
     DemoFrame &d = demo();
@@ -303,45 +302,47 @@ QCoro::Task<Account> DemoAdminApi::createCashbox(QString name)
     if (trimmed.isEmpty())
         throw validation(QStringLiteral("Kassa nomini kiriting"), QStringLiteral("name"),
                          {QStringLiteral("Nomi majburiy")});
-    for (const AccountRef &ref : d.ledger.cashboxRefs)
-        if (ref.name.toLower() == trimmed.toLower())
+    const std::vector<AccountRef> accounts = d.accounts();
+    for (const AccountRef &ref : accounts)
+        if (ref.type == AccountType::Cashbox && ref.name.toLower() == trimmed.toLower())
             throw validation(QStringLiteral("Bunday nomli kassa bor"), QStringLiteral("name"),
                              {QStringLiteral("Bunday nomli kassa bor")});
     DemoFrame::checkNameLength(trimmed);
     qint64 id = 0;
-    for (const AccountRef &ref : d.ledger.cashboxRefs)
-        id = std::max(id, ref.id);
+    for (const AccountRef &ref : accounts)
+        if (ref.type == AccountType::Cashbox)
+            id = std::max(id, ref.id);
     ++id;
-    d.ledger.cashboxRefs.push_back(AccountRef{AccountType::Cashbox, id, trimmed});
-    d.ledger.refreshAccounts();
-    Json details = Json::object();
-    details["name"] = trimmed.toStdString();
-    d.log(QStringLiteral("cash.cashbox.create"), QStringLiteral("cashboxes"), id, std::move(details));
-    co_return cashboxAccount(d, id);
+    d.addCashbox(AccountRef{AccountType::Cashbox, id, trimmed});
+    const Account created = cashboxAccount(d, id);
+    d.named(created);
+    co_return created;
 }
 
 QCoro::Task<Account> DemoAdminApi::updateCashbox(qint64 cashboxId, std::optional<bool> isActive,
                                                  std::optional<QString> name)
 {
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     demo().require(QString::fromLatin1(kAdmin));
     co_await demo().faceGate();
     DemoFrame &d = demo();
     d.require(QString::fromLatin1(kAdmin));
     FakeData &ledger = d.ledger;
-    const auto ref = std::find_if(ledger.cashboxRefs.begin(), ledger.cashboxRefs.end(),
-                                  [cashboxId](const AccountRef &r) { return r.id == cashboxId; });
-    if (ref == ledger.cashboxRefs.end())
+    const std::vector<AccountRef> accounts = d.accounts();
+    const auto ref = std::find_if(accounts.begin(), accounts.end(), [cashboxId](const AccountRef &r) {
+        return r.type == AccountType::Cashbox && r.id == cashboxId;
+    });
+    if (ref == accounts.end())
         throw notFound(QStringLiteral("Kassa topilmadi"));
     const QString newName = name ? name->trimmed() : QString();
     if (!newName.isEmpty())
         DemoFrame::checkNameLength(newName);
     // Every check runs before the first change, so a refused deactivation keeps the old name too.
     if (isActive && !*isActive) {
-        if (ledger.openShiftOf(cashboxId))
+        if (d.openShift(cashboxId))
             throw demoError(QStringLiteral("SHIFT_ALREADY_OPEN"),
                            QStringLiteral("Kassada ochiq smena bor — avval smenani yoping"), 409);
-        const Money balance = ledger.balanceOf(*ref);
+        const Money balance = d.balance(*ref);
         if (!balance.isZero()) {
             Json details = Json::object();
             details["balance"] = balance.toStdString();
@@ -352,7 +353,7 @@ QCoro::Task<Account> DemoAdminApi::updateCashbox(qint64 cashboxId, std::optional
         }
     }
     if (!newName.isEmpty())
-        ref->name = newName;
+        d.renameCashbox(cashboxId, newName);
     if (isActive) {
         if (*isActive)
             ledger.archivedCashboxes.erase(cashboxId);
@@ -365,18 +366,19 @@ QCoro::Task<Account> DemoAdminApi::updateCashbox(qint64 cashboxId, std::optional
         details["name"] = name->toStdString();
     if (isActive)
         details["is_active"] = *isActive;
-    d.log(QStringLiteral("cash.cashbox.update"), QStringLiteral("cashboxes"), cashboxId, std::move(details));
-    co_return cashboxAccount(d, cashboxId);
+    const Account updated = cashboxAccount(d, cashboxId);
+    d.names(demoAuditObject(updated), std::move(details));
+    co_return updated;
 }
 
 QCoro::Task<Account> DemoAdminApi::setCashiers(qint64 cashboxId, QList<qint64> userIds)
 {
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     demo().require(QString::fromLatin1(kAdmin));
     co_await demo().faceGate();
     DemoFrame &d = demo();
     d.require(QString::fromLatin1(kAdmin));
-    if (!d.ledger.cashboxes.count(cashboxId))
+    if (!d.cashbox(cashboxId))
         throw notFound(QStringLiteral("Kassa topilmadi"));
     std::vector<qint64> kept;
     for (const qint64 id : userIds) {
@@ -400,13 +402,14 @@ QCoro::Task<Account> DemoAdminApi::setCashiers(qint64 cashboxId, QList<qint64> u
         ids.push_back(id);
     Json details = Json::object();
     details["user_ids"] = std::move(ids);
-    d.log(QStringLiteral("cash.cashiers.set"), QStringLiteral("cashboxes"), cashboxId, std::move(details));
-    co_return cashboxAccount(d, cashboxId);
+    const Account updated = cashboxAccount(d, cashboxId);
+    d.names(demoAuditObject(updated), std::move(details));
+    co_return updated;
 }
 
 QCoro::Task<Paged<AccountingUser>> DemoAdminApi::accountingUsers(ListQuery query)
 {
-    co_await demo().planned();
+    const DemoVisit visit = co_await demo().planned();
     const DemoFrame &d = demo();
     d.require(QString::fromLatin1(kAdmin));
     const QString search = query.search.trimmed().toLower();
@@ -435,7 +438,7 @@ QCoro::Task<Paged<AccountingUser>> DemoAdminApi::accountingUsers(ListQuery query
 
 QCoro::Task<std::vector<AccountingRole>> DemoAdminApi::accountingRoles()
 {
-    co_await demo().planned();
+    const DemoVisit visit = co_await demo().planned();
     const DemoFrame &d = demo();
     d.require(QString::fromLatin1(kAdmin));
     std::vector<AccountingRole> out;
@@ -454,7 +457,7 @@ QCoro::Task<std::vector<AccountingRole>> DemoAdminApi::accountingRoles()
 
 QCoro::Task<RoleChange> DemoAdminApi::setUserRoles(qint64 userId, QStringList roles)
 {
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     demo().require(QString::fromLatin1(kAdmin));
     co_await demo().faceGate();
     DemoFrame &d = demo();
@@ -514,16 +517,16 @@ QCoro::Task<RoleChange> DemoAdminApi::setUserRoles(qint64 userId, QStringList ro
         return out;
     };
     Json details = Json::object();
-    details["user"] = fullName.toStdString();
     details["added"] = list(added);
     details["removed"] = list(removed);
-    d.log(QStringLiteral("accounting.admin.roles"), QStringLiteral("users"), userId, std::move(details));
+    d.names(DemoAuditObject{QStringLiteral("user"), userId, Json{{"name", fullName.toStdString()}}},
+            std::move(details));
     co_return RoleChange{};
 }
 
 QCoro::Task<Paged<Device>> DemoAdminApi::adminDevices(ListQuery query)
 {
-    co_await demo().planned();
+    const DemoVisit visit = co_await demo().planned();
     DemoFrame &d = demo();
     d.require(QString::fromLatin1(kAdmin));
     d.requireTicket();
@@ -531,15 +534,15 @@ QCoro::Task<Paged<Device>> DemoAdminApi::adminDevices(ListQuery query)
     const QString search = query.search.trimmed().toLower();
     const std::optional<QString> status = query.p(QStringLiteral("status"));
     std::vector<const FakeDevice *> kept;
-    for (const FakeDevice &device : d.devices) {
-        if (status && device.status != *status)
+    for (const FakeDevice *device : d.reach(d.devices)) {
+        if (status && device->status != *status)
             continue;
         if (!search.isEmpty()) {
-            const AccountingUser *owner = d.user(device.userId);
-            if (!device.name.toLower().contains(search) && !(owner && owner->name.toLower().contains(search)))
+            const AccountingUser *owner = d.user(device->userId);
+            if (!device->name.toLower().contains(search) && !(owner && owner->name.toLower().contains(search)))
                 continue;
         }
-        kept.push_back(&device);
+        kept.push_back(device);
     }
     const QDateTime never = DemoFrame::midnight(QDate(2000, 1, 1));
     std::stable_sort(kept.begin(), kept.end(), [&never](const FakeDevice *a, const FakeDevice *b) {
@@ -553,7 +556,7 @@ QCoro::Task<Paged<Device>> DemoAdminApi::adminDevices(ListQuery query)
 
 QCoro::Task<Device> DemoAdminApi::adminRevokeDevice(qint64 deviceId, QString reason)
 {
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     demo().require(QString::fromLatin1(kAdmin));
     co_await demo().faceGate();
     DemoFrame &d = demo();
@@ -565,18 +568,16 @@ QCoro::Task<Device> DemoAdminApi::adminRevokeDevice(qint64 deviceId, QString rea
                        422, Json(),
                        FieldErrors{{QStringLiteral("reason"), {QStringLiteral("Kamida 5 belgi")}}});
     DemoFrame::checkTextLength(trimmed, QStringLiteral("reason"));
-    for (FakeDevice &device : d.devices) {
-        if (device.id != deviceId)
-            continue;
+    if (FakeDevice *found = d.reachOne(d.devices, [deviceId](const FakeDevice &x) { return x.id == deviceId; })) {
+        FakeDevice &device = *found;
         device.status = QStringLiteral("revoked");
         device.revokeReason = trimmed;
         const AccountingUser *owner = d.user(device.userId);
         Json details = Json::object();
-        details["device"] = device.name.toStdString();
         details["user"] = owner ? Json(owner->name.toStdString()) : Json();
         details["reason"] = trimmed.toStdString();
-        d.log(QStringLiteral("accounting.device.revoke"), QStringLiteral("devices"), device.id,
-              std::move(details));
+        d.names(DemoAuditObject{QStringLiteral("device"), device.id, Json{{"name", device.name.toStdString()}}},
+                std::move(details));
         co_return d.deviceOut(device, true);
     }
     throw notFound(QStringLiteral("Qurilma topilmadi"));
@@ -584,7 +585,7 @@ QCoro::Task<Device> DemoAdminApi::adminRevokeDevice(qint64 deviceId, QString rea
 
 QCoro::Task<std::vector<OpeningDoc>> DemoAdminApi::openingBalances()
 {
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     const DemoFrame &d = demo();
     requireOpeningReader(d);
     co_return std::vector<OpeningDoc>(d.openingDocs.rbegin(), d.openingDocs.rend());
@@ -592,7 +593,7 @@ QCoro::Task<std::vector<OpeningDoc>> DemoAdminApi::openingBalances()
 
 QCoro::Task<OpeningDoc> DemoAdminApi::openingProposal(QDate asOf)
 {
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     const DemoFrame &d = demo();
     requireOpeningReader(d);
     OpeningDoc doc;
@@ -606,7 +607,7 @@ QCoro::Task<OpeningDoc> DemoAdminApi::saveOpening(QDate asOf, WriteKey writeKey,
                                                   QList<OpeningLineInput> lines, QString note)
 {
     const QString idempotencyKey = writeKey.text();
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
     d.require(QStringLiteral("accounting.settings.manage"));
     co_return d.idempotent<OpeningDoc>(idempotencyKey, [&] {
@@ -669,7 +670,7 @@ QCoro::Task<OpeningDoc> DemoAdminApi::saveOpening(QDate asOf, WriteKey writeKey,
 QCoro::Task<OpeningDoc> DemoAdminApi::approveOpening(qint64 documentId, WriteKey writeKey)
 {
     const QString idempotencyKey = writeKey.text();
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
     d.require(QStringLiteral("accounting.opening.approve"));
     co_return d.idempotent<OpeningDoc>(idempotencyKey, [&] {
@@ -709,8 +710,6 @@ QCoro::Task<OpeningDoc> DemoAdminApi::approveOpening(qint64 documentId, WriteKey
         *doc = approved;
         d.settings.startDate = DemoFrame::midnight(approved.asOf.date());
         d.settings.startDateLocked = true;
-        d.log(QStringLiteral("accounting.opening.approve"), QStringLiteral("opening_balances"), approved.id,
-              Json{{"as_of", Fmt::iso(approved.asOf.date()).toStdString()}});
         return approved;
     });
 }

@@ -7,7 +7,7 @@ namespace orv {
 
 QCoro::Task<AlertInbox> DemoAlertsApi::alertsInbox()
 {
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     AlertInbox inbox;
     inbox.calls = demo().alerts;
     inbox.ringSeconds = 45;
@@ -17,8 +17,14 @@ QCoro::Task<AlertInbox> DemoAlertsApi::alertsInbox()
 
 QCoro::Task<void> DemoAlertsApi::alertAck(qint64 deliveryId, QString action)
 {
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     QList<AlertCall> &alerts = demo().alerts;
+    Json name = Json::object();
+    for (const AlertCall &call : alerts)
+        if (call.deliveryId == deliveryId)
+            name["name"] = call.title.toStdString();
+    demo().names(DemoAuditObject{QStringLiteral("alert"), deliveryId, std::move(name)},
+                 Json{{"action", action.toStdString()}});
     alerts.removeIf([deliveryId](const AlertCall &call) { return call.deliveryId == deliveryId; });
 }
 

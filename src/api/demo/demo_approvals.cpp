@@ -63,9 +63,9 @@ std::optional<QDate> approvalsDate(int year, int month, int day)
 }
 
 // The seeded accounts with the names the books give them.
-AccountRef approvalsAccount(const DemoFrame &d, const AccountRef &account)
+AccountRef approvalsAccount(const DemoFrame &d, DemoRawKey key, const AccountRef &account)
 {
-    for (const AccountRef &ref : d.ledger.accountRefs())
+    for (const AccountRef &ref : d.ledger.accountRefs(key))
         if (ref == account)
             return ref;
     return account;
@@ -109,12 +109,12 @@ DemoApproval approvalsSeedRow(DemoFrame &d, const QString &kind, const QString &
     return a;
 }
 
-void approvalsSeed(DemoFrame &d)
+void approvalsSeed(DemoFrame &d, DemoRawKey key)
 {
     const QDateTime now = d.now();
     const QDate today = now.date();
-    const AccountRef bank3 = approvalsAccount(d, FakeData::bank3());
-    const AccountRef bank4 = approvalsAccount(d, FakeData::bank4());
+    const AccountRef bank3 = approvalsAccount(d, key, FakeData::bank3());
+    const AccountRef bank4 = approvalsAccount(d, key, FakeData::bank4());
     std::vector<DemoApproval> &out = d.closing.approvals;
     DemoFrame *frame = &d;
 
@@ -142,17 +142,16 @@ void approvalsSeed(DemoFrame &d)
             if (const Category *rent = books.catByCode(QStringLiteral("c13")))
                 extras.category = Ref{rent->id, rent->name};
             extras.createdBy = books.accountantName();
-            const MoneyRecord r =
-                books.addRecord(FakeData::bank3(), Money::som(12000000), codedText("sys.seed.rentOctoberShort"),
-                                frame->today(), OperationType::ExpenseOut, std::move(extras));
-            books.refreshAccounts();
+            const MoneyRecord r = frame->post(FakeData::bank3(), Money::som(12000000),
+                                              codedText("sys.seed.rentOctoberShort"), frame->today(),
+                                              OperationType::ExpenseOut, std::move(extras));
             return approvalsPaymentIds({r.id});
         };
         out.push_back(std::move(a));
     }
 
     const MoneyRecord *candidate = nullptr;
-    for (const MoneyRecord &r : d.ledger.records())
+    for (const MoneyRecord &r : d.ledger.records(key))
         if (r.status == MoneyStatus::Posted && r.operationType == OperationType::OtherOut &&
             r.account.type == AccountType::Bank)
             candidate = &r;
@@ -174,8 +173,7 @@ void approvalsSeed(DemoFrame &d)
             if (!r || r->status != MoneyStatus::Posted)
                 throw demoError(QStringLiteral("PAYMENT_ALREADY_REVERSED"), QString(), 409);
             const std::optional<MoneyRecord> reversal =
-                frame->ledger.reverse(entryId, codedText("sys.seed.enteredTwice"));
-            frame->ledger.refreshAccounts();
+                frame->reverse(entryId, codedText("sys.seed.enteredTwice"));
             return approvalsPaymentIds({reversal ? reversal->id : 0});
         };
         out.push_back(std::move(a));
@@ -191,14 +189,11 @@ void approvalsSeed(DemoFrame &d)
         a.details = {codedText("demo.appr.kindLine", {{QStringLiteral("kind"), codedText("demo.appr.ownerTook")}}),
                      codedText("demo.line.date", {{QStringLiteral("date"), Fmt::date(today)}})};
         a.command = [frame] {
-            FakeData &books = frame->ledger;
             PostingExtras extras;
-            extras.counterparty = books.ownerRef();
+            extras.counterparty = frame->ledger.ownerRef();
             extras.createdBy = FakeData::directorName();
-            const MoneyRecord r =
-                books.addRecord(FakeData::bank3(), Money::som(15000000), codedText("sys.seed.founderShare"),
-                                frame->today(), OperationType::OwnerOut, std::move(extras));
-            books.refreshAccounts();
+            const MoneyRecord r = frame->post(FakeData::bank3(), Money::som(15000000), codedText("sys.seed.founderShare"),
+                                              frame->today(), OperationType::OwnerOut, std::move(extras));
             return approvalsPaymentIds({r.id});
         };
         out.push_back(std::move(a));
@@ -259,10 +254,10 @@ QString demoIsoLocal(const QDateTime &time)
     return time.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"));
 }
 
-QCoro::Task<void> demoCloseCall(DemoFrame &d, QString key, std::source_location where)
+QCoro::Task<DemoVisit> demoCloseCall(DemoFrame &d, QString key, std::source_location where)
 {
     d.closing.callLog.push_back(key);
-    co_await d.waitFor(std::move(key), where);
+    co_return co_await d.waitFor(std::move(key), where);
 }
 
 void demoCloseSeed(DemoFrame &d)
@@ -270,7 +265,7 @@ void demoCloseSeed(DemoFrame &d)
     if (d.closing.seeded)
         return;
     d.closing.seeded = true;
-    approvalsSeed(d);
+    approvalsSeed(d, DemoRawKey());
     demoSeedBank(d);
 }
 
@@ -373,7 +368,7 @@ PendingApproval demoPending(const DemoFrame &d, const DemoApproval &approval)
 
 std::optional<DemoApprovalOutcome> demoApprovalCommand(const DemoFrame &d, const QString &idempotencyKey)
 {
-    const auto it = d.closing.approvalByKey.find(idempotencyKey);
+    const auto it = d.closing.approvalByKey.find(d.ownKey(idempotencyKey));
     if (it == d.closing.approvalByKey.end())
         return std::nullopt;
     const DemoApproval *a = nullptr;
@@ -418,7 +413,7 @@ DemoApproval &demoFindApproval(DemoFrame &d, qint64 id)
 {
     demoCloseSeed(d);
     DemoApproval *a = d.closing.approval(id);
-    if (!a || (a->requestedBy != d.me().id && !demoCanDecide(d)))
+    if (!a || !d.reaches(*a))
         throw demoError(QStringLiteral("NOT_FOUND"), QStringLiteral("Tasdiq soʻrovi topilmadi"), 404);
     return *a;
 }
@@ -427,7 +422,7 @@ Json demoGated(DemoFrame &d, const DemoGateRequest &request, std::function<Json(
 {
     demoCloseSeed(d);
     DemoCloseState &f = d.closing;
-    if (const auto held = f.approvalByKey.find(request.key); held != f.approvalByKey.end())
+    if (const auto held = f.approvalByKey.find(d.ownKey(request.key)); held != f.approvalByKey.end())
         if (const DemoApproval *a = f.approval(held->second))
             throw demoPending(d, *a);
     // Held for a second person: a month unlock, and a release by exception of a user without that right
@@ -482,7 +477,13 @@ Json demoGated(DemoFrame &d, const DemoGateRequest &request, std::function<Json(
         a.supersedesId = previous->id;
     a.command = std::move(command);
     f.approvals.push_back(std::move(a));
-    f.approvalByKey[request.key] = f.approvals.back().id;
+    f.approvalByKey[d.ownKey(request.key)] = f.approvals.back().id;
+    d.heldForApproval(f.approvals.back().id);
+    // A write that named its record (the order released) keeps it: its entry says which request holds it.
+    if (!d.visitNamed())
+        d.names(DemoAuditObject{QStringLiteral("approval"), f.approvals.back().id,
+                                Json{{"kind", f.approvals.back().kind.toStdString()},
+                                     {"subject", f.approvals.back().subject.toStdString()}}});
     throw demoPending(d, f.approvals.back());
 }
 

@@ -18,6 +18,7 @@
 namespace orv {
 
 class DemoFrame;
+class DemoVisit;
 class PendingApproval;
 struct DemoApproval;
 struct Feature;
@@ -52,7 +53,7 @@ DemoApproval &demoFindApproval(DemoFrame &d, qint64 id);
 void demoAddApprovalFeatures(const DemoFrame &d, OrderedMap<Feature> &features, const QStringList &permissions);
 // Every operation of these feature sets starts here: notes the key in the call log, then waits the
 // demo latency and throws an error injected under the key.
-QCoro::Task<void> demoCloseCall(DemoFrame &d, QString key,
+QCoro::Task<DemoVisit> demoCloseCall(DemoFrame &d, QString key,
                                 std::source_location where = std::source_location::current());
 // The approval kinds with their labels, in the order the approvals list sends them.
 std::vector<std::pair<QString, QString>> demoApprovalKinds();

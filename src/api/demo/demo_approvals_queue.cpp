@@ -69,7 +69,7 @@ ApiError approvalNotPending(const QString &status)
 
 QCoro::Task<Paged<Approval>> DemoCloseApi::approvals(ListQuery query)
 {
-    co_await demoCloseCall(demo(), QStringLiteral("approvals"));
+    const DemoVisit visit = co_await demoCloseCall(demo(), QStringLiteral("approvals"));
     DemoFrame &d = demo();
     demoCloseSeed(d);
     demoExpireApprovals(d);
@@ -129,7 +129,7 @@ QCoro::Task<Paged<Approval>> DemoCloseApi::approvals(ListQuery query)
 
 QCoro::Task<Approval> DemoCloseApi::approval(qint64 id)
 {
-    co_await demoCloseCall(demo(), QStringLiteral("approval:") + QString::number(id));
+    const DemoVisit visit = co_await demoCloseCall(demo(), QStringLiteral("approval:") + QString::number(id));
     DemoFrame &d = demo();
     demoCloseSeed(d);
     demoExpireApprovals(d);
@@ -138,7 +138,7 @@ QCoro::Task<Approval> DemoCloseApi::approval(qint64 id)
 
 QCoro::Task<ApprovalsSummary> DemoCloseApi::approvalsSummary()
 {
-    co_await demoCloseCall(demo(), QStringLiteral("approvals.summary"));
+    const DemoVisit visit = co_await demoCloseCall(demo(), QStringLiteral("approvals.summary"));
     DemoFrame &d = demo();
     demoCloseSeed(d);
     demoExpireApprovals(d);
@@ -149,7 +149,7 @@ QCoro::Task<ApprovalDecision> DemoCloseApi::decideApproval(qint64 id, bool appro
                                                            std::optional<QString> comment)
 {
     const QString idempotencyKey = writeKey.text();
-    co_await demoCloseCall(demo(), QStringLiteral("decide:") + QString::number(id));
+    const DemoVisit visit = co_await demoCloseCall(demo(), QStringLiteral("decide:") + QString::number(id));
     DemoFrame &d = demo();
     co_return d.idempotent<ApprovalDecision>(idempotencyKey, [&d, id, approve, &comment] {
         demoCloseSeed(d);
@@ -206,7 +206,7 @@ QCoro::Task<ApprovalDecision> DemoCloseApi::decideApproval(qint64 id, bool appro
 QCoro::Task<Approval> DemoCloseApi::cancelApproval(qint64 id, WriteKey writeKey)
 {
     const QString idempotencyKey = writeKey.text();
-    co_await demoCloseCall(demo(), QStringLiteral("cancel:") + QString::number(id));
+    const DemoVisit visit = co_await demoCloseCall(demo(), QStringLiteral("cancel:") + QString::number(id));
     DemoFrame &d = demo();
     co_return d.idempotent<Approval>(idempotencyKey, [&d, id] {
         DemoApproval &a = demoFindApproval(d, id);
@@ -224,7 +224,7 @@ QCoro::Task<Approval> DemoCloseApi::cancelApproval(qint64 id, WriteKey writeKey)
 
 QCoro::Task<DashHandovers> DemoCloseApi::dashboardHandovers()
 {
-    co_await demoCloseCall(demo(), QStringLiteral("handovers.summary"));
+    const DemoVisit visit = co_await demoCloseCall(demo(), QStringLiteral("handovers.summary"));
     DemoFrame &d = demo();
     // The same records the handovers page lists: what is pending there is pending here.
     demoPackSeed(d);
@@ -238,7 +238,8 @@ QCoro::Task<DashHandovers> DemoCloseApi::dashboardHandovers()
     std::vector<Holder> holders;
     Money total;
     qint64 count = 0;
-    for (const CashHandover &h : d.pack.handovers) {
+    for (const CashHandover *each : d.reach(d.pack.handovers)) {
+        const CashHandover &h = *each;
         if (!h.pending())
             continue;
         total += h.amount;

@@ -28,55 +28,66 @@ QString attachmentWritePermission(const QString &ownerKind)
                                    : QStringLiteral("payments.payment.create");
 }
 
-// Files may be attached only to a document the books hold.
+// Files may be attached only to a document the books hold and the user reaches. Expenses and
+// accountable advances are the firm's books: a cash-desk-only user, whose payment rights would pass
+// the permission check, reaches none of them, and hers answer as documents that do not exist.
 void requireAttachmentOwner(DemoFrame &d, const AttachmentOwner &owner)
 {
     bool known = false;
     if (owner.kind == u"money") {
         known = d.record(owner.id) != nullptr;
     } else if (owner.kind == u"expense") {
-        known = std::any_of(d.ledger.expenses.begin(), d.ledger.expenses.end(),
-                            [&owner](const FakeExpense &e) { return e.id == owner.id; });
+        known = !d.restricted() && std::any_of(d.ledger.expenses.begin(), d.ledger.expenses.end(),
+                                               [&owner](const FakeExpense &e) { return e.id == owner.id; });
     } else if (owner.kind == u"accountable") {
         // The advances live in the seeded tables.
         demoPackSeed(d);
-        known = d.pack.advance(owner.id) != nullptr;
+        known = !d.restricted() && d.pack.advance(owner.id) != nullptr;
     }
     if (!known)
         throw demoError(QStringLiteral("NOT_FOUND"), QStringLiteral("Hujjat topilmadi"), 404);
 }
 
-DemoAttachmentOwner *attachmentOwnerEntry(DemoFrame &d, const AttachmentOwner &owner)
+// What the audit trail names a file by: the document it belongs to, as that document's screen names it.
+DemoAuditObject attachmentAudited(DemoFrame &d, const DemoAttachment &file)
 {
-    for (DemoAttachmentOwner &entry : d.pack.attachments)
-        if (entry.owner == owner)
-            return &entry;
-    return nullptr;
+    QString document = file.owner.path();
+    if (file.owner.kind == u"money") {
+        if (const MoneyRecord *r = d.record(file.owner.id))
+            document = r->number;
+    } else if (file.owner.kind == u"expense") {
+        document = QStringLiteral("XAR-") + QString::number(file.owner.id);
+    }
+    return DemoAuditObject{QStringLiteral("attachment"), file.attachment.id, Json{{"document", document.toStdString()}}};
 }
 
-struct FoundAttachment
+// The files of one document the user reaches (their own), in upload order.
+std::vector<DemoAttachment *> ownerFiles(DemoFrame &d, const AttachmentOwner &owner)
 {
-    DemoAttachmentOwner *owner = nullptr;
-    DemoAttachment *file = nullptr;
-};
+    std::vector<DemoAttachment *> out;
+    for (DemoAttachment *file : d.reach(d.pack.attachments))
+        if (file->owner == owner)
+            out.push_back(file);
+    return out;
+}
 
-FoundAttachment findAttachment(DemoFrame &d, qint64 id)
+// A file the user reaches; any other is not found, like one never uploaded.
+DemoAttachment &findAttachment(DemoFrame &d, qint64 id)
 {
-    for (DemoAttachmentOwner &entry : d.pack.attachments)
-        for (DemoAttachment &file : entry.files)
-            if (file.attachment.id == id)
-                return {&entry, &file};
+    if (DemoAttachment *file =
+            d.reachOne(d.pack.attachments, [id](const DemoAttachment &f) { return f.attachment.id == id; }))
+        return *file;
     throw demoError(QStringLiteral("NOT_FOUND"), QStringLiteral("Fayl topilmadi"), 404);
 }
 
-Attachment attachmentOut(const DemoAttachment &file, const std::vector<DemoAttachment> &list)
+Attachment attachmentOut(const DemoAttachment &file, const std::vector<DemoAttachment *> &list)
 {
     Attachment a = file.attachment;
     a.unconfirmed = a.kind == u"customer_message";
     a.seriesId = file.seriesId;
-    a.isLatest = !a.deletedAt && std::none_of(list.begin(), list.end(), [&file](const DemoAttachment &other) {
-        return &other != &file && other.seriesId == file.seriesId && !other.attachment.deletedAt &&
-               other.attachment.version > file.attachment.version;
+    a.isLatest = !a.deletedAt && std::none_of(list.begin(), list.end(), [&file](const DemoAttachment *other) {
+        return other != &file && other->seriesId == file.seriesId && !other->attachment.deletedAt &&
+               other->attachment.version > file.attachment.version;
     });
     return a;
 }
@@ -86,7 +97,7 @@ Attachment attachmentOut(const DemoAttachment &file, const std::vector<DemoAttac
 QCoro::Task<AttachmentList> DemoOpsApi::attachments(AttachmentOwner owner, bool includeDeleted)
 {
     DemoFrame &d = demo();
-    co_await d.wait();
+    const DemoVisit visit = co_await d.wait();
     demoPackRequire(d, attachmentViewPermission(owner.kind));
     requireAttachmentOwner(d, owner);
     AttachmentList out;
@@ -98,10 +109,10 @@ QCoro::Task<AttachmentList> DemoOpsApi::attachments(AttachmentOwner owner, bool 
             out.bankLines.push_back(
                 AttachmentBankLine{r->amount, r->date, QStringLiteral("VP-") + QString::number(r->id)});
     }
-    if (const DemoAttachmentOwner *entry = attachmentOwnerEntry(d, owner))
-        for (const DemoAttachment &file : entry->files)
-            if (includeDeleted || !file.attachment.deletedAt)
-                out.items.push_back(attachmentOut(file, entry->files));
+    const std::vector<DemoAttachment *> files = ownerFiles(d, owner);
+    for (const DemoAttachment *file : files)
+        if (includeDeleted || !file->attachment.deletedAt)
+            out.items.push_back(attachmentOut(*file, files));
     co_return out;
 }
 
@@ -112,7 +123,7 @@ QCoro::Task<Attachment> DemoOpsApi::uploadAttachment(AttachmentOwner owner, QByt
     const QString key = writeKey.text();
     Q_UNUSED(mimeType);
     DemoFrame &d = demo();
-    co_await d.wait();
+    const DemoVisit visit = co_await d.wait();
     co_return d.idempotent<Attachment>(key, [&]() {
         demoPackRequire(d, attachmentWritePermission(owner.kind));
         requireAttachmentOwner(d, owner);
@@ -146,30 +157,25 @@ QCoro::Task<Attachment> DemoOpsApi::uploadAttachment(AttachmentOwner owner, QByt
         DemoFrame::checkTextLength(comment, QStringLiteral("comment"));
 
         // The replaced file is found before anything is drawn or created, so a refusal changes nothing.
-        DemoAttachmentOwner *entry = attachmentOwnerEntry(d, owner);
+        const std::vector<DemoAttachment *> files = ownerFiles(d, owner);
         std::optional<QString> replacedSeries;
         qint64 version = 1;
         if (replacesId) {
             const DemoAttachment *replaced = nullptr;
-            if (entry)
-                for (const DemoAttachment &f : entry->files)
-                    if (f.attachment.id == *replacesId)
-                        replaced = &f;
+            for (const DemoAttachment *f : files)
+                if (f->attachment.id == *replacesId)
+                    replaced = f;
             if (!replaced)
                 throw demoPackInvalid(QStringLiteral("replaces_id"), QStringLiteral("Almashtiriladigan fayl topilmadi"));
             replacedSeries = replaced->seriesId;
-            for (const DemoAttachment &f : entry->files)
-                if (f.seriesId == *replacedSeries)
-                    version = std::max(version, f.attachment.version + 1);
+            for (const DemoAttachment *f : files)
+                if (f->seriesId == *replacedSeries)
+                    version = std::max(version, f->attachment.version + 1);
         }
-        if (!entry) {
-            d.pack.attachments.push_back(DemoAttachmentOwner{owner, {}});
-            entry = &d.pack.attachments.back();
-        }
-        const QString drawnSeries = QStringLiteral("s") + QString::number(d.pack.nextId());
-        const QString series = replacedSeries.value_or(drawnSeries);
+        // Ids and series nobody can guess from their own files.
+        const QString series = replacedSeries.value_or(DemoFrame::unguessableId(QStringLiteral("s")));
         Attachment a;
-        a.id = d.pack.nextId();
+        a.id = DemoFrame::unguessableNumber();
         a.fileName = name;
         a.kind = kind.isEmpty() ? QStringLiteral("receipt") : kind;
         a.kindLabel = demoAttachmentKindLabel(a.kind);
@@ -182,23 +188,27 @@ QCoro::Task<Attachment> DemoOpsApi::uploadAttachment(AttachmentOwner owner, QByt
         a.uploadedAt = d.now();
         a.source = QStringLiteral("desktop");
         a.comment = comment;
-        entry->files.push_back(DemoAttachment{a, bytes, series});
+        // Adding may move the table's rows: the owner's files are read again after it.
+        const DemoAttachment &added =
+            d.add(d.pack.attachments, DemoAttachment{owner, a, bytes, series, d.currentUserId});
+        const Attachment out = attachmentOut(added, ownerFiles(d, owner));
+        d.names(attachmentAudited(d, added));
         d.pack.event(QStringLiteral("attach.upload:") + owner.path() + u':' + name + QStringLiteral(":v") +
                     QString::number(version));
-        return attachmentOut(entry->files.back(), entry->files);
+        return out;
     });
 }
 
 QCoro::Task<QByteArray> DemoOpsApi::attachmentDownload(qint64 attachmentId)
 {
     DemoFrame &d = demo();
-    co_await d.wait();
-    const FoundAttachment found = findAttachment(d, attachmentId);
-    demoPackRequire(d, attachmentViewPermission(found.owner->owner.kind));
-    if (found.file->attachment.deletedAt)
+    const DemoVisit visit = co_await d.wait();
+    const DemoAttachment &found = findAttachment(d, attachmentId);
+    demoPackRequire(d, attachmentViewPermission(found.owner.kind));
+    if (found.attachment.deletedAt)
         throw demoError(QStringLiteral("ATTACHMENT_DELETED"), QStringLiteral("Fayl oʻchirilgan"), 410);
     // A copy: QCoro moves from a non-const lvalue given to co_return, which would empty the stored file.
-    const QByteArray bytes = found.file->bytes;
+    const QByteArray bytes = found.bytes;
     co_return bytes;
 }
 
@@ -206,19 +216,20 @@ QCoro::Task<void> DemoOpsApi::deleteAttachment(qint64 attachmentId, WriteKey wri
 {
     const QString key = writeKey.text();
     DemoFrame &d = demo();
-    co_await d.wait();
+    const DemoVisit visit = co_await d.wait();
     d.idempotent<bool>(key, [&]() {
-        const FoundAttachment found = findAttachment(d, attachmentId);
-        demoPackRequire(d, attachmentWritePermission(found.owner->owner.kind));
-        if (found.file->attachment.deletedAt)
+        DemoAttachment &found = findAttachment(d, attachmentId);
+        demoPackRequire(d, attachmentWritePermission(found.owner.kind));
+        if (found.attachment.deletedAt)
             throw demoError(QStringLiteral("ATTACHMENT_ALREADY_DELETED"), QStringLiteral("Fayl allaqachon oʻchirilgan"),
                            409);
         DemoFrame::checkTextLength(reason, QStringLiteral("reason"));
-        Attachment a = found.file->attachment;
+        Attachment a = found.attachment;
         a.deletedAt = d.now();
         a.deletedBy = d.me().name;
         a.deleteReason = reason;
-        found.file->attachment = a;
+        found.attachment = a;
+        d.names(attachmentAudited(d, found));
         d.pack.event(QStringLiteral("attach.delete:%1").arg(attachmentId));
         return true;
     });

@@ -71,7 +71,7 @@ Json attendanceRowJson(const DemoAttendanceDay &d)
 
 QCoro::Task<AttendancePage> DemoPayrollApi::attendance(AttendanceQuery query)
 {
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     const DemoFrame &d = demo();
     // Today's departures have not happened yet: the list runs up to yesterday.
     const QDate today = d.today();

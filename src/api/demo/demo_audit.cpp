@@ -79,7 +79,7 @@ QStringList auditTexts(const AuditLogRow &row)
 
 QCoro::Task<Paged<AuditLogRow>> DemoSecurityApi::auditLog(ListQuery query)
 {
-    co_await demo().planned();
+    const DemoVisit visit = co_await demo().planned();
     DemoFrame &d = demo();
     const AccountingUser &me = d.me();
     const bool all = demoPackCan(d, QStringLiteral("audit.log.view"));

@@ -103,12 +103,12 @@ std::optional<QString> importMeta(const DemoImport &imp, const char *key)
 Json importAccountJson(const DemoFrame &d, qint64 accountId)
 {
     const AccountRef ref = accountId == 3 ? FakeData::bank3() : FakeData::bank4();
-    const auto bank = d.ledger.banks.find(ref.id);
+    const Account *bank = d.bank(ref.id);
     Json j = Json::object();
     j["id"] = accountId;
     j["ref"] = (QStringLiteral("bank:") + QString::number(accountId)).toStdString();
     j["name"] = ref.name.toStdString();
-    j["bank_name"] = bank != d.ledger.banks.end() ? bank->second.bankName.toStdString() : std::string();
+    j["bank_name"] = bank ? bank->bankName.toStdString() : std::string();
     j["account_masked"] = demoMaskAccount(demoBankAccountNumber(accountId)).toStdString();
     j["currency"] = "UZS";
     j["kind"] = "bank";
@@ -394,7 +394,7 @@ QCoro::Task<BankImport> DemoBankApi::createBankImport(qint64 bankAccountId, QByt
     DemoFrame &d = demo();
     const QString key = QStringLiteral("bank.import");
     d.closing.callLog.push_back(key);
-    co_await d.waitFor(key);
+    const DemoVisit visit = co_await d.waitFor(key);
     d.require(QStringLiteral("payments.payment.view"));
     co_return d.idempotent<BankImport>(idempotencyKey, [&] {
         demoCloseSeed(d);
@@ -460,7 +460,7 @@ QCoro::Task<BankImport> DemoBankApi::updateBankImportMapping(qint64 id, OrderedM
     DemoFrame &d = demo();
     const QString key = QStringLiteral("bank.mapping:") + QString::number(id);
     d.closing.callLog.push_back(key);
-    co_await d.waitFor(key);
+    const DemoVisit visit = co_await d.waitFor(key);
     co_return d.idempotent<BankImport>(idempotencyKey, [&] {
         DemoImport &imp = importOrThrow(d, id);
         if (imp.status != u"needs_mapping" && imp.status != u"parsed")
@@ -490,7 +490,7 @@ QCoro::Task<BankImport> DemoBankApi::commitBankImport(qint64 id, bool acceptPart
     DemoFrame &d = demo();
     const QString key = QStringLiteral("bank.commit:") + QString::number(id);
     d.closing.callLog.push_back(key);
-    co_await d.waitFor(key);
+    const DemoVisit visit = co_await d.waitFor(key);
     co_return d.idempotent<BankImport>(idempotencyKey, [&] {
         DemoImport &stored = importOrThrow(d, id);
         if (stored.status == u"committing") {
@@ -570,7 +570,7 @@ QCoro::Task<BankImport> DemoBankApi::cancelBankImport(qint64 id, WriteKey writeK
     DemoFrame &d = demo();
     const QString key = QStringLiteral("bank.cancel:") + QString::number(id);
     d.closing.callLog.push_back(key);
-    co_await d.waitFor(key);
+    const DemoVisit visit = co_await d.waitFor(key);
     co_return d.idempotent<BankImport>(idempotencyKey, [&] {
         DemoImport &imp = importOrThrow(d, id);
         if (imp.status == u"committed" || imp.status == u"committing")
@@ -589,7 +589,7 @@ QCoro::Task<Paged<BankImport>> DemoBankApi::bankImports(ListQuery query)
     DemoFrame &d = demo();
     const QString key = QStringLiteral("bank.imports");
     d.closing.callLog.push_back(key);
-    co_await d.waitFor(key);
+    const DemoVisit visit = co_await d.waitFor(key);
     demoCloseSeed(d);
     const std::optional<QString> account = query.f(QStringLiteral("account"));
     const std::vector<QString> statuses = DemoFrame::csv(query.f(QStringLiteral("status")));
@@ -623,7 +623,7 @@ QCoro::Task<BankImport> DemoBankApi::bankImport(qint64 id)
     DemoFrame &d = demo();
     const QString key = QStringLiteral("bank.import:") + QString::number(id);
     d.closing.callLog.push_back(key);
-    co_await d.waitFor(key);
+    const DemoVisit visit = co_await d.waitFor(key);
     co_return importModel(d, importOrThrow(d, id));
 }
 
@@ -632,7 +632,7 @@ QCoro::Task<Paged<BankImportRow>> DemoBankApi::bankImportRows(qint64 id, ListQue
     DemoFrame &d = demo();
     const QString key = QStringLiteral("bank.rows:") + QString::number(id);
     d.closing.callLog.push_back(key);
-    co_await d.waitFor(key);
+    const DemoVisit visit = co_await d.waitFor(key);
     const DemoImport &imp = importOrThrow(d, id);
     const std::optional<QString> filter = query.f(QStringLiteral("status"));
     const std::vector<QString> statuses = DemoFrame::csv(filter);
@@ -657,7 +657,7 @@ QCoro::Task<QByteArray> DemoBankApi::bankImportFile(qint64 id)
     DemoFrame &d = demo();
     const QString key = QStringLiteral("bank.file:") + QString::number(id);
     d.closing.callLog.push_back(key);
-    co_await d.waitFor(key);
+    const DemoVisit visit = co_await d.waitFor(key);
     co_return importOrThrow(d, id).bytes;
 }
 

@@ -19,10 +19,10 @@
 
 namespace orv {
 
-QCoro::Task<void> demoLineEnter(DemoFrame &d, QString key, std::source_location where)
+QCoro::Task<DemoVisit> demoLineEnter(DemoFrame &d, QString key, std::source_location where)
 {
     d.closing.callLog.push_back(key);
-    co_await d.waitFor(std::move(key), where);
+    co_return co_await d.waitFor(std::move(key), where);
 }
 
 QDateTime demoLineNow(const DemoFrame &d)
@@ -45,8 +45,8 @@ DemoBankLine &demoLineFind(DemoFrame &d, qint64 id)
 AccountRef demoLineAccount(const DemoFrame &d, qint64 accountId)
 {
     const AccountRef fallback = accountId == 3 ? FakeData::bank3() : FakeData::bank4();
-    const auto it = d.ledger.banks.find(fallback.id);
-    return it != d.ledger.banks.end() ? it->second.ref : fallback;
+    const Account *bank = d.bank(fallback.id);
+    return bank ? bank->ref : fallback;
 }
 
 bool demoIsSuspense(const MoneyRecord &record)
@@ -82,16 +82,16 @@ std::vector<const MoneyRecord *> demoPaymentCandidates(const DemoFrame &d, const
             if (!m.unmatchedAt)
                 linked[m.paymentId] += m.amount.abs();
     std::vector<const MoneyRecord *> out;
-    for (const MoneyRecord &r : d.ledger.records()) {
-        if (r.status != MoneyStatus::Posted || r.account.type != AccountType::Bank ||
-            r.account.id != line.accountId || r.direction != line.direction)
+    for (const MoneyRecord *r : d.journal()) {
+        if (r->status != MoneyStatus::Posted || r->account.type != AccountType::Bank ||
+            r->account.id != line.accountId || r->direction != line.direction)
             continue;
-        if (std::abs(demoDaysBetween(line.date, r.date.date())) > 5)
+        if (std::abs(demoDaysBetween(line.date, r->date.date())) > 5)
             continue;
-        const auto done = linked.find(r.id);
-        if (!(done == linked.end() ? r.amount : r.amount - done->second).isPositive())
+        const auto done = linked.find(r->id);
+        if (!(done == linked.end() ? r->amount : r->amount - done->second).isPositive())
             continue;
-        out.push_back(&r);
+        out.push_back(r);
     }
     return out;
 }
@@ -263,7 +263,7 @@ OrderedMap<Money> lineTotals(const std::vector<const DemoBankLine *> &rows)
 QCoro::Task<Paged<BankLine>> DemoBankApi::bankLines(ListQuery query)
 {
     DemoFrame &d = demo();
-    co_await demoLineEnter(d, QStringLiteral("bank.lines"));
+    const DemoVisit visit = co_await demoLineEnter(d, QStringLiteral("bank.lines"));
     demoCloseSeed(d);
     const std::optional<QString> account = query.f(QStringLiteral("account"));
     const std::vector<QString> statuses = DemoFrame::csv(query.f(QStringLiteral("status")));
@@ -291,7 +291,7 @@ QCoro::Task<Paged<BankLine>> DemoBankApi::bankLines(ListQuery query)
 QCoro::Task<BankLine> DemoBankApi::bankLine(qint64 id)
 {
     DemoFrame &d = demo();
-    co_await demoLineEnter(d, QStringLiteral("bank.line:") + QString::number(id));
+    const DemoVisit visit = co_await demoLineEnter(d, QStringLiteral("bank.line:") + QString::number(id));
     demoCloseSeed(d);
     co_return demoLineModel(d, demoLineFind(d, id));
 }

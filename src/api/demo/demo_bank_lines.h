@@ -19,6 +19,7 @@
 namespace orv {
 
 class DemoFrame;
+class DemoVisit;
 struct BankLine;
 struct MoneyRecord;
 
@@ -26,7 +27,7 @@ struct MoneyRecord;
 
 // Every bank-line operation enters here: its key goes to the call log, then the demo latency and an
 // error injected for the key.
-QCoro::Task<void> demoLineEnter(DemoFrame &d, QString key,
+QCoro::Task<DemoVisit> demoLineEnter(DemoFrame &d, QString key,
                                 std::source_location where = std::source_location::current());
 
 // The bank-line clock: the moment the demo server was built. It does not advance, so link times and

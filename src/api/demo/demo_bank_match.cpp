@@ -148,7 +148,7 @@ QCoro::Task<BankLine> DemoBankApi::matchBankLine(qint64 id, std::vector<MatchPar
 {
     const QString idempotencyKey = writeKey.text();
     DemoFrame &d = demo();
-    co_await demoLineEnter(d, QStringLiteral("bank.match:") + QString::number(id));
+    const DemoVisit visit = co_await demoLineEnter(d, QStringLiteral("bank.match:") + QString::number(id));
     d.require(QStringLiteral("payments.payment.view"));
     co_return d.idempotent<BankLine>(
         idempotencyKey, [&d, id, &parts, version] { return lineMatchNow(d, id, parts, version); });
@@ -159,7 +159,7 @@ QCoro::Task<UnmatchResult> DemoBankApi::unmatchBankLine(qint64 id, WriteKey writ
 {
     const QString idempotencyKey = writeKey.text();
     DemoFrame &d = demo();
-    co_await demoLineEnter(d, QStringLiteral("bank.unmatch:") + QString::number(id));
+    const DemoVisit visit = co_await demoLineEnter(d, QStringLiteral("bank.unmatch:") + QString::number(id));
     co_return d.idempotent<UnmatchResult>(
         idempotencyKey, [&d, id, &reason, version] { return lineUnmatchNow(d, id, reason, version); });
 }
@@ -168,7 +168,7 @@ QCoro::Task<AutoMatchResult> DemoBankApi::autoMatchBankImport(qint64 id, WriteKe
 {
     const QString idempotencyKey = writeKey.text();
     DemoFrame &d = demo();
-    co_await demoLineEnter(d, QStringLiteral("bank.auto:") + QString::number(id));
+    const DemoVisit visit = co_await demoLineEnter(d, QStringLiteral("bank.auto:") + QString::number(id));
     co_return d.idempotent<AutoMatchResult>(idempotencyKey, [&d, id] { return lineAutoMatchNow(d, id); });
 }
 

@@ -184,7 +184,7 @@ std::vector<MoneyRecord> bankPostRecords(DemoFrame &d, const DemoBankLine &line,
                             {{QStringLiteral("purpose"), line.purpose}});
 
     std::vector<MoneyRecord> made;
-    made.push_back(books.addRecord(account, payment, comment, date, plan.type, std::move(main)));
+    made.push_back(d.post(account, payment, comment, date, plan.type, std::move(main)));
     if (fee.isPositive()) {
         PostingExtras extras;
         if (plan.feeCategory)
@@ -192,10 +192,9 @@ std::vector<MoneyRecord> bankPostRecords(DemoFrame &d, const DemoBankLine &line,
         extras.links = bankPostLinks(line, false);
         extras.source = QStringLiteral("bank_import");
         extras.createdBy = d.me().name;
-        made.push_back(books.addRecord(account, fee, codedText("sys.bankFeeLine"),
-                                       date, OperationType::BankFeeOut, std::move(extras)));
+        made.push_back(d.post(account, fee, codedText("sys.bankFeeLine"), date, OperationType::BankFeeOut,
+                              std::move(extras)));
     }
-    books.refreshAccounts();
     return made;
 }
 
@@ -287,8 +286,7 @@ BankLine bankReclassifyNow(DemoFrame &d, qint64 id, qint64 paymentId, const Bank
     const QString why = codedText("sys.reclassify", {{QStringLiteral("why"), draft.comment.isEmpty()
                                                                                  ? codedText("sys.identified")
                                                                                  : draft.comment}});
-    const std::optional<MoneyRecord> reversal =
-        d.ledger.reverse(paymentId, why, DemoFrame::midnight(today), d.me().name);
+    const std::optional<MoneyRecord> reversal = d.reverse(paymentId, why, DemoFrame::midnight(today), d.me().name);
     const std::vector<MoneyRecord> made = bankPostRecords(d, line, draft, plan, today, Money(), amount);
 
     match->unmatchedAt = demoLineNow(d);
@@ -306,7 +304,7 @@ QCoro::Task<BankLine> DemoBankApi::postBankLine(qint64 id, BankPostDraft draft, 
 {
     const QString idempotencyKey = writeKey.text();
     DemoFrame &d = demo();
-    co_await demoLineEnter(d, QStringLiteral("bank.post:") + QString::number(id));
+    const DemoVisit visit = co_await demoLineEnter(d, QStringLiteral("bank.post:") + QString::number(id));
     d.require(QStringLiteral("payments.payment.create"));
     co_return d.idempotent<BankLine>(idempotencyKey, [&d, id, &draft, &idempotencyKey] {
         return bankPostNow(d, id, draft, idempotencyKey);
@@ -321,7 +319,7 @@ QCoro::Task<BankLine> DemoBankApi::settleBankLine(qint64 id, Money feeAmount, Mo
     Q_UNUSED(grossAmount);
     Q_UNUSED(idempotencyKey);
     Q_UNUSED(transitAccountId);
-    co_await demoLineEnter(demo(), QStringLiteral("bank.settle:") + QString::number(id));
+    const DemoVisit visit = co_await demoLineEnter(demo(), QStringLiteral("bank.settle:") + QString::number(id));
     throw demoError(QStringLiteral("TRANSIT_ACCOUNT_REQUIRED"),
                    QStringLiteral("Namuna rejimida yoʻldagi pul hisobi yoʻq"), 422);
 }
@@ -331,7 +329,7 @@ QCoro::Task<BankLine> DemoBankApi::reclassifyBankLine(qint64 id, qint64 paymentI
 {
     const QString idempotencyKey = writeKey.text();
     DemoFrame &d = demo();
-    co_await demoLineEnter(d, QStringLiteral("bank.reclassify:") + QString::number(id));
+    const DemoVisit visit = co_await demoLineEnter(d, QStringLiteral("bank.reclassify:") + QString::number(id));
     d.require(QStringLiteral("payments.payment.create"));
     co_return d.idempotent<BankLine>(
         idempotencyKey, [&d, id, paymentId, &draft] { return bankReclassifyNow(d, id, paymentId, draft); });

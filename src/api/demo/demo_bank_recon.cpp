@@ -17,7 +17,7 @@ namespace {
 // The book balance at the end of a day: the balance at the start of the next one.
 Money reconBookAtDayEnd(const DemoFrame &d, const AccountRef &account, const QDate &day)
 {
-    return d.ledger.accountOpeningAt(account, day.addDays(1));
+    return d.balanceAt(account, day.addDays(1));
 }
 
 bool reconLooksLikeFee(const DemoBankLine &line)
@@ -75,7 +75,7 @@ Json reconOutstandingRow(const DemoFrame &d, const MoneyRecord &r, const Money &
 // The reconciliation of a bank account the books hold; anything else is refused as unknown.
 Json reconJson(const DemoFrame &d, const AccountRef &account, const QDate &from, const QDate &to)
 {
-    if (account.type != AccountType::Bank || !d.ledger.banks.count(account.id))
+    if (account.type != AccountType::Bank || !d.bank(account.id))
         throw demoError(QStringLiteral("NOT_FOUND"), QStringLiteral("Hisob topilmadi"), 404);
     const AccountRef books{AccountType::Bank, account.id, account.name};
     const QString key = books.key();
@@ -117,7 +117,8 @@ Json reconJson(const DemoFrame &d, const AccountRef &account, const QDate &from,
 
     Money n2;
     Json outstanding = Json::array();
-    for (const MoneyRecord &r : d.ledger.records()) {
+    for (const MoneyRecord *each : d.journal()) {
+        const MoneyRecord &r = *each;
         if (r.status != MoneyStatus::Posted || !(r.account == books) || r.date.date() < from ||
             r.date.date() > to)
             continue;
@@ -128,7 +129,7 @@ Json reconJson(const DemoFrame &d, const AccountRef &account, const QDate &from,
         outstanding.push_back(reconOutstandingRow(d, r, capacity));
     }
 
-    const Money bookOpening = d.ledger.accountOpeningAt(books, from);
+    const Money bookOpening = d.balanceAt(books, from);
     const Money bookClosing = reconBookAtDayEnd(d, books, to);
     const bool known = opening && closing;
     const QString check = !known                                              ? QStringLiteral("unconfirmed")
@@ -233,7 +234,7 @@ bool reconApproveNow(DemoFrame &d, const AccountRef &account, const QString &com
 QCoro::Task<BankReconciliation> DemoCloseApi::bankReconciliation(AccountRef account, QDate from, QDate to)
 {
     DemoFrame &d = demo();
-    co_await demoLineEnter(d, QStringLiteral("bank.recon"));
+    const DemoVisit visit = co_await demoLineEnter(d, QStringLiteral("bank.recon"));
     demoCloseSeed(d);
     co_return BankReconciliation::fromJson(reconJson(d, account, from, to));
 }
@@ -243,7 +244,7 @@ QCoro::Task<void> DemoCloseApi::approveBankReconciliation(AccountRef account, QS
 {
     const QString idempotencyKey = writeKey.text();
     DemoFrame &d = demo();
-    co_await demoLineEnter(d, QStringLiteral("bank.recon.approve"));
+    const DemoVisit visit = co_await demoLineEnter(d, QStringLiteral("bank.recon.approve"));
     d.idempotent<bool>(idempotencyKey, [&d, &account, &comment, &from, &to] {
         return reconApproveNow(d, account, comment, from, to);
     });

@@ -33,7 +33,8 @@ void demoSeedBank(DemoFrame &d)
     const QString accountant = books.accountantName();
 
     std::vector<const MoneyRecord *> payments;
-    for (const MoneyRecord &r : books.records()) {
+    const DemoRawKey key;
+    for (const MoneyRecord &r : books.records(key)) {
         if (int(payments.size()) >= kSeedPayments)
             break;
         if (r.status == MoneyStatus::Posted && r.account.type == AccountType::Bank && r.account.id == 3 &&
@@ -87,8 +88,8 @@ void demoSeedBank(DemoFrame &d)
     DemoBankLine fee = seedLine(d, importId, yesterday, n + 1);
     fee.direction = Direction::Outflow;
     fee.amount = Money::som(18500);
-    const auto bank = books.banks.find(3);
-    fee.counterparty = bank != books.banks.end() ? bank->second.bankName : QString();
+    const auto bank = books.banks(key).find(3);
+    fee.counterparty = bank != books.banks(key).end() ? bank->second.bankName : QString();
     fee.docNumber = QStringLiteral("K-") + QString::number(yesterday.day());
     fee.dedupeKey = QStringLiteral("seed:fee");
     fee.purpose = QStringLiteral("Hisob yuritish komissiyasi");

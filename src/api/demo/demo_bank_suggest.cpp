@@ -172,7 +172,7 @@ std::vector<MatchSuggestion> lineSuggestionsFor(const DemoFrame &d, const DemoBa
 QCoro::Task<std::vector<MatchSuggestion>> DemoBankApi::bankLineSuggestions(qint64 id)
 {
     DemoFrame &d = demo();
-    co_await demoLineEnter(d, QStringLiteral("bank.suggest:") + QString::number(id));
+    const DemoVisit visit = co_await demoLineEnter(d, QStringLiteral("bank.suggest:") + QString::number(id));
     co_return lineSuggestionsFor(d, demoLineFind(d, id));
 }
 

@@ -53,7 +53,7 @@ void summaryAdd(SummaryFigures &f, const DemoBankLine &line)
 QCoro::Task<Json> DemoBankApi::bankFirmSummary(std::optional<QDate> from, std::optional<QDate> to)
 {
     DemoFrame &d = demo();
-    co_await demoLineEnter(d, QStringLiteral("bank.firm_summary"));
+    const DemoVisit visit = co_await demoLineEnter(d, QStringLiteral("bank.firm_summary"));
     demoCloseSeed(d);
     const QDate today = demoLineToday(d);
     const QDate start = from.value_or(QDate(today.year(), today.month(), 1));
@@ -71,9 +71,8 @@ QCoro::Task<Json> DemoBankApi::bankFirmSummary(std::optional<QDate> from, std::o
     Json accounts = Json::array();
     for (const auto &[accountId, figures] : byAccount) {
         Json a = summaryAmounts(figures);
-        const auto bank = d.ledger.banks.find(accountId);
-        a["name"] = utf8(bank != d.ledger.banks.end() ? bank->second.ref.name
-                                                      : QStringLiteral("bank:") + QString::number(accountId));
+        const Account *bank = d.bank(accountId);
+        a["name"] = utf8(bank ? bank->ref.name : QStringLiteral("bank:") + QString::number(accountId));
         accounts.push_back(std::move(a));
     }
     Json firms = Json::array();

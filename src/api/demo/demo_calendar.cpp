@@ -46,7 +46,7 @@ CalendarItem calendarItem(QString kind, Direction direction, const std::optional
 
 QCoro::Task<CalendarData> DemoReportsApi::calendar(QDate from, QDate to)
 {
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     const DemoFrame &d = demo();
     const FakeData &ledger = d.ledger;
     const QDate today = d.today();

@@ -113,7 +113,7 @@ Json agingMetaTotals(const OrderedMap<Money> &totals)
 
 QCoro::Task<Paged<AgingRow>> DemoReportsApi::agingReport(ListQuery query, QDate asOf)
 {
-    co_await demo().waitFor(QStringLiteral("aging"));
+    const DemoVisit visit = co_await demo().waitFor(QStringLiteral("aging"));
     const DemoFrame &d = demo();
     d.require(QStringLiteral("customers.customer.finance"));
     const QDate day = asOf.isValid() ? asOf : d.today();
@@ -170,23 +170,24 @@ QCoro::Task<Paged<AgingRow>> DemoReportsApi::agingReport(ListQuery query, QDate 
 
 QCoro::Task<DailyReport> DemoReportsApi::dailyReport(QDate date)
 {
-    co_await demo().waitFor(QStringLiteral("daily_report"));
+    const DemoVisit visit = co_await demo().waitFor(QStringLiteral("daily_report"));
     const DemoFrame &d = demo();
     demoRequireReports(d);
     if (!date.isValid())
         throw badReportPeriod(QStringLiteral("date"));
     const FakeData &ledger = d.ledger;
     std::vector<const MoneyRecord *> records;
-    for (const MoneyRecord &r : ledger.records())
-        if (r.date.date() == date)
-            records.push_back(&r);
+    for (const MoneyRecord *r : d.journal())
+        if (r->date.date() == date)
+            records.push_back(r);
 
     DailyReport report;
     report.date = DemoFrame::midnight(date);
-    for (const AccountRef &account : ledger.accountRefs()) {
+    const std::vector<const FakeShift *> shifts = d.shifts();
+    for (const AccountRef &account : d.accounts()) {
         ReportAccount line;
         line.account = account;
-        line.opening = ledger.accountOpeningAt(account, date);
+        line.opening = d.balanceAt(account, date);
         for (const MoneyRecord *r : records) {
             if (!(r->account == account))
                 continue;
@@ -197,9 +198,9 @@ QCoro::Task<DailyReport> DemoReportsApi::dailyReport(QDate date)
         }
         line.closing = line.opening + line.moneyIn - line.moneyOut;
         if (account.type == AccountType::Cashbox)
-            for (const FakeShift &s : ledger.shifts)
-                if (s.boxId == account.id && s.openTime.date() == date)
-                    line.shifts.push_back(ledger.shiftModel(s));
+            for (const FakeShift *s : shifts)
+                if (s->boxId == account.id && s->openTime.date() == date)
+                    line.shifts.push_back(ledger.shiftModel(*s));
         report.opening += line.opening;
         report.moneyIn += line.moneyIn;
         report.moneyOut += line.moneyOut;
@@ -223,31 +224,30 @@ QCoro::Task<DailyReport> DemoReportsApi::dailyReport(QDate date)
 
 QCoro::Task<MonthlyReport> DemoReportsApi::monthlyReport(int year, int month)
 {
-    co_await demo().waitFor(QStringLiteral("monthly_report"));
+    const DemoVisit visit = co_await demo().waitFor(QStringLiteral("monthly_report"));
     const DemoFrame &d = demo();
     demoRequireReports(d);
     if (year < 1 || year > 9999)
         throw badReportPeriod(QStringLiteral("year"));
     if (month < 1 || month > 12)
         throw badReportPeriod(QStringLiteral("month"));
-    const FakeData &ledger = d.ledger;
     const QDate today = d.today();
     const QDate start(year, month, 1);
     const QDate last = start.addMonths(1).addDays(-1);
     const QDate end = std::min(last, today);
 
     std::vector<const MoneyRecord *> records;
-    for (const MoneyRecord &r : ledger.records()) {
-        const QDate day = r.date.date();
-        if (day >= start && day <= end && !isTransferType(r.operationType))
-            records.push_back(&r);
+    for (const MoneyRecord *r : d.journal()) {
+        const QDate day = r->date.date();
+        if (day >= start && day <= end && !isTransferType(r->operationType))
+            records.push_back(r);
     }
 
     MonthlyReport report;
     report.year = year;
     report.month = month;
-    report.openingCash = ledger.openingAt(start, AccountType::Cashbox);
-    report.openingBank = ledger.openingAt(start, AccountType::Bank);
+    report.openingCash = d.openingTotal(start, AccountType::Cashbox);
+    report.openingBank = d.openingTotal(start, AccountType::Bank);
     report.openingTotal = report.openingCash + report.openingBank;
     for (QDate day = start; day <= end; day = day.addDays(1)) {
         ReportDay entry;
@@ -263,8 +263,8 @@ QCoro::Task<MonthlyReport> DemoReportsApi::monthlyReport(int year, int month)
         report.days.push_back(std::move(entry));
     }
     const QDate after = end.addDays(1);
-    report.closingCash = ledger.openingAt(after, AccountType::Cashbox);
-    report.closingBank = ledger.openingAt(after, AccountType::Bank);
+    report.closingCash = d.openingTotal(after, AccountType::Cashbox);
+    report.closingBank = d.openingTotal(after, AccountType::Bank);
     report.closingTotal = report.closingCash + report.closingBank;
     for (const MoneyRecord *r : records) {
         if (r->direction == Direction::Inflow)
@@ -274,6 +274,7 @@ QCoro::Task<MonthlyReport> DemoReportsApi::monthlyReport(int year, int month)
     }
     report.resultNet = report.resultIn - report.resultOut;
     report.byOperation = groupByOperation(records);
+    const FakeData &ledger = d.ledger;
     report.byCategory = groupByCategory(ledger, records);
 
     Money customers, advances, suppliers, payrollLeft;

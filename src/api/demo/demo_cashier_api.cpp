@@ -14,7 +14,7 @@ namespace orv {
 
 QCoro::Task<std::vector<StaffOption>> DemoCashierApi::kassaStaff()
 {
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     std::vector<StaffOption> out;
     for (const AccountingUser &u : demo().users())
         if (u.status == QLatin1String("active"))
@@ -24,7 +24,7 @@ QCoro::Task<std::vector<StaffOption>> DemoCashierApi::kassaStaff()
 
 QCoro::Task<CashierTransferList> DemoCashierApi::cashierTransfers()
 {
-    co_await demo().waitFor(QStringLiteral("cashierTransfers"));
+    const DemoVisit visit = co_await demo().waitFor(QStringLiteral("cashierTransfers"));
     CashierTransferList out;
     out.items = m_cashierTransfers;
     for (const Json &t : m_cashierTransfers)
@@ -37,13 +37,15 @@ QCoro::Task<CashierSendOutcome> DemoCashierApi::sendCashierTransfer(CashierTrans
                                                                     WriteKey writeKey)
 {
     const QString idempotencyKey = writeKey.text();
-    co_await demo().waitFor(QStringLiteral("sendCashierTransfer"));
+    const DemoVisit visit = co_await demo().waitFor(QStringLiteral("sendCashierTransfer"));
     DemoFrame &d = demo();
-    if (m_cashierKeys.contains(idempotencyKey))
+    if (m_cashierKeys.contains(d.ownKey(idempotencyKey))) {
+        d.nothingWritten();
         co_return CashierSendOutcome::Sent;
+    }
     const std::optional<AccountRef> from = AccountRef::parseKey(draft.from);
-    const auto bank = from && from->type == AccountType::Bank ? d.ledger.banks.find(from->id) : d.ledger.banks.end();
-    if (bank == d.ledger.banks.end() || !bank->second.canPay)
+    const Account *bank = from && from->type == AccountType::Bank ? d.bank(from->id) : nullptr;
+    if (!bank || !bank->canPay)
         throw demoError(QStringLiteral("VALIDATION_ERROR"), QStringLiteral("Bank hisobini tanlang"), 422);
     if (draft.amount <= 0)
         throw demoError(QStringLiteral("VALIDATION_ERROR"), QStringLiteral("Summani kiriting"), 422);
@@ -51,13 +53,13 @@ QCoro::Task<CashierSendOutcome> DemoCashierApi::sendCashierTransfer(CashierTrans
     row["id"] = m_nextCashierTransferId++;
     row["created_at"] = d.now().toString(Qt::ISODate).toStdString();
     row["amount"] = draft.amount;
-    row["from_account"] = bank->second.ref.name.toStdString();
+    row["from_account"] = bank->ref.name.toStdString();
     row["status"] = "pending";
     const QString comment = draft.comment.trimmed();
     if (!comment.isEmpty())
         row["comment"] = comment.toStdString();
     m_cashierTransfers.insert(m_cashierTransfers.begin(), std::move(row));
-    m_cashierKeys.insert(idempotencyKey);
+    m_cashierKeys.insert(d.ownKey(idempotencyKey));
     // The command status answers for every key the demo booked; the frame's replay also writes the
     // audit entry, once.
     d.idempotent<bool>(idempotencyKey, [] { return true; });

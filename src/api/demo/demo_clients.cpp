@@ -77,8 +77,9 @@ struct ClientBuild
     std::optional<QDate> lastOrder;
 };
 
-ClientBuild clientRowOf(const FakeData &ledger, const Counterparty &c, qsizetype position, const QDate &asOf,
-                        int window, const QDate &bootDay)
+ClientBuild clientRowOf(const FakeData &ledger, const std::vector<const MoneyRecord *> &journal,
+                        const Counterparty &c, qsizetype position, const QDate &asOf, int window,
+                        const QDate &bootDay)
 {
     ClientBuild b;
     ClientRow &r = b.row;
@@ -131,8 +132,17 @@ ClientBuild clientRowOf(const FakeData &ledger, const Counterparty &c, qsizetype
                 r.dueSoon += open;
         }
     }
-    // The advance the debt lists show: money paid ahead of any order less what was given back of it.
-    r.advance = ledger.customerAdvance(c.id, asOf);
+    // The advance the debt lists show: money paid ahead of any order (or overpaying one) less what was
+    // given back of it, from the entries the user reaches.
+    for (const FakeOrder *o : orders)
+        if (o->paid > o->total)
+            r.advance += o->paid - o->total;
+    for (const MoneyRecord *m : journal)
+        if ((m->operationType == OperationType::CustomerIn || m->operationType == OperationType::CustomerRefund) &&
+            m->status == MoneyStatus::Posted && m->counterparty &&
+            m->counterparty->type == CounterpartyType::Customer && m->counterparty->id == c.id &&
+            m->date.date() <= asOf && m->unallocated)
+            r.advance += *m->unallocated;
     std::sort(upcoming.begin(), upcoming.end());
     if (!upcoming.empty()) {
         b.nextDue = upcoming.front();
@@ -237,7 +247,7 @@ int compareClients(const ClientBuild &a, const ClientBuild &b, const QString &so
 
 QCoro::Task<Paged<ClientRow>> DemoReferralApi::clients(ListQuery query)
 {
-    co_await demo().waitFor(QStringLiteral("clients"));
+    const DemoVisit visit = co_await demo().waitFor(QStringLiteral("clients"));
     DemoFrame &d = demo();
     if (!d.can(QStringLiteral("customers.customer.finance")))
         throw demoError(QStringLiteral("FORBIDDEN"),
@@ -271,8 +281,10 @@ QCoro::Task<Paged<ClientRow>> DemoReferralApi::clients(ListQuery query)
     const std::optional<QString> manager = query.f(QStringLiteral("manager_id"));
 
     std::vector<ClientBuild> base;
+    const std::vector<const MoneyRecord *> journal = d.journal();
     for (qsizetype i = 0; i < qsizetype(d.ledger.customers.size()); ++i) {
-        ClientBuild b = clientRowOf(d.ledger, d.ledger.customers[std::size_t(i)], i, asOf, window, bootDay);
+        ClientBuild b =
+            clientRowOf(d.ledger, journal, d.ledger.customers[std::size_t(i)], i, asOf, window, bootDay);
         if (b.created > asOf)
             continue;
         if (manager && (!b.row.managerId || QString::number(*b.row.managerId) != *manager))

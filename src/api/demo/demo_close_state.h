@@ -183,6 +183,7 @@ struct DemoCloseState
 {
     std::vector<QString> callLog;
     std::vector<DemoApproval> approvals;
+    // The request a held write waits with, under its sender's own key (DemoFrame::ownKey).
     std::map<QString, qint64> approvalByKey;
     qint64 approvalSeq = 100;
     bool seeded = false;

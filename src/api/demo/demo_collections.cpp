@@ -120,7 +120,7 @@ Ref collectionAssignee(const DemoFrame &d, qint64 userId)
 QCoro::Task<Paged<CollectionItem>> DemoReceivablesApi::collections(ListQuery query)
 {
     DemoFrame &d = demo();
-    co_await d.wait();
+    const DemoVisit visit = co_await d.wait();
     demoPackSeed(d);
     demoPackRequire(d, QStringLiteral("accounting.receivables.view"));
     collectionsRefresh(d);
@@ -169,7 +169,7 @@ QCoro::Task<Paged<CollectionItem>> DemoReceivablesApi::collections(ListQuery que
 QCoro::Task<CollectionItem> DemoReceivablesApi::collection(qint64 id)
 {
     DemoFrame &d = demo();
-    co_await d.wait();
+    const DemoVisit visit = co_await d.wait();
     demoPackSeed(d);
     demoPackRequire(d, QStringLiteral("accounting.receivables.view"));
     collectionsRefresh(d);
@@ -180,7 +180,7 @@ QCoro::Task<CollectionItem> DemoReceivablesApi::assignCollection(qint64 id, Writ
 {
     const QString key = writeKey.text();
     DemoFrame &d = demo();
-    co_await d.wait();
+    const DemoVisit visit = co_await d.wait();
     demoPackSeed(d);
     co_return d.idempotent<CollectionItem>(key, [&]() {
         demoPackRequire(d, QStringLiteral("accounting.receivables.manage"));
@@ -204,7 +204,7 @@ QCoro::Task<CollectionItem> DemoReceivablesApi::logCollection(qint64 id, Collect
 {
     const QString key = writeKey.text();
     DemoFrame &d = demo();
-    co_await d.wait();
+    const DemoVisit visit = co_await d.wait();
     demoPackSeed(d);
     co_return d.idempotent<CollectionItem>(key, [&]() {
         demoPackRequire(d, QStringLiteral("accounting.receivables.manage"));

@@ -325,7 +325,7 @@ std::vector<MatchSuggestion> demoContractSuggestions(const DemoFrame &d, const Q
 QCoro::Task<Paged<ContractRow>> DemoReferralApi::contracts(ListQuery query)
 {
     DemoFrame &d = demo();
-    co_await d.waitFor(QStringLiteral("contracts"));
+    const DemoVisit visit = co_await d.waitFor(QStringLiteral("contracts"));
     if (!d.can(QStringLiteral("customers.customer.finance")))
         throw demoError(QStringLiteral("FORBIDDEN"), QStringLiteral("Shartnomalarni koʻrishga ruxsatingiz yoʻq"),
                        403);
@@ -500,7 +500,7 @@ QByteArray contractDocument(const DemoFrame &d, const DemoContract &contract)
 QCoro::Task<QByteArray> DemoReferralApi::contractPdf(qint64 id)
 {
     DemoFrame &d = demo();
-    co_await d.wait();
+    const DemoVisit visit = co_await d.wait();
     const std::vector<DemoContract> &all = demoContracts(d);
     const auto it = std::find_if(all.begin(), all.end(), [id](const DemoContract &c) { return c.id == id; });
     if (it == all.end())

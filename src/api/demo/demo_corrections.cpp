@@ -47,19 +47,14 @@ void requirePositive(const Money &amount, const char *field)
                        FieldErrors{{QString::fromLatin1(field), {QStringLiteral("Summa musbat boʻlsin")}}});
 }
 
-qint64 epochMicros(const QDateTime &time)
-{
-    return time.toMSecsSinceEpoch() * 1000;
-}
-
 // Refunds already made of a payment, by their stored amounts: a reversed refund and its reversal
 // cancel each other.
-Money refundedOf(const FakeData &books, qint64 paymentId)
+Money refundedOf(const DemoFrame &d, qint64 paymentId)
 {
     Money sum;
-    for (const MoneyRecord &r : books.records())
-        if (r.operationType == OperationType::CustomerRefund && r.link("refund_of_id") == paymentId)
-            sum += r.amount;
+    for (const MoneyRecord *r : d.journal())
+        if (r->operationType == OperationType::CustomerRefund && r->link("refund_of_id") == paymentId)
+            sum += r->amount;
     return sum;
 }
 
@@ -71,15 +66,15 @@ struct RefundTake
     std::vector<Allocation> fromOrders;
 };
 
-RefundTake refundTake(const FakeData &books, const MoneyRecord &payment, const Money &amount)
+RefundTake refundTake(const DemoFrame &d, const MoneyRecord &payment, const Money &amount)
 {
     Money advanceLeft = payment.unallocated.value_or(Money());
     std::vector<Allocation> left = payment.allocations;
-    for (const MoneyRecord &r : books.records()) {
-        if (r.operationType != OperationType::CustomerRefund || r.link("refund_of_id") != payment.id)
+    for (const MoneyRecord *r : d.journal()) {
+        if (r->operationType != OperationType::CustomerRefund || r->link("refund_of_id") != payment.id)
             continue;
-        advanceLeft += r.unallocated.value_or(Money());
-        for (const Allocation &taken : r.allocations)
+        advanceLeft += r->unallocated.value_or(Money());
+        for (const Allocation &taken : r->allocations)
             for (Allocation &a : left)
                 if (a.orderId == taken.orderId)
                     a.amount += taken.amount;
@@ -98,11 +93,12 @@ RefundTake refundTake(const FakeData &books, const MoneyRecord &payment, const M
     return take;
 }
 
-bool hasPostedRefund(const FakeData &books, qint64 paymentId)
+bool hasPostedRefund(const DemoFrame &d, qint64 paymentId)
 {
-    return std::any_of(books.records().begin(), books.records().end(), [paymentId](const MoneyRecord &r) {
-        return r.operationType == OperationType::CustomerRefund && r.status == MoneyStatus::Posted &&
-               r.link("refund_of_id") == paymentId;
+    const std::vector<const MoneyRecord *> journal = d.journal();
+    return std::any_of(journal.begin(), journal.end(), [paymentId](const MoneyRecord *r) {
+        return r->operationType == OperationType::CustomerRefund && r->status == MoneyStatus::Posted &&
+               r->link("refund_of_id") == paymentId;
     });
 }
 
@@ -129,7 +125,7 @@ ApiError staleDraft()
 QCoro::Task<MoneyRecord> DemoMoneyApi::ownerMoney(OwnerMoneyDraft draft, WriteKey writeKey)
 {
     const QString idempotencyKey = writeKey.text();
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
     co_return d.idempotent<MoneyRecord>(idempotencyKey, [&d, &draft, &idempotencyKey] {
         const bool out = draft.kind == Direction::Outflow;
@@ -153,18 +149,15 @@ QCoro::Task<MoneyRecord> DemoMoneyApi::ownerMoney(OwnerMoneyDraft draft, WriteKe
         d.cashChecks(account, out ? std::optional<Money>(draft.amount) : std::nullopt, draft.date);
         PostingExtras extras;
         extras.counterparty = d.ledger.ownerRef();
-        MoneyRecord posted =
-            d.ledger.addRecord(account, draft.amount, draft.comment, draft.date,
-                               out ? OperationType::OwnerOut : OperationType::OwnerIn, std::move(extras));
-        d.ledger.refreshAccounts();
-        return posted;
+        return d.post(account, draft.amount, draft.comment, draft.date,
+                      out ? OperationType::OwnerOut : OperationType::OwnerIn, std::move(extras));
     });
 }
 
 QCoro::Task<void> DemoMoneyApi::transfer(TransferDraft draft, WriteKey writeKey)
 {
     const QString idempotencyKey = writeKey.text();
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
     d.idempotent<TransferDone>(idempotencyKey, [&d, &draft] {
         if (draft.from == draft.to)
@@ -184,18 +177,8 @@ QCoro::Task<void> DemoMoneyApi::transfer(TransferDraft draft, WriteKey writeKey)
         d.cashChecks(from, draft.amount + draft.fee, draft.date);
         d.cashChecks(to, std::nullopt, draft.date);
 
-        qint64 micros = epochMicros(d.now());
-        const auto taken = [&d](const QString &group) {
-            return std::any_of(d.ledger.records().begin(), d.ledger.records().end(),
-                               [&group](const MoneyRecord &r) {
-                                   const auto it = r.links.find("transfer_group_id");
-                                   return it != r.links.end() && it->is_string() &&
-                                          QString::fromStdString(it->get<std::string>()) == group;
-                               });
-        };
-        QString group = QStringLiteral("tg-") + QString::number(micros);
-        while (taken(group))
-            group = QStringLiteral("tg-") + QString::number(++micros);
+        // Random, so no two transfers share a group, whoever can see the other's records.
+        const QString group = DemoFrame::unguessableId(QStringLiteral("tg-"));
         const auto linked = [&group] {
             PostingExtras extras;
             extras.links["transfer_group_id"] = group.toStdString();
@@ -206,13 +189,14 @@ QCoro::Task<void> DemoMoneyApi::transfer(TransferDraft draft, WriteKey writeKey)
         if (!draft.comment.isEmpty())
             outComment = codedText("sys.joined", {{QStringLiteral("first"), outComment},
                                                   {QStringLiteral("second"), draft.comment}});
-        d.ledger.addRecord(from, draft.amount, outComment, draft.date, OperationType::TransferOut, linked());
-        d.ledger.addRecord(to, draft.amount, codedText("sys.transferFrom", {{QStringLiteral("from"), from.name}}),
-                           draft.date, OperationType::TransferIn, linked());
+        d.post(from, draft.amount, outComment, draft.date, OperationType::TransferOut, linked());
+        d.post(to, draft.amount, codedText("sys.transferFrom", {{QStringLiteral("from"), from.name}}), draft.date,
+               OperationType::TransferIn, linked());
         if (draft.fee.isPositive())
-            d.ledger.addRecord(from, draft.fee, codedText("sys.transferFee"), draft.date,
-                               OperationType::BankFeeOut, linked());
-        d.ledger.refreshAccounts();
+            d.post(from, draft.fee, codedText("sys.transferFee"), draft.date, OperationType::BankFeeOut, linked());
+        d.names(DemoAuditObject{QStringLiteral("transfer"), std::nullopt,
+                                Json{{"from", from.name.toStdString()}, {"to", to.name.toStdString()}}},
+                Json{{"amount", draft.amount.toStdString()}});
         return TransferDone{};
     });
 }
@@ -220,7 +204,7 @@ QCoro::Task<void> DemoMoneyApi::transfer(TransferDraft draft, WriteKey writeKey)
 QCoro::Task<MoneyRecord> DemoMoneyApi::storno(qint64 id, WriteKey writeKey, QString reason)
 {
     const QString idempotencyKey = writeKey.text();
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
     co_return d.idempotent<MoneyRecord>(idempotencyKey, [&d, id, &idempotencyKey, &reason] {
         const QString why = reason.trimmed();
@@ -246,12 +230,10 @@ QCoro::Task<MoneyRecord> DemoMoneyApi::storno(qint64 id, WriteKey writeKey, QStr
                                     QStringLiteral("Avans chiqimi — faqat «avansni bekor qilish» orqali"));
         if (r.operationType == OperationType::OpeningBalance)
             throw correctionRefusal("OPENING_NOT_REVERSIBLE", 409);
-        if (r.operationType == OperationType::CustomerIn && hasPostedRefund(d.ledger, r.id))
+        if (r.operationType == OperationType::CustomerIn && hasPostedRefund(d, r.id))
             throw correctionRefusal(
                 "HAS_REFUNDS", 409,
                 QStringLiteral("Bu tushumdan qaytarish qilingan — avval qaytarishlarni bekor qiling"));
-        if (d.restricted() && r.account.type == AccountType::Bank)
-            throw correctionRefusal("ACCOUNT_FORBIDDEN", 403);
         d.assertPeriodOpen(d.today(), QStringLiteral("storno"));
 
         DemoGateRequest gate;
@@ -279,16 +261,14 @@ QCoro::Task<MoneyRecord> DemoMoneyApi::storno(qint64 id, WriteKey writeKey, QStr
                          current.direction == Direction::Inflow ? std::optional<Money>(current.amount)
                                                                 : std::nullopt,
                          std::nullopt);
-        std::optional<MoneyRecord> reversal = d.ledger.reverse(id, why);
-        d.ledger.refreshAccounts();
-        return *reversal;
+        return *d.reverse(id, why);
     });
 }
 
 QCoro::Task<MoneyRecord> DemoMoneyApi::refund(RefundDraft draft, WriteKey writeKey)
 {
     const QString idempotencyKey = writeKey.text();
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
     co_return d.idempotent<MoneyRecord>(idempotencyKey, [&d, &draft, &idempotencyKey] {
         const MoneyRecord &payment = recordOrNotFound(d, draft.paymentId, QStringLiteral("Yozuv topilmadi"));
@@ -296,7 +276,7 @@ QCoro::Task<MoneyRecord> DemoMoneyApi::refund(RefundDraft draft, WriteKey writeK
         if (payment.operationType != OperationType::CustomerIn || payment.status != MoneyStatus::Posted)
             throw correctionRefusal("PAYMENT_NOT_REFUNDABLE", 409);
         requirePositive(draft.amount, "amount");
-        const Money refundable = payment.amount - refundedOf(d.ledger, payment.id);
+        const Money refundable = payment.amount - refundedOf(d, payment.id);
         if (draft.amount > refundable) {
             Json details = Json::object();
             details["refundable"] = refundable.toStdString();
@@ -328,7 +308,7 @@ QCoro::Task<MoneyRecord> DemoMoneyApi::refund(RefundDraft draft, WriteKey writeK
         extras.links["refund_of_id"] = payment.id;
         // Money given back is taken off what the payment settled: first what it left as an advance, then
         // its orders, the last one first, so they are owed again. A reversed refund gives them back.
-        const RefundTake take = refundTake(d.ledger, payment, draft.amount);
+        const RefundTake take = refundTake(d, payment, draft.amount);
         extras.unallocated = -take.fromAdvance;
         for (const Allocation &a : take.fromOrders) {
             extras.allocations.push_back(a);
@@ -336,16 +316,14 @@ QCoro::Task<MoneyRecord> DemoMoneyApi::refund(RefundDraft draft, WriteKey writeK
                 if (o.id == a.orderId)
                     o.paid += a.amount;
         }
-        MoneyRecord posted = d.ledger.addRecord(account, draft.amount, draft.reason, draft.date,
-                                                OperationType::CustomerRefund, std::move(extras));
-        d.ledger.refreshAccounts();
-        return posted;
+        return d.post(account, draft.amount, draft.reason, draft.date, OperationType::CustomerRefund,
+                      std::move(extras));
     });
 }
 
 QCoro::Task<MoneyRecord> DemoMoneyApi::setMethod(qint64 id, PayMethod method)
 {
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
     const MoneyRecord &r = recordOrNotFound(d, id, QString());
     if (r.method != PayMethod::Unset)
@@ -354,8 +332,8 @@ QCoro::Task<MoneyRecord> DemoMoneyApi::setMethod(qint64 id, PayMethod method)
     if (method != PayMethod::Cash && method != PayMethod::Card)
         throw demoError(QStringLiteral("VALIDATION_FAILED"), QString(), 422, Json(),
                        FieldErrors{{QStringLiteral("method"), {QStringLiteral("cash|card")}}});
-    auto written = *d.ledger.setMethod(id, method);
-    demo().logWrite(DemoFrame::auditRecordId(written), DemoFrame::auditDetails(written));
+    auto written = *d.setMethod(id, method);
+    d.names(demoAuditObject(written), Json{{"method", code(method).toStdString()}});
     co_return written;
 }
 
@@ -363,27 +341,26 @@ QCoro::Task<Shift> DemoMoneyApi::approveShiftDiff(qint64 shiftId, std::optional<
                                                   WriteKey writeKey)
 {
     const QString idempotencyKey = writeKey.text();
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
     co_return d.idempotent<Shift>(idempotencyKey, [&d, shiftId, &comment] {
         d.require(QStringLiteral("accounting.cash.diff_approve"));
-        const auto it = std::find_if(d.ledger.shifts.begin(), d.ledger.shifts.end(),
-                                     [shiftId](const FakeShift &s) { return s.id == shiftId; });
-        if (it == d.ledger.shifts.end())
+        const FakeShift *found = d.shift(shiftId);
+        if (!found)
             throw demoError(QStringLiteral("NOT_FOUND"), QStringLiteral("Smena topilmadi"), 404);
-        const AccountRef box = d.knownAccount(AccountRef{AccountType::Cashbox, it->boxId, QString()});
+        const AccountRef box = d.knownAccount(AccountRef{AccountType::Cashbox, found->boxId, QString()});
         d.requireCashbox(box);
-        if (it->diffStatus == QStringLiteral("approved"))
+        if (found->diffStatus == QStringLiteral("approved"))
             throw correctionRefusal("DIFF_ALREADY_REVIEWED", 409);
-        if (it->diffStatus != QStringLiteral("pending"))
+        if (found->diffStatus != QStringLiteral("pending"))
             throw correctionRefusal("NO_DIFF", 409);
-        if (it->closedByUserId == d.currentUserId)
+        if (found->closedByUserId == d.currentUserId)
             throw correctionRefusal("FOUR_EYES_SELF", 403,
                                     QStringLiteral("Smenani yopgan xodim farqni oʻzi tasdiqlay olmaydi"));
         const QString note = comment ? comment->trimmed() : QString();
         DemoFrame::checkTextLength(note, QStringLiteral("comment"));
 
-        const Money diff = d.ledger.shiftModel(*it).diff.value_or(Money());
+        const Money diff = d.ledger.shiftModel(*found).diff.value_or(Money());
         const bool surplus = diff.isPositive();
         QString text = codedText("sys.shiftDiff", {{QStringLiteral("id"), shiftId}});
         if (!note.isEmpty())
@@ -395,32 +372,35 @@ QCoro::Task<Shift> DemoMoneyApi::approveShiftDiff(qint64 shiftId, std::optional<
         extras.links["category_code"] = surplus ? "cash_surplus" : "cash_shortage";
         extras.links["source"] = "shift_diff";
         extras.links["shift_id"] = shiftId;
-        if (const FakeShift *open = d.ledger.openShiftOf(box.id))
+        if (const FakeShift *open = d.openShift(box.id))
             extras.cashShiftId = open->id;
-        const MoneyRecord posted =
-            d.ledger.addRecord(box, diff.abs(), text, d.today(),
-                               surplus ? OperationType::OtherIn : OperationType::OtherOut, std::move(extras));
+        const MoneyRecord posted = d.post(box, diff.abs(), text, d.today(),
+                                          surplus ? OperationType::OtherIn : OperationType::OtherOut,
+                                          std::move(extras));
 
-        // The shift list may not move under addRecord, but look the shift up again all the same.
-        FakeShift &shift = *std::find_if(d.ledger.shifts.begin(), d.ledger.shifts.end(),
-                                         [shiftId](const FakeShift &s) { return s.id == shiftId; });
+        // The shift list may not move under a posting, but look the shift up again all the same.
+        FakeShift &shift = *d.shift(shiftId);
         shift.diffStatus = QStringLiteral("approved");
         shift.reviewedBy = Ref{d.me().id, d.me().name};
         shift.reviewTime = d.now();
         shift.reviewComment = note;
         shift.adjustmentId = posted.id;
-        d.ledger.refreshAccounts();
+        d.names(DemoAuditObject{QStringLiteral("cash_shift"), shiftId, Json{{"name", box.name.toStdString()}}},
+                Json{{"difference", diff.toStdString()}});
         return d.ledger.shiftModel(shift);
     });
 }
 
 QCoro::Task<std::vector<Json>> DemoMoneyApi::entryChanges(std::optional<QString> status)
 {
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
+    const DemoFrame &d = demo();
     std::vector<Json> out;
-    for (const Json &change : demo().entryChanges)
-        if (!status || jr::s(jr::at(change, "status")) == *status)
-            out.push_back(change);
+    // Newest first.
+    const std::vector<const DemoEntryChange *> changes = d.reach(d.entryChanges);
+    for (auto it = changes.rbegin(); it != changes.rend(); ++it)
+        if (!status || jr::s(jr::at((*it)->change, "status")) == *status)
+            out.push_back((*it)->change);
     co_return out;
 }
 
@@ -428,20 +408,25 @@ QCoro::Task<Json> DemoMoneyApi::requestEntryChange(QString action, qint64 entryI
                                                    std::optional<Json> payload, QString reason)
 {
     Q_UNUSED(entityType);
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
     if (reason.trimmed().size() < 3)
         throw demoError(QStringLiteral("VALIDATION"), QStringLiteral("Sabab yozilsin"), 422, Json(),
                        FieldErrors{{QStringLiteral("reason"), {QStringLiteral("Sabab yozilsin")}}});
     DemoFrame::checkTextLength(reason, QStringLiteral("reason"));
     DemoFrame::checkTextLength(action, QStringLiteral("action"), DemoFrame::kMaxName);
-    for (const Json &change : d.entryChanges)
-        if (jr::s(jr::at(change, "entity_type")) == u"payments" &&
-            jr::i(jr::at(change, "entity_id")) == entryId && jr::s(jr::at(change, "status")) == u"pending")
+    // An entry the books hold but the user does not reach is not found; a request about an id the books
+    // do not hold is kept without an entry.
+    const MoneyRecord *r = d.record(entryId);
+    if (!r && d.recordExists(entryId))
+        throw demoError(QStringLiteral("NOT_FOUND"), QStringLiteral("Yozuv topilmadi"), 404);
+    for (const DemoEntryChange *known : d.reach(d.entryChanges))
+        if (jr::s(jr::at(known->change, "entity_type")) == u"payments" &&
+            jr::i(jr::at(known->change, "entity_id")) == entryId &&
+            jr::s(jr::at(known->change, "status")) == u"pending")
             throw demoError(QStringLiteral("CHANGE_REQUEST_PENDING"),
                            QStringLiteral("Bu yozuv bo‘yicha so‘rov allaqachon kutmoqda"), 409);
 
-    const MoneyRecord *r = d.record(entryId);
     Json change = Json::object();
     change["id"] = 900 + qint64(d.entryChanges.size());
     change["entity_type"] = "payments";
@@ -451,7 +436,7 @@ QCoro::Task<Json> DemoMoneyApi::requestEntryChange(QString action, qint64 entryI
     change["payload"] = payload && payload->is_object() ? asWritten(*payload) : Json();
     change["reason"] = reason.toStdString();
     change["status"] = "pending";
-    change["requested_by_name"] = d.ledger.cashierName().toStdString();
+    change["requested_by_name"] = d.me().name.toStdString();
     change["creator_name"] = r ? r->createdBy.toStdString() : std::string();
     change["created_at"] = d.bootTime.toString(Qt::ISODate).toStdString();
     if (r) {
@@ -464,22 +449,23 @@ QCoro::Task<Json> DemoMoneyApi::requestEntryChange(QString action, qint64 entryI
     } else {
         change["entity"] = Json();
     }
-    d.entryChanges.insert(d.entryChanges.begin(), change);
-    auto written = change;
-    demo().logWrite(DemoFrame::auditRecordId(written), DemoFrame::auditDetails(written));
-    co_return written;
+    d.add(d.entryChanges, DemoEntryChange{change, r ? std::vector<AccountRef>{r->account} : std::vector<AccountRef>{},
+                                          d.currentUserId});
+    d.names(r ? demoAuditObject(*r) : DemoAuditObject{QStringLiteral("money_record"), entryId, Json::object()},
+            Json{{"action", action.toStdString()}});
+    co_return change;
 }
 
 QCoro::Task<Paged<DraftInfo>> DemoMoneyApi::drafts(QString kind, int limit)
 {
     Q_UNUSED(kind);
     Q_UNUSED(limit);
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     const DemoFrame &d = demo();
     std::vector<DraftInfo> rows;
-    for (const auto &[id, draft] : d.drafts)
-        if (draft.kind == u"money")
-            rows.push_back(draft);
+    for (const DemoDraft *draft : d.reach(d.drafts))
+        if (draft->info.kind == u"money")
+            rows.push_back(draft->info);
     std::stable_sort(rows.begin(), rows.end(), [](const DraftInfo &a, const DraftInfo &b) {
         return b.updatedAt.value_or(QDateTime()) < a.updatedAt.value_or(QDateTime());
     });
@@ -488,12 +474,13 @@ QCoro::Task<Paged<DraftInfo>> DemoMoneyApi::drafts(QString kind, int limit)
 
 QCoro::Task<DraftInfo> DemoMoneyApi::draft(QString id)
 {
-    co_await demo().wait();
-    const auto it = demo().drafts.find(id);
-    if (it == demo().drafts.end())
+    const DemoVisit visit = co_await demo().wait();
+    DemoFrame &d = demo();
+    const DemoDraft *found = d.reachOne(d.drafts, [&id](const DemoDraft &x) { return x.info.id == id; });
+    if (!found)
         throw draftNotFound();
     // A copy: the coroutine promise moves from a non-const lvalue it is given.
-    co_return DraftInfo(it->second);
+    co_return DraftInfo(found->info);
 }
 
 QCoro::Task<DraftInfo> DemoMoneyApi::createDraft(std::optional<Money> amount, WriteKey writeKey, QString kind,
@@ -501,13 +488,13 @@ QCoro::Task<DraftInfo> DemoMoneyApi::createDraft(std::optional<Money> amount, Wr
 {
     const QString idempotencyKey = writeKey.text();
     Q_UNUSED(kind);
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
     DemoFrame::checkTextLength(title, QStringLiteral("title"));
     const QDateTime now = d.now();
     DraftInfo draft;
-    draft.id =
-        QStringLiteral("d") + QString::number(++d.nextDraftId) + u'-' + QString::number(epochMicros(now));
+    // Nobody can guess another user's draft from their own.
+    draft.id = DemoFrame::unguessableId(QStringLiteral("d-"));
     draft.kind = QStringLiteral("money");
     draft.title = title;
     draft.amount = amount;
@@ -516,23 +503,23 @@ QCoro::Task<DraftInfo> DemoMoneyApi::createDraft(std::optional<Money> amount, Wr
     draft.createdAt = now;
     draft.updatedAt = now;
     draft.payload = std::move(payload);
-    d.drafts[draft.id] = draft;
-    co_return draft;
+    d.add(d.drafts, DemoDraft{draft, d.currentUserId});
+    co_return d.named(draft);
 }
 
 QCoro::Task<DraftInfo> DemoMoneyApi::updateDraft(QString id, std::optional<Money> amount, WriteKey writeKey,
                                                  Json payload, QString title, qint64 version)
 {
     const QString idempotencyKey = writeKey.text();
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
-    const auto it = d.drafts.find(id);
-    if (it == d.drafts.end())
+    DemoDraft *found = d.reachOne(d.drafts, [&id](const DemoDraft &x) { return x.info.id == id; });
+    if (!found)
         throw draftNotFound();
-    if (it->second.version != version)
+    if (found->info.version != version)
         throw staleDraft();
     DemoFrame::checkTextLength(title, QStringLiteral("title"));
-    DraftInfo next = it->second;
+    DraftInfo next = found->info;
     next.title = title;
     if (amount)
         next.amount = amount;
@@ -540,25 +527,30 @@ QCoro::Task<DraftInfo> DemoMoneyApi::updateDraft(QString id, std::optional<Money
     next.idempotencyKey = idempotencyKey;
     next.updatedAt = d.now();
     next.payload = std::move(payload);
-    it->second = next;
-    co_return next;
+    found->info = next;
+    co_return d.named(next);
 }
 
 QCoro::Task<void> DemoMoneyApi::deleteDraft(QString id, std::optional<qint64> version)
 {
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
-    const auto it = d.drafts.find(id);
-    if (it == d.drafts.end())
+    // An unknown id succeeds and changes nothing; so does another user's draft, which the user cannot
+    // tell from one never made.
+    const DemoDraft *found = d.reachOne(d.drafts, [&id](const DemoDraft &x) { return x.info.id == id; });
+    if (!found) {
+        d.nothingWritten();
         co_return;
-    if (version && *version != it->second.version)
+    }
+    if (version && *version != found->info.version)
         throw staleDraft();
-    d.drafts.erase(it);
+    d.named(found->info);
+    d.remove(d.drafts, found);
 }
 
 QCoro::Task<CommandStatus> DemoSessionApi::commandStatus(QString idempotencyKey)
 {
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
     CommandStatus status;
     demoExpireApprovals(d);

@@ -43,7 +43,7 @@ bool nineAsciiDigits(const QString &text)
 
 QCoro::Task<Counterparty> DemoExtrasApi::createCustomer(CustomerDraft draft)
 {
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
     const bool company = draft.type == u"company";
     const QStringList required = company ? QStringList{QStringLiteral("company_name"),
@@ -82,22 +82,22 @@ QCoro::Task<Counterparty> DemoExtrasApi::createCustomer(CustomerDraft draft)
                                        field(QStringLiteral("first_name")).trimmed();
     auto written = newCounterparty(d.ledger.customers, CounterpartyType::Customer, name,
                                    field(QStringLiteral("phone")), field(QStringLiteral("inn")));
-    demo().logWrite(DemoFrame::auditRecordId(written), DemoFrame::auditDetails(written));
+    demo().named(written);
     co_return written;
 }
 
 QCoro::Task<Counterparty> DemoExtrasApi::createSupplier(SupplierDraft draft)
 {
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     auto written = demoAddSupplier(demo(), draft);
-    demo().logWrite(DemoFrame::auditRecordId(written), DemoFrame::auditDetails(written));
+    demo().named(written);
     co_return written;
 }
 
 QCoro::Task<Counterparty> DemoExtrasApi::createSupplierKeyed(SupplierDraft draft, WriteKey writeKey)
 {
     const QString idempotencyKey = writeKey.text();
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
     if (idempotencyKey.isEmpty()) {
         const Counterparty created = demoAddSupplier(d, draft);
@@ -131,7 +131,7 @@ Counterparty demoAddSupplier(DemoFrame &d, const SupplierDraft &draft)
 
 QCoro::Task<InnInfo> DemoExtrasApi::lookupInn(QString inn)
 {
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     if (!nineAsciiDigits(inn))
         throw demoError(QStringLiteral("INN_INVALID"), QStringLiteral("INN 9 ta raqam"), 409);
     if (!inn.startsWith(u'3'))
@@ -155,7 +155,7 @@ QCoro::Task<InnInfo> DemoExtrasApi::lookupInn(QString inn)
 
 QCoro::Task<OutflowConfirmation> DemoExtrasApi::outflowConfirmation(qint64 id)
 {
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     // The demo never asks for a phone confirmation, so none is ever stored.
     Q_UNUSED(id);
     throw demoError(QStringLiteral("NOT_FOUND"), QStringLiteral("Soʻrov topilmadi"), 404);
@@ -163,7 +163,7 @@ QCoro::Task<OutflowConfirmation> DemoExtrasApi::outflowConfirmation(qint64 id)
 
 QCoro::Task<OutflowConfirmation> DemoExtrasApi::cancelOutflowConfirmation(qint64 id)
 {
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     Q_UNUSED(id);
     throw demoError(QStringLiteral("NOT_FOUND"), QStringLiteral("Soʻrov topilmadi"), 404);
 }

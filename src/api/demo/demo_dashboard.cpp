@@ -17,16 +17,16 @@ namespace orv {
 
 namespace {
 
-std::vector<AccountRef> dashboardAccounts(const DemoFrame &d, bool restricted)
+// The accounts the user reaches: their cashboxes, and for whoever reads the firm's books the banks.
+std::vector<AccountRef> dashboardAccounts(const DemoFrame &d)
 {
     std::vector<AccountRef> out;
-    for (const AccountRef &box : d.ledger.cashboxRefs)
-        if (d.canUseCashbox(box.id))
-            out.push_back(box);
-    if (!restricted) {
-        out.push_back(FakeData::bank3());
-        out.push_back(FakeData::bank4());
-    }
+    for (const AccountRef &account : d.accounts())
+        if (account.type == AccountType::Cashbox)
+            out.push_back(account);
+    for (const AccountRef &bank : {FakeData::bank3(), FakeData::bank4()})
+        if (d.reaches(bank))
+            out.push_back(bank);
     return out;
 }
 
@@ -47,17 +47,17 @@ std::vector<ReportDay> dashboardSeries(const DemoFrame &d, const QDate &day, con
     std::vector<ReportDay> series(30);
     for (int i = 0; i < 30; ++i)
         series[std::size_t(i)].date = DemoFrame::midnight(first.addDays(i));
-    for (const MoneyRecord &r : d.ledger.records()) {
-        const qint64 index = first.daysTo(r.date.date());
-        if (index < 0 || index >= 30 || !countsOn(accounts, r.account))
+    for (const MoneyRecord *r : d.journal()) {
+        const qint64 index = first.daysTo(r->date.date());
+        if (index < 0 || index >= 30 || !countsOn(accounts, r->account))
             continue;
         ReportDay &entry = series[std::size_t(index)];
-        if (!restricted && isInternalMove(r.operationType))
+        if (!restricted && isInternalMove(r->operationType))
             continue;
-        if (r.direction == Direction::Inflow)
-            entry.moneyIn += r.amount;
+        if (r->direction == Direction::Inflow)
+            entry.moneyIn += r->amount;
         else
-            entry.moneyOut += r.amount;
+            entry.moneyOut += r->amount;
     }
     return series;
 }
@@ -79,15 +79,14 @@ DashTask dashTask(QString kind, qint64 count, QString title, std::optional<Money
 
 QCoro::Task<Dashboard> DemoReportsApi::dashboard(std::optional<QDate> date)
 {
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
     FakeData &ledger = d.ledger;
     ledger.refreshAccounts();
     const QDate today = d.today();
     const QDate day = date && date->isValid() ? *date : today;
     const bool restricted = d.restricted();
-    const std::vector<AccountRef> accounts = dashboardAccounts(d, restricted);
-    const std::set<qint64> mine = d.myCashboxes();
+    const std::vector<AccountRef> accounts = dashboardAccounts(d);
 
     Dashboard out;
     out.date = DemoFrame::midnight(day);
@@ -97,8 +96,8 @@ QCoro::Task<Dashboard> DemoReportsApi::dashboard(std::optional<QDate> date)
     for (const AccountRef &a : accounts) {
         DashAccount entry;
         entry.account = a;
-        entry.balance = ledger.balanceOf(a);
-        entry.shiftOpen = a.type == AccountType::Cashbox && ledger.openShiftOf(a.id) != nullptr;
+        entry.balance = d.balance(a);
+        entry.shiftOpen = a.type == AccountType::Cashbox && d.openShift(a.id) != nullptr;
         (a.type == AccountType::Cashbox ? cash : bank) += entry.balance;
         out.accounts.push_back(std::move(entry));
     }
@@ -108,12 +107,10 @@ QCoro::Task<Dashboard> DemoReportsApi::dashboard(std::optional<QDate> date)
     out.total = restricted ? cash : cash + bank;
 
     Money in, outflow;
-    for (const MoneyRecord &r : ledger.records()) {
-        if (r.date.date() != day || isInternalMove(r.operationType))
+    for (const MoneyRecord *r : d.journal()) {
+        if (r->date.date() != day || isInternalMove(r->operationType))
             continue;
-        if (restricted && (r.account.type != AccountType::Cashbox || mine.count(r.account.id) == 0))
-            continue;
-        (r.direction == Direction::Inflow ? in : outflow) += r.amount;
+        (r->direction == Direction::Inflow ? in : outflow) += r->amount;
     }
     out.todayIn = in;
     out.todayOut = outflow;
@@ -127,7 +124,6 @@ QCoro::Task<Dashboard> DemoReportsApi::dashboard(std::optional<QDate> date)
             ++overdueCount;
         }
     }
-    out.overdueCount = overdueCount;
 
     OrderedMap<Money> aging;
     for (const QString &key : Aging::currentKeys())
@@ -165,6 +161,7 @@ QCoro::Task<Dashboard> DemoReportsApi::dashboard(std::optional<QDate> date)
     out.payrollDueState = salaryDueState(d.settings, payYear, payMonth, payrollLeft, day);
 
     if (!restricted) {
+        out.overdueCount = overdueCount;
         out.customersDebt = customersDebt;
         out.customersOverdue = customersOverdue;
         out.agingBuckets = aging;
@@ -210,23 +207,23 @@ QCoro::Task<Dashboard> DemoReportsApi::dashboard(std::optional<QDate> date)
 
     // The open shifts are those of the cashboxes the card shows beside them: a cashier counts the
     // shifts of their own cashboxes, whose chips then show the same shifts open.
-    for (const FakeShift &s : ledger.shifts) {
-        if (s.closeTime)
+    for (const FakeShift *s : d.shifts()) {
+        if (s->closeTime)
             continue;
         const bool shown = std::any_of(accounts.begin(), accounts.end(), [&s](const AccountRef &a) {
-            return a.type == AccountType::Cashbox && a.id == s.boxId;
+            return a.type == AccountType::Cashbox && a.id == s->boxId;
         });
         if (!shown)
             continue;
         out.openShifts.push_back(DashShift{});
-        if (s.openTime.date() >= day || !d.canUseCashbox(s.boxId))
+        if (s->openTime.date() >= day)
             continue;
-        const auto box = ledger.cashboxes.find(s.boxId);
-        const QString name = box != ledger.cashboxes.end() ? box->second.ref.name : QStringLiteral("Kassa");
+        const Account *box = d.cashbox(s->boxId);
+        const QString name = box ? box->ref.name : QStringLiteral("Kassa");
         out.tasks.push_back(dashTask(QStringLiteral("stale_shift"), 1,
                                      orv::tr("demo.task.staleShift", {{"cashbox", name}}), std::nullopt,
                                      QStringLiteral("cashbox"), QStringLiteral("cashbox_id"),
-                                     QString::number(s.boxId)));
+                                     QString::number(s->boxId)));
     }
 
     out.series = dashboardSeries(d, day, accounts, restricted);

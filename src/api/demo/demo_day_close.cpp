@@ -27,7 +27,7 @@ Json dayCloseText(const QString &text)
 
 QString dayCloseName(const DemoFrame &d, const AccountRef &account)
 {
-    for (const AccountRef &ref : d.ledger.accountRefs())
+    for (const AccountRef &ref : d.accounts())
         if (ref == account)
             return ref.name;
     return account.name;
@@ -86,7 +86,7 @@ std::optional<Money> dayCloseStatementClosing(const DemoFrame &d, qint64 account
 
 Money demoBookEod(const DemoFrame &d, const AccountRef &account, const QDate &day)
 {
-    return d.ledger.accountOpeningAt(account, day.addDays(1));
+    return d.balanceAt(account, day.addDays(1));
 }
 
 Json demoDayJson(const DemoFrame &d, const QDate &day)
@@ -100,13 +100,23 @@ Json demoDayJson(const DemoFrame &d, const QDate &day)
     const QDateTime end = DemoFrame::midnight(day.addDays(1));
     Json checks = Json::array();
 
+    // The day as the user reaches it: a cashier's own cashboxes, everyone else's whole books. Only a
+    // day read whole can be compared with how it was closed.
+    const std::vector<AccountRef> reached = d.accounts();
+    const auto reachedHas = [&reached](const AccountRef &account) {
+        return std::find(reached.begin(), reached.end(), account) != reached.end();
+    };
+    bool whole = true;
     Json cashboxes = Json::array();
     Money cashBook;
-    for (const AccountRef &box : d.ledger.cashboxRefs) {
+    const std::vector<const FakeShift *> shifts = d.shifts();
+    for (const AccountRef &box : reached) {
+        if (box.type != AccountType::Cashbox)
+            continue;
         std::vector<const FakeShift *> dayShifts;
-        for (const FakeShift &s : d.ledger.shifts)
-            if (s.boxId == box.id && s.openTime < end && (!s.closeTime || *s.closeTime >= start))
-                dayShifts.push_back(&s);
+        for (const FakeShift *s : shifts)
+            if (s->boxId == box.id && s->openTime < end && (!s->closeTime || *s->closeTime >= start))
+                dayShifts.push_back(s);
         if (d.ledger.archivedCashboxes.count(box.id) && dayShifts.empty())
             continue;
         qint64 open = 0;
@@ -156,6 +166,10 @@ Json demoDayJson(const DemoFrame &d, const QDate &day)
     Json banks = Json::array();
     Money bankBook;
     for (const AccountRef &bank : {FakeData::bank3(), FakeData::bank4()}) {
+        if (!reachedHas(bank)) {
+            whole = false;
+            continue;
+        }
         const QString name = dayCloseName(d, bank);
         const Money eod = demoBookEod(d, bank, day);
         bankBook += eod;
@@ -182,7 +196,7 @@ Json demoDayJson(const DemoFrame &d, const QDate &day)
 
     qint64 pendingApprovals = 0;
     for (const DemoApproval &a : d.closing.approvals)
-        if (a.status == u"pending" && a.requestedAt < end)
+        if (a.status == u"pending" && a.requestedAt < end && d.reaches(a))
             ++pendingApprovals;
     dayCloseCheck(checks, "PENDING_APPROVALS", "warning", demoSays(QStringLiteral("Kutilayotgan tasdiq soʻrovlari")),
                   pendingApprovals);
@@ -215,8 +229,10 @@ Json demoDayJson(const DemoFrame &d, const QDate &day)
             c["now"] = moneyToJson(now);
             changes.push_back(std::move(c));
         };
-        change("cash_book", last.cashBook, cashBook);
-        change("bank_book", last.bankBook, bankBook);
+        if (whole) {
+            change("cash_book", last.cashBook, cashBook);
+            change("bank_book", last.bankBook, bankBook);
+        }
         status = changes.empty() ? QStringLiteral("closed") : QStringLiteral("changed");
     }
 
@@ -242,7 +258,7 @@ Json demoDayJson(const DemoFrame &d, const QDate &day)
 
 QCoro::Task<DayClose> DemoCloseApi::periodDay(QDate day)
 {
-    co_await demoCloseCall(demo(), QStringLiteral("period.day:") + Fmt::iso(day));
+    const DemoVisit visit = co_await demoCloseCall(demo(), QStringLiteral("period.day:") + Fmt::iso(day));
     DemoFrame &d = demo();
     demoCloseSeed(d);
     co_return DayClose::fromJson(demoDayJson(d, day));
@@ -253,7 +269,7 @@ QCoro::Task<DayClose> DemoCloseApi::closeDay(QDate day, bool acknowledgeWarnings
                                              WriteKey writeKey)
 {
     const QString idempotencyKey = writeKey.text();
-    co_await demoCloseCall(demo(), QStringLiteral("period.close:") + Fmt::iso(day));
+    const DemoVisit visit = co_await demoCloseCall(demo(), QStringLiteral("period.close:") + Fmt::iso(day));
     DemoFrame &d = demo();
     d.require(QStringLiteral("accounting.period.close"));
     co_return d.idempotent<DayClose>(idempotencyKey, [&d, &day, acknowledgeWarnings, &observed, &comment] {

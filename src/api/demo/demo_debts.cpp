@@ -41,13 +41,13 @@ void addToBucket(OrderedMap<Money> &buckets, const QString &key, const Money &am
     buckets.insert(key, buckets.value(key).value_or(Money()) + amount);
 }
 
-std::vector<MoneyRecord> newestRecordsOf(const FakeData &ledger, CounterpartyType type, qint64 id)
+std::vector<MoneyRecord> newestRecordsOf(const DemoFrame &d, CounterpartyType type, qint64 id)
 {
     std::vector<MoneyRecord> out;
-    const std::vector<MoneyRecord> &records = ledger.records();
+    const std::vector<const MoneyRecord *> records = d.journal();
     for (auto it = records.rbegin(); it != records.rend() && out.size() < 50; ++it)
-        if (it->counterparty && it->counterparty->type == type && it->counterparty->id == id)
-            out.push_back(*it);
+        if ((*it)->counterparty && (*it)->counterparty->type == type && (*it)->counterparty->id == id)
+            out.push_back(**it);
     return out;
 }
 
@@ -98,7 +98,7 @@ ApiError orderNotFound()
 
 QCoro::Task<Paged<CustomerDebt>> DemoPayrollApi::customerDebts(ListQuery query)
 {
-    co_await demo().waitFor(QStringLiteral("customer_debts"));
+    const DemoVisit visit = co_await demo().waitFor(QStringLiteral("customer_debts"));
     demoRequireCustomerFinance(demo());
     const DemoFrame &d = demo();
     const std::vector<QString> states = DemoFrame::csv(debtsListValue(query, QStringLiteral("due_state")));
@@ -138,7 +138,7 @@ QCoro::Task<Paged<CustomerDebt>> DemoPayrollApi::customerDebts(ListQuery query)
 
 QCoro::Task<CustomerDebtDetail> DemoPayrollApi::customerDebt(qint64 customerId)
 {
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     demoRequireCustomerFinance(demo());
     const DemoFrame &d = demo();
     const Counterparty *customer = d.ledger.customer(customerId);
@@ -171,13 +171,13 @@ QCoro::Task<CustomerDebtDetail> DemoPayrollApi::customerDebt(qint64 customerId)
         }
         detail.orders.push_back(d.debtOrder(*o, today));
     }
-    detail.payments = newestRecordsOf(d.ledger, CounterpartyType::Customer, customerId);
+    detail.payments = newestRecordsOf(d, CounterpartyType::Customer, customerId);
     co_return detail;
 }
 
 QCoro::Task<Paged<SupplierDebt>> DemoPayrollApi::supplierDebts(ListQuery query)
 {
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     const DemoFrame &d = demo();
     const std::vector<QString> states = DemoFrame::csv(debtsListValue(query, QStringLiteral("due_state")));
     std::vector<SupplierDebt> rows;
@@ -202,7 +202,7 @@ QCoro::Task<Paged<SupplierDebt>> DemoPayrollApi::supplierDebts(ListQuery query)
 
 QCoro::Task<SupplierDebtDetail> DemoPayrollApi::supplierDebt(qint64 supplierId)
 {
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     const DemoFrame &d = demo();
     const Counterparty *supplier = d.ledger.supplier(supplierId);
     if (!supplier)
@@ -248,13 +248,13 @@ QCoro::Task<SupplierDebtDetail> DemoPayrollApi::supplierDebt(qint64 supplierId)
         x.description = e.text;
         detail.expenses.push_back(std::move(x));
     }
-    detail.payments = newestRecordsOf(d.ledger, CounterpartyType::Supplier, supplierId);
+    detail.payments = newestRecordsOf(d, CounterpartyType::Supplier, supplierId);
     co_return detail;
 }
 
 QCoro::Task<Paged<DebtOrder>> DemoPayrollApi::debtOrders(ListQuery query)
 {
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     const DemoFrame &d = demo();
     const QDate today = d.today();
     const std::optional<QString> customer = debtsListValue(query, QStringLiteral("customer_id"));
@@ -287,7 +287,7 @@ QCoro::Task<Paged<DebtOrder>> DemoPayrollApi::debtOrders(ListQuery query)
 
 QCoro::Task<std::vector<DueChange>> DemoPayrollApi::paymentDueHistory(qint64 orderId)
 {
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     demoRequireCustomerFinance(demo());
     FakeOrder *order = orderById(demo().ledger, orderId);
     if (!order)
@@ -299,7 +299,7 @@ QCoro::Task<DebtOrder> DemoPayrollApi::changePaymentDue(qint64 orderId, QDate ne
                                                         QString reason)
 {
     const QString idempotencyKey = writeKey.text();
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     demoRequireCustomerFinance(demo());
     DemoFrame &d = demo();
     co_return d.idempotent<DebtOrder>(idempotencyKey, [&d, orderId, &newDueDate, &reason] {

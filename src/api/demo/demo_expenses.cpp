@@ -128,7 +128,7 @@ CounterpartyRef employeeParty(const FakeData &books, qint64 employeeId)
 
 QCoro::Task<Paged<Expense>> DemoMoneyApi::expenses(ListQuery query)
 {
-    co_await demo().waitFor(QStringLiteral("expenses"));
+    const DemoVisit visit = co_await demo().waitFor(QStringLiteral("expenses"));
     const DemoFrame &d = demo();
     d.require(QStringLiteral("expenses.expense.view"));
     const std::vector<QString> statuses = DemoFrame::csv(registerFilter(query, "payment_status"));
@@ -163,7 +163,7 @@ QCoro::Task<Paged<Expense>> DemoMoneyApi::expenses(ListQuery query)
 QCoro::Task<Expense> DemoMoneyApi::createExpense(ExpenseDraft draft, WriteKey writeKey)
 {
     const QString idempotencyKey = writeKey.text();
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
     co_return d.idempotent<Expense>(idempotencyKey, [&d, &draft] {
         requirePositiveAmount(draft.amount);
@@ -196,7 +196,7 @@ QCoro::Task<Expense> DemoMoneyApi::createExpense(ExpenseDraft draft, WriteKey wr
 QCoro::Task<MoneyRecord> DemoMoneyApi::payExpense(qint64 id, PayDraft draft, WriteKey writeKey)
 {
     const QString idempotencyKey = writeKey.text();
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
     co_return d.idempotent<MoneyRecord>(idempotencyKey, [&d, id, &draft, &idempotencyKey] {
         FakeData &books = d.ledger;
@@ -246,17 +246,16 @@ QCoro::Task<MoneyRecord> DemoMoneyApi::payExpense(qint64 id, PayDraft draft, Wri
                 ? codedText("sys.joined", {{QStringLiteral("first"), QStringLiteral("XAR-") + QString::number(e.id)},
                                            {QStringLiteral("second"), e.text}})
                 : draft.comment;
-        MoneyRecord posted = books.addRecord(account, draft.amount, comment, draft.date,
-                                             OperationType::ExpenseOut, std::move(extras));
+        MoneyRecord posted =
+            d.post(account, draft.amount, comment, draft.date, OperationType::ExpenseOut, std::move(extras));
         demoExpenseById(books, id)->paid += draft.amount;
-        books.refreshAccounts();
         return posted;
     });
 }
 
 QCoro::Task<Paged<Advance>> DemoPayrollApi::advances(ListQuery query)
 {
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     const DemoFrame &d = demo();
     const std::vector<QString> statuses = DemoFrame::csv(registerFilter(query, "status"));
     const std::optional<QString> userId = registerFilter(query, "user_id");
@@ -286,7 +285,7 @@ QCoro::Task<Paged<Advance>> DemoPayrollApi::advances(ListQuery query)
 QCoro::Task<Advance> DemoPayrollApi::giveAdvance(AdvanceDraft draft, WriteKey writeKey)
 {
     const QString idempotencyKey = writeKey.text();
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
     co_return d.idempotent<Advance>(idempotencyKey, [&d, &draft, &idempotencyKey] {
         FakeData &books = d.ledger;
@@ -346,11 +345,10 @@ QCoro::Task<Advance> DemoPayrollApi::giveAdvance(AdvanceDraft draft, WriteKey wr
             draft.comment.isEmpty()
                 ? codedText("sys.advance", {{QStringLiteral("month"), FakeData::monthCoded(draft.periodMonth)}})
                 : draft.comment;
-        const MoneyRecord posted = books.addRecord(account, draft.amount, comment, draft.date,
-                                                   OperationType::AdvanceOut, std::move(extras));
+        const MoneyRecord posted =
+            d.post(account, draft.amount, comment, draft.date, OperationType::AdvanceOut, std::move(extras));
         a.payRecordId = posted.id;
         books.advances.push_back(a);
-        books.refreshAccounts();
         return advanceModel(books, a);
     });
 }
@@ -358,7 +356,7 @@ QCoro::Task<Advance> DemoPayrollApi::giveAdvance(AdvanceDraft draft, WriteKey wr
 QCoro::Task<Advance> DemoPayrollApi::returnAdvance(qint64 advanceId, PayDraft draft, WriteKey writeKey)
 {
     const QString idempotencyKey = writeKey.text();
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
     co_return d.idempotent<Advance>(idempotencyKey, [&d, advanceId, &draft] {
         FakeData &books = d.ledger;
@@ -389,11 +387,9 @@ QCoro::Task<Advance> DemoPayrollApi::returnAdvance(qint64 advanceId, PayDraft dr
                 ? codedText("sys.advanceReturned",
                             {{QStringLiteral("number"), QStringLiteral("AVN-") + QString::number(found->id)}})
                 : draft.comment;
-        books.addRecord(account, draft.amount, comment, draft.date, OperationType::AdvanceReturnIn,
-                        std::move(extras));
+        d.post(account, draft.amount, comment, draft.date, OperationType::AdvanceReturnIn, std::move(extras));
         FakeAdvance &a = *demoAdvanceById(books, advanceId);
         a.returned += draft.amount;
-        books.refreshAccounts();
         return advanceModel(books, a);
     });
 }
@@ -401,7 +397,7 @@ QCoro::Task<Advance> DemoPayrollApi::returnAdvance(qint64 advanceId, PayDraft dr
 QCoro::Task<Advance> DemoPayrollApi::voidAdvance(qint64 advanceId, WriteKey writeKey, QString reason)
 {
     const QString idempotencyKey = writeKey.text();
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
     co_return d.idempotent<Advance>(idempotencyKey, [&d, advanceId, &reason] {
         FakeData &books = d.ledger;
@@ -410,11 +406,11 @@ QCoro::Task<Advance> DemoPayrollApi::voidAdvance(qint64 advanceId, WriteKey writ
             throw expenseNotFound(nullptr, QStringLiteral("Avans topilmadi"));
         if (found->status == u"voided")
             throw expenseRefusal("PAYMENT_ALREADY_REVERSED", 409);
-        const bool returned =
-            std::any_of(books.records().begin(), books.records().end(), [advanceId](const MoneyRecord &r) {
-                return r.operationType == OperationType::AdvanceReturnIn && r.status == MoneyStatus::Posted &&
-                       r.link("salary_advance_id") == advanceId;
-            });
+        const std::vector<const MoneyRecord *> journal = d.journal();
+        const bool returned = std::any_of(journal.begin(), journal.end(), [advanceId](const MoneyRecord *r) {
+            return r->operationType == OperationType::AdvanceReturnIn && r->status == MoneyStatus::Posted &&
+                   r->link("salary_advance_id") == advanceId;
+        });
         if (returned)
             throw expenseRefusal("ADVANCE_HAS_RETURNS", 409,
                                  QStringLiteral("Avansning bir qismi qaytarilgan — bekor qilib boʻlmaydi"));
@@ -427,9 +423,8 @@ QCoro::Task<Advance> DemoPayrollApi::voidAdvance(qint64 advanceId, WriteKey writ
             throw expenseRefusal("PAYMENT_ALREADY_REVERSED", 409);
         if (paid->account.type == AccountType::Cashbox)
             d.cashChecks(paid->account, std::nullopt, std::nullopt);
-        books.reverse(paid->id, reason);
+        d.reverse(paid->id, reason);
         demoAdvanceById(books, advanceId)->status = QStringLiteral("voided");
-        books.refreshAccounts();
         return advanceModel(books, *demoAdvanceById(books, advanceId));
     });
 }

@@ -25,6 +25,7 @@
 #include "api/models/session.h"
 #include "api/models/settings_admin.h"
 #include "api/orv_api.h"
+#include "l10n/coded_text.h"
 #include "l10n/l10n.h"
 #include "l10n/tr.h"
 #include "money/format.h"
@@ -236,7 +237,7 @@ std::vector<XrFilter> xrMoneyFilters(const DemoFrame &d)
             return orv::tr("dash.cash.cap");
         if (value == u"bank")
             return orv::tr("dash.bank.cap");
-        for (const AccountRef &a : d.ledger.accountRefs())
+        for (const AccountRef &a : d.accounts())
             if (a.key() == value)
                 return a.name;
         return value;
@@ -316,7 +317,7 @@ QCoro::Task<ExportDoc> xrCashbook(DemoFrame *d, Json params)
     if (const std::optional<QString> to = query.p(QStringLiteral("to")))
         query.to = QDate::fromString(*to, Qt::ISODate);
     QString name = account->name;
-    for (const AccountRef &a : d->ledger.accountRefs())
+    for (const AccountRef &a : d->accounts())
         if (a == *account)
             name = a.name;
     OrvApi *api = &d->request;
@@ -1167,43 +1168,74 @@ QCoro::Task<ExportDoc> xrCollections(DemoFrame *d, Json params)
 
 } // namespace
 
+namespace {
+
+using ExportBuilder = QCoro::Task<ExportDoc> (*)(DemoFrame *, Json);
+
+// Every report a screen exports: its name on the wire, what builds its file, and the text key of its
+// title (what the audit names the export by, in the reader's language).
+struct ExportReport
+{
+    const char *name;
+    ExportBuilder build;
+    const char *titleKey;
+};
+
+const std::vector<ExportReport> &exportReports()
+{
+    static const std::vector<ExportReport> reports{
+    {"money", &xrMoney, "nav.money"},
+    {"cashbook", &xrCashbook, "a.bank.book"},
+    {"customer_debts", &xrCustomerDebts, "nav.customers"},
+    {"supplier_debts", &xrSupplierDebts, "nav.suppliers"},
+    {"expenses", &xrExpenses, "nav.expenses"},
+    {"advances", &xrAdvances, "payroll.tab.advances"},
+    {"payroll_month", &xrPayrollMonth, "nav.payroll"},
+    {"aging", &xrAging, "cust.aging"},
+    {"report_daily", &xrDaily, "demo.export.title.daily"},
+    {"report_monthly", &xrMonthly, "demo.export.title.monthly"},
+    {"report_yearly", &xrYearly, "demo.export.title.yearly"},
+    {"payroll_fund", &xrPayrollFund, "rep.tab.payrollFund"},
+    {"expense_analysis", &xrExpenseAnalysis, "rep.tab.expenses"},
+    {"admin_users", &xrUsers, "set.roles"},
+    {"admin_cashboxes", &xrCashboxes, "b.adm.cb.title"},
+    {"admin_devices", &xrDevices, "set.devices"},
+    {"admin_audit", [](DemoFrame *f, Json p) { return xrAudit(f, std::move(p), true); }, "set.audit"},
+    {"audit", [](DemoFrame *f, Json p) { return xrAudit(f, std::move(p), false); }, "f2g.audit.title"},
+    {"nettings", &xrNettings, "f2g.net.title"},
+    {"cash_handovers", &xrHandovers, "f2g.ho.title"},
+    {"accountable_advances", &xrAccountable, "f2g.acc.title"},
+    {"contracts", &xrContracts, "contracts.title"},
+    {"customers", &xrClients, "nav.clients"},
+    {"expense_templates", &xrTemplates, "f2g.tpl.title"},
+    {"collections", &xrCollections, "f2g.coll.title"},
+    };
+    return reports;
+}
+
+const ExportReport *exportReport(const QString &report)
+{
+    for (const ExportReport &r : exportReports())
+        if (report == QLatin1String(r.name))
+            return &r;
+    return nullptr;
+}
+
+} // namespace
+
 QCoro::Task<std::optional<ExportDoc>> demoExportDoc(DemoFrame *d, QString report, Json params)
 {
-    using Builder = QCoro::Task<ExportDoc> (*)(DemoFrame *, Json);
-    static const std::vector<std::pair<const char *, Builder>> builders{
-        {"money", &xrMoney},
-        {"cashbook", &xrCashbook},
-        {"customer_debts", &xrCustomerDebts},
-        {"supplier_debts", &xrSupplierDebts},
-        {"expenses", &xrExpenses},
-        {"advances", &xrAdvances},
-        {"payroll_month", &xrPayrollMonth},
-        {"aging", &xrAging},
-        {"report_daily", &xrDaily},
-        {"report_monthly", &xrMonthly},
-        {"report_yearly", &xrYearly},
-        {"payroll_fund", &xrPayrollFund},
-        {"expense_analysis", &xrExpenseAnalysis},
-        {"admin_users", &xrUsers},
-        {"admin_cashboxes", &xrCashboxes},
-        {"admin_devices", &xrDevices},
-        {"admin_audit", [](DemoFrame *f, Json p) { return xrAudit(f, std::move(p), true); }},
-        {"audit", [](DemoFrame *f, Json p) { return xrAudit(f, std::move(p), false); }},
-        {"nettings", &xrNettings},
-        {"cash_handovers", &xrHandovers},
-        {"accountable_advances", &xrAccountable},
-        {"contracts", &xrContracts},
-        {"customers", &xrClients},
-        {"expense_templates", &xrTemplates},
-        {"collections", &xrCollections},
-    };
-    for (const auto &[name, build] : builders) {
-        if (report == QLatin1String(name)) {
-            QCoro::Task<ExportDoc> task = build(d, std::move(params));
-            co_return co_await std::move(task);
-        }
-    }
-    co_return std::nullopt;
+    const ExportReport *found = exportReport(report);
+    if (!found)
+        co_return std::nullopt;
+    QCoro::Task<ExportDoc> task = found->build(d, std::move(params));
+    co_return co_await std::move(task);
+}
+
+QString demoExportTitle(const QString &report)
+{
+    const ExportReport *found = exportReport(report);
+    return found ? codedText(found->titleKey) : report;
 }
 
 } // namespace orv

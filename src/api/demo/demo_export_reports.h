@@ -18,4 +18,7 @@ class DemoFrame;
 // are.
 QCoro::Task<std::optional<ExportDoc>> demoExportDoc(DemoFrame *d, QString report, Json params);
 
+// A report's title as a coded text (words in whoever reads it); an unknown report id as it came.
+QString demoExportTitle(const QString &report);
+
 } // namespace orv

@@ -49,21 +49,21 @@ QCoro::Task<ExportJob> DemoReportsApi::createExport(QString report, QString form
     const QString idempotencyKey = writeKey.text();
     // The export's own right is checked before anything is read. The rows are then read through the
     // operations the screen reads them with, so the file holds what the screen shows (and a user who may
-    // not read a report cannot export it); entering again afterwards makes the export the operation
-    // running, so its write is logged as the export.
-    co_await demo().wait();
+    // not read a report cannot export it); each of those has its own visit, and the export's row holds
+    // again once they end.
+    const DemoVisit visit = co_await demo().wait();
     DemoFrame::checkTextLength(report, QStringLiteral("report"), DemoFrame::kMaxName);
     QCoro::Task<std::optional<ExportDoc>> reading = demoExportDoc(&demo(), report, params);
     const std::optional<ExportDoc> doc = co_await std::move(reading);
     // A report no screen exports is refused: a file that is not the report is never handed over.
     if (!doc)
         throw demoError(QStringLiteral("NOT_FOUND"), orv::tr("demo.export.unknown", {{"report", report}}), 404);
-    co_await demo().wait();
     DemoFrame &d = demo();
-    co_return d.idempotent<ExportJob>(idempotencyKey, [&d, &format, &doc] {
+    co_return d.idempotent<ExportJob>(idempotencyKey, [&d, &report, &format, &doc] {
         const qint64 rows = doc->rows();
         const QByteArray file = exportDocFile(*doc, format);
-        const QString id = QStringLiteral("e") + QString::number(++d.nextExportId);
+        // The file is the asker's: its id tells nobody another's.
+        const QString id = DemoFrame::unguessableId(QStringLiteral("e"));
         const QString extension = format == u"pdf"   ? QStringLiteral("pdf")
                                   : format == u"csv" ? QStringLiteral("csv")
                                                      : QStringLiteral("xlsx");
@@ -74,7 +74,10 @@ QCoro::Task<ExportJob> DemoReportsApi::createExport(QString report, QString form
         // Named in the request's language after what it is and what it covers.
         done.fileName = doc->stem + u'.' + extension;
         // The table keeps text; a file's bytes are kept one character per byte (Latin-1 is lossless).
-        d.exports[id] = {done, QString::fromLatin1(file)};
+        d.add(d.exports, DemoExport{done, QString::fromLatin1(file), d.currentUserId});
+        d.names(DemoAuditObject{QStringLiteral("export"), std::nullopt,
+                                Json{{"report", demoExportTitle(report).toStdString()}, {"format", format.toStdString()}}},
+                Json{{"rows", rows}});
         // The file is ready at once: a short export is handed over done; a long one reports its rows
         // while it runs, so the wait shows how much is coming.
         if (rows <= kExportShortRows)
@@ -87,26 +90,28 @@ QCoro::Task<ExportJob> DemoReportsApi::createExport(QString report, QString form
 
 QCoro::Task<ExportJob> DemoReportsApi::exportStatus(QString exportId)
 {
-    co_await demo().wait();
-    const auto it = demo().exports.find(exportId);
-    if (it == demo().exports.end())
+    const DemoVisit visit = co_await demo().wait();
+    DemoFrame &d = demo();
+    const DemoExport *found = d.reachOne(d.exports, [&exportId](const DemoExport &e) { return e.job.id == exportId; });
+    if (!found)
         throw exportNotFound();
     // A copy: the coroutine promise moves from a non-const lvalue it is given.
-    co_return ExportJob(it->second.first);
+    co_return ExportJob(found->job);
 }
 
 QCoro::Task<QByteArray> DemoReportsApi::exportDownload(QString exportId)
 {
-    co_await demo().wait();
-    const auto it = demo().exports.find(exportId);
-    if (it == demo().exports.end())
+    const DemoVisit visit = co_await demo().wait();
+    DemoFrame &d = demo();
+    const DemoExport *found = d.reachOne(d.exports, [&exportId](const DemoExport &e) { return e.job.id == exportId; });
+    if (!found)
         throw exportNotFound();
-    co_return it->second.second.toLatin1();
+    co_return found->file.toLatin1();
 }
 
 QCoro::Task<SearchResult> DemoReportsApi::search(QString text)
 {
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     const QString query = ecmaTrimmed(text).toString();
     const bool isAmount = Money::tryParse(removeEcmaSpaces(query)).has_value();
     SearchResult result;

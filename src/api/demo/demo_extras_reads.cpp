@@ -391,8 +391,9 @@ std::optional<QDate> extrasDate(const std::optional<QueryMap> &query, const char
 
 // The owners' shares of the period's cash result (money in from trade less money out for the trade)
 // against what each took out. Owner money without an owner named counts as unassigned.
-Json stakeholdersOf(const FakeData &books, const std::optional<QueryMap> &query, const QDate &today)
+Json stakeholdersOf(const DemoFrame &d, const std::optional<QueryMap> &query, const QDate &today)
 {
+    const FakeData &books = d.ledger;
     const QDate from = extrasDate(query, "from").value_or(QDate(today.year(), 1, 1));
     const QDate to = extrasDate(query, "to").value_or(QDate(today.year(), 12, 31));
     if (to < from)
@@ -409,7 +410,8 @@ Json stakeholdersOf(const FakeData &books, const std::optional<QueryMap> &query,
         return withdrawn[id];
     };
     owner(books.ownerRef().id.value_or(1), books.ownerRef().name);
-    for (const MoneyRecord &r : books.records()) {
+    for (const MoneyRecord *each : d.journal()) {
+        const MoneyRecord &r = *each;
         if (r.status != MoneyStatus::Posted || r.isLegacy)
             continue;
         const QDate day = r.date.date();
@@ -467,7 +469,7 @@ QCoro::Task<Json> DemoExtrasApi::extrasGet(QString path, std::optional<QueryMap>
         family = QStringLiteral("stakeholders");
     else
         throw ApiError(QStringLiteral("INVALID_PATH"), QString());
-    co_await demo().waitFor(family);
+    const DemoVisit visit = co_await demo().waitFor(family);
     DemoFrame &d = demo();
     if (family == u"debtors")
         demoRequireCustomerFinance(d);
@@ -488,7 +490,7 @@ QCoro::Task<Json> DemoExtrasApi::extrasGet(QString path, std::optional<QueryMap>
     if (path == u"/v1/bonuses/month")
         co_return bonusesOfMonth(d.ledger, query);
     if (path == u"/v1/finance/stakeholders")
-        co_return stakeholdersOf(d.ledger, query, today);
+        co_return stakeholdersOf(d, query, today);
     throw extrasNotFound();
 }
 

@@ -108,7 +108,7 @@ void checkFaceCapture(DemoFrame &d, const QString &challengeId, const FaceFrames
 
 QCoro::Task<FaceStatus> DemoFaceApi::faceStatus()
 {
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
     FaceStatus s;
     s.enrolled = d.faceEnrolled.count(d.currentUserId) > 0;
@@ -122,7 +122,7 @@ QCoro::Task<FaceStatus> DemoFaceApi::faceStatus()
 
 QCoro::Task<FaceChallenge> DemoFaceApi::faceChallenge(FacePurpose purpose)
 {
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
     checkFaceLock(d);
     const bool enrolled = d.faceEnrolled.count(d.currentUserId) > 0;
@@ -155,19 +155,19 @@ QCoro::Task<FaceChallenge> DemoFaceApi::faceChallenge(FacePurpose purpose)
 
 QCoro::Task<FaceTicket> DemoFaceApi::faceVerify(QString challengeId, FaceFrames frames)
 {
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
     checkFaceCapture(d, challengeId, frames, FacePurpose::Settings);
     if (d.faceEnrolled.count(d.currentUserId) == 0)
         throw faceNotEnrolledError();
     d.features->face.failures.erase(d.currentUserId);
-    d.log(QStringLiteral("face.verified"), QStringLiteral("users"), d.currentUserId, Json::object());
+    d.names(DemoAuditObject{QStringLiteral("user"), d.currentUserId, Json::object()});
     co_return issueFaceTicket(d);
 }
 
 QCoro::Task<FaceTicket> DemoFaceApi::faceEnroll(QString challengeId, FaceFrames frames, QString password)
 {
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
     // The lock is checked before the password: a locked user learns nothing about the password.
     checkFaceLock(d);
@@ -184,7 +184,7 @@ QCoro::Task<FaceTicket> DemoFaceApi::faceEnroll(QString challengeId, FaceFrames 
     checkFaceCapture(d, challengeId, frames, FacePurpose::Enroll);
     d.faceEnrolled.insert(d.currentUserId);
     d.features->face.failures.erase(d.currentUserId);
-    d.log(QStringLiteral("face.enrolled"), QStringLiteral("users"), d.currentUserId, Json::object());
+    d.names(DemoAuditObject{QStringLiteral("user"), d.currentUserId, Json::object()});
     co_return issueFaceTicket(d);
 }
 

@@ -99,12 +99,21 @@ FinanceApprovalRow releaseQueueRow(const DemoFrame &d, qint64 orderId)
                    QStringLiteral("Buyurtma moliyaviy tasdiq navbatida emas"), 409);
 }
 
+// The audit entry of a release-queue write names the order, as the queue shows it.
+void namesOrder(DemoFrame &d, qint64 orderId)
+{
+    for (const FakeOrder &o : d.ledger.orders)
+        if (o.id == orderId)
+            d.names(
+                DemoAuditObject{QStringLiteral("order"), orderId, Json{{"number", o.number.toStdString()}}});
+}
+
 } // namespace
 
 QCoro::Task<Paged<FinanceApprovalRow>> DemoReceivablesApi::financeApprovals(ListQuery query)
 {
     DemoFrame &d = demo();
-    co_await d.wait();
+    const DemoVisit visit = co_await d.wait();
     demoPackSeed(d);
     demoPackRequire(d, QStringLiteral("accounting.release.decide"));
     const QString status = query.f(QStringLiteral("status")).value_or(QStringLiteral("pending"));
@@ -141,13 +150,14 @@ QCoro::Task<void> DemoReceivablesApi::releaseOrder(qint64 id, std::optional<QStr
     const QString key = writeKey.text();
     Q_UNUSED(exceptionUntil);
     DemoFrame &d = demo();
-    co_await d.wait();
+    const DemoVisit visit = co_await d.wait();
     demoPackRequire(d, QStringLiteral("accounting.release.decide"));
     demoPackReplay(d, key);
     if (d.knowsKey(key))
         co_return;
     d.idempotent<bool>(key, [&]() {
         const FinanceApprovalRow row = releaseQueueRow(d, id);
+        namesOrder(d, id);
         if (row.blocked())
             throw demoError(QStringLiteral("ORDER_NOT_AWAITING_RELEASE"),
                            QStringLiteral("Buyurtma bloklangan — avval blokdan chiqaring"), 409);
@@ -195,7 +205,7 @@ QCoro::Task<void> DemoReceivablesApi::blockOrder(qint64 id, WriteKey writeKey, Q
 {
     const QString key = writeKey.text();
     DemoFrame &d = demo();
-    co_await d.wait();
+    const DemoVisit visit = co_await d.wait();
     d.idempotent<bool>(key, [&]() {
         demoPackRequire(d, QStringLiteral("accounting.release.decide"));
         if (releaseQueueRow(d, id).blocked())
@@ -204,6 +214,7 @@ QCoro::Task<void> DemoReceivablesApi::blockOrder(qint64 id, WriteKey writeKey, Q
         demoPackReason(reason);
         DemoFrame::checkTextLength(reason, QStringLiteral("reason"));
         d.pack.blockedOrders[id] = reason.trimmed();
+        namesOrder(d, id);
         d.pack.event(QStringLiteral("block:%1").arg(id));
         return true;
     });
@@ -213,12 +224,13 @@ QCoro::Task<void> DemoReceivablesApi::unblockOrder(qint64 id, WriteKey writeKey)
 {
     const QString key = writeKey.text();
     DemoFrame &d = demo();
-    co_await d.wait();
+    const DemoVisit visit = co_await d.wait();
     d.idempotent<bool>(key, [&]() {
         demoPackRequire(d, QStringLiteral("accounting.release.decide"));
         if (d.pack.blockedOrders.erase(id) == 0)
             throw demoError(QStringLiteral("NOT_FINANCE_BLOCKED"),
                            QStringLiteral("Buyurtma moliyaviy sabab bilan bloklanmagan"), 409);
+        namesOrder(d, id);
         d.pack.event(QStringLiteral("unblock:%1").arg(id));
         return true;
     });
@@ -228,7 +240,7 @@ QCoro::Task<void> DemoReceivablesApi::askManager(qint64 id, WriteKey writeKey, Q
 {
     const QString key = writeKey.text();
     DemoFrame &d = demo();
-    co_await d.wait();
+    const DemoVisit visit = co_await d.wait();
     d.idempotent<bool>(key, [&]() {
         demoPackRequire(d, QStringLiteral("accounting.release.decide"));
         releaseQueueRow(d, id);
@@ -236,6 +248,7 @@ QCoro::Task<void> DemoReceivablesApi::askManager(qint64 id, WriteKey writeKey, Q
             throw demoPackInvalid(QStringLiteral("text"), QStringLiteral("Savolni yozing"));
         DemoFrame::checkTextLength(text, QStringLiteral("text"));
         d.pack.managerQuestions[id] += 1;
+        namesOrder(d, id);
         d.pack.event(QStringLiteral("question:%1").arg(id));
         return true;
     });

@@ -143,45 +143,172 @@ QDateTime DemoFrame::midnight(const QDate &date)
     return firmMoment(date, QTime(0, 0));
 }
 
-QCoro::Task<void> DemoFrame::wait(std::source_location where)
+QCoro::Task<DemoVisit> DemoFrame::wait(std::source_location where)
 {
+    // The operation running now, if any, is the one that called this one: it holds again after.
+    const qint64 caller = m_current;
     if (options.latency.count() > 0) {
         const std::weak_ptr<int> alive = m_alive;
         co_await QCoro::sleepFor(options.latency);
         if (alive.expired())
             throw closedError();
     }
-    enter(where);
+    co_return enter(where, caller);
 }
 
-void DemoFrame::enter(const std::source_location &where)
+DemoVisit DemoFrame::enter(const std::source_location &where, qint64 caller)
 {
-    m_operation = demoOperationName(where.function_name());
+    return enter(demoOperationName(where.function_name()), caller);
+}
+
+DemoVisit DemoFrame::enter(const QString &operation, qint64 caller)
+{
     if (m_entries.size() >= 16)
         m_entries.erase(m_entries.begin());
-    m_entries.push_back({m_operation, true});
-    demoCheckAccess(*this, m_operation);
+    m_entries.push_back({operation, true});
+    demoCheckAccess(*this, operation);
+    m_entries.back().refused = false;
+    Visit visit;
+    visit.operation = operation;
+    visit.row = demoAccess(operation);
+    if (visit.row && *visit.row->via)
+        visit.row = demoAccess(QLatin1String(visit.row->via));
+    visit.caller = caller;
+    const qint64 id = ++m_visitSeq;
+    m_visits.emplace(id, std::move(visit));
+    m_current = id;
+    // A day that passed since the last operation books what it brings (a recurring template's month)
+    // before this one reads or writes anything.
+    demoRecordTemplateMonths(*this);
+    return DemoVisit(this, m_alive, id);
+}
+
+void DemoFrame::reenter(const std::source_location &where, qint64 visit)
+{
+    const QString operation = demoOperationName(where.function_name());
+    if (m_entries.size() >= 16)
+        m_entries.erase(m_entries.begin());
+    m_entries.push_back({operation, true});
+    if (m_visits.count(visit))
+        m_current = visit;
+    demoCheckAccess(*this, operation);
     m_entries.back().refused = false;
     // A day that passed since the last operation books what it brings (a recurring template's month)
     // before this one reads or writes anything.
     demoRecordTemplateMonths(*this);
 }
 
-void DemoFrame::logWrite(std::optional<qint64> recordId, Json details)
+DemoFrame::Visit *DemoFrame::running()
 {
-    const DemoAccess *row = demoAccess(m_operation);
-    if (row && *row->via)
-        row = demoAccess(QLatin1String(row->via));
-    if (!row || !*row->audit)
-        return;
-    const QString action = QString::fromLatin1(row->audit);
-    log(action, action.section(u'.', 0, 0), recordId, std::move(details));
+    const auto it = m_visits.find(m_current);
+    return it == m_visits.end() ? nullptr : &it->second;
 }
 
-QCoro::Task<void> DemoFrame::waitFor(QString key, std::source_location where)
+const DemoFrame::Visit *DemoFrame::running() const
+{
+    const auto it = m_visits.find(m_current);
+    return it == m_visits.end() ? nullptr : &it->second;
+}
+
+QString DemoFrame::operation() const
+{
+    const Visit *v = running();
+    return v ? v->operation : QString();
+}
+
+const DemoAccess *DemoFrame::row() const
+{
+    const Visit *v = running();
+    return v ? v->row : nullptr;
+}
+
+void DemoFrame::names(DemoAuditObject object, Json details)
+{
+    Visit *v = running();
+    if (!v)
+        return;
+    v->object = std::move(object);
+    if (details.is_object())
+        for (auto it = details.begin(); it != details.end(); ++it)
+            v->details[it.key()] = it.value();
+}
+
+void DemoFrame::auditAs(const char *action)
+{
+    Visit *v = running();
+    const QLatin1String wanted(action);
+    if (!v || !v->row ||
+        (wanted != QLatin1String(v->row->audit) && wanted != QLatin1String(v->row->auditAlt)))
+        throw ApiError(QStringLiteral("INTERNAL_ERROR"), QStringLiteral("Ichki xatolik"), 500);
+    v->action = QString(wanted);
+}
+
+void DemoFrame::nothingWritten()
+{
+    if (Visit *v = running())
+        v->replayed = true;
+}
+
+void DemoFrame::heldForApproval(qint64 approvalId)
+{
+    if (Visit *v = running())
+        v->held = approvalId;
+}
+
+bool DemoFrame::visitNamed() const
+{
+    const Visit *v = running();
+    return v && v->object.has_value();
+}
+
+void DemoFrame::leave(qint64 id, bool failed)
+{
+    const auto it = m_visits.find(id);
+    if (it == m_visits.end())
+        return;
+    Visit visit = std::move(it->second);
+    m_visits.erase(it);
+    if (m_current == id)
+        m_current = m_visits.count(visit.caller) ? visit.caller : 0;
+    if ((failed && !visit.held) || visit.replayed || !visit.row || !*visit.row->audit)
+        return;
+    const QString action = visit.action.isEmpty() ? QString::fromLatin1(visit.row->audit) : visit.action;
+    const DemoAuditObject object = visit.object.value_or(DemoAuditObject{});
+    Json details = Json::object();
+    if (!object.name.empty())
+        details["object"] = object.name;
+    for (auto d = visit.details.begin(); d != visit.details.end(); ++d)
+        details[d.key()] = d.value();
+    if (visit.held)
+        details["held_for_approval"] = *visit.held;
+    log(action, object.kind.isEmpty() ? action.section(u'.', 0, 0) : object.kind, object.id,
+        std::move(details));
+}
+
+DemoVisit::DemoVisit(DemoFrame *frame, std::weak_ptr<int> alive, qint64 id)
+    : m_frame(frame)
+    , m_alive(std::move(alive))
+    , m_id(id)
+    , m_uncaught(std::uncaught_exceptions())
+{}
+
+DemoVisit::DemoVisit(DemoVisit &&other) noexcept
+    : m_frame(other.m_frame)
+    , m_alive(std::move(other.m_alive))
+    , m_id(std::exchange(other.m_id, 0))
+    , m_uncaught(other.m_uncaught)
+{}
+
+DemoVisit::~DemoVisit()
+{
+    if (m_id && !m_alive.expired())
+        m_frame->leave(m_id, std::uncaught_exceptions() > m_uncaught);
+}
+
+QCoro::Task<DemoVisit> DemoFrame::waitFor(QString key, std::source_location where)
 {
     const std::weak_ptr<int> alive = m_alive;
-    co_await wait(where);
+    DemoVisit visit = co_await wait(where);
     if (alive.expired())
         throw closedError();
     const auto it = m_injected.find(key);
@@ -190,6 +317,7 @@ QCoro::Task<void> DemoFrame::waitFor(QString key, std::source_location where)
         m_injected.erase(it);
         throw error;
     }
+    co_return visit;
 }
 
 void DemoFrame::inject(const QString &key, ApiError error)
@@ -206,8 +334,10 @@ std::optional<FaceTicket> DemoFrame::usableFaceTicket() const
 
 QCoro::Task<void> DemoFrame::faceGate(std::source_location where)
 {
+    // Called inside the body of an operation that has entered: that visit holds again afterwards.
+    const qint64 visit = m_current;
     if (usableFaceTicket()) {
-        enter(where);
+        reenter(where, visit);
         co_return;
     }
     // Without a callback nobody can answer the check: the write is refused, never run unchecked.
@@ -233,7 +363,7 @@ QCoro::Task<void> DemoFrame::faceGate(std::source_location where)
     if (!ticket || !ticket->isValid(now()))
         throw demoError(QStringLiteral("FACE_CANCELLED"), orv::tr("face.err.cancelled"), 428);
     // Other operations ran while the check was open: this one enters again.
-    enter(where);
+    reenter(where, visit);
 }
 
 QCoro::Task<void> DemoFrame::runFacePrompt(std::shared_ptr<DemoFacePrompt> prompt, FaceRequirement requirement,
@@ -376,6 +506,11 @@ QString DemoFrame::permVersion(const QStringList &codes)
     return QStringLiteral("%1").arg(h, 16, 16, QLatin1Char('0'));
 }
 
+QString DemoFrame::ownKey(const QString &key) const
+{
+    return QString::number(currentUserId) + u'\n' + key;
+}
+
 ApiError DemoFrame::keyHeldByAnotherOperation()
 {
     // No message of its own: the client's text of the code is shown in the user's language.
@@ -414,6 +549,7 @@ void DemoFrame::log(const QString &action, const QString &entityType, std::optio
     row.entityType = entityType;
     row.entityId = entityId;
     row.actor = me().name;
+    row.actorId = currentUserId;
     row.details = details.is_object() ? std::move(details) : Json::object();
     row.at = now();
     adminAudit.push_back(std::move(row));
@@ -421,15 +557,16 @@ void DemoFrame::log(const QString &action, const QString &entityType, std::optio
 
 FakeDevice *DemoFrame::device(const QString &deviceUid)
 {
-    for (FakeDevice &d : devices)
-        if (d.deviceUid == deviceUid && d.userId == currentUserId)
-            return &d;
-    return nullptr;
+    const qint64 me = currentUserId;
+    return reachOne(devices, [&deviceUid, me](const FakeDevice &d) {
+        return d.deviceUid == deviceUid && d.userId == me;
+    });
 }
 
 void DemoFrame::seedDevices()
 {
-    if (!devices.empty())
+    std::vector<FakeDevice> &rows = devices.raw(DemoRawKey());
+    if (!rows.empty())
         return;
     const QDateTime t = now();
     const auto make = [&](qint64 userId, const char *uid, const char *name, const char *platform,
@@ -456,7 +593,7 @@ void DemoFrame::seedDevices()
     FakeDevice old = make(508, "seed-old-1", "ESKI-PC (Windows)", "windows", "0.9.0+1", "641508");
     old.status = QStringLiteral("revoked");
     old.revokeReason = QStringLiteral("Kompyuter almashtirildi");
-    devices = {kassa, sex, laptop, old};
+    rows = {kassa, sex, laptop, old};
 }
 
 Device DemoFrame::deviceOut(const FakeDevice &d, bool admin) const

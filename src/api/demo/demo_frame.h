@@ -1,9 +1,11 @@
 #pragma once
 
 #include "api/api_error.h"
+#include "api/demo/demo_audit_object.h"
 #include "api/demo/demo_close_state.h"
 #include "api/demo/demo_pack_state.h"
 #include "api/demo/demo_ledger.h"
+#include "api/demo/demo_raw.h"
 #include "api/list_query.h"
 #include "api/models/alerts.h"
 #include "api/models/capabilities.h"
@@ -34,13 +36,45 @@
 #include <set>
 #include <source_location>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace orv {
 
 class Clock;
+class DemoFrame;
+struct DemoApproval;
+struct DemoAttachment;
+struct DemoAccess;
 struct DemoFacePrompt;
 struct DemoFeatureState;
+
+// One operation's stay in the frame, from its entry to the end of its body. The operation keeps it
+// in a local (`const DemoVisit visit = co_await demo().wait();`), so it ends when the body does:
+// while it lasts the frame hands out the records the operation's row lets the user reach, and when
+// it ends without an exception a write's audit entry is written, by the frame, under the row's
+// action. An operation run by another (an export reading the journal) has a visit of its own; when
+// it ends, the outer operation's row holds again.
+class DemoVisit
+{
+public:
+    DemoVisit(DemoVisit &&other) noexcept;
+    DemoVisit(const DemoVisit &) = delete;
+    DemoVisit &operator=(const DemoVisit &) = delete;
+    DemoVisit &operator=(DemoVisit &&) = delete;
+    ~DemoVisit();
+
+private:
+    friend class DemoFrame;
+    DemoVisit(DemoFrame *frame, std::weak_ptr<int> alive, qint64 id);
+
+    DemoFrame *m_frame = nullptr;
+    std::weak_ptr<int> m_alive;
+    qint64 m_id = 0;
+    // The exceptions in flight when the visit began: more when it ends means the body threw.
+    int m_uncaught = 0;
+};
+
 
 // How a demo server runs. Tests set the clock and a latency of zero; the app takes the defaults.
 struct DemoOptions
@@ -73,6 +107,44 @@ struct DemoGateRequest
     QStringList details;
     QString entityType;
     QString entityKey;
+};
+
+// Who may see and change a record: its owner facts.
+struct DemoOwner
+{
+    // The cash desks and bank accounts the record moves or belongs to: a cash-desk-only user reaches
+    // it when one of them is one of their cashboxes. None: no account decides.
+    std::vector<AccountRef> accounts;
+    // The one user a private record belongs to (a file they made, their device): nobody else reaches it.
+    std::optional<qint64> maker;
+    // The user the record is about (who asked for an approval, who holds a handover's cash): they reach
+    // it, and so do the holders of `readers`; nobody else. The person also reaches it past `accounts`.
+    std::optional<qint64> person;
+    const char *readers = nullptr;
+};
+
+// An export's job and its file (one character per byte), kept for the user who asked for it.
+struct DemoExport
+{
+    ExportJob job;
+    QString file;
+    qint64 maker = 0;
+};
+
+// A money-form draft of one user.
+struct DemoDraft
+{
+    DraftInfo info;
+    qint64 maker = 0;
+};
+
+// A request to change an entry, with the account of the entry it concerns (none for an id the books
+// do not hold) and the user who asked.
+struct DemoEntryChange
+{
+    Json change;
+    std::vector<AccountRef> accounts;
+    qint64 requester = 0;
 };
 
 // One registered computer of one user.
@@ -122,21 +194,35 @@ public:
     // Waits: the entry of every operation. Each completes after the latency; after it, a demo server
     // that was destroyed meanwhile fails the operation instead of letting it touch freed state, and
     // the operation that called it (named by where the call stands) passes the table of who may do
-    // what (demo_access.h) before its body runs: refused, the body never runs.
-    QCoro::Task<void> wait(std::source_location where = std::source_location::current());
-    QCoro::Task<void> planned(std::source_location where = std::source_location::current())
+    // what (demo_access.h) before its body runs: refused, the body never runs. The operation keeps the
+    // visit it gets until its body ends (DemoVisit).
+    QCoro::Task<DemoVisit> wait(std::source_location where = std::source_location::current());
+    QCoro::Task<DemoVisit> planned(std::source_location where = std::source_location::current())
     {
         return wait(where);
     }
     // Waits, then throws (once) the error injected under the key.
-    QCoro::Task<void> waitFor(QString key, std::source_location where = std::source_location::current());
+    QCoro::Task<DemoVisit> waitFor(QString key,
+                                   std::source_location where = std::source_location::current());
     void inject(const QString &key, ApiError error);
-    // The administrators' face check: passes with a usable face ticket; otherwise asks the client
-    // once (callers meanwhile share the check) and fails with 428 FACE_CANCELLED when it gives no
-    // usable ticket, or when no face callback is set (a gated write never runs unchecked).
+    // Runs `body` as the operation `operation`, run by the running one but without a wait of its own:
+    // that operation's row of the access table is applied (refused, the body never runs) and decides
+    // what the body reaches.
+    template<class F> auto as(const char *operation, F body) -> decltype(body())
+    {
+        const DemoVisit visit = enter(QString::fromLatin1(operation), m_current);
+        return body();
+    }
+    // The administrators' face check, inside an operation that has entered: passes with a usable face
+    // ticket; otherwise asks the client once (callers meanwhile share the check) and fails with 428
+    // FACE_CANCELLED when it gives no usable ticket, or when no face callback is set (a gated write
+    // never runs unchecked). Other operations may run while it waits: the caller's row holds again
+    // after it, checked anew.
     QCoro::Task<void> faceGate(std::source_location where = std::source_location::current());
-    // The operation that entered last, as the access table names it (empty before any).
-    const QString &operation() const { return m_operation; }
+    // The operation whose visit is running, as the access table names it (empty outside any).
+    QString operation() const;
+    // The running operation's row of the access table; none outside an operation.
+    const DemoAccess *row() const;
     // The last entries into the frame, oldest first: which operation, and whether the table refused
     // it. Kept short; tests read it to see that an operation passed the table under its own name.
     struct Entry
@@ -146,43 +232,54 @@ public:
     };
     const std::vector<Entry> &entries() const { return m_entries; }
     void clearEntries() { m_entries.clear(); }
-    // Appends the audit entry of the running write (its table row's action), naming the record.
-    void logWrite(std::optional<qint64> recordId = std::nullopt, Json details = Json::object());
 
-    // Runs the body once per idempotency key: a stored result of type T is returned without running
-    // it, and a key that already holds another kind of result is refused, so a reused key never posts
-    // anything new (nor hands its record over to another operation). A body that throws stores nothing.
+    // What the running write touched, for its audit entry: the record and what the entry adds (codes
+    // and parameters, never sentences). A keyed write names its result by itself; others name what
+    // they changed. The last naming wins.
+    void names(DemoAuditObject object, Json details = Json::object());
+    // The same from a result of the write (its kind, id and number or name).
+    template<class T> const T &named(const T &result)
+    {
+        names(demoAuditObject(result));
+        return result;
+    }
+    // Marks the running write as one that wrote nothing (a repeat of one done under its key, a no-op):
+    // it records no audit entry.
+    void nothingWritten();
+    // Whether the running write has named what it touched.
+    bool visitNamed() const;
+    // The running write was held for a second person's approval under this request: that is what it
+    // did, so it is recorded although it answers with the pending approval.
+    void heldForApproval(qint64 approvalId);
+    // Records the running write under the row's other action (a first PIN is set, a later one
+    // changed); any action the row does not name is refused as a fault of the demo.
+    void auditAs(const char *action);
+
+    // Runs the body once per idempotency key of the signed-in user: a stored result of type T is returned
+    // without running it (and writes no second audit entry), and a key that already holds another kind
+    // of result is refused, so a reused key never posts anything new (nor hands its record over to
+    // another operation). A body that throws stores nothing. Keys belong to their sender: another
+    // user's key is a new key here, never that user's answer.
     template<class T, class F> T idempotent(const QString &key, F body)
     {
-        if (const auto it = m_idempotency.constFind(key); it != m_idempotency.constEnd()) {
-            if (const T *stored = std::any_cast<T>(&*it))
+        const QString own = ownKey(key);
+        if (const auto it = m_idempotency.constFind(own); it != m_idempotency.constEnd()) {
+            if (const T *stored = std::any_cast<T>(&*it)) {
+                nothingWritten();
                 return *stored;
+            }
             throw keyHeldByAnotherOperation();
         }
         T result = body();
-        m_idempotency.insert(key, std::any(result));
-        logWrite(auditRecordId(result), auditDetails(result));
+        m_idempotency.insert(own, std::any(result));
+        if (!visitNamed())
+            names(demoAuditObject(result));
         return result;
     }
-    bool knowsKey(const QString &key) const { return m_idempotency.contains(key); }
-    // What the audit entry of a keyed write names: the record's id and number, where it has them.
-    template<class T> static std::optional<qint64> auditRecordId(const T &result)
-    {
-        if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>)
-            return qint64(result);
-        else if constexpr (requires { qint64(result.id); })
-            return qint64(result.id);
-        else
-            return std::nullopt;
-    }
-    template<class T> static Json auditDetails(const T &result)
-    {
-        Json out = Json::object();
-        if constexpr (requires { result.number.toStdString(); })
-            if (!result.number.isEmpty())
-                out["number"] = result.number.toStdString();
-        return out;
-    }
+    // Whether the signed-in user has sent a write under this key.
+    bool knowsKey(const QString &key) const { return m_idempotency.contains(ownKey(key)); }
+    // The key as the demo's stores keep it: the sender's own.
+    QString ownKey(const QString &key) const;
     static ApiError keyHeldByAnotherOperation();
 
     // Users and permissions.
@@ -212,7 +309,6 @@ public:
     void requireAccount(const AccountRef &account) const;
 
     static std::vector<QString> csv(const std::optional<QString> &value);
-    void log(const QString &action, const QString &entityType, std::optional<qint64> entityId, Json details);
 
     // The rows a list query asks for out of `count`: 25, 50 or 100 a page (else 25), pages from 1.
     struct PageWindow
@@ -251,6 +347,121 @@ public:
     {
         return paginate(rows, query, {}, [](const std::vector<T> &) { return OrderedMap<Money>(); });
     }
+
+    // ---- Who may see and change a record: the record decides (demo_reach.cpp). ----
+    // Whether the signed-in user reaches a record with these owner facts under the running operation's
+    // row: every record under a row that shows everything or the firm's books (a cash-desk-only user
+    // never runs those), else what its facts allow. Outside any operation nothing is reached: asking
+    // there is a fault of the demo, refused with 500.
+    bool reaches(const DemoOwner &owner) const;
+    template<class Row> bool reaches(const Row &row) const { return reaches(ownerOf(row)); }
+    // The owner facts of each kind of record that belongs to someone.
+    DemoOwner ownerOf(const AccountRef &account) const;
+    DemoOwner ownerOf(const MoneyRecord &record) const;
+    DemoOwner ownerOf(const FakeShift &shift) const;
+    DemoOwner ownerOf(const CashHandover &handover) const;
+    DemoOwner ownerOf(const DemoAttachment &file) const;
+    DemoOwner ownerOf(const DemoExport &file) const;
+    DemoOwner ownerOf(const DemoDraft &draft) const;
+    DemoOwner ownerOf(const DemoEntryChange &change) const;
+    DemoOwner ownerOf(const FakeDevice &device) const;
+    DemoOwner ownerOf(const DemoApproval &approval) const;
+
+    // The rows of a held table the user reaches, in table order.
+    template<class Row> std::vector<Row *> reach(DemoHeld<Row> &table)
+    {
+        std::vector<Row *> out;
+        for (Row &row : table.raw(DemoRawKey()))
+            if (reaches(ownerOf(row)))
+                out.push_back(&row);
+        return out;
+    }
+    template<class Row> std::vector<const Row *> reach(const DemoHeld<Row> &table) const
+    {
+        std::vector<const Row *> out;
+        for (const Row &row : table.raw(DemoRawKey()))
+            if (reaches(ownerOf(row)))
+                out.push_back(&row);
+        return out;
+    }
+    // The first row the predicate picks, when the user reaches it; none otherwise: a row outside the
+    // user's reach is "not found", as one that does not exist.
+    template<class Row, class Pred> Row *reachOne(DemoHeld<Row> &table, Pred pred)
+    {
+        for (Row &row : table.raw(DemoRawKey()))
+            if (pred(std::as_const(row)))
+                return reaches(ownerOf(row)) ? &row : nullptr;
+        return nullptr;
+    }
+    template<class Row, class Pred> const Row *reachOne(const DemoHeld<Row> &table, Pred pred) const
+    {
+        for (const Row &row : table.raw(DemoRawKey()))
+            if (pred(row))
+                return reaches(ownerOf(row)) ? &row : nullptr;
+        return nullptr;
+    }
+    // A write's new row, which the user must reach (nobody makes a record of another cash desk, or a
+    // file in another's name): refused with 403 otherwise.
+    template<class Row> Row &add(DemoHeld<Row> &table, Row row)
+    {
+        if (!reaches(ownerOf(row)))
+            throw outOfReach();
+        std::vector<Row> &rows = table.raw(DemoRawKey());
+        rows.push_back(std::move(row));
+        return rows.back();
+    }
+    // Takes a reached row out of its table.
+    template<class Row> void remove(DemoHeld<Row> &table, const Row *row)
+    {
+        std::vector<Row> &rows = table.raw(DemoRawKey());
+        for (auto it = rows.begin(); it != rows.end(); ++it)
+            if (&*it == row && reaches(ownerOf(*it))) {
+                rows.erase(it);
+                return;
+            }
+    }
+    static ApiError outOfReach();
+
+    // The accounts the user reaches: every cashbox (archived ones included) and bank account, in the
+    // books' order, and their cards as of now.
+    std::vector<AccountRef> accounts() const;
+    std::vector<Account> cashboxList();
+    std::vector<Account> bankList();
+    // The card of one cashbox or bank account the user reaches; none for another or an unknown one.
+    const Account *cashbox(qint64 id);
+    const Account *bank(qint64 id) const;
+    // The balance of an account the user reaches, now and at the start of a day (404 otherwise).
+    Money balance(const AccountRef &account) const;
+    Money balanceAt(const AccountRef &account, const QDate &day) const;
+    // The sum at the start of a day over the cashboxes or the bank accounts the user reaches.
+    Money openingTotal(const QDate &day, AccountType type) const;
+    // A new cashbox of the books, and a new name of one the user reaches (an administrator's writes).
+    void addCashbox(const AccountRef &cashbox);
+    void renameCashbox(qint64 id, const QString &name);
+
+    // The journal the user reaches, in posting order.
+    std::vector<const MoneyRecord *> journal() const;
+    // Whether the books hold a record with this id, whoever reaches it.
+    bool recordExists(qint64 id) const;
+    // Posts a record to an account the user reaches (403 otherwise, as requireCashbox refuses) and
+    // moves its balance.
+    MoneyRecord post(const AccountRef &account, const Money &amount, const QString &comment, const QDate &date,
+                     OperationType type, PostingExtras extras = {});
+    // Reverses, or gives another method to, a record the user reaches; none for another or an unknown id.
+    std::optional<MoneyRecord> reverse(qint64 recordId, const QString &reason,
+                                       std::optional<QDateTime> at = std::nullopt,
+                                       std::optional<QString> by = std::nullopt);
+    std::optional<MoneyRecord> setMethod(qint64 recordId, PayMethod method);
+
+    // The cash shifts the user reaches, oldest first; one of them by id; a cashbox's open shift.
+    std::vector<const FakeShift *> shifts() const;
+    FakeShift *shift(qint64 id);
+    const FakeShift *openShift(qint64 cashboxId) const;
+    // A new shift on a cashbox the user reaches (403 otherwise): its id follows the books' last, and it
+    // counts the records posted from now on.
+    FakeShift &addShift(FakeShift shift);
+    // The position the next posted record takes in the journal: where a shift closed now ends.
+    std::size_t journalEnd() const;
 
     // Shared rules: the cashier restriction and the cash book's accounts.
     bool restricted() const;
@@ -319,7 +530,7 @@ public:
 
     qint64 currentUserId = 501;
     QString apiVersion = QStringLiteral("0.12");
-    std::vector<FakeDevice> devices;
+    DemoHeld<FakeDevice> devices;
     qint64 nextDeviceId = 10;
     std::optional<QDateTime> lastAuthAt;
     std::map<qint64, int> passwordFails;
@@ -351,22 +562,48 @@ public:
     std::unique_ptr<DemoFeatureState> features;
     Money largeOutThreshold = Money::som(10000000);
 
-    // Exports (job and file text), change requests of entries (newest first), money-form drafts.
-    std::map<QString, std::pair<ExportJob, QString>> exports;
-    qint64 nextExportId = 0;
-    std::vector<Json> entryChanges;
-    std::map<QString, DraftInfo> drafts;
-    qint64 nextDraftId = 0;
+    // Exports (job and file), change requests of entries, money-form drafts: each belongs to someone.
+    DemoHeld<DemoExport> exports;
+    DemoHeld<DemoEntryChange> entryChanges;
+    DemoHeld<DemoDraft> drafts;
+    // An id nobody can guess from another: the text of 64 random bits.
+    static QString unguessableId(const QString &prefix);
+    static qint64 unguessableNumber();
 
 private:
     void buildUsers();
     QCoro::Task<void> runFacePrompt(std::shared_ptr<DemoFacePrompt> prompt, FaceRequirement requirement,
                                     OrvApi::FaceRequiredHandler handler, std::weak_ptr<int> alive);
 
-    // Names the operation that called an entry and applies its row of the access table.
-    void enter(const std::source_location &where);
+    friend class DemoVisit;
+    // One open visit: its operation and row, the visit that was running when it was called (an
+    // operation that runs another), and what its audit entry will say.
+    struct Visit
+    {
+        QString operation;
+        const DemoAccess *row = nullptr;
+        qint64 caller = 0;
+        bool replayed = false;
+        std::optional<qint64> held;
+        std::optional<DemoAuditObject> object;
+        Json details = Json::object();
+        QString action;
+    };
+    // Names the operation that called an entry, applies its row of the access table and opens its
+    // visit, run from `caller`.
+    DemoVisit enter(const std::source_location &where, qint64 caller);
+    DemoVisit enter(const QString &operation, qint64 caller);
+    // Applies the row again for the running visit (after a wait inside its body).
+    void reenter(const std::source_location &where, qint64 visit);
+    // Closes a visit; one that ended without an exception writes its audit entry when it is a write.
+    void leave(qint64 visit, bool failed);
+    Visit *running();
+    const Visit *running() const;
+    void log(const QString &action, const QString &entityType, std::optional<qint64> entityId, Json details);
 
-    QString m_operation;
+    std::map<qint64, Visit> m_visits;
+    qint64 m_visitSeq = 0;
+    qint64 m_current = 0;
     std::vector<Entry> m_entries;
     std::shared_ptr<DemoFacePrompt> m_facePrompt;
     std::vector<AccountingUser> m_users;

@@ -39,7 +39,7 @@ ApiError badAnalysisSpan()
 
 QCoro::Task<PayrollFund> DemoReportsApi::payrollFund(int year)
 {
-    co_await demo().planned();
+    const DemoVisit visit = co_await demo().planned();
     const DemoFrame &d = demo();
     d.require(QStringLiteral("salaries.salary.finance"));
     const FakeData &ledger = d.ledger;
@@ -89,9 +89,9 @@ QCoro::Task<PayrollFund> DemoReportsApi::payrollFund(int year)
         deductions += ded;
     }
     Money paidCash, paidBank;
-    for (const MoneyRecord &r : ledger.records())
-        if (r.operationType == OperationType::SalaryOut && r.date.date().year() == year)
-            (r.account.type == AccountType::Cashbox ? paidCash : paidBank) += r.amount;
+    for (const MoneyRecord *r : d.journal())
+        if (r->operationType == OperationType::SalaryOut && r->date.date().year() == year)
+            (r->account.type == AccountType::Cashbox ? paidCash : paidBank) += r->amount;
 
     fund.totals.insert(QStringLiteral("accrued"), accrued);
     fund.totals.insert(QStringLiteral("advances"), advances);
@@ -121,7 +121,7 @@ QCoro::Task<PayrollFund> DemoReportsApi::payrollFund(int year)
 
 QCoro::Task<ExpenseAnalysis> DemoReportsApi::expenseAnalysis(int fromYear, int fromMonth, int toYear, int toMonth)
 {
-    co_await demo().waitFor(QStringLiteral("expense_analysis"));
+    const DemoVisit visit = co_await demo().waitFor(QStringLiteral("expense_analysis"));
     const DemoFrame &d = demo();
     d.require(QStringLiteral("reports.report.view"));
     const auto validMonth = [](int year, int month) { return year >= 1 && year <= 9999 && month >= 1 && month <= 12; };
@@ -156,9 +156,9 @@ QCoro::Task<ExpenseAnalysis> DemoReportsApi::expenseAnalysis(int fromYear, int f
     for (const FakeExpense &e : ledger.expenses)
         if (!e.cancelled() && inSpan(e.date))
             add(e.catId, monthKey(e.date), ExpenseCell{e.total, e.prepaid, e.total - e.paid});
-    for (const MoneyRecord &r : ledger.records())
-        if (r.operationType == OperationType::ExpenseOut && r.category && inSpan(r.date.date()))
-            add(r.category->id, monthKey(r.date.date()), ExpenseCell{Money(), r.amount, Money()});
+    for (const MoneyRecord *r : d.journal())
+        if (r->operationType == OperationType::ExpenseOut && r->category && inSpan(r->date.date()))
+            add(r->category->id, monthKey(r->date.date()), ExpenseCell{Money(), r->amount, Money()});
 
     for (const auto &[category, months] : cells) {
         ExpenseAnalysisRow row;
@@ -189,7 +189,7 @@ QCoro::Task<ExpenseAnalysis> DemoReportsApi::expenseAnalysis(int fromYear, int f
 
 QCoro::Task<Paged<StockValueRow>> DemoReportsApi::stockValue(ListQuery query)
 {
-    co_await demo().planned();
+    const DemoVisit visit = co_await demo().planned();
     const DemoFrame &d = demo();
     d.require(QStringLiteral("warehouse.stock.view"));
     const std::optional<QString> all = query.f(QStringLiteral("all")) ? query.f(QStringLiteral("all"))

@@ -21,7 +21,7 @@ namespace {
 
 CashHandover &handoverById(DemoFrame &d, qint64 id)
 {
-    if (CashHandover *h = d.pack.handover(id))
+    if (CashHandover *h = d.reachOne(d.pack.handovers, [id](const CashHandover &x) { return x.id == id; }))
         return *h;
     throw demoError(QStringLiteral("NOT_FOUND"), QStringLiteral("Topshirish yozuvi topilmadi"), 404);
 }
@@ -95,10 +95,8 @@ qint64 postHandover(DemoFrame &d, const CashHandover &h, const AccountRef &cashb
     extras.createdBy = d.me().name;
     extras.links["cash_handover_id"] = h.id;
     const MoneyRecord posted =
-        books.addRecord(cashbox, h.amount, codedText("sys.handoverCash", {{QStringLiteral("number"), h.number}}),
-                        d.today(),
-                        OperationType::CustomerIn, std::move(extras));
-    books.refreshAccounts();
+        d.post(cashbox, h.amount, codedText("sys.handoverCash", {{QStringLiteral("number"), h.number}}), d.today(),
+               OperationType::CustomerIn, std::move(extras));
     return posted.id;
 }
 
@@ -106,21 +104,22 @@ qint64 postHandover(DemoFrame &d, const CashHandover &h, const AccountRef &cashb
 
 QCoro::Task<Paged<CashHandover>> DemoOpsApi::cashHandovers(ListQuery query)
 {
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
     demoPackSeed(d);
     const bool canAccept = demoPackCan(d, QStringLiteral("accounting.handover.accept"));
     if (!canAccept && !demoPackCan(d, QStringLiteral("accounting.handover.create")))
         throw demoError(QStringLiteral("FORBIDDEN"), QStringLiteral("Bu amal uchun ruxsat yoʻq"), 403);
     const std::vector<QString> statuses = DemoFrame::csv(query.f(QStringLiteral("status")));
-    const qint64 myId = d.me().id;
 
+    // The handovers the user reaches: the holder's own, those waiting for whoever may accept them, and
+    // the ones taken into a cashbox the user reaches.
+    const std::vector<CashHandover *> reached = d.reach(d.pack.handovers);
     std::vector<CashHandover> kept;
-    for (CashHandover h : d.pack.handovers) {
+    for (const CashHandover *each : reached) {
+        CashHandover h = *each;
         // How long the cash waited is counted at the answer, not when the handover was made.
         h.ageDays = demoHandoverAgeDays(d, h);
-        if (!canAccept && (!h.holder || h.holder->id != myId))
-            continue;
         if (!statuses.empty() && std::find(statuses.begin(), statuses.end(), h.status) == statuses.end())
             continue;
         const QStringList texts{h.number, h.customer ? h.customer->name : QString(),
@@ -133,10 +132,10 @@ QCoro::Task<Paged<CashHandover>> DemoOpsApi::cashHandovers(ListQuery query)
 
     qint64 pendingCount = 0;
     Money pendingAmount;
-    for (const CashHandover &h : d.pack.handovers)
-        if (h.pending()) {
+    for (const CashHandover *h : reached)
+        if (h->pending()) {
             ++pendingCount;
-            pendingAmount += h.amount;
+            pendingAmount += h->amount;
         }
 
     query.page = std::max(query.page, 1);
@@ -154,7 +153,7 @@ QCoro::Task<Paged<CashHandover>> DemoOpsApi::cashHandovers(ListQuery query)
 QCoro::Task<CashHandover> DemoOpsApi::createHandover(HandoverDraft draft, WriteKey writeKey)
 {
     const QString key = writeKey.text();
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
     demoPackSeed(d);
     co_return d.idempotent<CashHandover>(key, [&d, &draft]() {
@@ -169,7 +168,7 @@ QCoro::Task<CashHandover> DemoOpsApi::createHandover(HandoverDraft draft, WriteK
         DemoFrame::checkTextLength(draft.comment, QStringLiteral("comment"));
         CashHandover h;
         h.id = d.pack.nextId();
-        h.number = QStringLiteral("NT-%1").arg(qint64(d.pack.handovers.size()) + 101, 5, 10, QLatin1Char('0'));
+        h.number = QStringLiteral("NT-%1").arg(d.pack.nextHandoverNumber(), 5, 10, QLatin1Char('0'));
         h.holder = Ref{d.me().id, d.me().name};
         h.customer = Ref{customer->id, customer->name};
         if (draft.orderId) {
@@ -185,7 +184,7 @@ QCoro::Task<CashHandover> DemoOpsApi::createHandover(HandoverDraft draft, WriteK
         h.comment = draft.comment;
         h.status = QStringLiteral("pending");
         h.debtPolicy = QStringLiteral("on_accept");
-        d.pack.handovers.push_back(h);
+        d.add(d.pack.handovers, h);
         d.pack.event(QStringLiteral("handover.create"));
         return h;
     });
@@ -195,7 +194,7 @@ QCoro::Task<CashHandover> DemoOpsApi::acceptHandover(qint64 id, qint64 cashboxId
                                                      WriteKey writeKey)
 {
     const QString key = writeKey.text();
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
     co_return d.idempotent<CashHandover>(key, [&d, id, cashboxId, &countedAmount]() {
         demoPackRequire(d, QStringLiteral("accounting.handover.accept"));
@@ -204,14 +203,12 @@ QCoro::Task<CashHandover> DemoOpsApi::acceptHandover(qint64 id, qint64 cashboxId
         if (h.holder && h.holder->id == d.me().id)
             throw demoError(QStringLiteral("SELF_ACCEPT_FORBIDDEN"),
                            QStringLiteral("Oʻzingiz qayd etgan naqdni oʻzingiz qabul qila olmaysiz"), 403);
-        d.ledger.refreshAccounts();
-        const auto box = d.ledger.cashboxes.find(cashboxId);
-        if (box == d.ledger.cashboxes.end())
+        if (!d.ledger.knowsCashbox(cashboxId))
             throw demoPackInvalid(QStringLiteral("cashbox_id"), QStringLiteral("Kassani tanlang"),
                                  QStringLiteral("ACCOUNT_REQUIRED"));
-        const AccountRef cashbox{AccountType::Cashbox, cashboxId, box->second.ref.name};
+        const AccountRef cashbox = d.knownAccount(AccountRef{AccountType::Cashbox, cashboxId, QString()});
         d.requireCashbox(cashbox);
-        const FakeShift *shift = d.ledger.openShiftOf(cashboxId);
+        const FakeShift *shift = d.openShift(cashboxId);
         if (!shift)
             throw demoError(QStringLiteral("SHIFT_REQUIRED"),
                            QStringLiteral("Naqd yozuv uchun kassada ochiq smena kerak"), 409);
@@ -237,7 +234,7 @@ QCoro::Task<CashHandover> DemoOpsApi::acceptHandover(qint64 id, qint64 cashboxId
 QCoro::Task<CashHandover> DemoOpsApi::rejectHandover(qint64 id, WriteKey writeKey, QString reason)
 {
     const QString key = writeKey.text();
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
     co_return d.idempotent<CashHandover>(key, [&d, id, &reason]() {
         if (!demoPackCan(d, QStringLiteral("accounting.handover.accept")) &&

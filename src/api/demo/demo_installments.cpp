@@ -153,7 +153,7 @@ InstallmentPlan applyInstallments(DemoFrame &d, qint64 orderId, const std::vecto
 QCoro::Task<InstallmentPlan> DemoReceivablesApi::installments(qint64 orderId)
 {
     DemoFrame &d = demo();
-    co_await d.wait();
+    const DemoVisit visit = co_await d.wait();
     demoPackRequire(d, QStringLiteral("accounting.receivables.view"));
     co_return installmentPlan(d, installmentOrder(d, orderId));
 }
@@ -164,7 +164,7 @@ QCoro::Task<InstallmentPlan> DemoReceivablesApi::saveInstallments(qint64 orderId
 {
     const QString key = writeKey.text();
     DemoFrame &d = demo();
-    co_await d.wait();
+    const DemoVisit visit = co_await d.wait();
     demoPackRequire(d, QStringLiteral("accounting.receivables.manage"));
     demoPackReplay(d, key);
     co_return d.idempotent<InstallmentPlan>(key, [&]() {
@@ -197,6 +197,10 @@ QCoro::Task<InstallmentPlan> DemoReceivablesApi::saveInstallments(qint64 orderId
                            FieldErrors{{QStringLiteral("items"), QStringList{QStringLiteral("Yigʻindi qarzga teng emas")}}});
         }
         const std::vector<InstallmentVersion> &stored = d.pack.installments[orderId];
+        // The plan is known by its order's number and its version, as the order's page shows it.
+        d.names(DemoAuditObject{
+            QStringLiteral("installment_plan"), orderId,
+            Json{{"order", order.number.toStdString()}, {"version", qint64(stored.size()) + 1}}});
         if (stored.empty())
             return applyInstallments(d, orderId, items, reason);
 

@@ -534,7 +534,7 @@ std::optional<MoneyRecord> FakeData::reverse(qint64 recordId, const QString &rea
     return reversal;
 }
 
-std::optional<MoneyRecord> FakeData::setMethod(qint64 recordId, PayMethod method)
+std::optional<MoneyRecord> FakeData::setMethod(DemoRawKey, qint64 recordId, PayMethod method)
 {
     const auto found = m_positionById.find(recordId);
     if (found == m_positionById.end())
@@ -623,7 +623,7 @@ Money FakeData::openingAt(const QDate &day, AccountType type) const
 {
     Money sum;
     if (type == AccountType::Cashbox) {
-        for (const AccountRef &ref : cashboxRefs)
+        for (const AccountRef &ref : m_cashboxRefs)
             sum += accountOpeningAt(ref, day);
     } else {
         sum += accountOpeningAt(bank3(), day);
@@ -634,7 +634,7 @@ Money FakeData::openingAt(const QDate &day, AccountType type) const
 
 std::vector<AccountRef> FakeData::accountRefs() const
 {
-    std::vector<AccountRef> out = cashboxRefs;
+    std::vector<AccountRef> out = m_cashboxRefs;
     out.push_back(bank3());
     out.push_back(bank4());
     return out;
@@ -642,8 +642,8 @@ std::vector<AccountRef> FakeData::accountRefs() const
 
 void FakeData::refreshAccounts()
 {
-    cashboxes.clear();
-    for (const AccountRef &ref : cashboxRefs) {
+    m_cashboxes.clear();
+    for (const AccountRef &ref : m_cashboxRefs) {
         Account a;
         a.ref = ref;
         a.balance = balanceOf(ref);
@@ -672,10 +672,10 @@ void FakeData::refreshAccounts()
         a.canReceive = true;
         a.canPay = true;
         a.kind = QStringLiteral("bank");
-        cashboxes[ref.id] = std::move(a);
+        m_cashboxes[ref.id] = std::move(a);
     }
 
-    banks.clear();
+    m_banks.clear();
     // The bank, its code and the number are the firm's own record, the one its documents print.
     for (const AccountRef &ref : {bank3(), bank4()}) {
         const DemoFirmAccount &details = demoFirm().account(ref.id);
@@ -687,7 +687,7 @@ void FakeData::refreshAccounts()
         a.accountMasked = details.masked();
         a.mfo = details.mfo;
         a.kind = QStringLiteral("bank");
-        banks[ref.id] = std::move(a);
+        m_banks[ref.id] = std::move(a);
     }
 }
 
@@ -753,7 +753,7 @@ Shift FakeData::shiftModel(const FakeShift &shift) const
 
 const FakeShift *FakeData::openShiftOf(qint64 cashboxId) const
 {
-    for (const FakeShift &s : shifts)
+    for (const FakeShift &s : m_shifts)
         if (s.boxId == cashboxId && !s.closeTime)
             return &s;
     return nullptr;
@@ -889,6 +889,11 @@ CounterpartyRef FakeData::ownerRef() const
     r.id = 1;
     r.name = ownerName();
     return r;
+}
+
+bool FakeData::knowsCashbox(qint64 id) const
+{
+    return std::any_of(m_cashboxRefs.begin(), m_cashboxRefs.end(), [id](const AccountRef &r) { return r.id == id; });
 }
 
 } // namespace orv

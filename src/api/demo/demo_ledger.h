@@ -1,5 +1,6 @@
 #pragma once
 
+#include "api/demo/demo_raw.h"
 #include "api/demo/demo_rng.h"
 #include "api/json.h"
 #include "api/models/accounts.h"
@@ -207,31 +208,40 @@ public:
     // is made at (the seed's random office hours are only for the generated past).
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
 
+    // The journal, the shifts and the accounts belong to cash desks and bank accounts: they are read
+    // and changed with the key (demo_raw.h), which the frame holds to hand them out as the running
+    // operation lets the user reach them (DemoFrame::journal, record, post …).
+
     // The journal in posting order.
-    const std::vector<MoneyRecord> &records() const { return m_records; }
+    const std::vector<MoneyRecord> &records(DemoRawKey) const { return m_records; }
     // The record with this id, or none; an index lookup, whatever the journal's length.
-    const MoneyRecord *find(qint64 id) const;
+    const MoneyRecord *find(DemoRawKey, qint64 id) const { return find(id); }
     // The orders the journal's lists sort by: by the paid moment (else the day), or by the absolute
     // amount. Equal keys keep posting order in both directions, as a stable sort would.
     enum class JournalOrder { OldestFirst, NewestFirst, SmallestFirst, LargestFirst };
     // The journal's positions in that order: kept sorted while posting (O(log n) a post) and laid out
     // flat on the first read after a post, so a list walks an array and sorts nothing.
-    const std::vector<std::size_t> &positions(JournalOrder order) const;
-    const MoneyRecord &atPosition(std::size_t position) const { return m_records[position]; }
+    const std::vector<std::size_t> &positions(DemoRawKey, JournalOrder order) const { return positions(order); }
+    const MoneyRecord &atPosition(DemoRawKey, std::size_t position) const { return m_records[position]; }
     // The day of the record at a position, kept beside the journal: filters need no date arithmetic.
-    const QDate &dayAt(std::size_t position) const { return m_days[position]; }
+    const QDate &dayAt(DemoRawKey, std::size_t position) const { return m_days[position]; }
     // Appends a record and moves its account's balance. `date` is the record's day.
-    MoneyRecord addRecord(const AccountRef &account, const Money &amount, const QString &comment,
-                          const QDate &date, OperationType type, PostingExtras extras = {});
+    MoneyRecord addRecord(DemoRawKey, const AccountRef &account, const Money &amount, const QString &comment,
+                          const QDate &date, OperationType type, PostingExtras extras = {})
+    {
+        return addRecord(account, amount, comment, date, type, std::move(extras));
+    }
     // Posts the counter-record of the record with this id and marks the record reversed in place;
     // unwinds the allocations and links it settled. `at` defaults to now, `by` to the accountant.
     // An id that is not in the journal changes nothing and gives none.
-    std::optional<MoneyRecord> reverse(qint64 recordId, const QString &reason,
+    std::optional<MoneyRecord> reverse(DemoRawKey, qint64 recordId, const QString &reason,
                                        std::optional<QDateTime> at = std::nullopt,
-                                       std::optional<QString> by = std::nullopt);
-
+                                       std::optional<QString> by = std::nullopt)
+    {
+        return reverse(recordId, reason, std::move(at), std::move(by));
+    }
     // Gives the record with this id another method, in place; no balance moves. None for an unknown id.
-    std::optional<MoneyRecord> setMethod(qint64 recordId, PayMethod method);
+    std::optional<MoneyRecord> setMethod(DemoRawKey, qint64 recordId, PayMethod method);
 
     // Settles an amount on a counterparty's open documents, the earliest due first (those without a due
     // date last, then by date and id), as the money form offers them: a customer's orders, a supplier's
@@ -256,19 +266,33 @@ public:
     FakeExpense *expense(qint64 id);
     const FakeExpense *expense(qint64 id) const;
 
-    Money balanceOf(const AccountRef &account) const;
+    Money balanceOf(DemoRawKey, const AccountRef &account) const { return balanceOf(account); }
     // Zero for an account without one (a cashbox made at run time).
-    Money openingOf(const AccountRef &account) const;
+    Money openingOf(DemoRawKey, const AccountRef &account) const { return openingOf(account); }
     // The balance at the start of the day: the opening plus the records dated before it.
-    Money accountOpeningAt(const AccountRef &account, const QDate &day) const;
+    Money accountOpeningAt(DemoRawKey, const AccountRef &account, const QDate &day) const
+    {
+        return accountOpeningAt(account, day);
+    }
     // The sum over every cashbox (archived ones included) or over the bank accounts.
-    Money openingAt(const QDate &day, AccountType type) const;
+    Money openingAt(DemoRawKey, const QDate &day, AccountType type) const { return openingAt(day, type); }
     // The accounts with a balance: every cashbox and bank account, in their order.
-    std::vector<AccountRef> accountRefs() const;
+    std::vector<AccountRef> accountRefs(DemoRawKey) const { return accountRefs(); }
     void refreshAccounts();
+    // The cashboxes in their order (archived ones included), and every cashbox and bank account with
+    // its balance as of the last refresh.
+    std::vector<AccountRef> &cashboxRefs(DemoRawKey) { return m_cashboxRefs; }
+    const std::vector<AccountRef> &cashboxRefs(DemoRawKey) const { return m_cashboxRefs; }
+    const std::map<qint64, Account> &cashboxes(DemoRawKey) const { return m_cashboxes; }
+    const std::map<qint64, Account> &banks(DemoRawKey) const { return m_banks; }
+    // Whether the books hold a cashbox with this id (archived ones included).
+    bool knowsCashbox(qint64 id) const;
 
+    // The cash shifts, oldest first.
+    std::vector<FakeShift> &shifts(DemoRawKey) { return m_shifts; }
+    const std::vector<FakeShift> &shifts(DemoRawKey) const { return m_shifts; }
     Shift shiftModel(const FakeShift &shift) const;
-    const FakeShift *openShiftOf(qint64 cashboxId) const;
+    const FakeShift *openShiftOf(DemoRawKey, qint64 cashboxId) const { return openShiftOf(cashboxId); }
 
     Money carriedIn(qint64 employeeId, int year, int month) const;
     Money advancesFor(qint64 employeeId, int year, int month) const;
@@ -302,11 +326,8 @@ public:
     static AccountRef bank3();
     static AccountRef bank4();
 
-    std::vector<AccountRef> cashboxRefs;
     std::set<qint64> archivedCashboxes;
     std::map<qint64, std::vector<qint64>> cashboxCashiers;
-    std::map<qint64, Account> cashboxes;
-    std::map<qint64, Account> banks;
     std::vector<Counterparty> customers;
     std::vector<Counterparty> suppliers;
     std::vector<EmployeeRef> employees;
@@ -318,10 +339,25 @@ public:
     std::vector<FakeExpense> expenses;
     std::vector<FakePayroll> payroll;
     std::vector<FakeAdvance> advances;
-    std::vector<FakeShift> shifts;
     std::vector<StockValueRow> stock;
 
 private:
+    // The keyed tables above, as the books themselves read and write them.
+    const std::vector<MoneyRecord> &records() const { return m_records; }
+    const MoneyRecord *find(qint64 id) const;
+    const std::vector<std::size_t> &positions(JournalOrder order) const;
+    MoneyRecord addRecord(const AccountRef &account, const Money &amount, const QString &comment,
+                          const QDate &date, OperationType type, PostingExtras extras = {});
+    std::optional<MoneyRecord> reverse(qint64 recordId, const QString &reason,
+                                       std::optional<QDateTime> at = std::nullopt,
+                                       std::optional<QString> by = std::nullopt);
+    Money balanceOf(const AccountRef &account) const;
+    Money openingOf(const AccountRef &account) const;
+    Money accountOpeningAt(const AccountRef &account, const QDate &day) const;
+    Money openingAt(const QDate &day, AccountType type) const;
+    std::vector<AccountRef> accountRefs() const;
+    const FakeShift *openShiftOf(qint64 cashboxId) const;
+
     struct Balance
     {
         AccountRef account;
@@ -377,6 +413,10 @@ private:
     // The flat copies of the two indexes, one per JournalOrder; empty until read after a post.
     mutable std::array<std::vector<std::size_t>, 4> m_flat;
     std::vector<Balance> m_balances;
+    std::vector<AccountRef> m_cashboxRefs;
+    std::map<qint64, Account> m_cashboxes;
+    std::map<qint64, Account> m_banks;
+    std::vector<FakeShift> m_shifts;
     qint64 m_recordSeq = 1000;
     qint64 m_numberSeq = 0;
     qint64 m_expenseSeq = 6000;

@@ -40,9 +40,9 @@ Money reportDebtAt(const DemoFrame &d, qint64 customerId, const QDate &day)
     for (const FakeOrder &o : d.ledger.orders)
         if (o.custId == customerId && o.date <= day)
             debt += o.total;
-    for (const MoneyRecord &r : d.ledger.records())
-        if (r.status == MoneyStatus::Posted && customerRecordOf(r, customerId) && r.date.date() <= day)
-            debt += r.direction == Direction::Inflow ? -r.amount : r.amount;
+    for (const MoneyRecord *r : d.journal())
+        if (r->status == MoneyStatus::Posted && customerRecordOf(*r, customerId) && r->date.date() <= day)
+            debt += r->direction == Direction::Inflow ? -r->amount : r->amount;
     for (const Netting &n : d.pack.nettings) {
         if (n.customer.id != customerId || !n.date || DemoFrame::day(*n.date).date() > day)
             continue;
@@ -61,7 +61,7 @@ Money reportDebtAt(const DemoFrame &d, qint64 customerId, const QDate &day)
 QCoro::Task<ManagementReport> DemoReceivablesApi::managementReport(QDate from, QDate to)
 {
     DemoFrame &d = demo();
-    co_await d.wait();
+    const DemoVisit visit = co_await d.wait();
     demoPackRequire(d, QStringLiteral("reports.report.view"));
     const bool finance = demoPackCan(d, QStringLiteral("salaries.salary.finance"));
     if (!demoDayInRange(from))
@@ -71,9 +71,10 @@ QCoro::Task<ManagementReport> DemoReceivablesApi::managementReport(QDate from, Q
     const auto inPeriod = [&](const QDate &day) { return day >= from && day <= to; };
 
     std::vector<const MoneyRecord *> receipts;
-    for (const MoneyRecord &r : d.ledger.records())
-        if (r.operationType == OperationType::CustomerIn && r.status == MoneyStatus::Posted && inPeriod(r.date.date()))
-            receipts.push_back(&r);
+    for (const MoneyRecord *r : d.journal())
+        if (r->operationType == OperationType::CustomerIn && r->status == MoneyStatus::Posted &&
+            inPeriod(r->date.date()))
+            receipts.push_back(r);
 
     Money totalStart, totalEnd, totalSales, totalReceipts;
     std::vector<ReportManagerSums> managers;

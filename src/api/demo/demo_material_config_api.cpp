@@ -28,13 +28,13 @@ MaterialRequestConfig materialConfigOf(const DemoFrame &d, std::optional<qint64>
 
 QCoro::Task<MaterialRequestConfig> DemoMaterialConfigApi::materialRequestConfig()
 {
-    co_await demo().waitFor(QStringLiteral("materialRequestConfig"));
+    const DemoVisit visit = co_await demo().waitFor(QStringLiteral("materialRequestConfig"));
     co_return materialConfigOf(demo(), m_materialAssignee, m_materialMarkup);
 }
 
 QCoro::Task<void> DemoMaterialConfigApi::saveMaterialRequestConfig(MaterialConfigChange change)
 {
-    co_await demo().waitFor(QStringLiteral("saveMaterialRequestConfig"));
+    const DemoVisit visit = co_await demo().waitFor(QStringLiteral("saveMaterialRequestConfig"));
     DemoFrame &d = demo();
     d.require(QStringLiteral("accounting.admin.manage"));
     if (!std::isfinite(change.markupPercent) || change.markupPercent < 0 || change.markupPercent > 1000)
@@ -48,7 +48,6 @@ QCoro::Task<void> DemoMaterialConfigApi::saveMaterialRequestConfig(MaterialConfi
     }
     m_materialAssignee = change.assigneeId;
     m_materialMarkup = change.markupPercent;
-    demo().logWrite();
 }
 
 } // namespace orv

@@ -11,7 +11,7 @@ namespace orv {
 
 QCoro::Task<std::vector<MeetingInfo>> DemoMeetingsApi::meetingsMine()
 {
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     std::vector<MeetingInfo> out;
     for (const MeetingInfo &m : demo().meetings)
         if (m.status == MeetingStatus::Scheduled || m.status == MeetingStatus::Live)
@@ -21,7 +21,7 @@ QCoro::Task<std::vector<MeetingInfo>> DemoMeetingsApi::meetingsMine()
 
 QCoro::Task<MeetingHistoryPage> DemoMeetingsApi::meetingsHistory(MeetingHistoryQuery query)
 {
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     QList<MeetingHistoryRow> kept;
     for (const MeetingHistoryRow &row : demo().meetingHistory) {
         if (query.result && row.result != *query.result)
@@ -77,19 +77,24 @@ QCoro::Task<MeetingHistoryPage> DemoMeetingsApi::meetingsHistory(MeetingHistoryQ
 
 QCoro::Task<JoinInfo> DemoMeetingsApi::meetingJoin(qint64 meetingId)
 {
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     // The demo has no media server: the client shows its own text for the code.
     throw demoError(QStringLiteral("MEETING_DEMO"), QString(), 409);
 }
 
 QCoro::Task<void> DemoMeetingsApi::meetingLeave(qint64 meetingId)
 {
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
+    Json name = Json::object();
+    for (const MeetingInfo &m : demo().meetings)
+        if (m.id == meetingId)
+            name["name"] = m.rawTitle.toStdString();
+    demo().names(DemoAuditObject{QStringLiteral("meeting"), meetingId, std::move(name)});
 }
 
 QCoro::Task<HeartbeatResult> DemoMeetingsApi::meetingHeartbeat(qint64 meetingId, bool cameraOn, bool micOn)
 {
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     HeartbeatResult result;
     for (const MeetingInfo &m : demo().meetings) {
         if (m.id != meetingId)
@@ -103,12 +108,12 @@ QCoro::Task<HeartbeatResult> DemoMeetingsApi::meetingHeartbeat(qint64 meetingId,
 
 QCoro::Task<void> DemoMeetingsApi::meetingFace(qint64 meetingId, FacePresence presence)
 {
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
 }
 
 QCoro::Task<QString> DemoMeetingsApi::meetingRecordingUrl(qint64 meetingId)
 {
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     throw demoError(QStringLiteral("NO_RECORDING"), QString(), 404);
 }
 

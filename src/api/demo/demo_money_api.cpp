@@ -233,13 +233,10 @@ MoneyRecord createMoneyNow(DemoFrame &d, const MoneyDraft &draft)
     else if (draft.expenseId)
         extras.links["expense_id"] = *draft.expenseId;
     if (account.type == AccountType::Cashbox)
-        if (const FakeShift *shift = books.openShiftOf(account.id))
+        if (const FakeShift *shift = d.openShift(account.id))
             extras.cashShiftId = shift->id;
     extras.createdBy = d.me().name;
-    MoneyRecord posted =
-        books.addRecord(account, draft.amount, draft.comment, draft.date, type, std::move(extras));
-    books.refreshAccounts();
-    return posted;
+    return d.post(account, draft.amount, draft.comment, draft.date, type, std::move(extras));
 }
 
 // An entry as the request's language shows it, whenever and in whichever language it was made: its
@@ -265,47 +262,31 @@ MoneyRecord moneyShown(const MoneyRecord &r)
 
 QCoro::Task<std::vector<Account>> DemoMoneyApi::cashboxes()
 {
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
-    d.ledger.refreshAccounts();
-    const bool restricted = d.restricted();
-    const std::set<qint64> mine = d.myCashboxes();
-    std::vector<Account> out;
-    for (const AccountRef &ref : d.ledger.cashboxRefs) {
-        const auto it = d.ledger.cashboxes.find(ref.id);
-        if (it == d.ledger.cashboxes.end() || (restricted && !mine.count(ref.id)))
-            continue;
-        Account a = it->second;
-        // The open shift's figures, as the cash desk shows them: its opening, in, out and expected.
-        if (const FakeShift *open = d.ledger.openShiftOf(ref.id)) {
+    std::vector<Account> out = d.cashboxList();
+    // The open shift's figures, as the cash desk shows them: its opening, in, out and expected.
+    for (Account &a : out)
+        if (const FakeShift *open = d.openShift(a.ref.id)) {
             const Shift shift = d.ledger.shiftModel(*open);
             a.openShift = OpenShift{shift.openedBy, shift.id, shift.openedAt, shift.openingBalance,
                                     shift.cashIn, shift.cashOut, shift.expectedBalance};
         }
-        out.push_back(std::move(a));
-    }
     co_return out;
 }
 
 QCoro::Task<std::vector<Account>> DemoMoneyApi::bankAccounts()
 {
-    co_await demo().wait();
-    DemoFrame &d = demo();
-    // A cashier has no bank: the firm's accounts (names, bank codes, last digits) are the bank
-    // section's, so the list is narrowed to none, as the cashboxes are narrowed to their own.
-    if (d.restricted())
-        co_return std::vector<Account>{};
-    d.ledger.refreshAccounts();
-    std::vector<Account> out;
-    for (const auto &[id, account] : d.ledger.banks)
-        out.push_back(account);
-    co_return out;
+    const DemoVisit visit = co_await demo().wait();
+    // A cashier reaches no bank account: the firm's accounts (names, bank codes, last digits) are the
+    // bank section's, so the list holds none, as the cashboxes hold only their own.
+    co_return demo().bankList();
 }
 
 QCoro::Task<std::vector<Counterparty>> DemoMoneyApi::counterparties(std::vector<CounterpartyType> types,
                                                                     QString search, int limit)
 {
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     const DemoFrame &d = demo();
     const std::vector<CounterpartyType> requested =
         types.empty() ? std::vector<CounterpartyType>{CounterpartyType::Customer, CounterpartyType::Supplier,
@@ -401,18 +382,18 @@ QCoro::Task<std::vector<Counterparty>> DemoMoneyApi::counterparties(std::vector<
 
 QCoro::Task<Paged<CashbookRow>> DemoMoneyApi::cashbook(AccountRef account, ListQuery query)
 {
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     const DemoFrame &d = demo();
     d.requireAccount(account);
     d.requireCashbox(account);
     const QDate from = query.from.value_or(d.today());
     const QDate to = query.to ? *query.to : query.from ? *query.from : d.today();
-    const Money opening = d.ledger.accountOpeningAt(account, from);
+    const Money opening = d.balanceAt(account, from);
 
     std::vector<const MoneyRecord *> inRange;
-    for (const MoneyRecord &r : d.ledger.records())
-        if (r.account == account && DemoFrame::inRange(r.date.date(), from, to))
-            inRange.push_back(&r);
+    for (const MoneyRecord *r : d.journal())
+        if (r->account == account && DemoFrame::inRange(r->date.date(), from, to))
+            inRange.push_back(r);
     std::stable_sort(inRange.begin(), inRange.end(), [](const MoneyRecord *a, const MoneyRecord *b) {
         return a->paidAt.value_or(a->date) < b->paidAt.value_or(b->date);
     });
@@ -458,7 +439,7 @@ QCoro::Task<Paged<CashbookRow>> DemoMoneyApi::cashbook(AccountRef account, ListQ
 QCoro::Task<std::vector<Category>> DemoMoneyApi::categories(std::optional<Direction> direction,
                                                             bool includeArchived)
 {
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     std::vector<Category> out;
     for (const Category &c : demo().ledger.categories)
         if ((c.isActive || includeArchived) && (!direction || c.direction == *direction))
@@ -469,7 +450,7 @@ QCoro::Task<std::vector<Category>> DemoMoneyApi::categories(std::optional<Direct
 QCoro::Task<Category> DemoMoneyApi::createCategory(Direction direction, QString group, QString name,
                                                    bool requiresComment)
 {
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     checkCategoryName(name);
     DemoFrame::checkTextLength(group, QStringLiteral("group"), DemoFrame::kMaxName);
     std::vector<Category> &list = demo().ledger.categories;
@@ -482,14 +463,13 @@ QCoro::Task<Category> DemoMoneyApi::createCategory(Direction direction, QString 
     c.isActive = true;
     c.usedCount = 0;
     list.push_back(c);
-    demo().log(QStringLiteral("accounting.category.create"), QStringLiteral("categories"), c.id,
-               Json{{"name", c.name.toStdString()}});
+    demo().named(c);
     co_return c;
 }
 
 QCoro::Task<Category> DemoMoneyApi::updateCategory(qint64 id, CategoryUpdate changes)
 {
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     if (changes.name)
         checkCategoryName(*changes.name);
     if (changes.group)
@@ -507,7 +487,7 @@ QCoro::Task<Category> DemoMoneyApi::updateCategory(qint64 id, CategoryUpdate cha
         if (changes.requiresComment)
             updated.requiresComment = *changes.requiresComment;
         c = updated;
-        demo().logWrite(updated.id, Json{{"name", updated.name.toStdString()}});
+        demo().named(updated);
         co_return updated;
     }
     throw demoError(QStringLiteral("NOT_FOUND"), QStringLiteral("Modda topilmadi"), 404);
@@ -515,7 +495,7 @@ QCoro::Task<Category> DemoMoneyApi::updateCategory(qint64 id, CategoryUpdate cha
 
 QCoro::Task<Paged<MoneyRecord>> DemoMoneyApi::money(ListQuery query)
 {
-    co_await demo().waitFor(QStringLiteral("money"));
+    const DemoVisit visit = co_await demo().waitFor(QStringLiteral("money"));
     const DemoFrame &d = demo();
     const std::vector<const MoneyRecord *> rows = d.moneyMatching(query);
     OrderedMap<qint64> counts{{QStringLiteral("count"), qint64(rows.size())}};
@@ -536,7 +516,7 @@ QCoro::Task<Paged<MoneyRecord>> DemoMoneyApi::money(ListQuery query)
 
 QCoro::Task<MoneyRecord> DemoMoneyApi::moneyDetail(qint64 id)
 {
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     if (const MoneyRecord *r = demo().record(id)) {
         co_return moneyShown(*r);
     }
@@ -546,7 +526,7 @@ QCoro::Task<MoneyRecord> DemoMoneyApi::moneyDetail(qint64 id)
 QCoro::Task<MoneyRecord> DemoMoneyApi::createMoney(MoneyDraft draft, WriteKey writeKey)
 {
     const QString idempotencyKey = writeKey.text();
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
     co_return d.idempotent<MoneyRecord>(idempotencyKey, [&d, &draft, &idempotencyKey] {
         d.dateChecks(draft.date);

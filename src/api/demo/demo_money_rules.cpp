@@ -126,21 +126,21 @@ void DemoFrame::cashChecks(const AccountRef &account, const std::optional<Money>
     if (account.type != AccountType::Cashbox)
         return;
     requireCashbox(account);
-    if (!ledger.openShiftOf(account.id))
+    if (!openShift(account.id))
         throw demoError(QStringLiteral("SHIFT_REQUIRED"), QStringLiteral("Kassada ochiq smena yoʻq"), 409);
     if (date && *date != today())
         throw demoError(
             QStringLiteral("CASH_DATE_NOT_TODAY"), QString(), 422, Json(),
             FieldErrors{{QStringLiteral("date"), {QStringLiteral("Naqd yozuv faqat bugungi sana bilan")}}});
     if (out) {
-        const Money balance = ledger.balanceOf(account);
-        if (balance < *out) {
+        const Money held = balance(account);
+        if (held < *out) {
             Json details = Json::object();
-            details["balance"] = balance.toStdString();
+            details["balance"] = held.toStdString();
             details["requested"] = out->toStdString();
             throw demoError(
                 QStringLiteral("INSUFFICIENT_FUNDS"),
-                QStringLiteral("Kassada yetarli pul yoʻq: qoldiq ") + Fmt::amount(balance) +
+                QStringLiteral("Kassada yetarli pul yoʻq: qoldiq ") + Fmt::amount(held) +
                     QStringLiteral(", soʻralgan ") + Fmt::amount(*out),
                 409, std::move(details),
                 FieldErrors{{QStringLiteral("amount"), {QStringLiteral("Kassada yetarli pul yoʻq")}}});
@@ -152,7 +152,7 @@ void DemoFrame::bankCheck(const AccountRef &account, bool out) const
 {
     // A cashier keeps to the cash desk: no bank account, neither money out of one nor money into one
     // (a customer's payment to the bank included).
-    if (account.type == AccountType::Bank && restricted())
+    if (account.type == AccountType::Bank && !reaches(account))
         throw demoError(QStringLiteral("ACCOUNT_FORBIDDEN"),
                         out ? QStringLiteral("Kassir bank hisobidan chiqim qila olmaydi")
                             : QStringLiteral("Kassir bank hisobiga kirim qila olmaydi"),
@@ -180,19 +180,10 @@ void DemoFrame::gate(const DemoGateRequest &request)
     demoGated(*this, request, {});
 }
 
-const MoneyRecord *DemoFrame::record(qint64 id) const
-{
-    // A cashier's records are their own cashboxes': any other is not found, for every operation.
-    const MoneyRecord *r = ledger.find(id);
-    if (r && restricted() && (r->account.type != AccountType::Cashbox || !myCashboxes().count(r->account.id)))
-        return nullptr;
-    return r;
-}
-
 AccountRef DemoFrame::knownAccount(const AccountRef &account) const
 {
     requireAccount(account);
-    for (const AccountRef &ref : ledger.accountRefs())
+    for (const AccountRef &ref : ledger.accountRefs(DemoRawKey()))
         if (ref == account)
             return ref;
     return account;
@@ -200,9 +191,6 @@ AccountRef DemoFrame::knownAccount(const AccountRef &account) const
 
 std::vector<const MoneyRecord *> DemoFrame::moneyMatching(const ListQuery &query) const
 {
-    const bool limited = restricted();
-    const std::set<qint64> mine = limited ? myCashboxes() : std::set<qint64>();
-
     const std::optional<QString> direction = journalFilter(query, "direction");
     const std::vector<QString> statuses = csv(journalFilter(query, "status"));
     const std::optional<QString> account = journalFilter(query, "account");
@@ -232,13 +220,14 @@ std::vector<const MoneyRecord *> DemoFrame::moneyMatching(const ListQuery &query
     const bool searching = !ecmaTrimmed(query.search).isEmpty();
     const JournalAccountFilter accountIs(account);
     std::vector<const MoneyRecord *> out;
-    for (const std::size_t position : ledger.positions(order)) {
-        const MoneyRecord &r = ledger.atPosition(position);
-        // A cashier's journal is their own cashboxes', whatever the filter asks: no bank entry, not
-        // even one they booked themselves.
-        if (limited && (r.account.type != AccountType::Cashbox || !mine.count(r.account.id)))
+    const DemoRawKey key;
+    for (const std::size_t position : ledger.positions(key, order)) {
+        const MoneyRecord &r = ledger.atPosition(key, position);
+        // The records the user reaches, whatever the filter asks: a cashier's journal is their own
+        // cashboxes', no bank entry, not even one they booked themselves.
+        if (!reaches(r))
             continue;
-        if (!inRange(ledger.dayAt(position), query.from, query.to))
+        if (!inRange(ledger.dayAt(key, position), query.from, query.to))
             continue;
         if (direction && *direction != journalWire(r.direction))
             continue;

@@ -97,7 +97,7 @@ void demoUnsettleNetting(DemoFrame &d, qint64 nettingId)
 QCoro::Task<Paged<Netting>> DemoReceivablesApi::nettings(ListQuery query)
 {
     DemoFrame &d = demo();
-    co_await d.wait();
+    const DemoVisit visit = co_await d.wait();
     demoPackSeed(d);
     std::vector<Netting> rows;
     for (auto it = d.pack.nettings.rbegin(); it != d.pack.nettings.rend(); ++it)
@@ -111,7 +111,7 @@ QCoro::Task<Paged<Netting>> DemoReceivablesApi::nettings(ListQuery query)
 QCoro::Task<std::vector<NettingCandidate>> DemoReceivablesApi::nettingCandidates()
 {
     DemoFrame &d = demo();
-    co_await d.wait();
+    const DemoVisit visit = co_await d.wait();
     // Seeded first: the seeded netting already offsets part of its partners' debts.
     demoPackSeed(d);
     const QDate today = demoPackToday(d);
@@ -154,7 +154,7 @@ QCoro::Task<Netting> DemoReceivablesApi::createNetting(NettingDraft draft, Write
 {
     const QString key = writeKey.text();
     DemoFrame &d = demo();
-    co_await d.wait();
+    const DemoVisit visit = co_await d.wait();
     demoPackSeed(d);
     demoPackRequire(d, QStringLiteral("accounting.receivables.manage"));
     demoPackReplay(d, key);
@@ -209,7 +209,7 @@ QCoro::Task<Netting> DemoReceivablesApi::reverseNetting(qint64 id, WriteKey writ
 {
     const QString key = writeKey.text();
     DemoFrame &d = demo();
-    co_await d.wait();
+    const DemoVisit visit = co_await d.wait();
     co_return d.idempotent<Netting>(key, [&]() {
         demoPackRequire(d, QStringLiteral("accounting.receivables.manage"));
         demoPackReason(reason);

@@ -62,7 +62,7 @@ void mergePolicyPatch(Json &policy, const Json &patch)
 QCoro::Task<Paged<CustomerNotificationRow>> DemoReferralApi::customerNotifications(ListQuery query)
 {
     ensureDemoReferral(demo());
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     const QString search = query.search.trimmed().toLower();
     std::vector<const Json *> rows;
     for (const Json &n : demo().features->referral.notifications) {
@@ -83,7 +83,7 @@ QCoro::Task<Paged<CustomerNotificationRow>> DemoReferralApi::customerNotificatio
 QCoro::Task<CustomerNotificationRow> DemoReferralApi::retryCustomerNotification(qint64 id)
 {
     ensureDemoReferral(demo());
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
     Json *row = nullptr;
     for (Json &n : d.features->referral.notifications) {
@@ -107,7 +107,7 @@ QCoro::Task<CustomerNotificationRow> DemoReferralApi::retryCustomerNotification(
     (*row)["attempts"] = before + 1;
     (*row)["accepted_at"] = Fmt::iso(d.bootTime).toStdString();
     auto written = CustomerNotificationRow::fromJson(*row);
-    demo().logWrite(DemoFrame::auditRecordId(written), DemoFrame::auditDetails(written));
+    demo().named(written);
     co_return written;
 }
 
@@ -116,7 +116,7 @@ DemoReferralApi::previewCustomerNotification(QString event, QString templateText
 {
     Q_UNUSED(event);
     ensureDemoReferral(demo());
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     DemoFrame::checkTextLength(templateText, QStringLiteral("template"), 1000);
     QString text;
     if (!templateText.isEmpty()) {
@@ -148,14 +148,14 @@ DemoReferralApi::previewCustomerNotification(QString event, QString templateText
 QCoro::Task<CustomerNotificationPolicyModel> DemoReferralApi::customerNotificationPolicy()
 {
     ensureDemoReferral(demo());
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     co_return CustomerNotificationPolicyModel::fromJson(demo().features->referral.notificationPolicy);
 }
 
 QCoro::Task<CustomerNotificationPolicyModel> DemoReferralApi::updateCustomerNotificationPolicy(Json changes)
 {
     ensureDemoReferral(demo());
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     const auto refused = [] {
         return demoError(QStringLiteral("VALIDATION_FAILED"), QStringLiteral("Kiritilgan maʼlumot notoʻgʻri"),
                         422);
@@ -188,7 +188,7 @@ QCoro::Task<CustomerNotificationPolicyModel> DemoReferralApi::updateCustomerNoti
     }
     stored = std::move(policy);
     auto written = *model;
-    demo().logWrite(DemoFrame::auditRecordId(written), DemoFrame::auditDetails(written));
+    demo().named(written);
     co_return written;
 }
 

@@ -288,9 +288,10 @@ void packSeedAdvances(DemoFrame &d, const QDate &today, const QDateTime &midnigh
     }
 }
 
-void packSeedHandovers(DemoFrame &d, const QDate &today, const QDateTime &midnight)
+void packSeedHandovers(DemoFrame &d, std::vector<CashHandover> &handovers, const QDate &today,
+                       const QDateTime &midnight)
 {
-    const auto build = [&d, &today](int number, const Ref &holder, qint64 customerId, const Money &amount,
+    const auto build = [&d, &handovers, &today](int number, const Ref &holder, qint64 customerId, const Money &amount,
                                     const QDateTime &receivedAt, const QString &comment,
                                     std::optional<Ref> order) {
         CashHandover h;
@@ -305,7 +306,7 @@ void packSeedHandovers(DemoFrame &d, const QDate &today, const QDateTime &midnig
         h.comment = comment;
         h.status = QStringLiteral("pending");
         h.debtPolicy = QStringLiteral("on_accept");
-        d.pack.handovers.push_back(std::move(h));
+        handovers.push_back(std::move(h));
     };
     std::optional<Ref> firstOrder;
     for (const FakeOrder &o : d.ledger.orders)
@@ -333,7 +334,7 @@ void packSeedHandovers(DemoFrame &d, const QDate &today, const QDateTime &midnig
     done.debtReduced = true;
     done.cashbox = packCashboxRef();
     done.counted = Money::som(350000);
-    d.pack.handovers.push_back(std::move(done));
+    handovers.push_back(std::move(done));
 }
 
 void packSeedSalaryApprovals(DemoFrame &d, const QDate &today)
@@ -402,10 +403,6 @@ DemoAccountable *DemoPackState::advance(qint64 id)
 {
     return demoPackFind(advances, id);
 }
-CashHandover *DemoPackState::handover(qint64 id)
-{
-    return demoPackFind(handovers, id);
-}
 DemoCollection *DemoPackState::collection(qint64 id)
 {
     return demoPackFind(collections, id);
@@ -462,7 +459,7 @@ void demoPackSeed(DemoFrame &d)
     packSeedCollections(d, today, midnight);
     demoPackSeedBooks(d);
     packSeedAdvances(d, today, midnight);
-    packSeedHandovers(d, today, midnight);
+    packSeedHandovers(d, d.pack.handovers.raw(DemoRawKey()), today, midnight);
     packSeedSalaryApprovals(d, today);
 }
 
@@ -590,7 +587,7 @@ void demoPackReason(const QString &text, const QString &field)
 void demoPackReplay(const DemoFrame &d, const QString &key)
 {
     // A key that a held write made a request under answers with that request, like the gate.
-    const auto held = d.closing.approvalByKey.find(key);
+    const auto held = d.closing.approvalByKey.find(d.ownKey(key));
     if (held == d.closing.approvalByKey.end())
         return;
     for (const DemoApproval &a : d.closing.approvals)

@@ -2,6 +2,7 @@
 
 #include "api/api_error.h"
 #include "api/demo/demo_ledger.h"
+#include "api/demo/demo_raw.h"
 #include "api/json.h"
 #include "api/models/capabilities.h"
 #include "api/models/accountable_advances.h"
@@ -107,19 +108,15 @@ struct DemoAccountable
     QString status() const;
 };
 
-// One uploaded file with its content and its version series.
+// One uploaded file: the document it is attached to, its content, its version series, and the user
+// who uploaded it, whose file it is.
 struct DemoAttachment
 {
+    AttachmentOwner owner;
     Attachment attachment;
     QByteArray bytes;
     QString seriesId;
-};
-
-// The files of one owner document, in upload order.
-struct DemoAttachmentOwner
-{
-    AttachmentOwner owner;
-    std::vector<DemoAttachment> files;
+    qint64 maker = 0;
 };
 
 struct DemoPackState
@@ -159,23 +156,25 @@ struct DemoPackState
     std::set<qint64> releasedOrders;
     std::map<qint64, QString> blockedOrders;
     std::map<qint64, int> managerQuestions;
-    // Owners in the order their first upload created them.
-    std::vector<DemoAttachmentOwner> attachments;
+    // Every uploaded file, in upload order.
+    DemoHeld<DemoAttachment> attachments;
     std::vector<ExpenseTemplate> templates;
     // The expense each template recorded for a month, by template id and month ("2026-03").
     std::map<qint64, std::map<QString, qint64>> templateExpenses;
     std::vector<DemoAccountable> advances;
     // In insertion order.
-    std::vector<CashHandover> handovers;
+    DemoHeld<CashHandover> handovers;
     // The money record an accepted handover posted, by handover id.
     std::map<qint64, qint64> handoverRecords;
     std::map<qint64, DemoSalaryApproval> salaryApprovals;
 
     qint64 nextId() { return ++idSeq; }
+    // The number of the next handover, after the seed's.
+    qint64 nextHandoverNumber() { return ++handoverSeq; }
+    qint64 handoverSeq = 104;
     void event(const QString &entry) { events.push_back(entry); }
 
     DemoAccountable *advance(qint64 id);
-    CashHandover *handover(qint64 id);
     DemoCollection *collection(qint64 id);
     ExpenseTemplate *expenseTemplate(qint64 id);
     Netting *netting(qint64 id);

@@ -94,10 +94,9 @@ PayrollRow paySalaryNow(DemoFrame &demo, qint64 salaryId, const PayDraft &draft)
     const QString comment = draft.comment.trimmed().isEmpty()
                                 ? codedText("sys.salary", {{QStringLiteral("month"), FakeData::monthCoded(row->month)}})
                                 : draft.comment;
-    ledger.addRecord(draft.account, draft.amount, comment, draft.date, OperationType::SalaryOut, extras);
+    demo.post(draft.account, draft.amount, comment, draft.date, OperationType::SalaryOut, extras);
     row->paid += draft.amount;
     row->status = row->remaining().isZero() ? QStringLiteral("paid") : QStringLiteral("partially_paid");
-    ledger.refreshAccounts();
     return payrollModel(demo, *row);
 }
 
@@ -165,9 +164,9 @@ PayBatchResult payBatchNow(DemoFrame &demo, int year, int month, const AccountRe
         }
     }
     if (preview && account.type == AccountType::Cashbox) {
-        if (!ledger.openShiftOf(account.id))
+        if (!demo.openShift(account.id))
             result.warnings.append(QStringLiteral("SHIFT_REQUIRED"));
-        if (ledger.balanceOf(account) < result.amount)
+        if (demo.balance(account) < result.amount)
             result.warnings.append(QStringLiteral("INSUFFICIENT_FUNDS"));
     }
     return result;
@@ -177,7 +176,7 @@ PayBatchResult payBatchNow(DemoFrame &demo, int year, int month, const AccountRe
 
 QCoro::Task<std::vector<PayrollMonth>> DemoPayrollApi::payrollMonths(int year)
 {
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     const DemoFrame &d = demo();
     d.require(QStringLiteral("salaries.salary.view"));
     std::vector<PayrollMonth> out;
@@ -191,7 +190,7 @@ QCoro::Task<std::vector<PayrollMonth>> DemoPayrollApi::payrollMonths(int year)
 
 QCoro::Task<Paged<PayrollRow>> DemoPayrollApi::payrollMonth(int year, int month, ListQuery query)
 {
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     const DemoFrame &d = demo();
     d.require(QStringLiteral("salaries.salary.view"));
     const std::vector<QString> statuses = DemoFrame::csv(payrollListValue(query, QStringLiteral("payment_status")));
@@ -225,7 +224,7 @@ QCoro::Task<Paged<PayrollRow>> DemoPayrollApi::payrollMonth(int year, int month,
 QCoro::Task<PayrollRow> DemoPayrollApi::paySalary(qint64 salaryId, PayDraft draft, WriteKey writeKey)
 {
     const QString idempotencyKey = writeKey.text();
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
     if (!payrollRowById(d.ledger, salaryId))
         throw salaryNotFound();
@@ -239,20 +238,35 @@ QCoro::Task<PayBatchResult> DemoPayrollApi::payBatch(int year, int month, Accoun
                                                      WriteKey writeKey)
 {
     const QString idempotencyKey = writeKey.text();
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
     // A preview pays nothing, so it keeps nothing under the key: the run that follows it with the
     // same key must pay, not replay the preview.
-    if (preview)
+    if (preview) {
+        d.nothingWritten();
         co_return payBatchNow(d, year, month, account, date, method, items, true, idempotencyKey);
+    }
     co_return d.idempotent<PayBatchResult>(idempotencyKey, [&] {
-        return payBatchNow(d, year, month, account, date, method, items, false, idempotencyKey);
+        PayBatchResult result =
+            payBatchNow(d, year, month, account, date, method, items, false, idempotencyKey);
+        // Each salary paid names itself while it is paid; the entry is the batch's: its month and account,
+        // with how many were paid and for how much.
+        d.names(
+            DemoAuditObject{
+                QStringLiteral("payroll"), std::nullopt,
+                Json{{"month",
+                      QStringLiteral("%1-%2").arg(year).arg(month, 2, 10, QLatin1Char('0')).toStdString()},
+                     {"account", account.name.toStdString()}}},
+            Json{{"paid", result.ok},
+                 {"failed", result.failed},
+                 {"amount", result.amount.toDecimalString().toStdString()}});
+        return result;
     });
 }
 
 QCoro::Task<QByteArray> DemoPayrollApi::payslipPdf(qint64 salaryId)
 {
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     if (!payrollRowById(demo().ledger, salaryId))
         throw salaryNotFound();
     co_return payslipDocument(payrollModel(demo(), *payrollRowById(demo().ledger, salaryId)), demo().now());
@@ -260,14 +274,15 @@ QCoro::Task<QByteArray> DemoPayrollApi::payslipPdf(qint64 salaryId)
 
 QCoro::Task<EmployeeHistory> DemoPayrollApi::employeeHistory(qint64 employeeId, int year)
 {
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     const DemoFrame &d = demo();
     const EmployeeRef *employee = d.ledger.employee(employeeId);
     if (!employee)
         throw demoError(QStringLiteral("NOT_FOUND"), QStringLiteral("Xodim topilmadi"), 404);
     EmployeeHistory history;
     history.employee = *employee;
-    for (const MoneyRecord &r : d.ledger.records()) {
+    for (const MoneyRecord *each : d.journal()) {
+        const MoneyRecord &r = *each;
         if (!r.counterparty || r.counterparty->type != CounterpartyType::Employee ||
             r.counterparty->id != employeeId || r.date.date().year() != year)
             continue;

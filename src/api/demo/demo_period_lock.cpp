@@ -8,6 +8,7 @@
 #include "api/demo/demo_period_close.h"
 #include "api/demo/demo_texts.h"
 #include "api/models/period_close.h"
+#include "l10n/coded_text.h"
 #include "money/format.h"
 
 #include <set>
@@ -75,7 +76,8 @@ Json demoMonthChecks(const DemoFrame &d, int year, int month)
 
     qint64 openShifts = 0;
     qint64 pendingDiffs = 0;
-    for (const FakeShift &s : d.ledger.shifts) {
+    for (const FakeShift *shift : d.shifts()) {
+        const FakeShift &s = *shift;
         if (!s.closeTime && s.openTime < end)
             ++openShifts;
         if (s.diffStatus == QStringLiteral("pending") && s.closeTime && *s.closeTime < end)
@@ -95,8 +97,8 @@ Json demoMonthChecks(const DemoFrame &d, int year, int month)
         if (row.status == u"draft" && (row.year < year || (row.year == year && row.month <= month)))
             ++drafts;
     std::set<QDate> busyDays;
-    for (const MoneyRecord &r : d.ledger.records()) {
-        const QDate day = r.date.date();
+    for (const MoneyRecord *r : d.journal()) {
+        const QDate day = r->date.date();
         if (day >= first && day <= last && !d.closing.dayCloses.count(Fmt::iso(day)))
             busyDays.insert(day);
     }
@@ -117,7 +119,7 @@ Json demoMonthChecks(const DemoFrame &d, int year, int month)
 
 QCoro::Task<MonthChecklist> DemoCloseApi::monthChecklist(int year, int month)
 {
-    co_await demoCloseCall(demo(), QStringLiteral("period.month:") + Fmt::isoMonth(year, month));
+    const DemoVisit visit = co_await demoCloseCall(demo(), QStringLiteral("period.month:") + Fmt::isoMonth(year, month));
     DemoFrame &d = demo();
     demoCloseSeed(d);
     Json checks = demoMonthChecks(d, year, month);
@@ -139,7 +141,7 @@ QCoro::Task<PeriodLockResult> DemoCloseApi::lockMonth(int year, int month, bool 
 {
     const QString idempotencyKey = writeKey.text();
     const QString monthKey = Fmt::isoMonth(year, month);
-    co_await demoCloseCall(demo(), QStringLiteral("period.lock:") + monthKey);
+    const DemoVisit visit = co_await demoCloseCall(demo(), QStringLiteral("period.lock:") + monthKey);
     DemoFrame &d = demo();
     d.require(QStringLiteral("accounting.period.lock"));
     co_return d.idempotent<PeriodLockResult>(idempotencyKey, [&d, year, month, acknowledgeWarnings, &reason,
@@ -189,11 +191,12 @@ QCoro::Task<void> DemoCloseApi::requestUnlock(int year, int month, WriteKey writ
 {
     const QString idempotencyKey = writeKey.text();
     const QString monthKey = Fmt::isoMonth(year, month);
-    co_await demoCloseCall(demo(), QStringLiteral("period.unlock:") + monthKey);
+    const DemoVisit visit = co_await demoCloseCall(demo(), QStringLiteral("period.unlock:") + monthKey);
     DemoFrame &d = demo();
     d.require(QStringLiteral("accounting.period.lock"));
     demoCloseSeed(d);
-    if (const auto held = d.closing.approvalByKey.find(idempotencyKey); held != d.closing.approvalByKey.end())
+    if (const auto held = d.closing.approvalByKey.find(d.ownKey(idempotencyKey));
+        held != d.closing.approvalByKey.end())
         if (const DemoApproval *a = d.closing.approval(held->second))
             throw demoPending(d, *a);
     const QString why = reason.trimmed();
@@ -235,10 +238,16 @@ QCoro::Task<void> DemoCloseApi::requestUnlock(int year, int month, WriteKey writ
     gate.key = idempotencyKey;
     gate.kind = QStringLiteral("period.unlock");
     gate.operation = QStringLiteral("period.unlock");
-    gate.title = QStringLiteral("Oy qulfini ochish: ") + monthKey;
+    // Coded: the approver may read another language than the requester; the typed reason stays as typed.
+    gate.title = codedText("sys.dashed", {{QStringLiteral("first"), codedText("demo.appr.kind.period.unlock")},
+                                          {QStringLiteral("second"), monthKey}});
     gate.gated = true;
-    gate.reason = why + QStringLiteral(" — qayta ochiladi: ") + reopened.join(QStringLiteral(", "));
-    gate.details = QStringList{QStringLiteral("Oy: ") + monthKey};
+    // The typed reason is filled last, so a brace in it is never taken for a placeholder.
+    gate.reason = codedText(
+        "sys.dashed", {{QStringLiteral("second"),
+                        codedText("demo.appr.reopens", {{QStringLiteral("months"), reopened.join(QStringLiteral(", "))}})},
+                       {QStringLiteral("first"), why}});
+    gate.details = QStringList{codedText("demo.appr.monthLine", {{QStringLiteral("month"), monthKey}})};
     gate.entityType = QStringLiteral("period");
     gate.entityKey = QStringLiteral("lock");
     demoGated(d, gate, std::move(unlock));
@@ -246,7 +255,7 @@ QCoro::Task<void> DemoCloseApi::requestUnlock(int year, int month, WriteKey writ
 
 QCoro::Task<PeriodYear> DemoCloseApi::periodYear(int year)
 {
-    co_await demoCloseCall(demo(), QStringLiteral("period:") + QString::number(year));
+    const DemoVisit visit = co_await demoCloseCall(demo(), QStringLiteral("period:") + QString::number(year));
     DemoFrame &d = demo();
     demoCloseSeed(d);
     const QDate today = d.today();

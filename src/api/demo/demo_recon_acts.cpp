@@ -16,6 +16,7 @@
 #include "api/demo/demo_texts.h"
 #include "api/demo/demo_words.h"
 #include "api/models/nettings.h"
+#include "l10n/coded_text.h"
 #include "l10n/l10n.h"
 #include "l10n/tr.h"
 #include "money/format.h"
@@ -25,6 +26,25 @@
 namespace orv {
 
 namespace {
+
+// A method's name as a coded text: a saved act is read later, in the reader's language.
+QString actMethodCoded(PayMethod method)
+{
+    switch (method) {
+    case PayMethod::Cash:
+        return codedText("demo.method.cash");
+    case PayMethod::Card:
+        return codedText("demo.method.card");
+    case PayMethod::Bank:
+        return codedText("demo.method.bank");
+    case PayMethod::Offset:
+        return codedText("demo.method.offset");
+    case PayMethod::Click:
+    case PayMethod::Unset:
+        break;
+    }
+    return demoMethodLabel(method);
+}
 
 struct ReconActEvent
 {
@@ -83,7 +103,7 @@ ReconAct buildReconAct(const DemoFrame &d, const QString &type, qint64 partnerId
                 continue;
             const QDate day = n.date ? n.date->date() : demoPackToday(d);
             const QString other = customerSide ? n.supplier.name : n.customer.name;
-            ReconActEvent e{{}, n.number, orv::tr("demo.act.netting", {{"party", other}}), Money(), Money()};
+            ReconActEvent e{{}, n.number, codedText("demo.act.netting", {{"party", other}}), Money(), Money()};
             (customerSide ? e.credit : e.debit) = n.amount;
             place(day, customerSide ? -n.amount : n.amount, std::move(e));
         }
@@ -97,8 +117,9 @@ ReconAct buildReconAct(const DemoFrame &d, const QString &type, qint64 partnerId
             if (o.custId == partnerId)
                 place(o.date, o.total,
                       ReconActEvent{
-                          {}, o.number, orv::tr("demo.act.sale", {{"item", o.item}}), o.total, Money()});
-        for (const MoneyRecord &r : d.ledger.records()) {
+                          {}, o.number, codedText("demo.act.sale", {{"item", o.item}}), o.total, Money()});
+        for (const MoneyRecord *each : d.journal()) {
+            const MoneyRecord &r = *each;
             if (r.status != MoneyStatus::Posted || !r.counterparty ||
                 r.counterparty->type != CounterpartyType::Customer || r.counterparty->id != partnerId ||
                 (r.operationType != OperationType::CustomerIn && r.operationType != OperationType::CustomerRefund))
@@ -106,10 +127,10 @@ ReconAct buildReconAct(const DemoFrame &d, const QString &type, qint64 partnerId
             const bool refund = r.direction == Direction::Outflow;
             ReconActEvent e{{}, r.number, {}, Money(), Money()};
             if (refund) {
-                e.description = orv::tr("demo.act.refund");
+                e.description = codedText("demo.act.refund");
                 e.debit = r.amount;
             } else {
-                e.description = orv::tr("demo.act.payment", {{"method", demoMethodLabel(r.method)}});
+                e.description = codedText("demo.act.payment", {{"method", actMethodCoded(r.method)}});
                 e.credit = r.amount;
             }
             place(r.date.date(), refund ? r.amount : -r.amount, std::move(e));
@@ -123,7 +144,7 @@ ReconAct buildReconAct(const DemoFrame &d, const QString &type, qint64 partnerId
             if (p.suppId == partnerId)
                 place(p.date, -p.total,
                       ReconActEvent{
-                          {}, p.number, orv::tr("demo.act.goods", {{"item", p.item}}), Money(), p.total});
+                          {}, p.number, codedText("demo.act.goods", {{"item", p.item}}), Money(), p.total});
         // Its bills are supplies as its goods are; a month of a prepaid template is settled by the
         // payment made ahead.
         for (const FakeExpense &e : d.ledger.expenses) {
@@ -131,12 +152,13 @@ ReconAct buildReconAct(const DemoFrame &d, const QString &type, qint64 partnerId
                 continue;
             const QString number = QStringLiteral("XAR-") + QString::number(e.id);
             place(e.date, -e.total,
-                  ReconActEvent{{}, number, orv::tr("demo.act.bill", {{"item", e.text}}), Money(), e.total});
+                  ReconActEvent{{}, number, codedText("demo.act.bill", {{"item", e.text}}), Money(), e.total});
             if (e.prepaid.isPositive())
                 place(e.date, e.prepaid,
-                      ReconActEvent{{}, number, orv::tr("demo.act.prepaid"), e.prepaid, Money()});
+                      ReconActEvent{{}, number, codedText("demo.act.prepaid"), e.prepaid, Money()});
         }
-        for (const MoneyRecord &r : d.ledger.records()) {
+        for (const MoneyRecord *each : d.journal()) {
+            const MoneyRecord &r = *each;
             if (r.status != MoneyStatus::Posted || !r.counterparty ||
                 r.counterparty->type != CounterpartyType::Supplier || r.counterparty->id != partnerId ||
                 (r.operationType != OperationType::SupplierOut && r.operationType != OperationType::SupplierRefundIn &&
@@ -145,10 +167,10 @@ ReconAct buildReconAct(const DemoFrame &d, const QString &type, qint64 partnerId
             const bool refund = r.direction == Direction::Inflow;
             ReconActEvent e{{}, r.number, {}, Money(), Money()};
             if (refund) {
-                e.description = orv::tr("demo.act.refundVia", {{"account", r.account.name}});
+                e.description = codedText("demo.act.refundVia", {{"account", r.account.name}});
                 e.credit = r.amount;
             } else {
-                e.description = orv::tr("demo.act.payment", {{"method", r.account.name}});
+                e.description = codedText("demo.act.payment", {{"method", r.account.name}});
                 e.debit = r.amount;
             }
             place(r.date.date(), refund ? -r.amount : r.amount, std::move(e));
@@ -182,7 +204,7 @@ ReconAct buildReconAct(const DemoFrame &d, const QString &type, qint64 partnerId
     act.closing = balance;
     act.closingSide = demoClosingSide(balance);
     act.status = ReconStatus::Preview;
-    act.signNote = orv::tr("demo.act.signNote");
+    act.signNote = codedText("demo.act.signNote");
     return act;
 }
 
@@ -260,7 +282,8 @@ QString actLineWords(const DemoFrame &d, const ReconAct &act, const ReconLine &l
             return orv::tr(n.isReversal() ? "demo.doc.act.nettingReversal" : "demo.doc.act.netting",
                            {{"party", supplier ? n.customer.name : n.supplier.name}});
     }
-    for (const MoneyRecord &r : d.ledger.records()) {
+    for (const MoneyRecord *record : d.journal()) {
+        const MoneyRecord &r = *record;
         if (r.number != line.doc || !r.counterparty || r.counterparty->id != act.counterparty.id)
             continue;
         if (!supplier)
@@ -270,7 +293,7 @@ QString actLineWords(const DemoFrame &d, const ReconAct &act, const ReconLine &l
         return r.direction == Direction::Inflow ? orv::tr("demo.act.refundVia", {{"account", r.account.name}})
                                                 : orv::tr("demo.act.payment", {{"method", r.account.name}});
     }
-    return line.description;
+    return readableText(line.description);
 }
 
 // The act a bookkeeper signs: both parties' requisites, the operations as each side books them (the
@@ -355,7 +378,7 @@ QCoro::Task<ReconAct> DemoReceivablesApi::reconActPreview(QDate from, qint64 cou
                                                           QString counterpartyType)
 {
     DemoFrame &d = demo();
-    co_await d.wait();
+    const DemoVisit visit = co_await d.wait();
     demoPackSeed(d);
     demoPackRequire(d, QStringLiteral("accounting.receivables.view"));
     d.pack.event(QStringLiteral("act.preview:%1:%2").arg(counterpartyType).arg(counterpartyId));
@@ -367,7 +390,7 @@ QCoro::Task<ReconAct> DemoReceivablesApi::createReconAct(QDate from, qint64 coun
 {
     const QString key = writeKey.text();
     DemoFrame &d = demo();
-    co_await d.wait();
+    const DemoVisit visit = co_await d.wait();
     demoPackSeed(d);
     co_return d.idempotent<ReconAct>(key, [&]() {
         demoPackRequire(d, QStringLiteral("accounting.receivables.manage"));
@@ -388,7 +411,7 @@ QCoro::Task<ReconAct> DemoReceivablesApi::createReconAct(QDate from, qint64 coun
 QCoro::Task<Paged<ReconAct>> DemoReceivablesApi::reconActs(ListQuery query)
 {
     DemoFrame &d = demo();
-    co_await d.wait();
+    const DemoVisit visit = co_await d.wait();
     const std::optional<QString> type = query.f(QStringLiteral("type"));
     std::optional<qint64> partner;
     if (const std::optional<QString> text = query.f(QStringLiteral("counterparty_id"))) {
@@ -408,7 +431,7 @@ QCoro::Task<Paged<ReconAct>> DemoReceivablesApi::reconActs(ListQuery query)
 QCoro::Task<ReconAct> DemoReceivablesApi::reconAct(qint64 id)
 {
     DemoFrame &d = demo();
-    co_await d.wait();
+    const DemoVisit visit = co_await d.wait();
     // A copy: QCoro moves from a non-const lvalue given to co_return, which would empty the stored act.
     const ReconAct copy = savedReconAct(d, id);
     co_return copy;
@@ -420,7 +443,7 @@ QCoro::Task<ReconAct> DemoReceivablesApi::updateReconAct(qint64 id, QString comm
 {
     const QString key = writeKey.text();
     DemoFrame &d = demo();
-    co_await d.wait();
+    const DemoVisit visit = co_await d.wait();
     co_return d.idempotent<ReconAct>(key, [&]() {
         demoPackRequire(d, QStringLiteral("accounting.receivables.manage"));
         ReconAct &act = savedReconAct(d, id);
@@ -464,7 +487,7 @@ QCoro::Task<ReconAct> DemoReceivablesApi::updateReconAct(qint64 id, QString comm
 QCoro::Task<QByteArray> DemoReceivablesApi::reconActPdf(qint64 id)
 {
     DemoFrame &d = demo();
-    co_await d.wait();
+    const DemoVisit visit = co_await d.wait();
     const ReconAct &act = savedReconAct(d, id);
     d.pack.event(QStringLiteral("act.pdf:%1").arg(id));
     co_return reconActDocument(d, act);

@@ -412,7 +412,7 @@ void ensureDemoReferral(DemoFrame &demo)
 QCoro::Task<Paged<ReferralRow>> DemoReferralApi::referrals(ListQuery query)
 {
     ensureDemoReferral(demo());
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     demo().require(QStringLiteral("customers.customer.finance"));
     const std::vector<QString> statuses = refCommaParts(query, QStringLiteral("status"));
     std::vector<const Json *> rows;
@@ -427,7 +427,7 @@ QCoro::Task<ReferralRow> DemoReferralApi::reviewReferral(qint64 id, QString acti
                                                          std::optional<QString> note)
 {
     ensureDemoReferral(demo());
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     Json *referral = refById(demo().features->referral.referrals, id);
     if (!referral)
         throw demoError(QStringLiteral("NOT_FOUND"), QStringLiteral("Tavsiya topilmadi"), 404);
@@ -442,14 +442,14 @@ QCoro::Task<ReferralRow> DemoReferralApi::reviewReferral(qint64 id, QString acti
     if (customerId)
         (*referral)["customer_id"] = *customerId;
     auto written = ReferralRow::fromJson(*referral);
-    demo().logWrite(DemoFrame::auditRecordId(written), DemoFrame::auditDetails(written));
+    demo().named(written);
     co_return written;
 }
 
 QCoro::Task<std::vector<ReferralPolicyModel>> DemoReferralApi::referralPolicies()
 {
     ensureDemoReferral(demo());
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     std::vector<ReferralPolicyModel> out;
     for (const Json &p : demo().features->referral.policies)
         out.push_back(ReferralPolicyModel::fromJson(p));
@@ -459,7 +459,7 @@ QCoro::Task<std::vector<ReferralPolicyModel>> DemoReferralApi::referralPolicies(
 QCoro::Task<ReferralPolicyModel> DemoReferralApi::createReferralPolicy(ReferralPolicyDraft draft)
 {
     ensureDemoReferral(demo());
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     std::vector<Json> &policies = demo().features->referral.policies;
     const QString name = draft.name.trimmed();
     if (name.isEmpty())
@@ -484,14 +484,14 @@ QCoro::Task<ReferralPolicyModel> DemoReferralApi::createReferralPolicy(ReferralP
     policy["created_by"] = 1;
     policies.push_back(std::move(policy));
     auto written = ReferralPolicyModel::fromJson(policies.back());
-    demo().logWrite(DemoFrame::auditRecordId(written), DemoFrame::auditDetails(written));
+    demo().named(written);
     co_return written;
 }
 
 QCoro::Task<ReferralPolicyModel> DemoReferralApi::activateReferralPolicy(qint64 id)
 {
     ensureDemoReferral(demo());
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
     Json &policy = policyOrThrow(d, id);
     if (refText(policy, "status") != u"draft")
@@ -504,25 +504,25 @@ QCoro::Task<ReferralPolicyModel> DemoReferralApi::activateReferralPolicy(qint64 
     policy["approved_by"] = 2;
     policy["activated_at"] = Fmt::iso(d.bootTime).toStdString();
     auto written = ReferralPolicyModel::fromJson(policy);
-    demo().logWrite(DemoFrame::auditRecordId(written), DemoFrame::auditDetails(written));
+    demo().named(written);
     co_return written;
 }
 
 QCoro::Task<ReferralPolicyModel> DemoReferralApi::archiveReferralPolicy(qint64 id)
 {
     ensureDemoReferral(demo());
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     Json &policy = policyOrThrow(demo(), id);
     policy["status"] = "archived";
     auto written = ReferralPolicyModel::fromJson(policy);
-    demo().logWrite(DemoFrame::auditRecordId(written), DemoFrame::auditDetails(written));
+    demo().named(written);
     co_return written;
 }
 
 QCoro::Task<Paged<ReferralRewardRow>> DemoReferralApi::referralRewards(ListQuery query)
 {
     ensureDemoReferral(demo());
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     const QString queue = query.f(QStringLiteral("queue")).value_or(QString());
     const QString mode = query.f(QStringLiteral("mode")).value_or(QString());
     const QString search = query.search.trimmed().toLower();
@@ -563,14 +563,14 @@ QCoro::Task<Paged<ReferralRewardRow>> DemoReferralApi::referralRewards(ListQuery
 QCoro::Task<ReferralRewardRow> DemoReferralApi::referralReward(qint64 id)
 {
     ensureDemoReferral(demo());
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     co_return ReferralRewardRow::fromJson(rewardOrThrow(demo(), id));
 }
 
 QCoro::Task<ReferralRewardRow> DemoReferralApi::approveReferralReward(qint64 id, qint64 expectedRevision)
 {
     ensureDemoReferral(demo());
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
     Json &reward = rewardOrThrow(d, id);
     const QString status = refText(reward, "status");
@@ -597,14 +597,14 @@ QCoro::Task<ReferralRewardRow> DemoReferralApi::approveReferralReward(qint64 id,
     reward["events"].push_back(
         Json{{"id", 10 * id + 5}, {"kind", "approved"}, {"new_amount", entitlement}, {"created_at", today}});
     auto written = ReferralRewardRow::fromJson(reward);
-    demo().logWrite(DemoFrame::auditRecordId(written), DemoFrame::auditDetails(written));
+    demo().named(written);
     co_return written;
 }
 
 QCoro::Task<ReferralRewardRow> DemoReferralApi::rejectReferralReward(qint64 id, QString reason)
 {
     ensureDemoReferral(demo());
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
     Json &reward = rewardOrThrow(d, id);
     checkReferralText(reason, QStringLiteral("reason"), true);
@@ -621,14 +621,14 @@ QCoro::Task<ReferralRewardRow> DemoReferralApi::rejectReferralReward(qint64 id, 
                                     {"reason", reason.toStdString()},
                                     {"created_at", Fmt::iso(d.bootTime).toStdString()}});
     auto written = ReferralRewardRow::fromJson(reward);
-    demo().logWrite(DemoFrame::auditRecordId(written), DemoFrame::auditDetails(written));
+    demo().named(written);
     co_return written;
 }
 
 QCoro::Task<ReferralRewardRow> DemoReferralApi::reverseReferralReward(qint64 id, QString reason)
 {
     ensureDemoReferral(demo());
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
     Json &reward = rewardOrThrow(d, id);
     checkReferralText(reason, QStringLiteral("reason"), true);
@@ -648,14 +648,14 @@ QCoro::Task<ReferralRewardRow> DemoReferralApi::reverseReferralReward(qint64 id,
                                     {"reason", reason.toStdString()},
                                     {"created_at", Fmt::iso(d.bootTime).toStdString()}});
     auto written = ReferralRewardRow::fromJson(reward);
-    demo().logWrite(DemoFrame::auditRecordId(written), DemoFrame::auditDetails(written));
+    demo().named(written);
     co_return written;
 }
 
 QCoro::Task<ReferralRewardRow> DemoReferralApi::recalculateReferralReward(qint64 id)
 {
     Q_UNUSED(id);
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     throw DemoFrame::notInDemo();
 }
 
@@ -666,7 +666,7 @@ QCoro::Task<ReferralRewardRow> DemoReferralApi::settleReferralReward(qint64 id, 
     const QString idempotencyKey = writeKey.text();
     Q_UNUSED(accountKey);
     ensureDemoReferral(demo());
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
     const auto settle = [&d, id, &amount, &comment]() {
         Json &reward = rewardOrThrow(d, id);

@@ -70,10 +70,11 @@ void DemoFrame::checkTextLength(const QString &text, const QString &field, qsize
 
 void DemoFrame::requireAccount(const AccountRef &account) const
 {
+    const std::vector<AccountRef> &boxes = ledger.cashboxRefs(DemoRawKey());
     const bool known = account.type == AccountType::Cashbox
-                           ? std::any_of(ledger.cashboxRefs.begin(), ledger.cashboxRefs.end(),
+                           ? std::any_of(boxes.begin(), boxes.end(),
                                          [&account](const AccountRef &r) { return r.id == account.id; })
-                           : ledger.banks.count(account.id) > 0;
+                           : ledger.banks(DemoRawKey()).count(account.id) > 0;
     if (!known)
         throw demoError(QStringLiteral("NOT_FOUND"), QStringLiteral("Hisob topilmadi"), 404);
 }
@@ -100,18 +101,18 @@ std::set<qint64> DemoFrame::myCashboxes() const
 
 bool DemoFrame::canUseCashbox(qint64 cashboxId) const
 {
-    return !restricted() || myCashboxes().count(cashboxId) > 0;
+    return reaches(AccountRef{AccountType::Cashbox, cashboxId, {}});
 }
 
 void DemoFrame::requireCashbox(const AccountRef &account) const
 {
-    if (account.type == AccountType::Cashbox && !canUseCashbox(account.id))
+    if (reaches(account))
+        return;
+    if (account.type == AccountType::Cashbox)
         throw demoError(QStringLiteral("CASHBOX_FORBIDDEN"), QStringLiteral("Bu kassa sizga biriktirilmagan"),
                        403);
     // A cashier's records are their own cashboxes': no bank account, in or out.
-    if (account.type != AccountType::Cashbox && restricted())
-        throw demoError(QStringLiteral("FORBIDDEN"),
-                        QStringLiteral("Kassir faqat oʻz kassasi bilan ishlaydi"), 403);
+    throw demoError(QStringLiteral("FORBIDDEN"), QStringLiteral("Kassir faqat oʻz kassasi bilan ishlaydi"), 403);
 }
 
 bool DemoFrame::canType(CounterpartyType type) const
@@ -169,7 +170,8 @@ std::vector<CustomerDebt> DemoFrame::customerRows(const QDate &day) const
     // Money paid ahead of any order (a payment kept as an advance, a handover with nothing open), less
     // what was given back of it: one pass over the journal for every customer.
     std::map<qint64, Money> ahead;
-    for (const MoneyRecord &r : ledger.records())
+    // The firm's debt figures (the seed's collections count them too), from the whole journal.
+    for (const MoneyRecord &r : ledger.records(DemoRawKey()))
         if ((r.operationType == OperationType::CustomerIn || r.operationType == OperationType::CustomerRefund) &&
             r.status == MoneyStatus::Posted && r.counterparty &&
             r.counterparty->type == CounterpartyType::Customer && r.counterparty->id && r.unallocated)

@@ -41,7 +41,7 @@ SalaryApprovalRow salaryApprovalRow(const DemoFrame &d, const FakePayroll &row)
 
 QCoro::Task<std::vector<SalaryApprovalRow>> DemoSecurityApi::salaryApprovalRows(int year, int month)
 {
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
     demoPackSeed(d);
     demoPackRequire(d, QStringLiteral("salaries.salary.view"));
@@ -56,7 +56,7 @@ QCoro::Task<SalaryApprovalRow> DemoSecurityApi::approveSalary(qint64 salaryId, q
                                                               WriteKey writeKey)
 {
     const QString key = writeKey.text();
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
     demoPackSeed(d);
     co_return d.idempotent<SalaryApprovalRow>(key, [&d, salaryId, expectedRevision]() {

@@ -231,7 +231,7 @@ Json link(const char *key, qint64 value)
 FakeData::FakeData(const QDateTime &now)
     : m_now(firmClock(now))
 {
-    cashboxRefs = {cashbox1(), cashbox2()};
+    m_cashboxRefs = {cashbox1(), cashbox2()};
     cashboxCashiers = {{1, {508}}, {2, {509}}};
     build();
 }
@@ -913,7 +913,7 @@ void FakeData::genShifts()
             s.diffStatus = QStringLiteral("pending");
             s.closedByUserId = kCashierId;
         }
-        shifts.push_back(std::move(s));
+        m_shifts.push_back(std::move(s));
     }
     FakeShift open;
     open.id = id;
@@ -921,7 +921,7 @@ void FakeData::genShifts()
     open.openedBy = cashier;
     open.openTime = firmMoment(today(), QTime(8, 40));
     open.openingCash = accountOpeningAt(cashbox1(), today());
-    shifts.push_back(std::move(open));
+    m_shifts.push_back(std::move(open));
 }
 
 void FakeData::genStock()

@@ -67,6 +67,31 @@ bool weakPin(const QString &pin)
     return same || up || down;
 }
 
+// Every user has sessions of their own: ending one ends nobody else's.
+QString ownSession(const DemoFrame &d, const QString &id)
+{
+    return QString::number(d.currentUserId) + u':' + id;
+}
+
+// The audit's code of an unlock's answer.
+const char *unlockOutcomeCode(UnlockOutcome outcome)
+{
+    switch (outcome) {
+    case UnlockOutcome::Ok:
+        return "ok";
+    case UnlockOutcome::WrongPin:
+        return "wrong_pin";
+    case UnlockOutcome::Blocked:
+        return "blocked";
+    case UnlockOutcome::NeedsPin:
+        return "needs_pin";
+    case UnlockOutcome::DeviceProblem:
+        return "device_problem";
+    default:
+        return "other";
+    }
+}
+
 Feature feature(bool enabled, std::initializer_list<std::pair<const char *, bool>> flags = {},
                 std::initializer_list<std::pair<const char *, QString>> options = {})
 {
@@ -83,7 +108,7 @@ Feature feature(bool enabled, std::initializer_list<std::pair<const char *, bool
 
 QCoro::Task<LoginResult> DemoSessionApi::login(QString login, QString password, QString deviceName)
 {
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
     const QString name = login.trimmed();
     const qint64 userId = d.userIdFor(name);
@@ -113,13 +138,14 @@ QCoro::Task<LoginResult> DemoSessionApi::login(QString login, QString password, 
     d.request.setUnlockTicket(std::nullopt);
     result.token = QStringLiteral("fake-pass1");
     result.expiresAt = d.now().addSecs(kTokenSeconds);
-    d.logWrite(userId, Json{{"device", deviceName.toStdString()}});
+    d.names(DemoAuditObject{QStringLiteral("user"), userId, Json{{"name", name.toStdString()}}},
+            Json{{"device", deviceName.toStdString()}});
     co_return result;
 }
 
 QCoro::Task<LoginResult> DemoSessionApi::verifyTwoFactor(QString challenge, QString code)
 {
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
     if (code != d.options.secondFactorCode)
         throw demoError(QStringLiteral("INVALID_2FA_CODE"), QStringLiteral("Kod notoʻgʻri"), 409);
@@ -128,20 +154,20 @@ QCoro::Task<LoginResult> DemoSessionApi::verifyTwoFactor(QString challenge, QStr
     LoginResult result;
     result.token = QStringLiteral("fake-pass1-2fx");
     result.user = DemoFrame::userInfo(d.me());
-    d.logWrite(d.currentUserId);
+    d.names(DemoAuditObject{QStringLiteral("user"), d.currentUserId, Json{{"name", d.me().username.toStdString()}}});
     co_return result;
 }
 
 QCoro::Task<void> DemoSessionApi::logout()
 {
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     demo().request.setToken(std::nullopt);
     demo().request.setUnlockTicket(std::nullopt);
 }
 
 QCoro::Task<std::vector<SessionInfo>> DemoSessionApi::sessions()
 {
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     const DemoFrame &d = demo();
     const QDateTime now = d.now();
     const auto session = [&now](const char *id, const char *client, const char *device, const char *ip,
@@ -165,41 +191,38 @@ QCoro::Task<std::vector<SessionInfo>> DemoSessionApi::sessions()
     all.front().device = SystemInfo::computerLabel();
     std::vector<SessionInfo> out;
     for (const SessionInfo &s : all)
-        if (!d.revokedSessions.count(s.id))
+        if (!d.revokedSessions.count(ownSession(d, s.id)))
             out.push_back(s);
     co_return out;
 }
 
 QCoro::Task<void> DemoSessionApi::revokeSession(QString sessionId)
 {
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     if (sessionId == u"s1")
         throw demoError(QStringLiteral("CANNOT_REVOKE_CURRENT"),
                        QStringLiteral("Joriy sessiyani bu yerdan tugatib boʻlmaydi — tizimdan chiqish uchun "
                                       "«Chiqish» tugmasini bosing"),
                        422);
-    if (demo().revokedSessions.insert(sessionId).second)
-        demo().log(QStringLiteral("auth.session.revoke"), QStringLiteral("sessions"), std::nullopt,
-                   Json{{"session", sessionId.toStdString()}});
+    demo().revokedSessions.insert(ownSession(demo(), sessionId));
+    demo().names(DemoAuditObject{QStringLiteral("session"), std::nullopt, Json{{"name", sessionId.toStdString()}}});
 }
 
 QCoro::Task<qint64> DemoSessionApi::revokeOtherSessions()
 {
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     qint64 ended = 0;
     for (const char *id : {"s2", "s3"})
-        if (demo().revokedSessions.insert(QString::fromLatin1(id)).second)
+        if (demo().revokedSessions.insert(ownSession(demo(), QString::fromLatin1(id))).second)
             ++ended;
-    if (ended > 0)
-        demo().log(QStringLiteral("auth.session.revoke_others"), QStringLiteral("sessions"), std::nullopt,
-                   Json{{"count", ended}});
+    demo().names(DemoAuditObject{QStringLiteral("session"), std::nullopt, Json::object()}, Json{{"count", ended}});
     co_return ended;
 }
 
 QCoro::Task<Device> DemoSessionApi::registerDevice(QString appVersion, QString deviceUid, QString deviceName,
                                                    QString platform)
 {
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
     DemoFrame::checkTextLength(deviceName, QStringLiteral("name"), DemoFrame::kMaxName);
     DemoFrame::checkTextLength(deviceUid, QStringLiteral("device_uid"), DemoFrame::kMaxName);
@@ -219,45 +242,45 @@ QCoro::Task<Device> DemoSessionApi::registerDevice(QString appVersion, QString d
         created.appVersion = QString::fromLatin1(kAppVersion);
         created.created = now;
         created.lastSeen = now;
-        d.devices.push_back(std::move(created));
-        co_return d.deviceOut(d.devices.back());
+        const FakeDevice &added = d.add(d.devices, std::move(created));
+        d.named(d.deviceOut(added));
+        co_return d.deviceOut(added);
     }
     device->name = deviceName;
     device->appVersion = QString::fromLatin1(kAppVersion);
     device->lastSeen = now;
+    d.named(d.deviceOut(*device));
     co_return d.deviceOut(*device);
 }
 
 QCoro::Task<std::vector<Device>> DemoSessionApi::devices()
 {
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
     d.seedDevices();
     std::vector<Device> out;
-    for (const FakeDevice &device : d.devices)
-        if (device.userId == d.currentUserId)
-            out.push_back(d.deviceOut(device));
+    for (const FakeDevice *device : d.reach(d.devices))
+        out.push_back(d.deviceOut(*device));
     co_return out;
 }
 
 QCoro::Task<Device> DemoSessionApi::revokeDevice(qint64 deviceId, QString reason)
 {
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
     DemoFrame::checkTextLength(reason, QStringLiteral("reason"));
-    for (FakeDevice &device : d.devices) {
-        if (device.id != deviceId || device.userId != d.currentUserId)
-            continue;
-        device.status = QStringLiteral("revoked");
-        device.revokeReason = reason;
-        co_return d.deviceOut(device);
+    if (FakeDevice *device = d.reachOne(d.devices, [deviceId](const FakeDevice &x) { return x.id == deviceId; })) {
+        device->status = QStringLiteral("revoked");
+        device->revokeReason = reason;
+        d.names(demoAuditObject(d.deviceOut(*device)), Json{{"reason", reason.toStdString()}});
+        co_return d.deviceOut(*device);
     }
     throw demoError(QStringLiteral("NOT_FOUND"), QStringLiteral("Qurilma topilmadi"), 404);
 }
 
 QCoro::Task<Capabilities> DemoSessionApi::capabilities(std::optional<QString> deviceUid)
 {
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
     const QStringList p = d.packPermissions();
     const auto has = [&p](const char *code) { return p.contains(QLatin1String(code)); };
@@ -336,9 +359,8 @@ QCoro::Task<Capabilities> DemoSessionApi::capabilities(std::optional<QString> de
     caps.policy = LockPolicy{};
     caps.startDate = d.settings.startDate;
     caps.startDateLocked = d.settings.startDateLocked;
-    const std::set<qint64> mine = d.myCashboxes();
-    for (const AccountRef &box : d.ledger.cashboxRefs)
-        if (!d.ledger.archivedCashboxes.count(box.id) && (u || mine.count(box.id)))
+    for (const AccountRef &box : d.accounts())
+        if (box.type == AccountType::Cashbox && !d.ledger.archivedCashboxes.count(box.id))
             caps.cashboxes.append(Ref{box.id, box.name});
     for (OperationType type : enumValues<OperationType>())
         caps.operationTypes.insert(code(type), FakeData::operationLabel(type));
@@ -358,7 +380,7 @@ QCoro::Task<Capabilities> DemoSessionApi::capabilities(std::optional<QString> de
 QCoro::Task<void> DemoSessionApi::setPin(QString currentPassword, QString deviceUid, QString pin,
                                          QString pinRepeated)
 {
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
     FakeDevice *device = d.device(deviceUid);
     if (!device)
@@ -393,40 +415,49 @@ QCoro::Task<void> DemoSessionApi::setPin(QString currentPassword, QString device
     device->blockedUntil.reset();
     d.request.setUnlockTicket(std::nullopt);
     // The PIN itself never reaches the log; the first one is the computer's set-up.
-    d.log(changed ? QStringLiteral("auth.pin.changed") : QStringLiteral("auth.pin.set"),
-          QStringLiteral("devices"), device->id, Json{{"device", device->name.toStdString()}});
+    if (!changed)
+        d.auditAs("auth.pin.set");
+    d.names(DemoAuditObject{QStringLiteral("device"), device->id, Json{{"name", device->name.toStdString()}}});
 }
 
 QCoro::Task<UnlockResult> DemoSessionApi::unlock(QString deviceUid, QString pin,
                                                  std::optional<QString> faceTicket)
 {
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
     const QDateTime now = d.now();
     FakeDevice *device = d.device(deviceUid);
+    // Every answer is the audit's: a wrong PIN and a block are what the trail is for.
+    const auto outcome = [&d, device](UnlockOutcome result) {
+        d.names(device ? DemoAuditObject{QStringLiteral("device"), device->id,
+                                         Json{{"name", device->name.toStdString()}}}
+                       : DemoAuditObject{QStringLiteral("device"), std::nullopt, Json::object()},
+                Json{{"outcome", unlockOutcomeCode(result)}});
+        return UnlockResult(result);
+    };
     if (!device) {
-        UnlockResult r(UnlockOutcome::DeviceProblem);
+        UnlockResult r = outcome(UnlockOutcome::DeviceProblem);
         r.message = QStringLiteral("Bu kompyuter roʻyxatdan oʻtmagan. Qaytadan kiring.");
         co_return r;
     }
     if (device->status == u"revoked") {
-        UnlockResult r(UnlockOutcome::DeviceProblem);
+        UnlockResult r = outcome(UnlockOutcome::DeviceProblem);
         r.message = QStringLiteral("Bu kompyuterga kirish bekor qilingan. Administratorga murojaat qiling.");
         co_return r;
     }
     if (device->blockedUntil && *device->blockedUntil > now) {
-        UnlockResult r(UnlockOutcome::Blocked);
+        UnlockResult r = outcome(UnlockOutcome::Blocked);
         r.blockedUntil = device->blockedUntil;
         co_return r;
     }
     if (!device->pin)
-        co_return UnlockResult(UnlockOutcome::NeedsPin);
+        co_return outcome(UnlockOutcome::NeedsPin);
     if (pin == *device->pin) {
         device->failedPins = 0;
         device->lastUnlockAt = now;
         const QString ticket = QStringLiteral("ticket-") + QString::number(now.toMSecsSinceEpoch() * 1000);
         d.request.setUnlockTicket(ticket);
-        UnlockResult r(UnlockOutcome::Ok);
+        UnlockResult r = outcome(UnlockOutcome::Ok);
         r.unlockTicket = ticket;
         r.expiresAt = now.addSecs(kTicketSeconds);
         r.ttlSeconds = kTicketSeconds;
@@ -434,33 +465,32 @@ QCoro::Task<UnlockResult> DemoSessionApi::unlock(QString deviceUid, QString pin,
     }
     ++device->failedPins;
     if (device->failedPins < kPinLimit) {
-        UnlockResult r(UnlockOutcome::WrongPin);
+        UnlockResult r = outcome(UnlockOutcome::WrongPin);
         r.attemptsLeft = kPinLimit - device->failedPins;
         co_return r;
     }
     device->failedPins = 0;
     device->blockedUntil = now.addSecs(kPinBlockSeconds);
-    UnlockResult r(UnlockOutcome::Blocked);
+    UnlockResult r = outcome(UnlockOutcome::Blocked);
     r.blockedUntil = device->blockedUntil;
     co_return r;
 }
 
 QCoro::Task<std::optional<QDateTime>> DemoSessionApi::extendUnlock()
 {
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     co_return demo().now().addSecs(kTicketSeconds);
 }
 
 QCoro::Task<void> DemoSessionApi::lock()
 {
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     demo().request.setUnlockTicket(std::nullopt);
-    demo().logWrite();
 }
 
 QCoro::Task<std::optional<AppUpdateInfo>> DemoSessionApi::appConfig(bool linuxEntry)
 {
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     // The client's own release: nothing newer on offer.
     AppUpdateInfo offer;
     offer.version = QStringLiteral("1.4.32");

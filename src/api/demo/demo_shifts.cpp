@@ -20,13 +20,13 @@ AccountRef shiftCashbox(const DemoFrame &d, qint64 cashboxId)
     return box;
 }
 
+// A shift the user reaches; another cash desk's is not found, as one that does not exist.
 FakeShift &shiftById(DemoFrame &d, qint64 shiftId)
 {
-    const auto it = std::find_if(d.ledger.shifts.begin(), d.ledger.shifts.end(),
-                                 [shiftId](const FakeShift &s) { return s.id == shiftId; });
-    if (it == d.ledger.shifts.end())
+    FakeShift *shift = d.shift(shiftId);
+    if (!shift)
         throw demoError(QStringLiteral("NOT_FOUND"), QStringLiteral("Smena topilmadi"), 404);
-    return *it;
+    return *shift;
 }
 
 Json shiftAmountDetails(const char *key, const Money &expected, const Money &counted)
@@ -42,13 +42,14 @@ Json shiftAmountDetails(const char *key, const Money &expected, const Money &cou
 
 QCoro::Task<Paged<Shift>> DemoMoneyApi::cashShifts(qint64 cashboxId, ListQuery query)
 {
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     const DemoFrame &d = demo();
     shiftCashbox(d, cashboxId);
     std::vector<Shift> rows;
-    for (auto it = d.ledger.shifts.rbegin(); it != d.ledger.shifts.rend(); ++it)
-        if (it->boxId == cashboxId)
-            rows.push_back(d.ledger.shiftModel(*it));
+    const std::vector<const FakeShift *> reached = d.shifts();
+    for (auto it = reached.rbegin(); it != reached.rend(); ++it)
+        if ((*it)->boxId == cashboxId)
+            rows.push_back(d.ledger.shiftModel(**it));
     std::stable_sort(rows.begin(), rows.end(), [](const Shift &a, const Shift &b) { return a.openedAt > b.openedAt; });
     co_return d.paginate(rows, query);
 }
@@ -56,41 +57,38 @@ QCoro::Task<Paged<Shift>> DemoMoneyApi::cashShifts(qint64 cashboxId, ListQuery q
 QCoro::Task<Shift> DemoMoneyApi::openShift(qint64 cashboxId, Money counted, WriteKey writeKey)
 {
     const QString idempotencyKey = writeKey.text();
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
     co_return d.idempotent<Shift>(idempotencyKey, [&d, cashboxId, counted] {
         const AccountRef box = shiftCashbox(d, cashboxId);
         if (d.ledger.archivedCashboxes.count(cashboxId))
             throw demoError(QStringLiteral("ACCOUNT_NOT_FOUND"), QStringLiteral("Kassa arxivda"), 404);
-        if (d.ledger.openShiftOf(cashboxId))
+        if (d.openShift(cashboxId))
             throw demoError(QStringLiteral("SHIFT_ALREADY_OPEN"), QStringLiteral("Bu kassada smena allaqachon ochiq"),
                             409);
         if (counted.isNegative())
             throw demoError(QStringLiteral("INVALID_AMOUNT"), QStringLiteral("Summa notoʻgʻri"), 422);
         // The shift starts from the cash in the box: the system balance with the differences counted at
         // earlier closings that still wait for approval (their adjustment is not posted yet).
-        Money balance = d.ledger.balanceOf(box);
-        for (const FakeShift &s : d.ledger.shifts)
-            if (s.boxId == cashboxId && s.diffStatus == QStringLiteral("pending"))
-                balance += d.ledger.shiftModel(s).diff.value_or(Money());
+        Money balance = d.balance(box);
+        for (const FakeShift *s : d.shifts())
+            if (s->boxId == cashboxId && s->diffStatus == QStringLiteral("pending"))
+                balance += d.ledger.shiftModel(*s).diff.value_or(Money());
         if (counted != balance)
             throw demoError(QStringLiteral("OPENING_COUNT_MISMATCH"),
                             QStringLiteral("Sanalgan pul tizim qoldigʻiga mos emas — smena ochilmadi"), 409,
                             shiftAmountDetails("system_balance", balance, counted));
         FakeShift shift;
-        qint64 last = 0;
-        for (const FakeShift &s : d.ledger.shifts)
-            last = std::max(last, s.id);
-        shift.id = last + 1;
         shift.boxId = cashboxId;
         shift.openedBy = d.me().name;
         shift.openTime = d.now();
         shift.openingCash = counted;
         shift.fromDesk = true;
-        shift.firstPosition = d.ledger.records().size();
-        d.ledger.shifts.push_back(shift);
+        const FakeShift &opened = d.addShift(std::move(shift));
         d.ledger.refreshAccounts();
-        return d.ledger.shiftModel(d.ledger.shifts.back());
+        d.names(DemoAuditObject{QStringLiteral("cash_shift"), opened.id, Json{{"name", box.name.toStdString()}}},
+                Json{{"counted", counted.toStdString()}});
+        return d.ledger.shiftModel(opened);
     });
 }
 
@@ -98,11 +96,11 @@ QCoro::Task<Shift> DemoMoneyApi::closeShift(qint64 shiftId, Money counted, std::
                                             WriteKey writeKey)
 {
     const QString idempotencyKey = writeKey.text();
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
     co_return d.idempotent<Shift>(idempotencyKey, [&d, shiftId, counted, &reason] {
         FakeShift &shift = shiftById(d, shiftId);
-        shiftCashbox(d, shift.boxId);
+        const AccountRef box = shiftCashbox(d, shift.boxId);
         if (shift.closeTime)
             throw demoError(QStringLiteral("SHIFT_NOT_OPEN"), QStringLiteral("Bu kassada ochiq smena yoʻq"), 409);
         if (counted.isNegative())
@@ -120,12 +118,14 @@ QCoro::Task<Shift> DemoMoneyApi::closeShift(qint64 shiftId, Money counted, std::
         shift.closedBy = d.me().name;
         shift.closedByUserId = d.currentUserId;
         shift.countedCash = counted;
-        shift.endPosition = d.ledger.records().size();
+        shift.endPosition = d.journalEnd();
         if (counted != expected) {
             shift.diffReason = why;
             shift.diffStatus = QStringLiteral("pending");
         }
         d.ledger.refreshAccounts();
+        d.names(DemoAuditObject{QStringLiteral("cash_shift"), shift.id, Json{{"name", box.name.toStdString()}}},
+                Json{{"counted", counted.toStdString()}});
         return d.ledger.shiftModel(shift);
     });
 }

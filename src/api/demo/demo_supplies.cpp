@@ -130,7 +130,7 @@ void checkPricingNumber(bool valid, const QString &field)
 
 QCoro::Task<SupplyConfig> DemoExtrasApi::supplyConfig()
 {
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     SupplyConfig c;
     c.canPrice = canPriceNow(demo());
     c.markupPercent = 10;
@@ -140,7 +140,7 @@ QCoro::Task<SupplyConfig> DemoExtrasApi::supplyConfig()
 
 QCoro::Task<Paged<Supply>> DemoExtrasApi::supplies(ListQuery query)
 {
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
     ensureDemoSupplies(d);
     const QString status = query.f(QStringLiteral("status")).value_or(QString());
@@ -171,7 +171,7 @@ QCoro::Task<Paged<Supply>> DemoExtrasApi::supplies(ListQuery query)
 QCoro::Task<QString> DemoExtrasApi::priceSupply(qint64 supplyId, QList<SupplyPriceLine> lines,
                                                 double vatPercent)
 {
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
     if (!canPriceNow(d))
         throw demoError(QStringLiteral("PRICE_FORBIDDEN"),
@@ -226,7 +226,7 @@ QCoro::Task<QString> DemoExtrasApi::priceSupply(qint64 supplyId, QList<SupplyPri
     *it = std::move(next);
     // A copy: the coroutine promise moves from a non-const lvalue it is given.
     auto written = QString(it->status);
-    demo().logWrite(DemoFrame::auditRecordId(written), DemoFrame::auditDetails(written));
+    demo().names(DemoAuditObject{QStringLiteral("supply"), it->id, Json{{"number", it->number.toStdString()}}});
     co_return written;
 }
 

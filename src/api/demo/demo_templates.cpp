@@ -180,7 +180,7 @@ std::map<QString, std::pair<qint64, Money>> demoTemplateRecorded(const DemoFrame
 QCoro::Task<Paged<ExpenseTemplate>> DemoOpsApi::expenseTemplates(ListQuery query)
 {
     DemoFrame &d = demo();
-    co_await d.wait();
+    const DemoVisit visit = co_await d.wait();
     demoPackSeed(d);
     demoPackRequire(d, QStringLiteral("expenses.expense.view"));
     const std::optional<QString> active = query.f(QStringLiteral("active"));
@@ -203,7 +203,7 @@ QCoro::Task<Paged<ExpenseTemplate>> DemoOpsApi::expenseTemplates(ListQuery query
 QCoro::Task<ExpenseTemplate> DemoOpsApi::expenseTemplate(qint64 id)
 {
     DemoFrame &d = demo();
-    co_await d.wait();
+    const DemoVisit visit = co_await d.wait();
     demoPackSeed(d);
     demoPackRequire(d, QStringLiteral("expenses.expense.view"));
     co_return demoTemplateOut(storedTemplate(d, id), demoPackToday(d), demoTemplateRecorded(d, id));
@@ -213,7 +213,7 @@ QCoro::Task<ExpenseTemplate> DemoOpsApi::createExpenseTemplate(ExpenseTemplateDr
 {
     const QString key = writeKey.text();
     DemoFrame &d = demo();
-    co_await d.wait();
+    const DemoVisit visit = co_await d.wait();
     demoPackSeed(d);
     co_return d.idempotent<ExpenseTemplate>(key, [&]() {
         demoPackRequire(d, QStringLiteral("expenses.expense.create"));
@@ -234,7 +234,7 @@ QCoro::Task<ExpenseTemplate> DemoOpsApi::updateExpenseTemplate(qint64 id, Expens
 {
     const QString key = writeKey.text();
     DemoFrame &d = demo();
-    co_await d.wait();
+    const DemoVisit visit = co_await d.wait();
     demoPackSeed(d);
     co_return d.idempotent<ExpenseTemplate>(key, [&]() {
         demoPackRequire(d, QStringLiteral("expenses.expense.update"));
@@ -258,7 +258,7 @@ QCoro::Task<ExpenseTemplate> DemoOpsApi::cancelExpenseTemplate(qint64 id, WriteK
 {
     const QString key = writeKey.text();
     DemoFrame &d = demo();
-    co_await d.wait();
+    const DemoVisit visit = co_await d.wait();
     demoPackSeed(d);
     co_return d.idempotent<ExpenseTemplate>(key, [&]() {
         demoPackRequire(d, QStringLiteral("expenses.expense.update"));

@@ -92,7 +92,7 @@ QStringList issueRecoveryCodes(DemoPackState &f)
 
 QCoro::Task<TotpStatus> DemoSecurityApi::totpStatus()
 {
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     const DemoPackState &f = demo().pack;
     TotpStatus status;
     status.enabled = f.totpEnabled;
@@ -107,7 +107,7 @@ QCoro::Task<TotpSetup> DemoSecurityApi::totpSetup(std::optional<QString> code,
                                                   std::optional<QString> password,
                                                   std::optional<QString> recoveryCode)
 {
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
     DemoPackState &f = d.pack;
     if (!f.forcedSetup) {
@@ -133,13 +133,13 @@ QCoro::Task<TotpSetup> DemoSecurityApi::totpSetup(std::optional<QString> code,
     f.pendingSetup = setup;
     f.event(QStringLiteral("totp.setup"));
     auto written = setup;
-    demo().logWrite(DemoFrame::auditRecordId(written), DemoFrame::auditDetails(written));
+    demo().names(DemoAuditObject{QStringLiteral("user"), demo().currentUserId, Json::object()});
     co_return written;
 }
 
 QCoro::Task<TotpConfirmResult> DemoSecurityApi::totpConfirm(QString code)
 {
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
     DemoPackState &f = d.pack;
     if (!f.pendingSetup)
@@ -153,8 +153,7 @@ QCoro::Task<TotpConfirmResult> DemoSecurityApi::totpConfirm(QString code)
     TotpConfirmResult result;
     result.recoveryCodes = issueRecoveryCodes(f);
     f.event(QStringLiteral("totp.confirm"));
-    d.log(QStringLiteral("auth.2fa.enabled"), QStringLiteral("users"), d.currentUserId,
-          Json{{"user", d.me().username.toStdString()}});
+    d.names(DemoAuditObject{QStringLiteral("user"), d.currentUserId, Json{{"name", d.me().username.toStdString()}}});
     const bool forced = f.forcedSetup;
     f.forcedSetup = false;
     if (forced) {
@@ -167,7 +166,7 @@ QCoro::Task<TotpConfirmResult> DemoSecurityApi::totpConfirm(QString code)
 
 QCoro::Task<QStringList> DemoSecurityApi::totpRecoveryCodes(QString code, QString password)
 {
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
     DemoPackState &f = d.pack;
     if (!f.totpEnabled)
@@ -181,14 +180,14 @@ QCoro::Task<QStringList> DemoSecurityApi::totpRecoveryCodes(QString code, QStrin
     const QStringList codes = issueRecoveryCodes(f);
     f.event(QStringLiteral("totp.recovery"));
     auto written = codes;
-    demo().logWrite(DemoFrame::auditRecordId(written), DemoFrame::auditDetails(written));
+    demo().names(DemoAuditObject{QStringLiteral("user"), demo().currentUserId, Json::object()});
     co_return written;
 }
 
 QCoro::Task<LoginResult> DemoSecurityApi::verifyRecoveryCode(QString challenge, QString recoveryCode)
 {
     Q_UNUSED(challenge);
-    co_await demo().wait();
+    const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
     DemoPackState &f = d.pack;
     const QString code = normalisedRecoveryCode(recoveryCode);
@@ -204,7 +203,7 @@ QCoro::Task<LoginResult> DemoSecurityApi::verifyRecoveryCode(QString challenge, 
     result.twoFactorRequired = false;
     result.totpSetupRequired = false;
     auto written = result;
-    demo().logWrite(DemoFrame::auditRecordId(written), DemoFrame::auditDetails(written));
+    demo().names(DemoAuditObject{QStringLiteral("user"), demo().currentUserId, Json::object()});
     co_return written;
 }
 

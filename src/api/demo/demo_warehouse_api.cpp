@@ -397,7 +397,7 @@ QString whSupplyStatusLabel(const Supply &s)
 
 QCoro::Task<std::vector<WhCategory>> DemoWarehouseApi::warehouseCategories()
 {
-    co_await demo().waitFor(QStringLiteral("warehouseCategories"));
+    const DemoVisit visit = co_await demo().waitFor(QStringLiteral("warehouseCategories"));
     const DemoFrame &d = demo();
     d.require(QStringLiteral("warehouse.stock.view"));
     QStringList seen;
@@ -416,7 +416,7 @@ QCoro::Task<std::vector<WhCategory>> DemoWarehouseApi::warehouseCategories()
 
 QCoro::Task<WhDashboard> DemoWarehouseApi::warehouseDashboard(QDate from, QDate to, std::optional<QString> categoryId)
 {
-    co_await demo().waitFor(QStringLiteral("warehouseDashboard"));
+    const DemoVisit visit = co_await demo().waitFor(QStringLiteral("warehouseDashboard"));
     const DemoFrame &d = demo();
     d.require(QStringLiteral("warehouse.stock.view"));
     const std::vector<WhEvent> events = whEvents(d);
@@ -575,7 +575,7 @@ QCoro::Task<WhDashboard> DemoWarehouseApi::warehouseDashboard(QDate from, QDate 
 
 QCoro::Task<WhOrdersUsage> DemoWarehouseApi::warehouseOrdersUsage(QDate from, QDate to, QString search, int page)
 {
-    co_await demo().waitFor(QStringLiteral("warehouseOrdersUsage"));
+    const DemoVisit visit = co_await demo().waitFor(QStringLiteral("warehouseOrdersUsage"));
     const DemoFrame &d = demo();
     d.require(QStringLiteral("warehouse.stock.view"));
     const std::vector<WhEvent> events = whEvents(d);
@@ -617,7 +617,7 @@ QCoro::Task<WhOrdersUsage> DemoWarehouseApi::warehouseOrdersUsage(QDate from, QD
 
 QCoro::Task<WhOrderDetail> DemoWarehouseApi::warehouseOrderUsage(qint64 orderId)
 {
-    co_await demo().waitFor(QStringLiteral("warehouseOrderUsage"));
+    const DemoVisit visit = co_await demo().waitFor(QStringLiteral("warehouseOrderUsage"));
     const DemoFrame &d = demo();
     d.require(QStringLiteral("warehouse.stock.view"));
     const auto order = std::find_if(d.ledger.orders.begin(), d.ledger.orders.end(),
@@ -648,7 +648,7 @@ QCoro::Task<WhOrderDetail> DemoWarehouseApi::warehouseOrderUsage(qint64 orderId)
 
 QCoro::Task<WhLedgerPage> DemoWarehouseApi::warehouseStockLedger(WhLedgerQuery query)
 {
-    co_await demo().waitFor(QStringLiteral("warehouseStockLedger"));
+    const DemoVisit visit = co_await demo().waitFor(QStringLiteral("warehouseStockLedger"));
     const DemoFrame &d = demo();
     d.require(QStringLiteral("warehouse.stock.view"));
     const QDate today = d.today();
@@ -719,7 +719,7 @@ QCoro::Task<WhLedgerPage> DemoWarehouseApi::warehouseStockLedger(WhLedgerQuery q
 
 QCoro::Task<WhMovementsPage> DemoWarehouseApi::warehouseMovements(WhMovementsQuery query)
 {
-    co_await demo().waitFor(QStringLiteral("warehouseMovements"));
+    const DemoVisit visit = co_await demo().waitFor(QStringLiteral("warehouseMovements"));
     const DemoFrame &d = demo();
     d.require(QStringLiteral("warehouse.stock.view"));
     const int perPage = whPerPage(query.perPage, 100);
@@ -745,7 +745,7 @@ QCoro::Task<WhMovementsPage> DemoWarehouseApi::warehouseMovements(WhMovementsQue
 
 QCoro::Task<WhReportPage> DemoWarehouseApi::warehouseReport(QString report, WhReportQuery query)
 {
-    co_await demo().waitFor(QStringLiteral("warehouseReport"));
+    const DemoVisit visit = co_await demo().waitFor(QStringLiteral("warehouseReport"));
     const DemoFrame &d = demo();
     d.require(QStringLiteral("warehouse.stock.view"));
     if (!isWarehouseReport(report))
@@ -848,7 +848,7 @@ QCoro::Task<WhReportPage> DemoWarehouseApi::warehouseReport(QString report, WhRe
 
 QCoro::Task<StockOverview> DemoWarehouseApi::stockOverview(std::optional<QDate> from, std::optional<QDate> to)
 {
-    co_await demo().waitFor(QStringLiteral("stockOverview"));
+    const DemoVisit visit = co_await demo().waitFor(QStringLiteral("stockOverview"));
     const DemoFrame &d = demo();
     d.require(QStringLiteral("warehouse.stock.view"));
     const QDate today = d.today();
@@ -925,7 +925,7 @@ QCoro::Task<StockOverview> DemoWarehouseApi::stockOverview(std::optional<QDate> 
 
 QCoro::Task<std::vector<MaterialRequestRow>> DemoWarehouseApi::materialRequests(int perPage)
 {
-    co_await demo().waitFor(QStringLiteral("materialRequests"));
+    const DemoVisit visit = co_await demo().waitFor(QStringLiteral("materialRequests"));
     DemoFrame &d = demo();
     d.require(QStringLiteral("warehouse.stock.view"));
     ensureDemoSupplies(d);
@@ -948,7 +948,7 @@ QCoro::Task<std::vector<MaterialRequestRow>> DemoWarehouseApi::materialRequests(
 
 QCoro::Task<MaterialRequestDetail> DemoWarehouseApi::materialRequest(qint64 id)
 {
-    co_await demo().waitFor(QStringLiteral("materialRequest"));
+    const DemoVisit visit = co_await demo().waitFor(QStringLiteral("materialRequest"));
     DemoFrame &d = demo();
     d.require(QStringLiteral("warehouse.stock.view"));
     ensureDemoSupplies(d);

@@ -35,10 +35,11 @@ Money sumOf(const Twelve &months)
     return total;
 }
 
-std::vector<NameAmount> topCounterparties(const FakeData &ledger, int year, OperationType type)
+std::vector<NameAmount> topCounterparties(const DemoFrame &d, int year, OperationType type)
 {
     std::vector<NameAmount> out;
-    for (const MoneyRecord &r : ledger.records()) {
+    for (const MoneyRecord *each : d.journal()) {
+        const MoneyRecord &r = *each;
         if (r.operationType != type || r.date.date().year() != year || !r.counterparty ||
             r.counterparty->name.isEmpty())
             continue;
@@ -62,7 +63,7 @@ std::vector<NameAmount> topCounterparties(const FakeData &ledger, int year, Oper
 
 QCoro::Task<YearlyReport> DemoReportsApi::yearlyReport(int year)
 {
-    co_await demo().waitFor(QStringLiteral("yearly_report"));
+    const DemoVisit visit = co_await demo().waitFor(QStringLiteral("yearly_report"));
     const DemoFrame &d = demo();
     d.require(QStringLiteral("reports.report.view"));
     if (year < 1 || year > 9999)
@@ -73,7 +74,8 @@ QCoro::Task<YearlyReport> DemoReportsApi::yearlyReport(int year)
     const auto startOf = [year](int m) { return QDate(year, 1, 1).addMonths(m - 1); };
     const auto perMonthOf = [&](int y, const std::function<bool(const MoneyRecord &)> &test) {
         Twelve out;
-        for (const MoneyRecord &r : ledger.records()) {
+        for (const MoneyRecord *each : d.journal()) {
+            const MoneyRecord &r = *each;
             const QDate day = r.date.date();
             if (day.year() == y && test(r))
                 out[std::size_t(day.month() - 1)] += r.amount;
@@ -103,7 +105,7 @@ QCoro::Task<YearlyReport> DemoReportsApi::yearlyReport(int year)
                 QDate at = atStart ? first(m) : first(m + 1);
                 if (!atStart && at > today)
                     at = today.addDays(1);
-                out[std::size_t(m - 1)] = ledger.openingAt(at, type);
+                out[std::size_t(m - 1)] = d.openingTotal(at, type);
             }
             return out;
         };
@@ -144,8 +146,8 @@ QCoro::Task<YearlyReport> DemoReportsApi::yearlyReport(int year)
     // figures, and the previous-year column then shows none rather than a guess (as does a year the
     // books hold nothing of yet: there is nothing to compare).
     const auto booksHold = [&](int y) {
-        for (const MoneyRecord &r : ledger.records())
-            if (r.date.date().year() == y)
+        for (const MoneyRecord *r : d.journal())
+            if (r->date.date().year() == y)
                 return true;
         return false;
     };
@@ -211,8 +213,8 @@ QCoro::Task<YearlyReport> DemoReportsApi::yearlyReport(int year)
         debts.insert(Fmt::isoMonth(year, m), pair);
     }
     report.debtsEnd = std::move(debts);
-    report.topCustomers = topCounterparties(ledger, year, OperationType::CustomerIn);
-    report.topSuppliers = topCounterparties(ledger, year, OperationType::SupplierOut);
+    report.topCustomers = topCounterparties(d, year, OperationType::CustomerIn);
+    report.topSuppliers = topCounterparties(d, year, OperationType::SupplierOut);
     for (int m = 1; m <= 12; ++m)
         if (isLegacyDay(d.settings, startOf(m))) {
             report.legacyMonths.insert(Fmt::isoMonth(year, m));

@@ -184,6 +184,8 @@ struct AdminAuditRow
     QString actor;
     Json details = Json::object();
     QDateTime at;
+    // The signed-in user who acted, whose own entry it is.
+    qint64 actorId = 0;
 };
 
 } // namespace orv

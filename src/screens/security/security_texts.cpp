@@ -58,11 +58,12 @@ QString auditEntryValue(const std::string &key, const Json &v)
     return auditValue(v);
 }
 
-QString auditEntries(const Json &map, const QString &separator)
+QString auditEntries(const Json &map, const QString &separator, bool top = false)
 {
     QStringList parts;
     for (auto it = map.begin(); it != map.end(); ++it) {
-        if (auditEmpty(it.value()))
+        // What names the object is the object column's.
+        if (auditEmpty(it.value()) || (top && it.key() == "object"))
             continue;
         parts << auditKey(it.key()) + QStringLiteral(": ") + auditEntryValue(it.key(), it.value());
     }
@@ -101,7 +102,7 @@ QString auditDetails(const Json &details)
             if ((pass == 0 && figure) || (pass == 1 && !figure && !freeText) || (pass == 2 && freeText))
                 ordered[it.key()] = it.value();
         }
-    return auditEntries(ordered, QStringLiteral(" \u00B7 "));
+    return auditEntries(ordered, QStringLiteral(" \u00B7 "), true);
 }
 
 QString auditActionLabel(const AuditLogRow &row)
@@ -116,6 +117,15 @@ QString auditObject(const AuditLogRow &row)
     if (row.entityType.isEmpty())
         return QStringLiteral("\u2014");
     const QString type = auditText("f2g.audit.entity." + row.entityType.toStdString(), row.entityType);
+    // An object named as its own screen names it (a handover's number, a supplier's name) reads so;
+    // otherwise by its id.
+    QStringList name;
+    if (const auto object = row.details.find("object"); object != row.details.end() && object->is_object())
+        for (auto it = object->begin(); it != object->end(); ++it)
+            if (!auditEmpty(it.value()))
+                name << auditEntryValue(it.key(), it.value());
+    if (!name.isEmpty())
+        return type + u' ' + name.join(QStringLiteral(" \u00B7 "));
     return row.entityId ? type + QStringLiteral(" #") + QString::number(*row.entityId) : type;
 }
 

@@ -7,6 +7,7 @@
 #include "api/demo/demo_frame.h"
 #include "api/json_rules.h"
 #include "api/demo/demo_ledger.h"
+#include "demo_raw_key.h"
 #include "money/money.h"
 #include "platform/spawn.h"
 #include "program.h"
@@ -485,7 +486,7 @@ inline const std::vector<Kind> &kinds()
         Kind refund = dialogKind("refund", QStringLiteral("zevardor"));
         refund.intents = [](ModelApi &api, std::mt19937_64 &rng, int &tag) {
             qint64 payment = 0;
-            for (const MoneyRecord &r : api.frame().ledger.records())
+            for (const MoneyRecord &r : api.frame().ledger.records(orv::test::raw()))
                 if (r.operationType == OperationType::CustomerIn && r.status == MoneyStatus::Posted &&
                     r.account.type != AccountType::Cashbox && r.amount >= Money::som(100000) && !r.reversalOfId && !r.reversal)
                     payment = r.id;
@@ -523,7 +524,7 @@ inline const std::vector<Kind> &kinds()
         storno.login = QStringLiteral("zevardor");
         storno.intents = [](ModelApi &api, std::mt19937_64 &rng, int &tag) {
             std::vector<std::pair<qint64, Money>> records;
-            for (const MoneyRecord &r : api.frame().ledger.records())
+            for (const MoneyRecord &r : api.frame().ledger.records(orv::test::raw()))
                 if ((r.operationType == OperationType::OtherIn || r.operationType == OperationType::OtherOut ||
                      r.operationType == OperationType::ExpenseOut || r.operationType == OperationType::BankFeeOut) &&
                     r.status == MoneyStatus::Posted && !r.reversalOfId && !r.reversal)
@@ -1043,8 +1044,8 @@ inline const std::vector<Kind> &kinds()
             // The user picks a bank account the money can leave from.
             for (int k = 0; k < int(shown->sources().size()); ++k) {
                 const std::optional<AccountRef> ref = AccountRef::parseKey(shown->sources()[std::size_t(k)].first);
-                const auto bank = ref ? ledgerOf(p).banks.find(ref->id) : ledgerOf(p).banks.end();
-                if (ref && ref->type == AccountType::Bank && bank != ledgerOf(p).banks.end() && bank->second.canPay) {
+                const auto bank = ref ? ledgerOf(p).banks(orv::test::raw()).find(ref->id) : ledgerOf(p).banks(orv::test::raw()).end();
+                if (ref && ref->type == AccountType::Bank && bank != ledgerOf(p).banks(orv::test::raw()).end() && bank->second.canPay) {
                     chooseIndex(shown->findChild<QComboBox *>(QStringLiteral("ct-from")), k);
                     break;
                 }

@@ -1,0 +1,10 @@
+#include "demo_raw_key.h"
+
+namespace orv {
+
+DemoRawKey demoRawForTests()
+{
+    return DemoRawKey();
+}
+
+} // namespace orv
