@@ -767,7 +767,7 @@ inline const std::vector<Kind> &kinds()
             demoPackSeed(api.frame());
             std::vector<std::pair<qint64, Money>> pending;
             std::vector<Money> seen;
-            for (const CashHandover &h : api.frame().pack.handovers) {
+            for (const CashHandover &h : api.frame().pack.handovers.raw(orv::test::raw())) {
                 // Told apart by their amounts: one handover of each amount.
                 if (!h.pending() || std::find(seen.begin(), seen.end(), h.amount) != seen.end())
                     continue;
@@ -778,7 +778,7 @@ inline const std::vector<Kind> &kinds()
         };
         handoverAccept.open = [](Program &p, const Intent &in) -> std::optional<Form> {
             std::optional<CashHandover> handover;
-            for (const CashHandover &h : dynamic_cast<ModelApi &>(*p.services.api).frame().pack.handovers)
+            for (const CashHandover &h : dynamic_cast<ModelApi &>(*p.services.api).frame().pack.handovers.raw(orv::test::raw()))
                 if (h.id == in.record)
                     handover = h;
             if (!handover)
