@@ -113,7 +113,7 @@ public:
     //   voided or decided;
     // - month lock and unlock requests, the day close, the bank reconciliation approval, the opening
     //   balance approval, approval decisions: a state the server moves once, refusing the second move;
-    // - salary settings, the opening balance draft, due dates, production release block and unblock:
+    // - the opening balance draft, due dates, production release block and unblock:
     //   a server-side set, the same value set twice leaves the same books;
     // - bank line match and unmatch, the bank statement steps: refused for a line or import already in
     //   that state.
