@@ -33,6 +33,7 @@
 #include "screens/pack/pack_form.h"
 #include "screens/payroll/advance_dialog.h"
 #include "screens/payroll/pay_batch_dialog.h"
+#include "screens/payroll/salary_settings.h"
 #include "screens/settings/categories_section.h"
 #include "screens/suppliers/supplier_form.h"
 #include "shell/page_stack.h"
@@ -940,6 +941,110 @@ inline const std::vector<Kind> &kinds()
         supplier.shown = [](const Form &f) { return bannerText(f.surface, QStringLiteral("sf-error")); };
         supplier.identify = tagged;
         out.push_back(supplier);
+
+        // A change of an employee's monthly salary, asked for from the salary settings: a request the
+        // approver decides later, filed once under the panel's key.
+        Kind salary = dialogKind("salary request", QStringLiteral("direktor"));
+        salary.intents = [](ModelApi &api, std::mt19937_64 &rng, int &tag) {
+            std::vector<Intent> out = amounts(rng, tag, 1000000, 9000000);
+            std::vector<qint64> staff;
+            for (const EmployeeRef &e : api.frame().ledger.employees)
+                if (e.status == QLatin1String("active"))
+                    staff.push_back(e.id);
+            std::shuffle(staff.begin(), staff.end(), rng);
+            out.resize(std::min(out.size(), staff.size()));
+            for (std::size_t k = 0; k < out.size(); ++k)
+                out[k].record = staff[k];
+            return out;
+        };
+        salary.open = [](Program &p, const Intent &in) -> std::optional<Form> {
+            p.stack->popToRoot();
+            auto *panel = new SalarySettingsPanel(p.services, in.record);
+            spawn(pushPage<bool>(p.root, QStringLiteral("salary"), panel), "salary settings");
+            QPointer<SalarySettingsPanel> shown(panel);
+            QWidget *edit = nullptr;
+            waitUntil([&] {
+                return !shown || ((edit = shown->findChild<QWidget *>(QStringLiteral("salary-settings-edit"))) &&
+                                  edit->isVisible());
+            }, 3000);
+            if (!shown || !edit)
+                return std::nullopt;
+            press(edit);
+            settle();
+            press(shown->findChild<QWidget *>(QStringLiteral("salary-type-monthly")));
+            settle();
+            typeKey(shown, QStringLiteral("salary-amount"), somText(in.amount));
+            settle();
+            Form f;
+            f.surface = shown.data();
+            f.submit = shown->findChild<QWidget *>(QStringLiteral("salary-settings-save"));
+            f.page = true;
+            return f;
+        };
+        salary.isOpen = [](const Form &f) { return f.surface && f.surface->isVisible(); };
+        salary.shown = [](const Form &f) {
+            auto *panel = qobject_cast<SalarySettingsPanel *>(f.surface.data());
+            return panel ? panel->errorText() : QString();
+        };
+        salary.doneShown = [](const Form &f) {
+            auto *panel = qobject_cast<SalarySettingsPanel *>(f.surface.data());
+            return f.pressed && panel && panel->wasSent() && !panel->isEditing();
+        };
+        // The amount goes as a JSON number of soʻm with its tiyin.
+        salary.identify = [](const Intent &in, const QString &body) {
+            static const QRegularExpression amount(QStringLiteral(R"("base_salary"\s*:\s*(\d+)(?:\.(\d*))?)"));
+            const QRegularExpressionMatch m = amount.match(body);
+            return m.hasMatch() && m.captured(1) == somText(in.amount) && m.captured(2).count(QLatin1Char('0')) == m.captured(2).size();
+        };
+        salary.closesWhenDone = false;
+        out.push_back(salary);
+
+        // A bonus on a month's salary, asked for from its payroll row: a second one would pay it twice.
+        Kind bonus = dialogKind("bonus request", QStringLiteral("direktor"));
+        bonus.intents = [](ModelApi &api, std::mt19937_64 &rng, int &tag) {
+            std::vector<Intent> out = amounts(rng, tag, 100000, 900000);
+            std::vector<qint64> rows;
+            for (const FakePayroll &row : api.frame().ledger.payroll)
+                rows.push_back(row.id);
+            std::shuffle(rows.begin(), rows.end(), rng);
+            out.resize(std::min(out.size(), rows.size()));
+            for (std::size_t k = 0; k < out.size(); ++k)
+                out[k].record = rows[k];
+            return out;
+        };
+        bonus.open = [](Program &p, const Intent &in) -> std::optional<Form> {
+            p.stack->popToRoot();
+            PayrollRow row;
+            for (const FakePayroll &r : ledgerOf(p).payroll)
+                if (r.id == in.record) {
+                    row.salaryId = r.id;
+                    row.year = r.year;
+                    row.month = r.month;
+                    row.salaryStatus = r.status;
+                    if (const EmployeeRef *e = ledgerOf(p).employee(r.empId))
+                        row.employee = *e;
+                }
+            auto *page = new SalaryBonusScreen(p.services, row);
+            spawn(pushPage<bool>(p.root, QStringLiteral("bonus"), page), "bonus");
+            QPointer<SalaryBonusScreen> shown(page);
+            waitUntil([&] { return !shown || shown->isVisible(); }, 3000);
+            if (!shown)
+                return std::nullopt;
+            settle();
+            typeInto(shown->bonusField()->edit(), somText(in.amount));
+            settle();
+            Form f;
+            f.surface = shown.data();
+            f.submit = shown->findChild<QWidget *>(QStringLiteral("salary-bonus-save"));
+            f.page = true;
+            return f;
+        };
+        bonus.isOpen = [](const Form &f) { return f.surface && f.surface->isVisible(); };
+        bonus.shown = [](const Form &f) {
+            auto *page = qobject_cast<SalaryBonusScreen *>(f.surface.data());
+            return page ? page->errorText() : QString();
+        };
+        out.push_back(bonus);
 
         // A new category from the settings section: a card of a register, sent once and never keyed.
         Kind category = dialogKind("category", QStringLiteral("direktor"));

@@ -254,6 +254,32 @@ public:
             [asOf, k = key.text(), lines, note](HttpOrvApi &w) { return w.saveOpening(asOf, testWriteKey(k), lines, note); });
     }
 
+    QCoro::Task<qint64> sendSalarySettingsRequest(qint64 employeeId, SalaryType salaryType, DecimalNumber value,
+                                                  WriteKey key) override
+    {
+        return routed<qint64>(
+            key.text(),
+            [this, employeeId, salaryType, value, k = key.text()] {
+                return FakeOrvApi::sendSalarySettingsRequest(employeeId, salaryType, value, testWriteKey(k));
+            },
+            [employeeId, salaryType, value, k = key.text()](HttpOrvApi &w) {
+                return w.sendSalarySettingsRequest(employeeId, salaryType, value, testWriteKey(k));
+            });
+    }
+
+    QCoro::Task<qint64> sendSalaryBonusRequest(qint64 payrollId, std::optional<Money> bonus,
+                                               std::optional<Money> penalty, WriteKey key) override
+    {
+        return routed<qint64>(
+            key.text(),
+            [this, payrollId, bonus, penalty, k = key.text()] {
+                return FakeOrvApi::sendSalaryBonusRequest(payrollId, bonus, penalty, testWriteKey(k));
+            },
+            [payrollId, bonus, penalty, k = key.text()](HttpOrvApi &w) {
+                return w.sendSalaryBonusRequest(payrollId, bonus, penalty, testWriteKey(k));
+            });
+    }
+
     // Keyless writes of the settings editors: sent once, never over a key.
     QCoro::Task<Category> createCategory(Direction direction, QString group, QString name,
                                          bool requiresComment) override
