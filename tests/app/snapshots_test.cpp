@@ -315,7 +315,9 @@ TEST_P(Snapshots, PendingDialog)
         o.command.title = QStringLiteral("Kirim · Mijoz «Baraka savdo» MChJ");
         o.command.amount = Money::som(r.som);
         o.command.createdAt = rig.clock.now().addSecs(-3600);
-        o.command.resendable = PendingCommand{.key = {}, .op = o.command.op}.resendable();
+        PendingCommand kept;
+        kept.op = o.command.op;
+        o.command.resendable = kept.resendable();
         o.state = r.state;
         outcomes.push_back(o);
     }
