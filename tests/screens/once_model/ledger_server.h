@@ -221,7 +221,8 @@ private:
         return std::nullopt;
     }
 
-    void finishWorking(const QString &key)
+    // The key by value: the caller may name it by the entry this erases.
+    void finishWorking(QString key)
     {
         Working w = m_working.at(key);
         m_working.erase(key);
