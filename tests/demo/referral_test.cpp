@@ -4,8 +4,12 @@
 #include "api/models/notifications.h"
 #include "api/models/referral.h"
 #include "demo_fixture.h"
+#include "lang_guard.h"
 #include "money/format.h"
 #include "write_keys.h"
+
+#include <QRegularExpression>
+#include <QUuid>
 
 namespace referral_test {
 
@@ -305,6 +309,32 @@ TEST_F(DemoReferral, EachRoleIsOfferedExactlyTheWritesTheDemoRunsForIt)
         };
         for (const auto &c : cases)
             EXPECT_EQ(c.offered, c.ran) << login << ": " << c.write;
+    }
+}
+
+// A reward's refusals reach a Russian or English reader in words: not the Uzbek message, and not the
+// bare code the client falls back to when it has no words for it.
+TEST_F(DemoReferral, ARewardsRefusalsAreWordsInEveryLanguage)
+{
+    for (const AppLang lang : {AppLang::Ru, AppLang::En}) {
+        LangGuard guard(lang);
+        const ApiError refused[] = {
+            // More than is left of reward 2 (200 000 approved, nothing paid).
+            refusal(api.settleReferralReward(2, QStringLiteral("bank:3"), QStringLiteral("200001"), QString(),
+                                             testWriteKey(QUuid::createUuid().toString()))),
+            // Reward 5 goes to the payroll.
+            refusal(api.settleReferralReward(5, QStringLiteral("bank:3"), QStringLiteral("1000"), QString(),
+                                             testWriteKey(QUuid::createUuid().toString()))),
+            // Reward 5 is approved already.
+            refusal(api.approveReferralReward(5, 1)),
+        };
+        for (const ApiError &e : refused) {
+            const QString shown = e.userMessage();
+            EXPECT_FALSE(shown.isEmpty()) << e.code.toStdString();
+            EXPECT_FALSE(shown.contains(e.code)) << shown.toStdString();
+            EXPECT_FALSE(shown.contains(QRegularExpression(QStringLiteral("\\b(Qoldiq|Mukofot|oylik)\\b"))))
+                << shown.toStdString();
+        }
     }
 }
 
