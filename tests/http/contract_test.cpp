@@ -121,13 +121,21 @@ TEST_F(ContractTest, EveryFileCanBeSavedStraightToDisk)
         std::function<QCoro::Task<qint64>(QString)> save;
     };
     const Case cases[] = {
-        {"receipt.pdf", false, [&] { return api.receiptPdf(5); }, [&](QString f) { return api.saveReceiptPdf(5, f); }},
-        {"payslip.pdf", true, [&] { return api.payslipPdf(6); }, [&](QString f) { return api.savePayslipPdf(6, f); }},
+        {"receipt.pdf", false, [&] { return api.receiptPdf(5); },
+         [&](QString f) { return api.saveReceiptPdf(5, f, FileReaders::Usual); }},
+        // A bank entry's or a salary's order: its caller asks for the owner alone.
+        {"pay-receipt.pdf", true, [&] { return api.receiptPdf(5); },
+         [&](QString f) { return api.saveReceiptPdf(5, f, FileReaders::OwnerOnly); }},
+        {"payslip.pdf", true, [&] { return api.payslipPdf(6); },
+         [&](QString f) { return api.savePayslipPdf(6, f); }},
         {"export.pdf", false, [&] { return api.exportDownload(QStringLiteral("e-7")); },
-         [&](QString f) { return api.saveExportDownload(QStringLiteral("e-7"), f); }},
+         [&](QString f) { return api.saveExportDownload(QStringLiteral("e-7"), f, FileReaders::Usual); }},
+        {"payroll-export.pdf", true, [&] { return api.exportDownload(QStringLiteral("e-7")); },
+         [&](QString f) { return api.saveExportDownload(QStringLiteral("e-7"), f, FileReaders::OwnerOnly); }},
         {"statement.txt", true, [&] { return api.bankImportFile(8); },
          [&](QString f) { return api.saveBankImportFile(8, f); }},
-        {"act.pdf", false, [&] { return api.reconActPdf(9); }, [&](QString f) { return api.saveReconActPdf(9, f); }},
+        {"act.pdf", false, [&] { return api.reconActPdf(9); },
+         [&](QString f) { return api.saveReconActPdf(9, f); }},
         {"contract.pdf", false, [&] { return api.contractPdf(10); },
          [&](QString f) { return api.saveContractPdf(10, f); }},
         {"attachment.pdf", true, [&] { return api.attachmentDownload(11); },
