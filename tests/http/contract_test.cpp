@@ -12,6 +12,7 @@
 #include "fake_transport.h"
 #include "frame_harness.h"
 #include "tiny_pdf.h"
+#include "umask_guard.h"
 
 #include <QDir>
 #include <QFile>
@@ -86,18 +87,6 @@ SavedMode savedMode(const QString &path)
 constexpr QFileDevice::Permissions kOwnerRw = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser;
 constexpr QFileDevice::Permissions kUsualRw = kOwnerRw | QFileDevice::ReadGroup | QFileDevice::ReadOther;
 
-// Sets the process's umask for the life of the guard.
-class UmaskGuard
-{
-public:
-    explicit UmaskGuard(mode_t mask)
-        : m_old(::umask(mask))
-    {}
-    ~UmaskGuard() { ::umask(m_old); }
-
-private:
-    mode_t m_old;
-};
 
 // Every file the server keeps can be fetched as bytes or streamed to disk; both ask for the same
 // path, and the save goes through the streaming path (the body never comes back in the answer). The
