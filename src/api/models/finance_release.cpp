@@ -19,6 +19,18 @@ const Json &nestedElse(const Json &nested, const char *key, const Json &top, con
     return v.is_null() ? jr::at(top, topKey) : v;
 }
 
+// The report's own total where it sends one, else the sum of its rows' part.
+template<class Row>
+Money totalElseSum(const std::optional<Money> &total, const std::vector<Row> &rows, Money Row::*part)
+{
+    if (total)
+        return *total;
+    Money sum;
+    for (const Row &r : rows)
+        sum += r.*part;
+    return sum;
+}
+
 } // namespace
 
 ReleaseCheck ReleaseCheck::fromJson(const Json &json)
@@ -198,22 +210,12 @@ std::optional<double> managementSharePercent(const Money &part, const Money &tot
 
 Money managementSales(const ManagementReport &report)
 {
-    if (report.sales)
-        return *report.sales;
-    Money sum;
-    for (const ManagerFinanceRow &r : report.byManager)
-        sum += r.sales;
-    return sum;
+    return totalElseSum(report.sales, report.byManager, &ManagerFinanceRow::sales);
 }
 
 Money managementReceipts(const ManagementReport &report)
 {
-    if (report.receipts)
-        return *report.receipts;
-    Money sum;
-    for (const MethodReceiptRow &r : report.byMethod)
-        sum += r.amount;
-    return sum;
+    return totalElseSum(report.receipts, report.byMethod, &MethodReceiptRow::amount);
 }
 
 bool managementShowsCommission(const ManagementReport &report)
