@@ -1,4 +1,5 @@
 #include "fake_meetings_api.h"
+#include "l10n/l10n.h"
 #include "l10n/tr.h"
 #include "screens/meetings/meet_kit.h"
 #include "screens/meetings/meeting_banners.h"
@@ -291,6 +292,35 @@ TEST(MeetingBanners, AGroupedInvitationOffersViewOnlyAndNoConditions)
     auto *sub = b.find<TextLine>(QStringLiteral("banner-subtitle"));
     ASSERT_NE(sub, nullptr);
     EXPECT_EQ(sub->text(), meetCount("meet.alert.batch", 4));
+}
+
+} // namespace meeting_banners_test
+
+namespace meeting_banners_test {
+
+// The kind's label is the card's heading: in every language and beside "+n" it reads whole, even on a
+// started meeting's card, which also carries the live dot and the widest action.
+TEST(MeetingBanners, TheKindReadsWholeInEveryLanguage)
+{
+    const AppLang before = L10n::lang();
+    for (const AppLang lang : {AppLang::Uz, AppLang::Ru, AppLang::En}) {
+        L10n::setLang(lang);
+        for (const K kind : {K::Invited, K::Reminder, K::Started}) {
+            Banners b;
+            b.overlay.show();
+            for (qint64 id = 1; id <= 3; ++id)
+                b.show(id, kind);
+            settle(50);
+            ASSERT_NE(b.host.stack(), nullptr);
+            for (TextLine *line : b.host.stack()->findChildren<TextLine *>()) {
+                const QString name = line->objectName();
+                if (name == u"banner-title" || name == u"banner-subtitle" || !line->isVisible())
+                    continue;
+                EXPECT_FALSE(line->isCut()) << int(lang) << ' ' << int(kind) << ": " << line->text().toStdString();
+            }
+        }
+    }
+    L10n::setLang(before);
 }
 
 } // namespace meeting_banners_test

@@ -485,8 +485,11 @@ MeetingBannerCard::MeetingBannerCard(const MeetingAlert &alert, std::function<vo
     const MeetingInfo &m = alert.meeting;
     m_subtitle = bannerSubtitle(alert, Clock::current().now().toUTC());
 
-    // A compact card (three short lines beside one action) so that it finds a place over the page where
-    // it covers none of the page's controls: the page's title, a note, an empty corner.
+    // A compact card (three short lines, one action) so that it finds a place over the page where it
+    // covers none of the page's controls: the page's title, a note, an empty corner. The kind's label
+    // runs the text's width and the action's above the action: it is the card's heading and must read whole in
+    // every language; the title and the subtitle beside the action keep one line each, their whole text
+    // in their tooltips.
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(16, 10, 8, 10);
     row->setSpacing(Space::kM);
@@ -506,10 +509,14 @@ MeetingBannerCard::MeetingBannerCard(const MeetingAlert &alert, std::function<vo
     m_more->hide();
     labelRow->addWidget(m_more);
     col->addLayout(labelRow);
-    // The title and the subtitle keep one line each; the whole text is in their tooltips.
+
+    auto *body = new QHBoxLayout;
+    body->setSpacing(Space::kM);
+    auto *lines = new QVBoxLayout;
+    lines->setSpacing(2);
     auto *title = new TextLine(grouped ? orv::tr("meet.alert.newInvites") : m.title(), Tx::bodyStrong());
     title->setObjectName(QStringLiteral("banner-title"));
-    col->addWidget(title);
+    lines->addWidget(title);
     QStringList conditions;
     if (!grouped && m.requireCamera)
         conditions << orv::tr("meet.cond.camera");
@@ -520,18 +527,20 @@ MeetingBannerCard::MeetingBannerCard(const MeetingAlert &alert, std::function<vo
     conditions.prepend(m_subtitle);
     auto *sub = new TextLine(conditions.join(QStringLiteral(" · ")), Tx::caption().withColor(Pal::muted()));
     sub->setObjectName(QStringLiteral("banner-subtitle"));
-    col->addWidget(sub);
-    row->addLayout(col, 1);
+    lines->addWidget(sub);
+    body->addLayout(lines, 1);
 
     if (alert.kind == MeetingAlertKind::Started && !grouped) {
-        row->addWidget(Btn::primary(orv::tr("meet.join"),
-                                    {.dense = true, .key = QStringLiteral("banner-join"), .onPressed = onJoin}),
-                       0, Qt::AlignVCenter);
+        body->addWidget(Btn::primary(orv::tr("meet.join"),
+                                     {.dense = true, .key = QStringLiteral("banner-join"), .onPressed = onJoin}),
+                        0, Qt::AlignVCenter);
     } else {
-        row->addWidget(Btn::secondary(orv::tr("meet.alert.view"),
-                                      {.dense = true, .key = QStringLiteral("banner-view"), .onPressed = onOpen}),
-                       0, Qt::AlignVCenter);
+        body->addWidget(Btn::secondary(orv::tr("meet.alert.view"),
+                                       {.dense = true, .key = QStringLiteral("banner-view"), .onPressed = onOpen}),
+                        0, Qt::AlignVCenter);
     }
+    col->addLayout(body);
+    row->addLayout(col, 1);
     // Closing the card is putting it off: the meeting stays on the meetings page.
     row->addWidget(new IconBtn(Glyph::Close, orv::tr("meet.alert.later"),
                                {.size = 18, .key = QStringLiteral("banner-close"), .onPressed = onClose}),
