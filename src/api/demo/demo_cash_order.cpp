@@ -45,7 +45,7 @@ QByteArray cashOrderDocument(const DemoFrame &d, const MoneyRecord &r)
     const DemoFirm &firm = demoFirm();
     PdfDocument doc(orv::tr(in ? "demo.doc.order.in.title" : "demo.doc.order.out.title", {{"number", r.number}}));
     doc.setInfo({firm.name, d.now()});
-    QString basis = FakeData::operationLabel(r.operationType);
+    QString basis = FakeData::recordLabel(r);
     if (!r.comment.isEmpty())
         basis += QStringLiteral(" — ") + r.comment;
     const QString via =

@@ -218,11 +218,12 @@ QCoro::Task<MoneyRecord> DemoMoneyApi::storno(qint64 id, WriteKey writeKey, QStr
         if (r.status == MoneyStatus::Reversal)
             throw correctionRefusal("STORNO_OF_STORNO", 409);
         // The entry is one half of a document that would stay as it is: an accountable advance's move
-        // (its balance counts the move), an accepted handover (it says the debt went down).
+        // (its balance counts the move), an accepted handover (it says the debt went down; the seeded
+        // one's cash is booked with the books, before the feature sets' seed names its handover).
         if (r.link("accountable_advance_id"))
             throw correctionRefusal("ACCOUNTABLE_ENTRY", 409,
                                     QStringLiteral("Hisobdor avans harakati storno qilinmaydi"));
-        if (r.link("cash_handover_id"))
+        if (r.link("cash_handover_id") || d.ledger.seedBookings().acceptedHandover == r.id)
             throw correctionRefusal("HANDOVER_ENTRY", 409,
                                     QStringLiteral("Qabul qilingan naqd topshirish storno qilinmaydi"));
         if (r.operationType == OperationType::AdvanceOut)
@@ -234,6 +235,12 @@ QCoro::Task<MoneyRecord> DemoMoneyApi::storno(qint64 id, WriteKey writeKey, QStr
             throw correctionRefusal(
                 "HAS_REFUNDS", 409,
                 QStringLiteral("Bu tushumdan qaytarish qilingan — avval qaytarishlarni bekor qiling"));
+        // A supplier's refund names the payments it returns: undoing one of them alone would leave the
+        // refund returning money that was never paid.
+        if (d.ledger.hasStandingRefunds(r.id))
+            throw correctionRefusal(
+                "HAS_SUPPLIER_REFUNDS", 409,
+                QStringLiteral("Bu toʻlovdan taʼminotchi pul qaytargan — avval qaytimni bekor qiling"));
         d.assertPeriodOpen(d.today(), QStringLiteral("storno"));
 
         DemoGateRequest gate;

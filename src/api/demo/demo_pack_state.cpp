@@ -215,12 +215,14 @@ void packSeedTemplates(DemoFrame &d, const QDate &today)
     rent.id = d.pack.nextId();
     rent.name = codedText("sys.seed.tplWorkshopRent");
     rent.category = packOutflowCategory(d, QStringLiteral("ijara"));
-    rent.supplier = packSupplierRef(d, 304);
-    rent.amount = Money::som(1000000);
+    // Paid ahead for the year in January: the payment is in the books (FakeData::seedBookings), and
+    // each month recorded is settled from it.
+    rent.supplier = packSupplierRef(d, FakeData::kRentLandlord);
+    rent.amount = *demoPrepaidShare(FakeData::yearlyWorkshopRent(), 12);
     rent.dayOfMonth = 5;
     rent.startMonth = Fmt::isoMonth(today.year(), 1);
     rent.endMonth = Fmt::isoMonth(today.year(), 12);
-    rent.prepaidTotal = Money::som(12000000);
+    rent.prepaidTotal = FakeData::yearlyWorkshopRent();
     rent.prepaidMonths = 12;
     rent.active = true;
     rent.status = QStringLiteral("active");
@@ -288,7 +290,7 @@ void packSeedAdvances(DemoFrame &d, const QDate &today, const QDateTime &midnigh
     }
 }
 
-void packSeedHandovers(DemoFrame &d, std::vector<CashHandover> &handovers, const QDate &today,
+void packSeedHandovers(DemoFrame &d, DemoRawKey key, std::vector<CashHandover> &handovers, const QDate &today,
                        const QDateTime &midnight)
 {
     const auto build = [&d, &handovers, &today](int number, const Ref &holder, qint64 customerId, const Money &amount,
@@ -321,19 +323,25 @@ void packSeedHandovers(DemoFrame &d, std::vector<CashHandover> &handovers, const
     build(103, demoEmployeeByName(d, packEmployeeName(d, 502)), 105, Money::som(1200000),
           midnight.addSecs(-3 * 3600), QString(), std::nullopt);
 
+    // Accepted already: its cash is the customer's payment the books were seeded with, and the handover
+    // names that entry as an acceptance does.
     CashHandover done;
     done.id = d.pack.nextId();
     done.number = QStringLiteral("NT-00098");
     done.holder = demoEmployeeByName(d, packEmployeeName(d, 506));
-    done.customer = packCustomerRef(d, 107);
-    done.amount = Money::som(350000);
+    done.customer = packCustomerRef(d, FakeData::kHandoverCustomer);
+    done.amount = FakeData::acceptedHandoverCash();
     done.receivedAt = midnight.addDays(-2);
     done.ageDays = 0;
     done.status = QStringLiteral("accepted");
     done.debtPolicy = QStringLiteral("on_accept");
     done.debtReduced = true;
     done.cashbox = packCashboxRef();
-    done.counted = Money::som(350000);
+    done.counted = FakeData::acceptedHandoverCash();
+    if (const std::optional<qint64> cash = d.ledger.seedBookings().acceptedHandover) {
+        d.pack.handoverRecords[done.id] = *cash;
+        d.ledger.setLink(key, *cash, "cash_handover_id", done.id);
+    }
     handovers.push_back(std::move(done));
 }
 
@@ -459,7 +467,7 @@ void demoPackSeed(DemoFrame &d)
     packSeedCollections(d, today, midnight);
     demoPackSeedBooks(d);
     packSeedAdvances(d, today, midnight);
-    packSeedHandovers(d, d.pack.handovers.raw(DemoRawKey()), today, midnight);
+    packSeedHandovers(d, DemoRawKey(), d.pack.handovers.raw(DemoRawKey()), today, midnight);
     packSeedSalaryApprovals(d, today);
 }
 

@@ -251,6 +251,7 @@ void FakeData::build()
         dayFlows(d);
     todayActivity();
     addReversals();
+    bookSeedFacts();
     genShifts();
     genStock();
     refreshAccounts();
@@ -887,6 +888,58 @@ void FakeData::addReversals()
         if (!account || lowestBalanceFrom(*account, when.date()) < amount)
             continue;
         reverse(id, reason, when, accountantName());
+    }
+}
+
+void FakeData::bookSeedFacts()
+{
+    // Both are entries of a known moment: they draw nothing, so the generated year stays as it was.
+
+    // The handover seeded as accepted: its cash was received two days ago and counted into the main
+    // cashbox that day (the day after when that was a Sunday, with no shift open), before the day's
+    // shift was closed; as any acceptance it is the customer's payment, settling its orders.
+    QDate counted = today().addDays(-2);
+    if (isSunday(counted))
+        counted = counted.addDays(1);
+    if (const Counterparty *c = customer(kHandoverCustomer)) {
+        PostingExtras extras;
+        extras.counterparty = c->ref();
+        Money left = acceptedHandoverCash();
+        for (const DocShare &share : settleCustomer(c->id, left)) {
+            left -= share.amount;
+            for (const FakeOrder &o : orders)
+                if (o.id == share.id)
+                    extras.allocations.push_back(Allocation{o.id, o.number, share.amount});
+        }
+        extras.unallocated = left;
+        extras.createdBy = accountantName();
+        extras.at = firmMoment(counted, QTime(10, 15));
+        m_seedBookings.acceptedHandover =
+            addRecord(cashbox1(), acceptedHandoverCash(),
+                      codedText("sys.handoverCash", {{QStringLiteral("number"), QStringLiteral("NT-00098")}}),
+                      counted, OperationType::CustomerIn, std::move(extras))
+                .id;
+    }
+
+    // The workshop's rent for the year, paid to its landlord ahead early in January from a bank account
+    // that could pay it then and on every day since; what the landlord's bills do not take of it stays
+    // ahead for the months to come.
+    QDate paidOn(today().year(), 1, 3);
+    if (isSunday(paidOn))
+        paidOn = paidOn.addDays(1);
+    paidOn = std::min(paidOn, today());
+    for (const AccountRef &account : {bank3(), bank4()}) {
+        if (lowestBalanceFrom(account, paidOn) < yearlyWorkshopRent())
+            continue;
+        PostingExtras extras;
+        extras.counterparty = supplierRef(kRentLandlord);
+        extras.createdBy = accountantName();
+        extras.at = firmMoment(paidOn, QTime(11, 0));
+        m_seedBookings.rentPaidAhead =
+            addRecord(account, yearlyWorkshopRent(), codedText("sys.seed.workshopRentAhead"), paidOn,
+                      OperationType::SupplierOut, std::move(extras))
+                .id;
+        break;
     }
 }
 
