@@ -393,6 +393,34 @@ TEST_F(BooksTies, TheSeededAcceptedHandoverIsBooked)
     EXPECT_EQ(stornoRefusal(paid->id).code, u"HANDOVER_ENTRY");
 }
 
+// The seeded advances on account gave out their money as any advance does: an entry of its amount from
+// the account it names, on its day, that the advance counts and that is not reversed alone.
+TEST_F(BooksTies, TheSeededAdvancesOnAccountGaveOutTheirMoney)
+{
+    const Paged<AccountableAdvance> all = awaitTask(api.accountableAdvances(ListQuery(1, 25)));
+    ASSERT_EQ(all.rows.size(), 2u);
+    for (const AccountableAdvance &a : all.rows) {
+        SCOPED_TRACE(a.number.toStdString());
+        const MoneyRecord *given = nullptr;
+        for (const MoneyRecord &r : ledger().records(raw()))
+            if (r.link("accountable_advance_id") == a.id)
+                given = &r;
+        ASSERT_TRUE(given) << "no money behind the advance";
+        EXPECT_EQ(given->status, MoneyStatus::Posted);
+        EXPECT_EQ(given->operationType, OperationType::AdvanceOut);
+        EXPECT_EQ(given->direction, Direction::Outflow);
+        EXPECT_EQ(given->amount, a.amount);
+        ASSERT_TRUE(a.account && a.date);
+        EXPECT_EQ(given->account.key(), a.account->key());
+        EXPECT_EQ(given->date.date(), DemoFrame::day(*a.date).date());
+        ASSERT_TRUE(given->counterparty && given->counterparty->id);
+        EXPECT_EQ(*given->counterparty->id, a.employee.id);
+        EXPECT_EQ(readableTextIn(AppLang::En, given->operationLabel), u"Money given on account");
+        EXPECT_EQ(stornoRefusal(given->id).code, u"ACCOUNTABLE_ENTRY");
+    }
+    EXPECT_TRUE(booksBalance(ledger()));
+}
+
 // Money given to an employee to account for is no salary advance: the journal, the day's report and the
 // employee's pay history name it as its own kind, in every language.
 TEST_F(BooksTies, AnAccountableAdvanceIsNamedAsItsOwnKind)

@@ -218,12 +218,11 @@ QCoro::Task<MoneyRecord> DemoMoneyApi::storno(qint64 id, WriteKey writeKey, QStr
         if (r.status == MoneyStatus::Reversal)
             throw correctionRefusal("STORNO_OF_STORNO", 409);
         // The entry is one half of a document that would stay as it is: an accountable advance's move
-        // (its balance counts the move), an accepted handover (it says the debt went down; the seeded
-        // one's cash is booked with the books, before the feature sets' seed names its handover).
+        // (its balance counts the move), an accepted handover (it says the debt went down).
         if (r.link("accountable_advance_id"))
             throw correctionRefusal("ACCOUNTABLE_ENTRY", 409,
                                     QStringLiteral("Hisobdor avans harakati storno qilinmaydi"));
-        if (r.link("cash_handover_id") || d.ledger.seedBookings().acceptedHandover == r.id)
+        if (r.link("cash_handover_id"))
             throw correctionRefusal("HANDOVER_ENTRY", 409,
                                     QStringLiteral("Qabul qilingan naqd topshirish storno qilinmaydi"));
         if (r.operationType == OperationType::AdvanceOut)

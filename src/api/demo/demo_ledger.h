@@ -227,7 +227,17 @@ public:
     {
         std::optional<qint64> acceptedHandover;
         std::optional<qint64> rentPaidAhead;
+        // The money given on account to each seeded accountable advance, in kSeededOnAccount's order.
+        std::vector<std::optional<qint64>> givenOnAccount;
     };
+    // The seeded accountable advances' money: to whom, how much, how many days before the seed's day.
+    struct SeededOnAccount
+    {
+        qint64 employeeId;
+        qint64 som;
+        int daysAgo;
+    };
+    static constexpr std::array<SeededOnAccount, 2> kSeededOnAccount{{{505, 1000000, 4}, {509, 600000, 10}}};
     static constexpr qint64 kHandoverCustomer = 107;
     static constexpr qint64 kRentLandlord = 304;
     static Money acceptedHandoverCash() { return Money::som(350000); }

@@ -244,29 +244,31 @@ void packSeedTemplates(DemoFrame &d, const QDate &today)
     d.pack.templates.push_back(std::move(net));
 }
 
-void packSeedAdvances(DemoFrame &d, const QDate &today, const QDateTime &midnight)
+void packSeedAdvances(DemoFrame &d, DemoRawKey key, const QDate &today, const QDateTime &midnight)
 {
     const QString accountant = d.ledger.accountantName();
+    // Each gave out money the books were seeded with (FakeData::seedBookings): the advance takes that
+    // entry's account, and the entry names the advance.
+    const auto seeded = [&d, &today](std::size_t i) {
+        const FakeData::SeededOnAccount &s = FakeData::kSeededOnAccount[i];
+        DemoAccountable a;
+        a.id = d.pack.nextId();
+        a.employee = packEmployeeRef(d, s.employeeId);
+        a.amount = Money::som(s.som);
+        a.issuedOn = today.addDays(-s.daysAgo);
+        a.account = packMainCashbox();
+        return a;
+    };
 
-    DemoAccountable trip;
-    trip.id = d.pack.nextId();
-    trip.employee = packEmployeeRef(d, 505);
-    trip.amount = Money::som(1000000);
+    DemoAccountable trip = seeded(0);
     trip.purpose = codedText("sys.seed.tripPurpose");
     trip.dueDate = midnight.addDays(3);
-    trip.issuedOn = today.addDays(-4);
-    trip.account = packMainCashbox();
     trip.createdBy = accountant;
     d.pack.advances.push_back(std::move(trip));
 
-    DemoAccountable goods;
-    goods.id = d.pack.nextId();
-    goods.employee = packEmployeeRef(d, 509);
-    goods.amount = Money::som(600000);
+    DemoAccountable goods = seeded(1);
     goods.purpose = codedText("sys.seed.storeGoods");
     goods.dueDate = midnight.addDays(-2);
-    goods.issuedOn = today.addDays(-10);
-    goods.account = packMainCashbox();
     goods.createdBy = accountant;
     AccountableItem receipt;
     receipt.id = d.pack.nextId();
@@ -279,13 +281,22 @@ void packSeedAdvances(DemoFrame &d, const QDate &today, const QDateTime &midnigh
     goods.items.push_back(receipt);
     d.pack.advances.push_back(std::move(goods));
 
-    for (DemoAccountable &a : d.pack.advances) {
+    const std::vector<std::optional<qint64>> &given = d.ledger.seedBookings().givenOnAccount;
+    for (std::size_t i = 0; i < d.pack.advances.size(); ++i) {
+        DemoAccountable &a = d.pack.advances[i];
+        const MoneyRecord *entry =
+            i < given.size() && given[i] ? d.ledger.find(key, *given[i]) : nullptr;
+        if (entry) {
+            a.account = entry->account;
+            a.recordIds.push_back(entry->id);
+            d.ledger.setLink(key, entry->id, "accountable_advance_id", a.id);
+        }
         AccountableMove issue;
         issue.kind = QStringLiteral("issue");
         issue.number = QStringLiteral("CHQ-%1").arg(a.id);
         issue.amount = a.amount;
         issue.date = DemoFrame::midnight(a.issuedOn);
-        issue.account = packCashboxRef();
+        issue.account = Ref{a.account.id, a.account.name};
         a.moves.push_back(issue);
     }
 }
@@ -466,7 +477,7 @@ void demoPackSeed(DemoFrame &d)
     const QDateTime midnight = demoPackMidnight(d);
     packSeedCollections(d, today, midnight);
     demoPackSeedBooks(d);
-    packSeedAdvances(d, today, midnight);
+    packSeedAdvances(d, DemoRawKey(), today, midnight);
     packSeedHandovers(d, DemoRawKey(), d.pack.handovers.raw(DemoRawKey()), today, midnight);
     packSeedSalaryApprovals(d, today);
 }

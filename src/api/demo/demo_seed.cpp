@@ -913,12 +913,42 @@ void FakeData::bookSeedFacts()
         }
         extras.unallocated = left;
         extras.createdBy = accountantName();
+        // An accepted handover's entry from the start (no storno, as every such entry); the feature sets'
+        // seed puts the handover's id in once it lays the handover down.
+        extras.links = link("cash_handover_id", 0);
         extras.at = firmMoment(counted, QTime(10, 15));
         m_seedBookings.acceptedHandover =
             addRecord(cashbox1(), acceptedHandoverCash(),
                       codedText("sys.handoverCash", {{QStringLiteral("number"), QStringLiteral("NT-00098")}}),
                       counted, OperationType::CustomerIn, std::move(extras))
                 .id;
+    }
+
+    // Money given to employees on account: from the main cashbox (the bank when the cashbox could not
+    // spare it then and on every day since), an advance to the employee as every such issue is.
+    for (const SeededOnAccount &seeded : kSeededOnAccount) {
+        std::optional<qint64> posted;
+        const QDate day = today().addDays(-seeded.daysAgo);
+        const Money amount = Money::som(seeded.som);
+        const EmployeeRef *person = employee(seeded.employeeId);
+        for (const AccountRef &account : {cashbox1(), bank3()}) {
+            if (!person || lowestBalanceFrom(account, day) < amount)
+                continue;
+            PostingExtras extras;
+            extras.counterparty = employeeRef(*person);
+            extras.method = account.type == AccountType::Cashbox ? PayMethod::Cash : PayMethod::Bank;
+            extras.createdBy = accountantName();
+            // An accountable advance's entry from the start; the feature sets' seed puts the advance's id
+            // in once it lays the advance down.
+            extras.links = link("accountable_advance_id", 0);
+            extras.links["accountable_move"] = "issue";
+            extras.at = firmMoment(day, QTime(9, 30));
+            posted = addRecord(account, amount, codedText("sys.seed.givenOnAccount"), day, OperationType::AdvanceOut,
+                               std::move(extras))
+                         .id;
+            break;
+        }
+        m_seedBookings.givenOnAccount.push_back(posted);
     }
 
     // The workshop's rent for the year, paid to its landlord ahead early in January from a bank account
