@@ -3,6 +3,7 @@
 // Big books for the demo server's benchmarks: a journal and a bank line list grown far beyond the
 // seeded year, so that what a list page or a post costs can be told apart from what the books hold.
 
+#include "demo_raw_key.h"
 #include "api/demo/demo_close_state.h"
 #include "api/demo/demo_frame.h"
 #include "api/demo/fake_orv_api.h"
@@ -87,10 +88,10 @@ inline std::unique_ptr<BigBooks> seedBigBooks(std::size_t records, std::size_t l
     FakeData &ledger = d.ledger;
     const QDate today = books->clock.now().date();
     const AccountRef accounts[] = {FakeData::bank3(), FakeData::bank4()};
-    for (std::size_t i = ledger.records().size(); i < records; ++i) {
+    for (std::size_t i = ledger.records(orv::test::raw()).size(); i < records; ++i) {
         const QDate day = today.addDays(-qint64(i % 360));
         const bool in = i % 3 != 0;
-        ledger.addRecord(accounts[i % 2], Money::som(qint64(1000 + (i * 7919) % 900000)),
+        ledger.addRecord(orv::test::raw(), accounts[i % 2], Money::som(qint64(1000 + (i * 7919) % 900000)),
                          QStringLiteral("Toʻlov ") + QString::number(i), day,
                          in ? OperationType::OtherIn : OperationType::OtherOut);
     }

@@ -2,6 +2,7 @@
 // 100-row page of the journal or the bank lines, and the dashboard. What these cost must not grow
 // with the books beyond what the page itself needs.
 
+#include "demo_raw_key.h"
 #include "api/list_query.h"
 #include "api/models/bank_lines.h"
 #include "api/models/dashboard.h"
@@ -97,7 +98,7 @@ void BM_PostOneRecord(benchmark::State &state)
         const MoneyRecord r = bench::run(b.api->createMoney(draft, testWriteKey(QUuid::createUuid().toString())));
         benchmark::DoNotOptimize(r.id);
     }
-    state.counters["records"] = double(b.frame().ledger.records().size());
+    state.counters["records"] = double(b.frame().ledger.records(orv::test::raw()).size());
 }
 BENCHMARK(BM_PostOneRecord)->Unit(benchmark::kMicrosecond);
 

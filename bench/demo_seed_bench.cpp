@@ -1,6 +1,7 @@
 // Constructing the demo server, which seeds a year of books: the client's start-up in demo mode
 // waits on it. The clock stands on 31 December, so the whole year is generated.
 
+#include "demo_raw_key.h"
 #include "api/demo/demo_frame.h"
 #include "api/demo/fake_orv_api.h"
 #include "platform/clock.h"
@@ -30,7 +31,7 @@ void BM_DemoServerWithAYearOfBooks(benchmark::State &state)
     std::size_t records = 0;
     for (auto _ : state) {
         orv::FakeOrvApi api(options);
-        records = api.frame().ledger.records().size();
+        records = api.frame().ledger.records(orv::test::raw()).size();
         benchmark::DoNotOptimize(records);
     }
     state.counters["records"] = double(records);

@@ -26,6 +26,83 @@ QColor kpiMix(const QColor &a, const QColor &b, qreal t)
                             a.alphaF() + (b.alphaF() - a.alphaF()) * t);
 }
 
+// The figure and its trend line. The figure keeps its whole size: the trend line stands beside it when
+// both fit, else on a line of its own under it. Only a card narrower than the figure itself scales the
+// figure down.
+class KpiValueRow final : public QWidget
+{
+public:
+    KpiValueRow(MoneyText *value, Sparkline *trend, QWidget *parent)
+        : QWidget(parent)
+        , m_value(value)
+        , m_trend(trend)
+    {
+        setObjectName(QStringLiteral("kpi-value-row"));
+        m_value->setParent(this);
+        if (m_trend)
+            m_trend->setParent(this);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    }
+
+    // The height the row needs at a width: one line, or two when the trend line goes under the figure.
+    int heightAt(int width) const
+    {
+        const QSize v = m_value->sizeHint();
+        if (!m_trend)
+            return v.height();
+        const QSize t = m_trend->minimumSize();
+        return beside(width) ? std::max(v.height(), t.height()) : v.height() + kGap + t.height();
+    }
+    QSize sizeHint() const override
+    {
+        const QSize v = m_value->sizeHint();
+        if (!m_trend)
+            return v;
+        const QSize t = m_trend->minimumSize();
+        return {v.width() + kGap + t.width(), std::max(v.height(), t.height())};
+    }
+    QSize minimumSizeHint() const override
+    {
+        const QSize v = m_value->minimumSizeHint();
+        return {m_trend ? std::max(v.width(), m_trend->minimumSize().width()) : v.width(), sizeHint().height()};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *) override
+    {
+        // The card's layout gives the row its minimum height: the second line asks for its room here,
+        // once the width is known.
+        if (const int need = heightAt(width()); minimumHeight() != need)
+            setMinimumHeight(need);
+        const QSize v = m_value->sizeHint();
+        if (!m_trend) {
+            m_value->setGeometry(0, height() - v.height(), width(), v.height());
+            return;
+        }
+        const QSize t = m_trend->minimumSize();
+        if (beside(width())) {
+            const int line = std::max(v.height(), t.height());
+            const int top = height() - line;
+            m_value->setGeometry(0, top + line - v.height(), width() - kGap - t.width(), v.height());
+            m_trend->setGeometry(width() - t.width(), top + line - t.height(), t.width(), t.height());
+        } else {
+            m_value->setGeometry(0, 0, width(), v.height());
+            m_trend->setGeometry(0, v.height() + kGap, t.width(), t.height());
+        }
+    }
+
+private:
+    static constexpr int kGap = Space::kL;
+
+    bool beside(int width) const
+    {
+        return m_value->sizeHint().width() + kGap + m_trend->minimumSize().width() <= width;
+    }
+
+    MoneyText *m_value;
+    Sparkline *m_trend;
+};
+
 } // namespace
 
 KpiCard::KpiCard(const QString &title, std::optional<Money> value, Glyph icon, Tone tone, KpiCardArgs args,
@@ -57,8 +134,6 @@ KpiCard::KpiCard(const QString &title, std::optional<Money> value, Glyph icon, T
     head->addWidget(new IconBadge(icon, tone, compact ? 30 : 36, this), 0, Qt::AlignTop);
     column->addLayout(head);
 
-    auto *valueRow = new QHBoxLayout;
-    valueRow->setSpacing(Space::kL);
     MoneyTextArgs moneyArgs;
     moneyArgs.style = compact ? Tx::keyFigure() : Tx::largeKeyFigure();
     moneyArgs.currency = true;
@@ -66,13 +141,10 @@ KpiCard::KpiCard(const QString &title, std::optional<Money> value, Glyph icon, T
     moneyArgs.overflow = Overflow::ScaleDown;
     m_value = new MoneyText(std::move(value), moneyArgs, this);
     m_value->setObjectName(QStringLiteral("kpi-value"));
-    valueRow->addWidget(m_value, 1, Qt::AlignBottom);
-    if (args.trend.size() > 1) {
+    if (args.trend.size() > 1)
         m_trend =
             new Sparkline(std::move(args.trend), args.trendColor.value_or(toneStrong(tone)), 92, 30, this);
-        valueRow->addWidget(m_trend, 0, Qt::AlignBottom);
-    }
-    column->addLayout(valueRow);
+    column->addWidget(new KpiValueRow(m_value, m_trend, this));
 
     if (!args.delta.isEmpty()) {
         TextStyle style =

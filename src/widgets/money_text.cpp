@@ -75,6 +75,14 @@ std::vector<TextRun> MoneyText::runs() const
     return r;
 }
 
+QRect MoneyText::drawnRect() const
+{
+    const int w = std::min(width(), sizeHint().width());
+    const Qt::Alignment h = m_args.align & Qt::AlignHorizontal_Mask;
+    const int x = h == Qt::AlignRight ? width() - w : h == Qt::AlignHCenter ? (width() - w) / 2 : 0;
+    return {x, 0, w, height()};
+}
+
 QSize MoneyText::sizeHint() const
 {
     const QSizeF s = runsSize(runs());

@@ -49,6 +49,10 @@ public:
     QString currencyText() const;
     static qreal currencySizeFor(qreal styleSize);
 
+    // Where the amount and its currency word are drawn inside the widget (a cell gives a figure more
+    // room than it fills).
+    QRect drawnRect() const;
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 

@@ -1,6 +1,7 @@
 #include "widgets/text_runs.h"
 
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
@@ -8,6 +9,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <atomic>
 
 namespace orv {
 
@@ -53,12 +55,38 @@ void drawLine(QPainter &p, qreal x, qreal baseline, const std::vector<TextRun> &
 
 } // namespace
 
+namespace {
+
+// Bumped whenever type faces come or go: a face registered after a text was measured with the one
+// standing in for it draws that text at another width.
+std::atomic<int> fontsGeneration{0};
+
+void watchFontDatabase()
+{
+    static const bool watching = [] {
+        if (!qGuiApp)
+            return false;
+        QObject::connect(qGuiApp, &QGuiApplication::fontDatabaseChanged, [] { ++fontsGeneration; });
+        return true;
+    }();
+    Q_UNUSED(watching);
+}
+
+} // namespace
+
 qreal textAdvance(const QFont &font, const QString &text)
 {
     if (text.isEmpty())
         return 0;
-    // Letter spacing and the fallback families change widths too, so they are part of the key.
+    watchFontDatabase();
+    // Letter spacing and the fallback families change widths too, so they are part of the key; the
+    // faces the font database holds decide them as well, so a change there empties the cache.
     thread_local QHash<QString, qreal> cache;
+    thread_local int generation = fontsGeneration.load();
+    if (const int now = fontsGeneration.load(); now != generation) {
+        cache.clear();
+        generation = now;
+    }
     QString key = font.toString();
     key += u'\x1f';
     key += font.families().join(u',');

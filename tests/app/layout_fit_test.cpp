@@ -568,6 +568,53 @@ TEST(LayoutFaults, ATableKeepsItsCodesWholeAndCutsItsFreeText)
     EXPECT_FALSE(client->toolTip().isEmpty());
 }
 
+// In a table with a column of free text, that column gives way first: an action or a name cut beside a
+// note that still holds room is a fault; once the note is down to its title's width, or the action and
+// the name stand whole, it is not.
+TEST(LayoutFaults, SeesTextCutWhileTheFreeTextBesideItHasRoom)
+{
+    struct LogRow
+    {
+        QString action;
+        QString who;
+        QString note;
+    };
+    const QString action = QStringLiteral("Сторнирована денежная запись");
+    const QString person = QStringLiteral("Usmonova Dilnoza");
+    const QString note = QStringLiteral("Сумма: 1 250 000 · Номер: PAY-20250310-184 · Причина: ошибка кассира при вводе суммы");
+    struct Case
+    {
+        int width;
+        bool whole; // the action and the name take their whole width before the note
+        bool fault;
+    };
+    // 520 pixels: the note holds the flex share, the action and the name are cut. With the action and
+    // the name whole first the note gives way; at 300 everything is cut and the note is at its least.
+    for (const Case &c : {Case{520, false, true}, Case{520, true, false}, Case{300, true, false}}) {
+        std::vector<Col<LogRow>> cols{
+            {.title = QStringLiteral("Действие"),
+             .cell = [](const LogRow &r) { return new TextLine(r.action, Tx::bodyStrong()); },
+             .flex = 3,
+             .names = c.whole},
+            {.title = QStringLiteral("Кто"),
+             .cell = [](const LogRow &r) { return new TextLine(r.who, Tx::cell()); },
+             .flex = 2,
+             .names = c.whole},
+            {.title = QStringLiteral("Подробности"),
+             .cell = [](const LogRow &r) { return new ClampedText(r.note, Tx::cell(), 2); },
+             .flex = 6}};
+        QWidget root;
+        root.resize(c.width, 200);
+        auto *table = new OrvTable<LogRow>(cols, std::vector<LogRow>{{action, person, note}}, {.shrinkWrap = true}, &root);
+        table->setGeometry(0, 0, c.width, table->sizeHint().height());
+        root.show();
+        settle();
+        const QString faults = test::walk::freeTextGivesWayFirst(&root).join(u'\n');
+        SCOPED_TRACE(c.width);
+        EXPECT_EQ(faults.contains(action) || faults.contains(person), c.fault) << faults.toStdString();
+    }
+}
+
 // The buttons of a section that open a dialog or a page worth looking at, by element key.
 const std::map<QString, QStringList> kOpeners{
     {QStringLiteral("money"), {QStringLiteral("money-new-in"), QStringLiteral("money-new-out"), QStringLiteral("money-transfer")}},
@@ -637,12 +684,14 @@ QStringList stateFaults(LayoutRig &rig)
     names += rig.sessionDevices;
     QStringList faults = test::walk::foreignWords(window, lang, names) + test::walk::cutControls(window) +
                          test::walk::cutFigures(window) + test::walk::openListFaults(window) +
-                         test::walk::toastFaults(window);
+                         test::walk::toastFaults(window) + test::walk::freeTextGivesWayFirst(window) +
+                         test::walk::overlappedFigures(window) + test::walk::squeezedFigures(window);
     for (QWidget *top : QApplication::topLevelWidgets()) {
         if (top == window || !top->isVisible())
             continue;
         if (qobject_cast<QDialog *>(top))
-            faults += test::walk::foreignWords(top, lang, names) + test::walk::cutControls(top);
+            faults += test::walk::foreignWords(top, lang, names) + test::walk::cutControls(top) +
+                      test::walk::freeTextGivesWayFirst(top);
         else if (qobject_cast<ChoiceMenu *>(top) || top == Toast::current())
             faults += test::walk::foreignWords(top, lang, names);
     }
@@ -717,7 +766,10 @@ TEST_P(LayoutFit, EverySectionAndItsDialogsFitAt1366x800)
                 continue;
             ++opened;
             SCOPED_TRACE((rail + id).toStdString());
-            const QStringList faults = layoutFaults(shell) + popupFaults(shell, card) + stateFaults(rig);
+            // The card finds its place over the page first: the other checks see what the picture shows.
+            QStringList faults = popupFaults(shell, card);
+            faults += layoutFaults(shell);
+            faults += stateFaults(rig);
             snap(rig.window.get(), rail + id);
             EXPECT_TRUE(faults.isEmpty())
                 << (rail + id).toStdString() << ":\n  " << faults.join(QStringLiteral("\n  ")).toStdString();
@@ -731,9 +783,13 @@ TEST_P(LayoutFit, EverySectionAndItsDialogsFitAt1366x800)
                 rig.click(key);
                 // A pushed page stands at once (the rig's transitions take no time): the picture shows it.
                 settle();
-                QStringList more = dialogFaults() + stateFaults(rig);
-                if (host->stack()->depth() > 1)
-                    more += layoutFaults(host->stack()->top()) + popupFaults(host->stack()->top(), card);
+                QStringList more;
+                if (host->stack()->depth() > 1) {
+                    more += popupFaults(host->stack()->top(), card);
+                    more += layoutFaults(host->stack()->top());
+                }
+                more += dialogFaults();
+                more += stateFaults(rig);
                 snap(rig.window.get(), rail + id + u'-' + key);
                 EXPECT_TRUE(more.isEmpty()) << (rail + id).toStdString() << " → " << key.toStdString()
                                             << ":\n  " << more.join(QStringLiteral("\n  ")).toStdString();
@@ -944,8 +1000,10 @@ TEST_P(LayoutFit, EveryPageAndDialogOfTheNewSectionsFits)
         }
         SCOPED_TRACE(name.toStdString());
         if (reached) {
-            QStringList faults =
-                dialogFaults(rig.window.get()) + layoutFaults(shell) + popupFaults(shell, card) + stateFaults(rig);
+            QStringList faults = popupFaults(shell, card);
+            faults += dialogFaults(rig.window.get());
+            faults += layoutFaults(shell);
+            faults += stateFaults(rig);
             faults.removeDuplicates();
             snap(rig.window.get(), name);
             EXPECT_TRUE(faults.isEmpty())

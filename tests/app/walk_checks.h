@@ -9,6 +9,9 @@
 // - reach: every button, field, status badge and figure lies wholly inside the window, or inside a
 //   scroll area that brings it into view; an open list lies inside the window and no item of it is cut.
 // - cover: the toast covers none of the window's enabled controls.
+// - figures: no widget lies over an amount, and a key figure scales down only when its card has no
+//   room for it, never to leave room for a picture beside it.
+// - tables: where a table has a column of free text, that column gives way before any other text is cut.
 
 #include "api/demo/demo_feature_state.h"
 #include "demo_raw_key.h"
@@ -26,6 +29,7 @@
 #include "widgets/phase_tag.h"
 #include "widgets/status_pill.h"
 #include "widgets/text_line.h"
+#include "widgets/text_runs.h"
 #include "widgets/toast.h"
 
 #include <QAbstractButton>
@@ -327,6 +331,158 @@ inline QStringList cutFigures(QWidget *root)
             const QString figure = it.next().captured(0);
             if (!shown.contains(figure))
                 faults << QStringLiteral("figure cut in \"%1\" (%2)").arg(text->text().left(90), describeWidget(text));
+        }
+    }
+    faults.removeDuplicates();
+    return faults;
+}
+
+// The texts of a table cell that are cut short with "…" at the width they have.
+inline QStringList cutCellTexts(QWidget *cell)
+{
+    QStringList out;
+    if (!cell)
+        return out;
+    QList<QWidget *> all = cell->findChildren<QWidget *>();
+    all.prepend(cell);
+    for (QWidget *w : all) {
+        if (!w->isVisible())
+            continue;
+        if (auto *line = qobject_cast<TextLine *>(w); line && line->isCut())
+            out << line->text();
+        if (auto *two = qobject_cast<TwoLine *>(w)) {
+            const qreal room = two->width() + 0.5;
+            if (textAdvance(two->primaryStyle().font(), two->primary()) > room)
+                out << two->primary();
+            if (textAdvance(Tx::caption().withSize(12).font(), two->secondary()) > room)
+                out << two->secondary();
+        }
+    }
+    return out;
+}
+
+// Free text gives way first: in a table with a column of free text (a note clamped to its lines, the
+// whole text in its tooltip), no other column's text is cut while the free text still holds more than
+// the width its title needs.
+inline QStringList freeTextGivesWayFirst(QWidget *root)
+{
+    QStringList faults;
+    if (!root || !root->isVisible())
+        return faults;
+    for (OrvTableBase *table : root->findChildren<OrvTableBase *>()) {
+        if (!table->isVisible())
+            continue;
+        const std::vector<ColumnInfo> &columns = table->columnInfos();
+        std::vector<bool> freeText(columns.size(), false);
+        // The clamped text carries no meta-object of its own: it is told apart by its type.
+        const auto holdsNote = [](QWidget *cell) {
+            if (!cell)
+                return false;
+            QList<QWidget *> all = cell->findChildren<QWidget *>();
+            all.prepend(cell);
+            return std::any_of(all.begin(), all.end(), [](QWidget *w) { return dynamic_cast<ClampedText *>(w) != nullptr; });
+        };
+        for (int r = 0; r < table->rowCount(); ++r)
+            for (int c = 0; c < int(columns.size()); ++c)
+                if (table->builtRow(r) && holdsNote(table->cellWidget(r, c)))
+                    freeText[std::size_t(c)] = true;
+        const auto spans = OrvTableBase::spans(columns, table->header()->width());
+        int room = 0;
+        QString roomy;
+        for (std::size_t c = 0; c < columns.size() && c < spans.size(); ++c)
+            if (freeText[c] && spans[c].width > columns[c].minWidth + 1 && spans[c].width > room) {
+                room = spans[c].width;
+                roomy = columns[c].title;
+            }
+        if (room == 0)
+            continue;
+        for (int r = 0; r < table->rowCount(); ++r) {
+            if (!table->builtRow(r))
+                continue;
+            for (int c = 0; c < int(columns.size()); ++c) {
+                if (freeText[std::size_t(c)])
+                    continue;
+                for (const QString &text : cutCellTexts(table->cellWidget(r, c)))
+                    faults << QStringLiteral("cut while the free text under \"%1\" holds %2 px: \"%3\" under \"%4\" (%5)")
+                                  .arg(roomy)
+                                  .arg(room)
+                                  .arg(text, columns[std::size_t(c)].title, describeWidget(table));
+            }
+        }
+    }
+    faults.removeDuplicates();
+    return faults;
+}
+
+// A figure stands clear: no other widget of the window lies over the part of an amount on view (a
+// neighbour's text run into it, a unit drawn over by the next widget), wherever the two sit in the tree.
+inline QStringList overlappedFigures(QWidget *root)
+{
+    QStringList faults;
+    if (!root || !root->isVisible())
+        return faults;
+    QList<QWidget *> leaves;
+    QList<QWidget *> figures;
+    for (QWidget *w : root->findChildren<QWidget *>()) {
+        if (!w->isVisible() || w->width() <= 1 || w->height() <= 1 || w->isWindow() ||
+            w->testAttribute(Qt::WA_TransparentForMouseEvents))
+            continue;
+        if (qobject_cast<MoneyText *>(w))
+            figures << w;
+        const QList<QWidget *> kids = w->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+        if (std::none_of(kids.begin(), kids.end(), [](QWidget *k) { return k->isVisible(); }))
+            leaves << w;
+    }
+    for (QWidget *figure : figures) {
+        // Where the amount is drawn, within the part of its widget on view.
+        const QRect drawn = qobject_cast<MoneyText *>(figure)->drawnRect();
+        const QRect mine = onView(figure) & QRect(figure->mapTo(figure->window(), drawn.topLeft()), drawn.size());
+        if (mine.isEmpty())
+            continue;
+        for (QWidget *other : leaves) {
+            if (other == figure || other->window() != figure->window() || figure->isAncestorOf(other) ||
+                other->isAncestorOf(figure))
+                continue;
+            if (const QRect both = mine & onView(other); both.width() > 1 && both.height() > 1)
+                faults << QStringLiteral("a figure overlapped: %1 (%2) by %3 at (%4, %5) %6×%7")
+                              .arg(qobject_cast<MoneyText *>(figure)->amountText(), describeWidget(figure),
+                                   describeWidget(other))
+                              .arg(both.x())
+                              .arg(both.y())
+                              .arg(both.width())
+                              .arg(both.height());
+        }
+    }
+    faults.removeDuplicates();
+    return faults;
+}
+
+// A key figure scales down only when its card is narrower than the figure: a picture beside it on its
+// line (a trend line, an icon) gives way first, so the figure and its currency word keep their size.
+inline QStringList squeezedFigures(QWidget *root)
+{
+    QStringList faults;
+    if (!root || !root->isVisible())
+        return faults;
+    const auto isText = [](const QWidget *w) {
+        return qobject_cast<const TextLine *>(w) || qobject_cast<const QLabel *>(w) ||
+               qobject_cast<const MoneyText *>(w) || qobject_cast<const StatusPill *>(w) ||
+               qobject_cast<const PhaseTag *>(w) || qobject_cast<const TwoLine *>(w);
+    };
+    for (MoneyText *figure : root->findChildren<MoneyText *>()) {
+        if (!figure->isVisible() || figure->args().overflow != Overflow::ScaleDown ||
+            figure->width() + 1 >= figure->sizeHint().width() || !figure->parentWidget())
+            continue;
+        const QRect line = figure->geometry();
+        for (QWidget *other : figure->parentWidget()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (other == figure || !other->isVisible() || other->isWindow() || isText(other) || isControl(other))
+                continue;
+            const QRect g = other->geometry();
+            if (g.top() < line.bottom() && g.bottom() > line.top())
+                faults << QStringLiteral("figure scaled to %1 of %2 px beside %3: %4 (%5)")
+                              .arg(figure->width())
+                              .arg(figure->sizeHint().width())
+                              .arg(describeWidget(other), figure->amountText(), describeWidget(figure));
         }
     }
     faults.removeDuplicates();

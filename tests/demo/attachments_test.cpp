@@ -3,6 +3,7 @@
 // without folders, and the bank evidence of a money record.
 #include "api/demo/demo_pack_state.h"
 #include "demo_raw_key.h"
+#include "api/models/accountable_advances.h"
 #include "api/models/attachments.h"
 #include "demo_fixture.h"
 #include "write_keys.h"
@@ -195,6 +196,42 @@ TEST_F(DemoAttachments, BankEvidenceOfMoneyRecords)
     const AttachmentList expense =
         awaitTask(api.attachments(AttachmentOwner{QStringLiteral("expense"), ledger().expenses.front().id}, false));
     EXPECT_FALSE(expense.bankConfirmed);
+}
+
+// A cashier works the cash desk's entries only: the firm's accountable advances and expenses are not
+// hers, so she can neither list nor attach files on them, and an existing document answers her as one
+// that does not exist. The accountant, whose documents they are, still attaches to them.
+TEST_F(DemoAttachments, ACashierAttachesNothingToTheFirmsDocuments)
+{
+    unlockAs(QStringLiteral("zevardor"));
+    awaitTask(api.accountableAdvances(ListQuery()));
+    ASSERT_FALSE(frame().pack.advances.empty());
+    const AttachmentOwner advance{QStringLiteral("accountable"), frame().pack.advances.front().id};
+    const AttachmentOwner expense{QStringLiteral("expense"), ledger().expenses.front().id};
+    const std::size_t before = stored();
+
+    unlockAs(QStringLiteral("kassir"));
+    int n = 0;
+    for (const AttachmentOwner &owner : {advance, expense}) {
+        const AttachmentOwner missing{owner.kind, 999999};
+        const std::string what = owner.kind.toStdString();
+        const ApiError listed = refusal(api.attachments(owner, true));
+        EXPECT_TRUE(listed.status == 403 || listed.status == 404) << what << ": " << listed.status;
+        const ApiError listedMissing = refusal(api.attachments(missing, true));
+        EXPECT_EQ(listed.code, listedMissing.code) << what << ": an existing document answers apart";
+        const ApiError uploaded =
+            refusal(upload(owner, kPdf, QStringLiteral("a.pdf"), QStringLiteral("k-") + QString::number(++n)));
+        EXPECT_TRUE(uploaded.status == 403 || uploaded.status == 404) << what << ": " << uploaded.status;
+        const ApiError uploadedMissing =
+            refusal(upload(missing, kPdf, QStringLiteral("a.pdf"), QStringLiteral("k-") + QString::number(++n)));
+        EXPECT_EQ(uploaded.code, uploadedMissing.code) << what << ": an existing document answers apart";
+    }
+    EXPECT_EQ(stored(), before) << "a cashier's file was stored on the firm's document";
+
+    unlockAs(QStringLiteral("zevardor"));
+    const Attachment own = awaitTask(upload(advance, kPdf, QStringLiteral("report.pdf"), QStringLiteral("acc-1")));
+    EXPECT_EQ(awaitTask(api.attachments(advance, false)).items.size(), 1u);
+    EXPECT_EQ(own.fileName, QStringLiteral("report.pdf"));
 }
 
 } // namespace attachments_test

@@ -5,6 +5,7 @@
 #include "api/models/calendar.h"
 #include "api/models/cash_reports.h"
 #include "api/models/dashboard.h"
+#include "api/models/debts.h"
 #include "api/models/settings_admin.h"
 #include "demo_fixture.h"
 
@@ -98,6 +99,20 @@ TEST_F(DemoDashboard, CashierSeesTheirCashboxOnly)
     const auto onMine = [](const MoneyRecord &r) { return r.account == FakeData::cashbox1(); };
     EXPECT_EQ(d.todayIn, flow(today, Direction::Inflow, [&](const MoneyRecord &r) { return onMine(r) && !isTransfer(r); }));
     EXPECT_EQ(d.series.back().moneyIn, flow(today, Direction::Inflow, onMine)) << "a cashier's series counts transfers";
+}
+
+// How many customers are overdue is the firm's debts, which a cashier does not read: the figure that
+// sits beside the debt totals stays away from her dashboard with them.
+TEST_F(DemoDashboard, ACashierIsToldNoCountOfOverdueCustomers)
+{
+    qint64 overdue = 0;
+    for (const CustomerDebt &row : frame().customerRows(today))
+        overdue += row.overdue.isPositive() ? 1 : 0;
+    ASSERT_GT(overdue, 0) << "the seed has no overdue customer to hide";
+    signIn(QStringLiteral("zevardor"));
+    EXPECT_EQ(awaitTask(api.dashboard(std::nullopt)).overdueCount, overdue);
+    signIn(QStringLiteral("kassir"));
+    EXPECT_EQ(awaitTask(api.dashboard(std::nullopt)).overdueCount, 0);
 }
 
 TEST_F(DemoDashboard, SalaryRunOfThePreviousMonth)

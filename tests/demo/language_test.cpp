@@ -21,6 +21,7 @@
 #include "demo_fixture.h"
 #include "l10n/l10n.h"
 #include "lang_guard.h"
+#include "pdf_tools.h"
 #include "write_keys.h"
 
 #include <QRegularExpression>
@@ -438,6 +439,30 @@ TEST_F(DemoWording, StoredWordsAreShownInTheLanguageOfTheReader)
             results << readableText(l.result);
     EXPECT_TRUE(results.contains(QStringLiteral("Добавлен в очередь: просроченный долг")))
         << results.join(u'|').toStdString();
+}
+
+// A cash order prints its entry's comment as the reader reads it: a comment the demo keeps coded (a
+// handover's, a transfer's, the seed's) comes out in words of the order's language, never as a code.
+TEST_F(DemoWording, ACashOrderPrintsACodedCommentInWords)
+{
+    signIn(QStringLiteral("zevardor"));
+    const MoneyRecord *coded = nullptr;
+    for (const MoneyRecord &r : ledger().records(raw()))
+        if (r.account.type == AccountType::Cashbox && isCodedText(r.comment)) {
+            coded = &r;
+            break;
+        }
+    ASSERT_NE(coded, nullptr) << "the seed keeps no coded comment on a cash entry";
+    for (const AppLang lang : {AppLang::Uz, AppLang::Ru, AppLang::En}) {
+        LangGuard guard(lang);
+        const std::optional<QString> text = pdfToText(awaitTask(api.receiptPdf(coded->id)));
+        if (!text)
+            GTEST_SKIP() << "pdftotext is not installed";
+        const QString flat = text->simplified();
+        EXPECT_FALSE(flat.contains(QStringLiteral("orv-text"))) << flat.toStdString();
+        EXPECT_TRUE(flat.contains(readableTextIn(lang, coded->comment).simplified()))
+            << readableTextIn(lang, coded->comment).toStdString() << "\n in: " << flat.toStdString();
+    }
 }
 
 } // namespace language_test

@@ -156,6 +156,29 @@ TEST_F(DemoOwnRecords, AnotherUsersFilesAreNotFound)
     EXPECT_EQ(awaitTask(api.attachmentDownload(fileId)), QByteArray("%PDF-1.4\n"));
 }
 
+// A change request about an id the books do not hold belongs to no cashbox: it is its requester's,
+// and those who review requests read it; another cashier does not.
+TEST_F(DemoOwnRecords, AChangeRequestWithoutAnEntryIsItsRequesters)
+{
+    const qint64 missing = 99999999;
+    ASSERT_EQ(ledger().find(raw(), missing), nullptr);
+    const auto holds = [this](qint64 entryId) {
+        for (const Json &change : awaitTask(api.entryChanges(std::nullopt)))
+            if (change.value("entity_id", qint64(0)) == entryId)
+                return true;
+        return false;
+    };
+    unlockAs(QStringLiteral("kassir"));
+    awaitTask(api.requestEntryChange(QStringLiteral("delete"), missing, QStringLiteral("payments"), std::nullopt,
+                                     QStringLiteral("kassir: notoʻgʻri raqam")));
+    EXPECT_TRUE(holds(missing)) << "the requester lost her own request";
+
+    unlockAs(QStringLiteral("kassir2"));
+    EXPECT_FALSE(holds(missing)) << "another cashier reads the request";
+    unlockAs(QStringLiteral("zevardor"));
+    EXPECT_TRUE(holds(missing)) << "the accountant, who reviews requests, does not see it";
+}
+
 // Ids of what users make tell nothing of anyone else's: they are no counter that runs on from one
 // user's id to the next.
 TEST_F(DemoOwnRecords, FileIdsAreNotACounter)

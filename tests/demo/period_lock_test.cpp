@@ -7,7 +7,13 @@
 #include "api/models/period_close.h"
 #include "api/models/session.h"
 #include "approvals_fixture.h"
+#include "l10n/coded_text.h"
+#include "lang_guard.h"
 #include "write_keys.h"
+
+#include <QRegularExpression>
+
+#include <map>
 
 namespace period_lock_test {
 
@@ -162,6 +168,41 @@ TEST_F(DemoPeriodLock, UnclosedDaysCountDaysNotEntries)
     EXPECT_EQ(unclosed(), qint64(busy.size()) - (busy.count(QDate(2026, 2, 10)) ? 1 : 0));
 }
 
+// A month's unlock waits for a second person, who may read another language than its requester: what
+// the request says of itself (its title, the months it reopens, the month line) reads in the reader's
+// language, and what the requester typed stays as typed.
+TEST_F(DemoPeriodLock, AnUnlockRequestReadsInTheReadersLanguage)
+{
+    lock(2026, 2);
+    std::optional<PendingApproval> held;
+    {
+        LangGuard uzbek(AppLang::Uz);
+        held = unlock(2026, 1, key(), QStringLiteral("xato tuzatiladi {second}"));
+    }
+    ASSERT_TRUE(held);
+    as(kDirector);
+    std::map<AppLang, QStringList> read;
+    for (const AppLang lang : {AppLang::Uz, AppLang::Ru, AppLang::En}) {
+        LangGuard guard(lang);
+        const Approval a = awaitTask(api.approval(held->id));
+        QStringList texts{readableText(a.subject), readableText(a.reason)};
+        for (const QString &line : a.details)
+            texts << readableText(line);
+        EXPECT_FALSE(texts[0].contains(u'{')) << texts[0].toStdString();
+        EXPECT_TRUE(texts[0].contains(QStringLiteral("2026-01"))) << texts[0].toStdString();
+        EXPECT_TRUE(texts[1].startsWith(QStringLiteral("xato tuzatiladi {second} — "))) << texts[1].toStdString();
+        EXPECT_TRUE(texts[1].contains(QStringLiteral("2026-01, 2026-02"))) << texts[1].toStdString();
+        read[lang] = texts;
+    }
+    // The request's own words differ by language; Uzbek ones never reach a Russian or English reader.
+    static const QRegularExpression uzbekWords(QStringLiteral("\\b(Oy|qulfini|ochish|qayta|ochiladi)\\b"));
+    for (const AppLang lang : {AppLang::Ru, AppLang::En})
+        for (const QString &text : read[lang])
+            EXPECT_FALSE(text.contains(uzbekWords)) << text.toStdString();
+    EXPECT_NE(read[AppLang::Ru][0], read[AppLang::En][0]);
+    EXPECT_NE(read[AppLang::Uz][0], read[AppLang::En][0]);
+}
+
 TEST_F(DemoPeriodLock, UnlockGoesThroughTheGate)
 {
     lock(2026, 2);
@@ -176,7 +217,8 @@ TEST_F(DemoPeriodLock, UnlockGoesThroughTheGate)
     const qint64 id = held->id;
     EXPECT_EQ(id, frame().closing.approvals.back().id);
     EXPECT_EQ(held->kind, u"period.unlock");
-    EXPECT_EQ(held->approval.value("reason", ""), "xato tuzatiladi — qayta ochiladi: 2026-01, 2026-02");
+    EXPECT_EQ(uz(QString::fromStdString(held->approval.value("reason", ""))),
+              QStringLiteral("xato tuzatiladi — qulfi ochiladi: 2026-01, 2026-02"));
     EXPECT_EQ(frame().closing.lockedUntil, QDate(2026, 2, 28)) << "nothing reopens before the approval";
 
     const ApiError twice =

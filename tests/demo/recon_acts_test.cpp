@@ -7,12 +7,14 @@
 #include "api/models/nettings.h"
 #include "demo_fixture.h"
 #include "l10n/tr.h"
+#include "l10n/coded_text.h"
 #include "lang_guard.h"
 #include "money/format.h"
 #include "pdf_tools.h"
 #include "write_keys.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QFile>
 
 namespace recon_acts_test {
@@ -102,8 +104,8 @@ TEST_F(DemoReconActs, CustomerActCountsPostedRecordsOnlyAndRefundsOnTheDebitSide
     EXPECT_EQ(act.opening, Money::som(700000));
     ASSERT_EQ(act.lines.size(), 3u); // payment, refund, order; the cancelled payment and its reversal are out
     EXPECT_EQ(act.lines[0].credit, Money::som(500000));
-    EXPECT_EQ(act.lines[0].description, QStringLiteral("Toʻlov (Bank oʻtkazma)"));
-    EXPECT_EQ(act.lines[1].description, QStringLiteral("Qaytarish"));
+    EXPECT_EQ(uz(act.lines[0].description), QStringLiteral("Toʻlov (Bank oʻtkazma)"));
+    EXPECT_EQ(uz(act.lines[1].description), QStringLiteral("Qaytarish"));
     EXPECT_EQ(act.lines[1].debit, Money::som(100000));
     EXPECT_EQ(act.debit, Money::som(500000));
     EXPECT_EQ(act.credit, Money::som(500000));
@@ -252,6 +254,39 @@ TEST_F(DemoReconActs, ARussianActReadsBackInRussian)
         EXPECT_TRUE(text->contains(line)) << line.toStdString() << "\n in: " << text->toStdString();
     for (const char *uzbek : {"qoldiq", "Davr", "Kontragent", "namuna"})
         EXPECT_FALSE(text->contains(QLatin1String(uzbek))) << uzbek;
+}
+
+// A saved act is read later, by whoever opens it: its lines say what each document was in the
+// reader's language, whichever language it was saved in. The documents and names stay as the books
+// hold them.
+TEST_F(DemoReconActs, ASavedActsLinesReadInTheReadersLanguage)
+{
+    post(CounterpartyType::Customer, kCustomer, OperationType::CustomerIn, 250000, QDate(2026, 3, 5));
+    std::optional<qint64> id;
+    {
+        LangGuard uzbek(AppLang::Uz);
+        id = awaitTask(api.createReconAct(from, kCustomer, testWriteKey(QStringLiteral("uz-1")), to,
+                                          QStringLiteral("customer")))
+                 .id;
+    }
+    ASSERT_TRUE(id);
+    // The Uzbek words of the act's lines: a sale, a payment, its method and the sign note.
+    static const QRegularExpression uzbek(QStringLiteral("Buyurtma|sotuv|To\u02BBlov|o\u02BBtkazma|Naqd|qoldiq"));
+    for (const AppLang lang : {AppLang::Ru, AppLang::En}) {
+        LangGuard guard(lang);
+        const ReconAct act = awaitTask(api.reconAct(*id));
+        ASSERT_GE(act.lines.size(), 2u);
+        for (const ReconLine &line : act.lines) {
+            const QString words = readableText(line.description);
+            EXPECT_FALSE(words.contains(uzbek)) << code(lang).toStdString() << ": " << words.toStdString();
+            EXPECT_FALSE(words.isEmpty()) << line.doc.toStdString();
+        }
+        EXPECT_FALSE(readableText(act.signNote).contains(uzbek)) << act.signNote.toStdString();
+        bool sale = false;
+        for (const ReconLine &line : act.lines)
+            sale = sale || (line.doc == QStringLiteral("T-97002") && readableText(line.description).contains(u"Shkaf"));
+        EXPECT_TRUE(sale) << "the order's line names its item";
+    }
 }
 
 // The act in each language as a file to look at, only when ORV_SNAP_DIR is set.

@@ -5,6 +5,7 @@
 #include "support/fake_clock.h"
 #include "widgets/btn.h"
 #include "widgets/modal_place.h"
+#include "widgets/money_text.h"
 #include "widgets/text_line.h"
 
 #include <QAbstractButton>
@@ -204,6 +205,24 @@ TEST(MeetingBanners, TheCardsStandClearOfThePagesControls)
     ASSERT_NE(more, nullptr);
     EXPECT_TRUE(more->isVisible());
     EXPECT_EQ(more->text(), orv::tr("meet.alert.more", {{QStringLiteral("n"), 2}}));
+}
+
+// An amount is no control, yet a card over it hides the figure the page stands for (a list's total): the
+// cards keep off it as they keep off buttons.
+TEST(MeetingBanners, TheCardsKeepOffTheFigures)
+{
+    Banners b;
+    auto *total = new MoneyText(Money::som(52'800'000), {.currency = true}, &b.overlay);
+    total->setGeometry(1366 - 460, 70, 440, 140);
+    b.overlay.show();
+    b.show(1, K::Started);
+    settle();
+    auto *stack = static_cast<MeetingBannerStack *>(b.host.stack());
+    ASSERT_NE(stack, nullptr);
+    const QRect drawn(total->mapTo(&b.overlay, total->drawnRect().topLeft()), total->drawnRect().size());
+    ASSERT_TRUE(drawn.intersects(QRect(1366 - 420, 70, 400, 100))) << "the figure stands where the cards go first";
+    EXPECT_FALSE(stack->geometry().intersects(drawn));
+    EXPECT_EQ(stack->controlsUnder(stack->geometry()), 0);
 }
 
 // A page pressable all over (tiles from edge to edge) leaves the card no free place: the page gives up

@@ -228,7 +228,11 @@ TEST_F(CloseOnTheDemo, AMonthIsLockedThenUnlockedThroughTheApprovalGate)
     ASSERT_TRUE(waitUntil([&] { return view->view()->hasData() && !view->view()->isLoading() && view->view()->data()->pendingUnlock; }));
     settle();
     const qint64 approvalId = view->view()->data()->pendingUnlock->approvalId;
-    EXPECT_NE(view->findChild<InfoBanner *>(QStringLiteral("pending-unlock")), nullptr);
+    const InfoBanner *pendingBanner = view->findChild<InfoBanner *>(QStringLiteral("pending-unlock"));
+    ASSERT_NE(pendingBanner, nullptr);
+    // The request's subject in words, naming its month: no code of the server's.
+    EXPECT_FALSE(pendingBanner->text().contains(QStringLiteral("orv-text:"))) << pendingBanner->text().toStdString();
+    EXPECT_TRUE(pendingBanner->text().contains(feb)) << pendingBanner->text().toStdString();
     EXPECT_EQ(view->findChild<Btn *>(QStringLiteral("month-unlock-") + feb), nullptr)
         << "no unlock button while a request waits";
 

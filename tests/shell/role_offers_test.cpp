@@ -19,6 +19,7 @@
 #include "api/models/payroll.h"
 #include "api/models/search_export.h"
 #include "app/section_table.h"
+#include "demo_session.h"
 #include "frame_harness.h"
 #include "lang_guard.h"
 #include "screens/money/entry_detail.h"
@@ -58,38 +59,6 @@ using namespace orv::test;
 using namespace std::chrono_literals;
 
 namespace {
-
-// A signed-in, unlocked session on a demo server of its own.
-struct DemoSession
-{
-    explicit DemoSession(const QString &login)
-        : api(options())
-        , session(api, store)
-    {
-        services.api = &api;
-        services.session = &session;
-        services.prefs = &prefs;
-        services.demo = true;
-        awaitTask(finished(session.start()));
-        awaitTask(finished(session.login(login, api.frame().options.password)));
-        if (session.stage() == SessionStage::PinSetup)
-            awaitTask(finished(session.setPin(QStringLiteral("284719"), QStringLiteral("284719"))));
-        if (session.stage() == SessionStage::Locked)
-            awaitTask(session.unlock(QStringLiteral("284719")));
-    }
-    static DemoOptions options()
-    {
-        DemoOptions o;
-        o.latency = 0ms;
-        return o;
-    }
-
-    FakeOrvApi api;
-    MemorySecureStore store;
-    SessionController session;
-    AppPrefs prefs;
-    Services services;
-};
 
 // ---- The demo's answer ----
 

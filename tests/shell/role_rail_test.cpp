@@ -7,6 +7,7 @@
 #include "api/models/search_export.h"
 #include "api/models/session.h"
 #include "app/section_table.h"
+#include "demo_session.h"
 #include "frame_harness.h"
 #include "l10n/tr.h"
 #include "lang_guard.h"
@@ -54,40 +55,6 @@ const QStringList kBooks{"dashboard", "money",    "cash",     "bank",      "cale
                          "referral",  "reports",   "meetings", "approvals", "close",        "debtors",
                          "bonuses",   "stakeholders", "settings"};
 const QStringList kCashDesk{"dashboard", "money", "cash", "meetings", "approvals", "settings"};
-
-// A signed-in, unlocked session on a demo server of its own.
-struct DemoSession
-{
-    explicit DemoSession(const QString &login)
-        : api(options())
-        , session(api, store)
-    {
-        services.api = &api;
-        services.session = &session;
-        services.prefs = &prefs;
-        services.demo = true;
-        awaitTask(finished(session.start()));
-        awaitTask(finished(session.login(login, api.frame().options.password)));
-        if (session.stage() == SessionStage::TwoFactor)
-            awaitTask(finished(session.verifyTwoFactor(api.frame().options.secondFactorCode)));
-        if (session.stage() == SessionStage::PinSetup)
-            awaitTask(finished(session.setPin(QStringLiteral("284719"), QStringLiteral("284719"))));
-        if (session.stage() == SessionStage::Locked)
-            awaitTask(session.unlock(QStringLiteral("284719")));
-    }
-    static DemoOptions options()
-    {
-        DemoOptions o;
-        o.latency = 0ms;
-        return o;
-    }
-
-    FakeOrvApi api;
-    MemorySecureStore store;
-    SessionController session;
-    AppPrefs prefs;
-    Services services;
-};
 
 QStringList railIds(ShellScreen &shell, const QStringList &candidates)
 {

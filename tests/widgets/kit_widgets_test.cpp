@@ -18,6 +18,7 @@
 #include "widgets/text_line.h"
 
 #include <QAccessible>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -337,6 +338,46 @@ TEST(KpiCard, TrendNeedsTwoPointsAndAMissingValueIsAFaintDash)
     const KpiCard plain(QStringLiteral("Cash"), Money::som(5), Glyph::Wallet, Tone::Success,
                         {.delta = QStringLiteral("3 items")});
     EXPECT_EQ(plain.deltaLine()->palette().color(QPalette::WindowText), Pal::muted());
+}
+
+// The figure keeps its whole size: in a card too narrow for the figure and the trend line side by side,
+// the trend line goes under the figure, above the delta line, and both stand whole inside the card.
+TEST(KpiCard, TheTrendLineGivesWayToTheFigure)
+{
+    struct Case
+    {
+        int width;
+        bool beside;
+    };
+    for (const Case &c : {Case{560, true}, Case{254, false}}) {
+        SCOPED_TRACE(c.width);
+        QWidget page;
+        auto *column = new QVBoxLayout(&page);
+        auto *card = new KpiCard(QStringLiteral("Today in"), Money::som(34'390'000), Glyph::Wallet, Tone::Success,
+                                 {.delta = QStringLiteral("Yesterday: 9 490 000"), .trend = {1, 4, 2, 8}});
+        column->addWidget(card);
+        column->addStretch(1);
+        page.resize(c.width, 400);
+        page.show();
+        for (int i = 0; i < 4; ++i) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::processEvents();
+        }
+        MoneyText *figure = card->valueText();
+        Sparkline *trend = card->trendLine();
+        ASSERT_NE(trend, nullptr);
+        EXPECT_GE(figure->width(), figure->sizeHint().width()) << "the figure is not scaled down";
+        const QRect f(figure->mapTo(card, QPoint(0, 0)), figure->size());
+        const QRect t(trend->mapTo(card, QPoint(0, 0)), trend->size());
+        const QRect d(card->deltaLine()->mapTo(card, QPoint(0, 0)), card->deltaLine()->size());
+        EXPECT_FALSE(f.intersects(t));
+        EXPECT_EQ(t.top() < f.bottom(), c.beside);
+        EXPECT_LE(t.bottom(), d.top()) << "the delta line stands under the trend line";
+        // Each stands whole in the part of its parent on view.
+        for (const QWidget *w : {static_cast<const QWidget *>(figure), static_cast<const QWidget *>(trend)})
+            EXPECT_TRUE(QRect(QPoint(0, 0), w->parentWidget()->size()).contains(w->geometry()));
+        EXPECT_TRUE(card->rect().contains(t));
+    }
 }
 
 TEST(KpiCard, HoverAndClick)

@@ -9,6 +9,8 @@
 #include "widgets/text_runs.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QScrollBar>
@@ -417,6 +419,28 @@ TEST(TextAdvance, CachedWidthsFollowTheWholeFont)
     EXPECT_GT(textAdvance(spaced, text), a + 10);
     EXPECT_GT(textAdvance(Tx::money().withSize(20).font(), text), a);
     EXPECT_EQ(textAdvance(plain, QString()), 0);
+}
+
+// A cached width is the width the font draws now: the program's own type faces registered after a text
+// was measured with the face standing in for them change every width, and an amount measured before
+// would be drawn wider than its place, into its currency word and out of its column.
+TEST(TextAdvance, CachedWidthsFollowTheFontsRegistered)
+{
+    const QString text = QStringLiteral("95 215 095,06");
+    const QFont figures = Tx::keyFigure().font();
+    const QDir bundled(QStringLiteral(":/fonts"));
+    const QStringList files = bundled.entryList({QStringLiteral("*.otf"), QStringLiteral("*.ttf")}, QDir::Files);
+    ASSERT_FALSE(files.isEmpty());
+    const auto registerAll = [&] {
+        for (const QString &file : files)
+            QFontDatabase::addApplicationFont(bundled.filePath(file));
+    };
+    QFontDatabase::removeAllApplicationFonts();
+    const qreal standIn = textAdvance(figures, text);
+    registerAll();
+    const qreal own = QFontMetricsF(figures).horizontalAdvance(text);
+    ASSERT_NE(standIn, own) << "the stand-in face measures the amount as the program's own does";
+    EXPECT_DOUBLE_EQ(textAdvance(figures, text), own);
 }
 
 } // namespace table_test

@@ -28,19 +28,21 @@ QString attachmentWritePermission(const QString &ownerKind)
                                    : QStringLiteral("payments.payment.create");
 }
 
-// Files may be attached only to a document the books hold and the user reaches.
+// Files may be attached only to a document the books hold and the user reaches. Expenses and
+// accountable advances are the firm's books: a cash-desk-only user, whose payment rights would pass
+// the permission check, reaches none of them, and hers answer as documents that do not exist.
 void requireAttachmentOwner(DemoFrame &d, const AttachmentOwner &owner)
 {
     bool known = false;
     if (owner.kind == u"money") {
         known = d.record(owner.id) != nullptr;
     } else if (owner.kind == u"expense") {
-        known = std::any_of(d.ledger.expenses.begin(), d.ledger.expenses.end(),
-                            [&owner](const FakeExpense &e) { return e.id == owner.id; });
+        known = !d.restricted() && std::any_of(d.ledger.expenses.begin(), d.ledger.expenses.end(),
+                                               [&owner](const FakeExpense &e) { return e.id == owner.id; });
     } else if (owner.kind == u"accountable") {
         // The advances live in the seeded tables.
         demoPackSeed(d);
-        known = d.pack.advance(owner.id) != nullptr;
+        known = !d.restricted() && d.pack.advance(owner.id) != nullptr;
     }
     if (!known)
         throw demoError(QStringLiteral("NOT_FOUND"), QStringLiteral("Hujjat topilmadi"), 404);

@@ -10,6 +10,7 @@
 #include "api/labels.h"
 #include "api/models/expenses.h"
 #include "api/models/money_record.h"
+#include "l10n/coded_text.h"
 #include "l10n/l10n.h"
 #include "l10n/tr.h"
 #include "money/format.h"
@@ -30,7 +31,7 @@ QString cashOrderParty(const DemoFrame &d, const MoneyRecord &r)
         known = d.ledger.customer(*ref.id);
     else if (ref.id && ref.type == CounterpartyType::Supplier)
         known = d.ledger.supplier(*ref.id);
-    QStringList parts{ref.name};
+    QStringList parts{demoNameShown(ref.name)};
     if (known && !known->inn.isEmpty())
         parts << orv::tr("demo.doc.party.inn", {{"inn", known->inn}});
     const QString phone = known && !known->phone.isEmpty() ? known->phone : ref.phone.value_or(QString());
@@ -46,8 +47,9 @@ QByteArray cashOrderDocument(const DemoFrame &d, const MoneyRecord &r)
     PdfDocument doc(orv::tr(in ? "demo.doc.order.in.title" : "demo.doc.order.out.title", {{"number", r.number}}));
     doc.setInfo({firm.name, d.now()});
     QString basis = FakeData::recordLabel(r);
+    // A comment the demo wrote is kept coded: the order prints it in its own language.
     if (!r.comment.isEmpty())
-        basis += QStringLiteral(" — ") + r.comment;
+        basis += QStringLiteral(" — ") + readableText(r.comment);
     const QString via =
         r.source == QLatin1String("click") ? orv::tr("a.money.clickAuto") : label(r.method);
     doc.fields({

@@ -455,7 +455,8 @@ QCoro::Task<Json> DemoMoneyApi::requestEntryChange(QString action, qint64 entryI
     } else {
         change["entity"] = Json();
     }
-    d.add(d.entryChanges, DemoEntryChange{change, r ? std::vector<AccountRef>{r->account} : std::vector<AccountRef>{}});
+    d.add(d.entryChanges, DemoEntryChange{change, r ? std::vector<AccountRef>{r->account} : std::vector<AccountRef>{},
+                                          d.currentUserId});
     d.names(r ? demoAuditObject(*r) : DemoAuditObject{QStringLiteral("money_record"), entryId, Json::object()},
             Json{{"action", action.toStdString()}});
     co_return change;

@@ -124,7 +124,6 @@ QCoro::Task<Dashboard> DemoReportsApi::dashboard(std::optional<QDate> date)
             ++overdueCount;
         }
     }
-    out.overdueCount = overdueCount;
 
     OrderedMap<Money> aging;
     for (const QString &key : Aging::currentKeys())
@@ -162,6 +161,7 @@ QCoro::Task<Dashboard> DemoReportsApi::dashboard(std::optional<QDate> date)
     out.payrollDueState = salaryDueState(d.settings, payYear, payMonth, payrollLeft, day);
 
     if (!restricted) {
+        out.overdueCount = overdueCount;
         out.customersDebt = customersDebt;
         out.customersOverdue = customersOverdue;
         out.agingBuckets = aging;

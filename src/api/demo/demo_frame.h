@@ -139,11 +139,12 @@ struct DemoDraft
 };
 
 // A request to change an entry, with the account of the entry it concerns (none for an id the books
-// do not hold).
+// do not hold) and the user who asked.
 struct DemoEntryChange
 {
     Json change;
     std::vector<AccountRef> accounts;
+    qint64 requester = 0;
 };
 
 // One registered computer of one user.

@@ -8,6 +8,7 @@
 #include "api/demo/demo_period_close.h"
 #include "api/demo/demo_texts.h"
 #include "api/models/period_close.h"
+#include "l10n/coded_text.h"
 #include "money/format.h"
 
 #include <set>
@@ -237,10 +238,16 @@ QCoro::Task<void> DemoCloseApi::requestUnlock(int year, int month, WriteKey writ
     gate.key = idempotencyKey;
     gate.kind = QStringLiteral("period.unlock");
     gate.operation = QStringLiteral("period.unlock");
-    gate.title = QStringLiteral("Oy qulfini ochish: ") + monthKey;
+    // Coded: the approver may read another language than the requester; the typed reason stays as typed.
+    gate.title = codedText("sys.dashed", {{QStringLiteral("first"), codedText("demo.appr.kind.period.unlock")},
+                                          {QStringLiteral("second"), monthKey}});
     gate.gated = true;
-    gate.reason = why + QStringLiteral(" — qayta ochiladi: ") + reopened.join(QStringLiteral(", "));
-    gate.details = QStringList{QStringLiteral("Oy: ") + monthKey};
+    // The typed reason is filled last, so a brace in it is never taken for a placeholder.
+    gate.reason = codedText(
+        "sys.dashed", {{QStringLiteral("second"),
+                        codedText("demo.appr.reopens", {{QStringLiteral("months"), reopened.join(QStringLiteral(", "))}})},
+                       {QStringLiteral("first"), why}});
+    gate.details = QStringList{codedText("demo.appr.monthLine", {{QStringLiteral("month"), monthKey}})};
     gate.entityType = QStringLiteral("period");
     gate.entityKey = QStringLiteral("lock");
     demoGated(d, gate, std::move(unlock));

@@ -119,6 +119,12 @@ DemoOwner DemoFrame::ownerOf(const DemoEntryChange &change) const
 {
     DemoOwner o;
     o.accounts = change.accounts;
+    // A request about no entry of the books belongs to no cash desk: its requester's, read by those
+    // who review requests.
+    if (o.accounts.empty()) {
+        o.person = change.requester;
+        o.readers = "payments.payment.approve";
+    }
     return o;
 }
 

@@ -16,6 +16,7 @@
 #include "api/demo/demo_texts.h"
 #include "api/demo/demo_words.h"
 #include "api/models/nettings.h"
+#include "l10n/coded_text.h"
 #include "l10n/l10n.h"
 #include "l10n/tr.h"
 #include "money/format.h"
@@ -25,6 +26,25 @@
 namespace orv {
 
 namespace {
+
+// A method's name as a coded text: a saved act is read later, in the reader's language.
+QString actMethodCoded(PayMethod method)
+{
+    switch (method) {
+    case PayMethod::Cash:
+        return codedText("demo.method.cash");
+    case PayMethod::Card:
+        return codedText("demo.method.card");
+    case PayMethod::Bank:
+        return codedText("demo.method.bank");
+    case PayMethod::Offset:
+        return codedText("demo.method.offset");
+    case PayMethod::Click:
+    case PayMethod::Unset:
+        break;
+    }
+    return demoMethodLabel(method);
+}
 
 struct ReconActEvent
 {
@@ -98,7 +118,7 @@ ReconAct buildReconAct(const DemoFrame &d, const QString &type, qint64 partnerId
                 continue;
             const QDate day = n.date ? n.date->date() : demoPackToday(d);
             const QString other = customerSide ? n.supplier.name : n.customer.name;
-            ReconActEvent e{{}, n.number, orv::tr("demo.act.netting", {{"party", other}}), Money(), Money()};
+            ReconActEvent e{{}, n.number, codedText("demo.act.netting", {{"party", other}}), Money(), Money()};
             (customerSide ? e.credit : e.debit) = n.amount;
             place(day, customerSide ? -n.amount : n.amount, std::move(e));
         }
@@ -112,7 +132,7 @@ ReconAct buildReconAct(const DemoFrame &d, const QString &type, qint64 partnerId
             if (o.custId == partnerId)
                 place(o.date, o.total,
                       ReconActEvent{
-                          {}, o.number, orv::tr("demo.act.sale", {{"item", o.item}}), o.total, Money()});
+                          {}, o.number, codedText("demo.act.sale", {{"item", o.item}}), o.total, Money()});
         for (const MoneyRecord *each : d.journal()) {
             const MoneyRecord &r = *each;
             if (r.status != MoneyStatus::Posted || !r.counterparty ||
@@ -122,10 +142,10 @@ ReconAct buildReconAct(const DemoFrame &d, const QString &type, qint64 partnerId
             const bool refund = r.direction == Direction::Outflow;
             ReconActEvent e{{}, r.number, {}, Money(), Money()};
             if (refund) {
-                e.description = orv::tr("demo.act.refund");
+                e.description = codedText("demo.act.refund");
                 e.debit = r.amount;
             } else {
-                e.description = orv::tr("demo.act.payment", {{"method", demoMethodLabel(r.method)}});
+                e.description = codedText("demo.act.payment", {{"method", actMethodCoded(r.method)}});
                 e.credit = r.amount;
             }
             place(r.date.date(), refund ? r.amount : -r.amount, std::move(e));
@@ -139,7 +159,7 @@ ReconAct buildReconAct(const DemoFrame &d, const QString &type, qint64 partnerId
             if (p.suppId == partnerId)
                 place(p.date, -p.total,
                       ReconActEvent{
-                          {}, p.number, orv::tr("demo.act.goods", {{"item", p.item}}), Money(), p.total});
+                          {}, p.number, codedText("demo.act.goods", {{"item", p.item}}), Money(), p.total});
         // Its bills are supplies as its goods are (a template's months too, prepaid or not: the
         // prepayment is the payment that settles them).
         for (const FakeExpense &e : d.ledger.expenses) {
@@ -147,7 +167,7 @@ ReconAct buildReconAct(const DemoFrame &d, const QString &type, qint64 partnerId
                 continue;
             const QString number = QStringLiteral("XAR-") + QString::number(e.id);
             place(e.date, -e.total,
-                  ReconActEvent{{}, number, orv::tr("demo.act.bill", {{"item", e.text}}), Money(), e.total});
+                  ReconActEvent{{}, number, codedText("demo.act.bill", {{"item", e.text}}), Money(), e.total});
         }
         for (const MoneyRecord *each : d.journal()) {
             const MoneyRecord &r = *each;
@@ -162,11 +182,11 @@ ReconAct buildReconAct(const DemoFrame &d, const QString &type, qint64 partnerId
                 // Money back names the payments it returns.
                 const QString returned = refundedPayments(d, r);
                 e.description = returned.isEmpty()
-                                    ? orv::tr("demo.act.refundVia", {{"account", r.account.name}})
-                                    : orv::tr("demo.act.refundOf", {{"payments", returned}, {"account", r.account.name}});
+                                    ? codedText("demo.act.refundVia", {{"account", r.account.name}})
+                                    : codedText("demo.act.refundOf", {{"payments", returned}, {"account", r.account.name}});
                 e.credit = r.amount;
             } else {
-                e.description = orv::tr("demo.act.payment", {{"method", r.account.name}});
+                e.description = codedText("demo.act.payment", {{"method", r.account.name}});
                 e.debit = r.amount;
             }
             place(r.date.date(), refund ? -r.amount : r.amount, std::move(e));
@@ -200,7 +220,7 @@ ReconAct buildReconAct(const DemoFrame &d, const QString &type, qint64 partnerId
     act.closing = balance;
     act.closingSide = demoClosingSide(balance);
     act.status = ReconStatus::Preview;
-    act.signNote = orv::tr("demo.act.signNote");
+    act.signNote = codedText("demo.act.signNote");
     return act;
 }
 
@@ -286,10 +306,14 @@ QString actLineWords(const DemoFrame &d, const ReconAct &act, const ReconLine &l
             return r.direction == Direction::Outflow
                        ? orv::tr("demo.act.refund")
                        : orv::tr("demo.act.payment", {{"method", demoMethodLabel(r.method)}});
-        return r.direction == Direction::Inflow ? orv::tr("demo.act.refundVia", {{"account", r.account.name}})
-                                                : orv::tr("demo.act.payment", {{"method", r.account.name}});
+        if (r.direction == Direction::Outflow)
+            return orv::tr("demo.act.payment", {{"method", r.account.name}});
+        const QString returned = refundedPayments(d, r);
+        return returned.isEmpty()
+                   ? orv::tr("demo.act.refundVia", {{"account", r.account.name}})
+                   : orv::tr("demo.act.refundOf", {{"payments", returned}, {"account", r.account.name}});
     }
-    return line.description;
+    return readableText(line.description);
 }
 
 // The act a bookkeeper signs: both parties' requisites, the operations as each side books them (the

@@ -3,6 +3,7 @@
 #include "api/api_error.h"
 #include "api/models/capabilities.h"
 #include "api/orv_api.h"
+#include "l10n/coded_text.h"
 #include "l10n/text_rules.h"
 #include "l10n/tr.h"
 #include "money/format.h"
@@ -510,7 +511,7 @@ QWidget *MonthLockView::buildYear(const PeriodYear &year)
                                                              if (shell)
                                                                  shell->openApproval(id);
                                                          }});
-        auto *pending = new InfoBanner(orv::tr("month.pendingUnlock", {{"subject", year.pendingUnlock->subject},
+        auto *pending = new InfoBanner(orv::tr("month.pendingUnlock", {{"subject", readableText(year.pendingUnlock->subject)},
                                                                        {"id", QString::number(id)}}),
                                        Tone::Warning, Glyph::Hourglass, open);
         pending->setObjectName(QStringLiteral("pending-unlock"));

@@ -9,10 +9,12 @@
 #include "widgets/btn.h"
 #include "widgets/icon_btn.h"
 #include "widgets/modal_place.h"
+#include "widgets/money_text.h"
 #include "widgets/plain_label.h"
 #include "widgets/text_line.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
@@ -20,6 +22,8 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -292,7 +296,7 @@ void MeetingBannerStack::setCards(std::vector<QWidget *> cards)
     raise();
 }
 
-QList<QRect> MeetingBannerStack::controlRects() const
+QList<QRect> MeetingBannerStack::controlRects(bool figures) const
 {
     QWidget *overlay = parentWidget();
     QList<QRect> out;
@@ -301,14 +305,24 @@ QList<QRect> MeetingBannerStack::controlRects() const
     for (QWidget *w : overlay->findChildren<QWidget *>()) {
         if (w == this || isAncestorOf(w) || !w->isVisible() || !w->isEnabled())
             continue;
-        const bool pressable = w->testAttribute(Qt::WA_SetCursor) && w->cursor().shape() == Qt::PointingHandCursor;
-        if (!qobject_cast<QAbstractButton *>(w) && !qobject_cast<QLineEdit *>(w) &&
-            !qobject_cast<QComboBox *>(w) && !pressable)
-            continue;
+        auto *figure = qobject_cast<MoneyText *>(w);
+        if (figures) {
+            if (!figure)
+                continue;
+        } else {
+            const bool pressable =
+                w->testAttribute(Qt::WA_SetCursor) && w->cursor().shape() == Qt::PointingHandCursor;
+            if (!qobject_cast<QAbstractButton *>(w) && !qobject_cast<QLineEdit *>(w) &&
+                !qobject_cast<QComboBox *>(w) && !qobject_cast<QPlainTextEdit *>(w) &&
+                !qobject_cast<QTextEdit *>(w) && !qobject_cast<QAbstractSpinBox *>(w) && !pressable)
+                continue;
+        }
         if (w->window() != overlay->window())
             continue;
-        // The part of the control on view: a row scrolled out of its list lies under nothing.
-        QRect shown(w->mapTo(overlay, QPoint(0, 0)), w->size());
+        // The part of the control on view: a row scrolled out of its list lies under nothing. An
+        // amount counts where it is drawn, not the whole cell it stands in.
+        const QRect own = figure ? figure->drawnRect() : QRect(QPoint(0, 0), w->size());
+        QRect shown(w->mapTo(overlay, own.topLeft()), own.size());
         for (const QWidget *p = w->parentWidget(); p && p != overlay && !p->isWindow(); p = p->parentWidget())
             shown &= QRect(p->mapTo(overlay, QPoint(0, 0)), p->size());
         if (!shown.isEmpty())
@@ -319,7 +333,7 @@ QList<QRect> MeetingBannerStack::controlRects() const
 
 int MeetingBannerStack::controlsUnder(const QRect &area) const
 {
-    return countUnder(controlRects(), area);
+    return countUnder(controlRects(false), area);
 }
 
 int MeetingBannerStack::countUnder(const QList<QRect> &controls, const QRect &area)
@@ -353,15 +367,19 @@ void MeetingBannerStack::place()
     QWidget *overlay = parentWidget();
     if (!overlay)
         return;
-    // The cards stand where they hide none of the page's controls: where they stand now while that
-    // holds (they do not jump when one of them closes), else the top right corner under the top bar,
-    // else a place along the bottom edge, the top edge or the rows between, right to left. Where the
-    // whole column finds no such place, the newest card stands alone with "+n" for the others; where
-    // even that finds none, it stands where it covers the fewest. A page's buttons ("New netting",
-    // Excel, PDF), its tiles and its rows stay within reach.
+    // The cards stand where they hide none of the page's controls and none of its figures: where they
+    // stand now while that holds (they do not jump when one of them closes), else the top right corner
+    // under the top bar, else a place along the bottom edge, the top edge or the rows between, right to
+    // left. Where the whole column finds no such place, the newest card stands alone with "+n" for the
+    // others. A page that offers a strip at its bottom gives it up next; else the cards keep off the
+    // controls alone, and where even that finds no place, they stand where they cover the fewest. A
+    // page's buttons ("New netting", Excel, PDF), its tiles and its rows stay within reach, and its
+    // totals and sums in view.
     // The window's controls are gathered once: the walk over every widget is the costly part, and
     // this runs again every few hundred milliseconds while a card stands.
-    const QList<QRect> controls = controlRects();
+    const QList<QRect> controls = controlRects(false);
+    const QList<QRect> figures = controlRects(true);
+    const QList<QRect> both = controls + figures;
     const int right = overlay->width() - kBannerWidth - kBannerRight;
     const auto spots = [&](int h) {
         const int bottom = std::max(kBannerTop, overlay->height() - h - kBannerRight);
@@ -374,24 +392,29 @@ void MeetingBannerStack::place()
                 out.append(QRect(x, top, kBannerWidth, h));
         return out;
     };
-    const auto freeSpot = [&](int h) -> std::optional<QRect> {
+    const auto freeSpot = [&](int h, const QList<QRect> &kept) -> std::optional<QRect> {
         const QRect here(geometry().topLeft(), QSize(kBannerWidth, h));
         if (isVisible() && geometry().width() == kBannerWidth && overlay->rect().contains(here) &&
-            countUnder(controls, here) == 0)
+            countUnder(kept, here) == 0)
             return here;
         for (const QRect &spot : spots(h))
-            if (countUnder(controls, spot) == 0)
+            if (countUnder(kept, spot) == 0)
                 return spot;
         return std::nullopt;
     };
-    for (const bool collapsed : {false, true}) {
-        if (collapsed && m_cards.size() < 2)
-            break;
-        if (const std::optional<QRect> spot = freeSpot(heightOf(collapsed))) {
-            setGeometry(*spot);
-            return;
+    const auto placeClearOf = [&](const QList<QRect> &kept) {
+        for (const bool collapsed : {false, true}) {
+            if (collapsed && m_cards.size() < 2)
+                break;
+            if (const std::optional<QRect> spot = freeSpot(heightOf(collapsed), kept)) {
+                setGeometry(*spot);
+                return true;
+            }
         }
-    }
+        return false;
+    };
+    if (placeClearOf(both))
+        return;
     // A page pressable all over (tiles, filters, rows that open their records) leaves no free place:
     // the page gives up a strip at its bottom and the newest card stands in it.
     if (RoomBelow::givenIn(overlay)) {
@@ -401,12 +424,14 @@ void MeetingBannerStack::place()
         setGeometry(QRect(right, std::max(kBannerTop, overlay->height() - h - kBannerRight), kBannerWidth, h));
         return;
     }
+    if (placeClearOf(controls))
+        return;
     const QList<QRect> all = spots(heightOf(m_cards.size() > 1));
     QRect best = all.front();
-    int fewest = -1;
+    std::pair<int, int> fewest{-1, -1};
     for (const QRect &spot : all) {
-        const int covered = countUnder(controls, spot);
-        if (fewest < 0 || covered < fewest) {
+        const std::pair<int, int> covered{countUnder(controls, spot), countUnder(figures, spot)};
+        if (fewest.first < 0 || covered < fewest) {
             fewest = covered;
             best = spot;
         }

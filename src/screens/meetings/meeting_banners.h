@@ -87,8 +87,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // Where the page's visible controls stand, in the overlay's pixels.
-    QList<QRect> controlRects() const;
+    // Where the page's visible controls stand, or with `figures` its amounts, in the overlay's pixels.
+    QList<QRect> controlRects(bool figures) const;
     static int countUnder(const QList<QRect> &controls, const QRect &area);
     // The column's height with every card, or with the newest alone.
     int heightOf(bool collapsed);

@@ -298,12 +298,13 @@ QWidget *DebtorsScreen::buildTable(const DebtorsList &list)
                         const QString phone = oneLine(exText(r, "phone"));
                         return cellText(phone.isEmpty() ? QStringLiteral("\u2014") : phone);
                     },
-                    .flex = 3});
+                    .width = 150});
+    // The days overdue are a figure: the column holds the longest wording whole ("Просрочено на 365 дн.").
     cols.push_back({.title = orv::tr("ex.dueOn"),
                     .cell = [](const Json &r) {
                         return exCell(extras::debtorDueText(r), toneText(extras::debtorTone(r)), 700, false);
                     },
-                    .flex = 3});
+                    .width = 190});
     cols.push_back({.title = orv::tr("ex.lastCall"),
                     .cell = [](const Json &r) { return cellMuted(oneLine(extras::debtorLastCall(r))); },
                     .flex = 4});
@@ -314,7 +315,7 @@ QWidget *DebtorsScreen::buildTable(const DebtorsList &list)
                             return exCell(QStringLiteral("\u2014"), Pal::faint(), 400, false);
                         return exCell(extras::day(next), Pal::accent(), 700, false);
                     },
-                    .width = 190});
+                    .width = 160});
     cols.push_back(
         {.title = orv::tr("ex.debt"),
          .cell = [](const Json &r) { return exCell(extras::sumText(jr::at(r, "debt")), exRed(), 700); },

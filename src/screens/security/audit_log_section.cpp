@@ -20,6 +20,7 @@
 #include "widgets/layout_kit.h"
 #include "widgets/list/cells.h"
 #include "widgets/list/data_list_page.h"
+#include "widgets/list/two_line.h"
 #include "widgets/plain_label.h"
 #include "widgets/state_box.h"
 
@@ -138,17 +139,21 @@ AuditLogSection::AuditLogSection(OrvApi &api, const KitEnv &env, AuditAccess acc
                             },
                             .flex = 1,
                             .width = 150});
-            cols.push_back({.title = orv::tr("f2g.audit.action"),
-                            .cell = [](const AuditLogRow &r) { return cellText(auditActionLabel(r), Tx::bodyStrong()); },
-                            .flex = 3});
+            // What was done, to which record and by whom name the row: they stand whole while the row
+            // has room, and the details (free text, figures first) give way to them. The record goes
+            // under its action, so the three fit beside the details with the wide rail open.
+            cols.push_back({.title = orv::tr("f2g.audit.actionObject"),
+                            .cell = [](const AuditLogRow &r) {
+                                return new TwoLine(auditActionLabel(r), auditObject(r), Tx::cell(), true);
+                            },
+                            .flex = 3,
+                            .names = true});
             cols.push_back({.title = orv::tr("f2g.audit.who"),
                             .cell = [](const AuditLogRow &r) {
                                 return cellText(r.actor.isEmpty() ? QStringLiteral("—") : r.actor);
                             },
-                            .flex = 2});
-            cols.push_back({.title = orv::tr("f2g.audit.object"),
-                            .cell = [](const AuditLogRow &r) { return cellText(auditObject(r)); },
-                            .flex = 2});
+                            .flex = 2,
+                            .names = true});
             cols.push_back({.title = orv::tr("f2g.audit.details"), .cell = auditDetailsCell, .flex = 6});
             return cols;
         },
