@@ -331,7 +331,7 @@ QCoro::Task<ExportDoc> xrMoney(DemoFrame *d, Json params)
                           r.paidAt ? ExportValue(r.paidAt->time()) : ExportValue(),
                           r.counterparty ? r.counterparty->name : QString(),
                           r.number,
-                          FakeData::operationLabel(r.operationType),
+                          FakeData::recordLabel(r),
                           r.category ? r.category->name : QString(),
                           r.comment,
                           r.account.name,
@@ -388,7 +388,7 @@ QCoro::Task<ExportDoc> xrCashbook(DemoFrame *d, Json params)
         const bool in = r.direction == Direction::Inflow;
         s.rows.push_back({r.date.date(), r.paidAt ? ExportValue(r.paidAt->time()) : ExportValue(),
                           r.counterparty ? r.counterparty->name : QString(), r.number,
-                          FakeData::operationLabel(r.operationType), r.comment,
+                          FakeData::recordLabel(r), r.comment,
                           in ? ExportValue(r.amount) : ExportValue(), in ? ExportValue() : ExportValue(r.amount),
                           row.balanceAfter});
     }
