@@ -40,10 +40,10 @@ qint64 saveFileWhole(const QString &path, const QByteArray &bytes, FileReaders r
     return bytes.size();
 }
 
-QCoro::Task<qint64> OrvMoneyApi::saveReceiptPdf(qint64 id, QString filePath)
+QCoro::Task<qint64> OrvMoneyApi::saveReceiptPdf(qint64 id, QString filePath, FileReaders readers)
 {
     const QByteArray bytes = co_await receiptPdf(id);
-    co_return saveFileWhole(filePath, bytes, FileReaders::Usual);
+    co_return saveFileWhole(filePath, bytes, readers);
 }
 
 QCoro::Task<qint64> OrvPayrollApi::savePayslipPdf(qint64 salaryId, QString filePath)
@@ -52,10 +52,10 @@ QCoro::Task<qint64> OrvPayrollApi::savePayslipPdf(qint64 salaryId, QString fileP
     co_return saveFileWhole(filePath, bytes, FileReaders::OwnerOnly);
 }
 
-QCoro::Task<qint64> OrvReportsApi::saveExportDownload(QString exportId, QString filePath)
+QCoro::Task<qint64> OrvReportsApi::saveExportDownload(QString exportId, QString filePath, FileReaders readers)
 {
     const QByteArray bytes = co_await exportDownload(std::move(exportId));
-    co_return saveFileWhole(filePath, bytes, FileReaders::Usual);
+    co_return saveFileWhole(filePath, bytes, readers);
 }
 
 QCoro::Task<qint64> OrvBankApi::saveBankImportFile(qint64 id, QString filePath)

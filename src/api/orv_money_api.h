@@ -18,6 +18,8 @@
 
 namespace orv {
 
+enum class FileReaders;
+
 struct Account;
 struct CashbookRow;
 struct Category;
@@ -87,8 +89,9 @@ public:
     virtual QCoro::Task<MoneyRecord> storno(qint64 id, WriteKey idempotencyKey, QString reason) = 0;
     virtual QCoro::Task<MoneyRecord> setMethod(qint64 id, PayMethod method) = 0;
     virtual QCoro::Task<QByteArray> receiptPdf(qint64 id) = 0;
-    // The same file written to filePath whole or not at all; its size (see file_save.cpp).
-    virtual QCoro::Task<qint64> saveReceiptPdf(qint64 id, QString filePath);
+    // The same file written to filePath whole or not at all, readable by `readers` (an order of a bank
+    // entry or of pay is the owner's alone); its size (see file_save.cpp).
+    virtual QCoro::Task<qint64> saveReceiptPdf(qint64 id, QString filePath, FileReaders readers);
 
     // Change requests on posted entries, as the server sends them; all when status is none.
     virtual QCoro::Task<std::vector<Json>> entryChanges(std::optional<QString> status) = 0;

@@ -15,6 +15,8 @@
 
 namespace orv {
 
+enum class FileReaders;
+
 struct Dashboard;
 struct CalendarData;
 struct DailyReport;
@@ -56,8 +58,9 @@ public:
     virtual QCoro::Task<ExportJob> exportStatus(QString exportId) = 0;
     // The file's bytes. Save them under ExportJob::saveName(), never under the server's file name.
     virtual QCoro::Task<QByteArray> exportDownload(QString exportId) = 0;
-    // The same file written to filePath whole or not at all; its size (see file_save.cpp).
-    virtual QCoro::Task<qint64> saveExportDownload(QString exportId, QString filePath);
+    // The same file written to filePath whole or not at all, readable by `readers` (what the report
+    // holds decides); its size (see file_save.cpp).
+    virtual QCoro::Task<qint64> saveExportDownload(QString exportId, QString filePath, FileReaders readers);
 };
 
 } // namespace orv

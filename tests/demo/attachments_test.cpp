@@ -6,9 +6,12 @@
 #include "api/models/accountable_advances.h"
 #include "api/models/attachments.h"
 #include "demo_fixture.h"
+#include "lang_guard.h"
 #include "write_keys.h"
 
 #include <QCryptographicHash>
+
+#include <map>
 
 namespace attachments_test {
 
@@ -196,6 +199,27 @@ TEST_F(DemoAttachments, BankEvidenceOfMoneyRecords)
     const AttachmentList expense =
         awaitTask(api.attachments(AttachmentOwner{QStringLiteral("expense"), ledger().expenses.front().id}, false));
     EXPECT_FALSE(expense.bankConfirmed);
+}
+
+// A file's kind is named in the language of whoever lists it, not of whoever uploaded it.
+TEST_F(DemoAttachments, AKindIsNamedInTheListersLanguage)
+{
+    const AttachmentOwner owner = money();
+    {
+        LangGuard russian(AppLang::Ru);
+        awaitTask(upload(owner, kPdf, QStringLiteral("order.pdf"), QStringLiteral("k-ru"), std::nullopt,
+                         QStringLiteral("payment_order")));
+    }
+    std::map<AppLang, QString> named;
+    for (const AppLang lang : {AppLang::Uz, AppLang::Ru, AppLang::En}) {
+        LangGuard guard(lang);
+        const AttachmentList list = awaitTask(api.attachments(owner, false));
+        ASSERT_EQ(list.items.size(), 1u);
+        named[lang] = list.items[0].kindLabel;
+    }
+    EXPECT_EQ(named[AppLang::Uz], QStringLiteral("Toʻlov topshiriqnomasi"));
+    EXPECT_NE(named[AppLang::En], named[AppLang::Ru]);
+    EXPECT_NE(named[AppLang::Uz], named[AppLang::Ru]);
 }
 
 // A cashier works the cash desk's entries only: the firm's accountable advances and expenses are not

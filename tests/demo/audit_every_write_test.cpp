@@ -312,7 +312,7 @@ std::vector<Case> cases()
                   co_return Named{QStringLiteral("bank_import"), i.id};),
         ORV_WRITE("autoMatchBankImport", kAccountant,
                   co_await a.autoMatchBankImport(t.ids["import"], AuditEveryWrite::newKey());
-                  co_return Named{QStringLiteral("bank")};),
+                  co_return Named{QStringLiteral("bank_import"), t.ids["import"]};),
         ORV_WRITE("cancelBankImport", kAccountant,
                   const QByteArray file("Kun;Kirim\n16.03.2026;1 000,00\n");
                   const BankImport up = co_await a.createBankImport(3, file, QStringLiteral("w.csv"), QStringLiteral("csv"),
@@ -328,7 +328,7 @@ std::vector<Case> cases()
         ORV_WRITE("unmatchBankLine", kAccountant,
                   co_await a.unmatchBankLine(t.ids["line"], AuditEveryWrite::newKey(), QStringLiteral("notoʻgʻri"),
                                              std::nullopt);
-                  co_return Named{QStringLiteral("bank")};),
+                  co_return Named{QStringLiteral("bank_line"), t.ids["line"]};),
         ORV_WRITE("postBankLine", kAccountant,
                   const qint64 line = t.addLine({.amount = Money::som(100), .counterparty = QStringLiteral("Beta"),
                                                  .purpose = QStringLiteral("Nomaʼlum")});
@@ -365,15 +365,16 @@ std::vector<Case> cases()
                       }
                   co_await a.approveBankReconciliation(FakeData::bank3(), QStringLiteral("tekshirildi"), from,
                                                        AuditEveryWrite::newKey(), to);
-                  co_return Named{QStringLiteral("bank")};),
+                  co_return Named{QStringLiteral("bank_account"), FakeData::bank3().id,
+                                  AuditEveryWrite::named("name", t.ledger().banks(raw()).at(FakeData::bank3().id).ref.name)};),
         ORV_WRITE("closeDay", kAccountant,
                   for (FakeShift &s : t.books().shifts(raw())) if (!s.closeTime) s.closeTime = t.frame().now();
                   co_await a.closeDay(t.today.addDays(-1), true, {}, QStringLiteral("Koʻrib chiqildi"),
                                       AuditEveryWrite::newKey());
-                  co_return Named{QStringLiteral("period")};),
+                  co_return Named{QStringLiteral("day"), std::nullopt, AuditEveryWrite::named("date", QStringLiteral("2026-03-17"))};),
         ORV_WRITE("lockMonth", kAccountant,
                   co_await a.lockMonth(2026, 1, true, AuditEveryWrite::newKey(), QStringLiteral("Tekshirildi"));
-                  co_return Named{QStringLiteral("period")};),
+                  co_return Named{QStringLiteral("month"), std::nullopt, AuditEveryWrite::named("month", QStringLiteral("2026-01"))};),
         ORV_WRITE("requestUnlock", kAccountant,
                   const std::optional<ApiError> held = errorOf(a.requestUnlock(2026, 1, AuditEveryWrite::newKey(),
                                                                                QStringLiteral("tuzatish kerak")));
@@ -381,7 +382,7 @@ std::vector<Case> cases()
                   co_return Named{QStringLiteral("approval"), t.ids["unlock"]};),
         ORV_WRITE("decideApproval", kDirector,
                   co_await a.decideApproval(t.ids["unlock"], false, AuditEveryWrite::newKey(), QStringLiteral("kerak emas"));
-                  co_return Named{QStringLiteral("approval")};),
+                  co_return Named{QStringLiteral("approval"), t.ids["unlock"]};),
         ORV_WRITE("cancelApproval", kAccountant,
                   const qint64 id = holdApproval(t.frame(), QStringLiteral("held-key"), QStringLiteral("money.storno"));
                   const Approval r = co_await a.cancelApproval(id, AuditEveryWrite::newKey());

@@ -5,7 +5,9 @@
 // the firm's midnight while the process may sit in another zone. After every step the test recomputes
 // from the raw records (the journal, the documents with their totals, the nettings) with its own
 // arithmetic: every customer's and supplier's balance, every account, the day's and the month's money,
-// the salary left to pay; and checks every screen's source against it, each act's closing included.
+// the salary left to pay; and checks every screen's source against it, each act's closing included, that
+// no supplier shows a debt beside money of ours it holds, and that what every document shows paid is
+// the money posted for it.
 //
 // A fresh seed each run, printed; ORV_BOOKS_SEED reruns one, ORV_BOOKS_SEQUENCES and ORV_BOOKS_STEPS
 // ask for more.
@@ -121,8 +123,22 @@ struct MadeTemplate
     Money amount;
     int day = 1;
     QDate startMonth;
-    bool prepaid = false;
+    // A prepaid one: its total spread over its months.
+    std::optional<Money> prepaidTotal;
+    qint64 prepaidMonths = 0;
 };
+
+// Month `i` of a prepayment spread over `months`: the total over the months in whole tiyin, the first
+// (total mod months) months one tiyin more; none past the last month.
+std::optional<Money> prepaidShare(const Money &total, qint64 months, qint64 i)
+{
+    if (i >= months)
+        return std::nullopt;
+    const BigInt tiyin = total.minor();
+    const BigInt base = tiyin / BigInt(months);
+    const BigInt rest = tiyin - base * BigInt(months);
+    return Money::fromMinor(BigInt(i) < rest ? base + 1 : base);
+}
 
 // The raw books as the test reads them: the journal, the documents' totals and the nettings; never a
 // figure the server derived (paid amounts, debts, balances).
@@ -193,15 +209,13 @@ protected:
         QString period;
         std::optional<qint64> supplierId;
         Money amount;
-        bool prepaid = false;
     };
     std::vector<TemplateMonth> expectedTemplateMonths()
     {
         std::vector<TemplateMonth> out;
         const QDate now = today();
         const auto add = [&](qint64 id, std::optional<qint64> supplier, const QDate &first, int day,
-                             const std::function<std::optional<Money>(int)> &amountOf, bool prepaid,
-                             std::optional<QDate> last) {
+                             const std::function<std::optional<Money>(int)> &amountOf, std::optional<QDate> last) {
             for (int i = 0;; ++i) {
                 const QDate month = first.addMonths(i);
                 if (last && month > *last)
@@ -212,7 +226,7 @@ protected:
                 const QDate due(month.year(), month.month(), day);
                 if (due > now)
                     break;
-                out.push_back({id, month.toString(QStringLiteral("yyyy-MM")), supplier, *amount, prepaid});
+                out.push_back({id, month.toString(QStringLiteral("yyyy-MM")), supplier, *amount});
             }
         };
         for (const ExpenseTemplate &t : m_seedTemplates) {
@@ -221,25 +235,19 @@ protected:
                 t.endMonth ? std::optional<QDate>(QDate::fromString(*t.endMonth + QStringLiteral("-01"), Qt::ISODate))
                            : std::nullopt;
             const bool prepaid = t.prepaidTotal && t.prepaidMonths;
-            // A prepaid total shared over its months, the first month taking the tiyin the division leaves.
             const auto amountOf = [&t, prepaid](int i) -> std::optional<Money> {
-                if (!prepaid)
-                    return t.amount;
-                if (i >= *t.prepaidMonths)
-                    return std::nullopt;
-                const BigInt total = t.prepaidTotal->minor();
-                const BigInt months(*t.prepaidMonths);
-                BigInt share = total / months;
-                if (i == 0)
-                    share += total - share * months;
-                return Money::fromMinor(share);
+                return prepaid ? prepaidShare(*t.prepaidTotal, *t.prepaidMonths, i) : std::optional<Money>(t.amount);
             };
             add(t.id, t.supplier ? std::optional<qint64>(t.supplier->id) : std::nullopt, first, int(t.dayOfMonth),
-                amountOf, prepaid, last);
+                amountOf, last);
         }
         for (const MadeTemplate &t : m_madeTemplates)
-            add(t.id, t.supplierId, t.startMonth, t.day, [&t](int) { return std::optional<Money>(t.amount); },
-                false, std::nullopt);
+            add(t.id, t.supplierId, t.startMonth, t.day,
+                [&t](int i) {
+                    return t.prepaidTotal ? prepaidShare(*t.prepaidTotal, t.prepaidMonths, i)
+                                          : std::optional<Money>(t.amount);
+                },
+                std::nullopt);
         return out;
     }
 
@@ -252,12 +260,12 @@ protected:
             r.customer[o.custId] += o.total;
         for (const FakePo &p : ledger().pos)
             r.supplier[p.suppId] += p.total;
-        // Bills: the seed's and the ones the test made, with what a payment made ahead of the books
-        // settled of them.
+        // Bills: the seed's and the ones the test made; a month of a prepaid template is a bill as any
+        // other, the prepayment being money paid to the supplier.
         for (const auto &[id, bill] : m_knownBills) {
             if (bill.suppId == 0)
                 continue;
-            r.supplier[bill.suppId] += bill.total - bill.prepaid;
+            r.supplier[bill.suppId] += bill.total;
         }
         for (const TemplateMonth &t : expectedTemplateMonths()) {
             const bool seeded = std::any_of(m_seedTemplateMonths.begin(), m_seedTemplateMonths.end(),
@@ -265,8 +273,8 @@ protected:
                                                 return s.first == t.templateId &&
                                                        periodOf(s.first, s.second) == t.period;
                                             });
-            if (seeded || !t.supplierId || t.prepaid)
-                continue; // the seed's months are among the known bills; a prepaid month owes nothing
+            if (seeded || !t.supplierId)
+                continue; // the seed's months are among the known bills
             r.supplier[*t.supplierId] += t.amount;
         }
         for (const Netting &n : frame().pack.nettings) {
@@ -375,6 +383,9 @@ protected:
             ASSERT_TRUE(srows.count(s.id)) << "supplier " << s.id << " is not on the list";
             const SupplierDebt &row = srows.at(s.id);
             EXPECT_FALSE(row.debt.isNegative()) << s.id;
+            // Money of ours a supplier holds settles its bills: never a debt beside an advance.
+            EXPECT_FALSE(row.debt.isPositive() && row.advance.isPositive())
+                << "supplier " << s.id << " owed " << m(row.debt) << " while holding " << m(row.advance);
             EXPECT_EQ(m(row.debt - row.advance), m(expected)) << "supplier " << s.id << " on the debt list";
             // The card's terms add up: received less paid is what is owed less what was paid ahead.
             EXPECT_EQ(m(row.received - row.paid), m(expected)) << "supplier " << s.id << " received − paid";
@@ -413,6 +424,8 @@ protected:
         // The register lists every expense of the month: the bills, the money out of expense type and
         // the templates' months.
         expectTheMonthsExpenses(now);
+        if (m_fullCheck)
+            expectMoneyBehindEveryPaidAmount();
         expectThePayroll(now, dash);
         frame().currentUserId = me;
     }
@@ -477,6 +490,53 @@ protected:
         }
         EXPECT_EQ(qint64(rows.size()), qint64(expectedIds.size()) + templateMonths) << "expenses of the month";
         EXPECT_EQ(m(total), m(expectedTotal + templateTotal)) << "expenses of the month: their sum";
+    }
+
+    // What a document shows paid is the money posted for it: its share of every standing payment and
+    // refund (the journal's allocations, document links and shares) and of every standing netting.
+    void expectMoneyBehindEveryPaidAmount()
+    {
+        std::map<std::pair<QString, qint64>, Money> behind;
+        for (const MoneyRecord &r : ledger().records(orv::test::raw())) {
+            if (r.status != MoneyStatus::Posted)
+                continue;
+            for (const Allocation &a : r.allocations)
+                behind[{QStringLiteral("order"), a.orderId}] += a.amount;
+            if (r.links.is_object() && r.links.contains("supplier_docs"))
+                for (const DocShare &share : FakeData::sharesOf(r.links.at("supplier_docs")))
+                    behind[{share.doc, share.id}] += share.amount;
+            if (const std::optional<qint64> po = r.link("purchase_order_id"))
+                behind[{QStringLiteral("po"), *po}] += r.amount;
+            if (const std::optional<qint64> bill = r.link("expense_id"))
+                behind[{QStringLiteral("expense"), *bill}] += r.amount;
+        }
+        for (const Netting &n : frame().pack.nettings) {
+            if (n.isReversal() || n.status != u"posted")
+                continue;
+            const auto shares = frame().pack.nettingShares.find(n.id);
+            if (shares == frame().pack.nettingShares.end())
+                continue;
+            for (const DocShare &share : shares->second)
+                behind[{share.doc, share.id}] += share.amount;
+        }
+        const auto money = [&behind](const char *doc, qint64 id) {
+            const auto it = behind.find({QLatin1String(doc), id});
+            return it == behind.end() ? Money() : it->second;
+        };
+        for (const FakeOrder &o : ledger().orders) {
+            EXPECT_EQ(m(o.paid), m(money("order", o.id))) << o.number.toStdString();
+            EXPECT_FALSE(o.paid.isNegative()) << o.number.toStdString();
+        }
+        for (const FakePo &p : ledger().pos) {
+            EXPECT_EQ(m(p.paid), m(money("po", p.id))) << p.number.toStdString();
+            EXPECT_FALSE(p.paid.isNegative() || p.paid > p.total) << p.number.toStdString();
+        }
+        for (const FakeExpense &e : ledger().expenses) {
+            if (e.cancelled())
+                continue;
+            EXPECT_EQ(m(e.paid), m(money("expense", e.id))) << "XAR-" << e.id;
+            EXPECT_FALSE(e.paid.isNegative() || e.paid > e.total) << "XAR-" << e.id;
+        }
     }
 
     // Last month's salaries: what is left to pay of each row that has been paid, by the accrual less the
@@ -643,7 +703,14 @@ protected:
 
     void newBill()
     {
-        const Counterparty &s = m_draws->pick(ledger().suppliers);
+        // Now and then a supplier that holds money of ours paid ahead, which is to settle the bill.
+        std::vector<Counterparty> holding;
+        for (const SupplierDebt &row : supplierDebtsAll(api()))
+            if (row.advance.isPositive())
+                if (const Counterparty *c = ledger().supplier(row.supplier.id))
+                    holding.push_back(*c);
+        const Counterparty &s =
+            !holding.empty() && m_draws->chance(500) ? m_draws->pick(holding) : m_draws->pick(ledger().suppliers);
         ExpenseDraft d;
         d.expenseCategoryId = orv::test::categoryNamed(ledger(), QStringLiteral("Taʼmirlash"))->id;
         d.amount = m_draws->som(100000, 3000000);
@@ -818,8 +885,20 @@ protected:
         d.startMonth = start.toString(QStringLiteral("yyyy-MM"));
         const Counterparty &s = m_draws->pick(ledger().suppliers);
         d.supplierId = s.id;
+        // A third of them prepaid: the total over two to six months, the first month's share the amount.
+        const bool prepaid = m_draws->chance(333);
+        if (prepaid) {
+            d.prepaidTotal = m_draws->som(300000, 5000000) + Money::fromMinor(BigInt(m_draws->between(0, 99)));
+            d.prepaidMonths = m_draws->between(2, 6);
+            d.amount = *prepaidShare(*d.prepaidTotal, *d.prepaidMonths, 0);
+        }
         const ExpenseTemplate t = awaitTask(api().createExpenseTemplate(d, testWriteKey(key())));
-        m_madeTemplates.push_back(MadeTemplate{t.id, s.id, d.amount, int(d.dayOfMonth), start, false});
+        MadeTemplate made{t.id, s.id, d.amount, int(d.dayOfMonth), start, std::nullopt, 0};
+        if (prepaid) {
+            made.prepaidTotal = d.prepaidTotal;
+            made.prepaidMonths = *d.prepaidMonths;
+        }
+        m_madeTemplates.push_back(made);
         m_touchedSuppliers.insert(s.id);
         // "Recorded" counts expenses that are in the register.
         qint64 due = 0;

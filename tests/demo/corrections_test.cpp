@@ -192,9 +192,10 @@ TEST_F(DemoCorrections, TransfersPostTheirParts)
     ASSERT_TRUE(awaitTask(finished(api.transfer(d, testWriteKey(QStringLiteral("t1"))))));
     ASSERT_TRUE(awaitTask(finished(api.transfer(d, testWriteKey(QStringLiteral("t1"))))));
     ASSERT_EQ(ledger().records(orv::test::raw()).size(), records + 3) << "the resent key posts nothing";
-    const MoneyRecord &out = ledger().records(orv::test::raw())[records];
-    const MoneyRecord &in = ledger().records(orv::test::raw())[records + 1];
-    const MoneyRecord &fee = ledger().records(orv::test::raw())[records + 2];
+    // Copies: the journal grows below, and a reference into it would not survive that.
+    const MoneyRecord out = ledger().records(orv::test::raw())[records];
+    const MoneyRecord in = ledger().records(orv::test::raw())[records + 1];
+    const MoneyRecord fee = ledger().records(orv::test::raw())[records + 2];
     EXPECT_EQ(out.operationType, OperationType::TransferOut);
     EXPECT_EQ(uz(out.comment), u"Oʻtkazma → Ipoteka bank · ijara");
     EXPECT_EQ(uz(in.comment), u"Oʻtkazma ← Kapitalbank · asosiy");

@@ -13,7 +13,18 @@
 
 #include <algorithm>
 #include <memory>
+#include <ostream>
 #include <vector>
+
+namespace orv {
+
+// An amount in a failed expectation reads as the amount, not as the bytes of its number.
+inline void PrintTo(const Money &amount, std::ostream *os)
+{
+    *os << amount.toDecimalString().toStdString();
+}
+
+} // namespace orv
 
 namespace orv::test {
 

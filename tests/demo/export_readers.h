@@ -22,14 +22,20 @@
 
 namespace orv::test {
 
-inline QString exportReaderScript()
+// The source tree the tests run from.
+inline QString testSourceRoot()
 {
     QString root = qEnvironmentVariable("ORV_SOURCE_DIR");
 #ifdef ORV_SOURCE_DIR_DEFAULT
     if (root.isEmpty())
         root = QStringLiteral(ORV_SOURCE_DIR_DEFAULT);
 #endif
-    return root + QStringLiteral("/tests/demo/read_exports.py");
+    return root;
+}
+
+inline QString exportReaderScript()
+{
+    return testSourceRoot() + QStringLiteral("/tests/demo/read_exports.py");
 }
 
 // A Python that has openpyxl, the system's first (a Python of a version manager may lack Debian's

@@ -1,26 +1,35 @@
 // Every document and export opened by readers that did not write it (Python's csv module, openpyxl,
 // qpdf, pdfinfo, pdftotext), its figures checked against sums the test makes itself from the raw
 // books, in three languages: the journal over a year, customers' debts, the monthly report, both cash
-// orders, the reconciliation act with a netting and a ten-digit amount, the contract and the payslip.
-#include "demo_raw_key.h"
+// orders, the reconciliation act with a netting and a ten-digit amount, the contract and the payslip,
+// an employee's year, the management report, the payment calendar, the orders awaiting release and
+// the stock's value; and every report a screen offers, each made in every format.
 #include "api/demo/demo_contracts.h"
+#include "api/demo/demo_export_reports.h"
 #include "api/demo/demo_firm.h"
 #include "api/labels.h"
+#include "api/models/calendar.h"
 #include "api/models/contracts.h"
+#include "api/models/expense_analysis.h"
+#include "api/models/finance_release.h"
 #include "api/models/nettings.h"
 #include "api/models/payroll.h"
 #include "api/models/search_export.h"
 #include "demo_fixture.h"
+#include "demo_raw_key.h"
 #include "export_readers.h"
 #include "l10n/tr.h"
 #include "lang_guard.h"
 #include "money/format.h"
+#include "offered_exports.h"
 #include "write_keys.h"
 
 #include <QRegularExpression>
 #include <QUuid>
 
+#include <algorithm>
 #include <map>
+#include <set>
 
 namespace export_readers_test {
 
@@ -133,6 +142,44 @@ protected:
         if (job)
             *job = made;
         return awaitTask(api.exportDownload(made.id));
+    }
+
+    // A report made in the three formats in one language and handed to the readers under `stem`; the
+    // PDF read with pdftotext's layout. The CSV's job is kept in `job`.
+    struct Formats
+    {
+        AppLang lang;
+        QString csv, xlsx, pdf;
+    };
+    Formats allFormats(ExportReaders &readers, const QString &stem, const QString &report, const Json &params,
+                       AppLang lang, ExportJob *job = nullptr)
+    {
+        LangGuard guard(lang);
+        const QString named = stem + u'-' + code(lang);
+        Formats out{lang, {}, {}, {}};
+        out.csv =
+            readers.add(named + QStringLiteral(".csv"), file(report, QStringLiteral("csv"), params, job),
+                        QStringLiteral("csv"), separatorOf(lang));
+        out.xlsx = readers.add(named + QStringLiteral(".xlsx"), file(report, QStringLiteral("xlsx"), params),
+                               QStringLiteral("xlsx"));
+        out.pdf = readers.add(named + QStringLiteral(".pdf"), file(report, QStringLiteral("pdf"), params),
+                              QStringLiteral("pdf"), u';', {QStringLiteral("text")});
+        return out;
+    }
+    // How many rows a list's screen reads for a query: the list's own count of what the query leaves.
+    template<class T, class Api>
+    std::function<qint64()> rowsRead(QCoro::Task<Paged<T>> (Api::*read)(ListQuery), ListQuery query)
+    {
+        return [this, read, query] { return awaitTask((api.*read)(query)).total; };
+    }
+
+    std::vector<Formats> inEveryLanguage(ExportReaders &readers, const QString &stem, const QString &report,
+                                         const Json &params)
+    {
+        std::vector<Formats> out;
+        for (const AppLang lang : kLangs)
+            out.push_back(allFormats(readers, stem, report, params, lang));
+        return out;
     }
 };
 
@@ -324,20 +371,8 @@ TEST_F(ReadExports, CustomersDebts)
     params["as_of"] = today.toString(Qt::ISODate).toStdString();
 
     ExportReaders readers;
-    std::vector<std::tuple<AppLang, QString, QString, QString>> made;
-    for (const AppLang lang : kLangs) {
-        LangGuard guard(lang);
-        made.emplace_back(lang,
-                          readers.add(QStringLiteral("debts-%1.csv").arg(code(lang)),
-                                      file(QStringLiteral("customer_debts"), QStringLiteral("csv"), params),
-                                      QStringLiteral("csv"), separatorOf(lang)),
-                          readers.add(QStringLiteral("debts-%1.xlsx").arg(code(lang)),
-                                      file(QStringLiteral("customer_debts"), QStringLiteral("xlsx"), params),
-                                      QStringLiteral("xlsx")),
-                          readers.add(QStringLiteral("debts-%1.pdf").arg(code(lang)),
-                                      file(QStringLiteral("customer_debts"), QStringLiteral("pdf"), params),
-                                      QStringLiteral("pdf"), u';', {QStringLiteral("text")}));
-    }
+    const std::vector<Formats> made =
+        inEveryLanguage(readers, QStringLiteral("debts"), QStringLiteral("customer_debts"), params);
     const std::optional<Json> read = readers.read();
     if (!read)
         GTEST_SKIP() << "the readers are not installed";
@@ -801,66 +836,118 @@ TEST_F(ReadExports, EveryDocumentSaysWhatItIs)
     }
 }
 
-// Every report a screen offers as a file is made from its rows in each format and language, under a
-// name of its own in each language, so an export in another language never asks to replace one.
+// Every report a screen offers as a file (read from the client's own code) is one the demo makes, and
+// the demo makes no other; each is made from its rows in each format and language, under a name of its
+// own in each language (so an export in another language never asks to replace one), and the workbook
+// holds as many rows as the job reported.
 TEST_F(ReadExports, EveryScreensReportExportsUnderItsOwnName)
 {
+    const OfferedExports offered = offeredExports();
+    ASSERT_GT(offered.files, 100) << "the client's sources are read";
+    EXPECT_EQ(offered.passedOn.join(u'\n').toStdString(), knownExportForwarders().join(u'\n').toStdString())
+        << "a report id passed on from elsewhere";
+    const QStringList built = demoExportReports();
+    EXPECT_EQ(std::set<QString>(built.begin(), built.end()), offered.reports)
+        << "offered: "
+        << QStringList(offered.reports.begin(), offered.reports.end()).join(u' ').toStdString();
+
     ListQuery month(1, 25);
     month.from = QDate(2026, 3, 1);
     month.to = QDate(2026, 3, 18);
     const Json listed = month.toExportParams();
-    Json asOf = ListQuery(1, 25).toExportParams();
-    asOf["as_of"] = "2026-03-18";
+    ListQuery asOfQuery(1, 25);
+    asOfQuery.params.insert(QStringLiteral("as_of"), QStringLiteral("2026-03-18"));
+    const Json asOf = asOfQuery.toExportParams();
+    ListQuery stockQuery(1, 25);
+    stockQuery.params.insert(QStringLiteral("month"), QStringLiteral("2026-03"));
     Json book = listed;
     book["account"] = FakeData::bank3().key().toStdString();
     book["from"] = "2026-03-01";
     book["to"] = "2026-03-18";
-    const struct
-    {
-        const char *report;
-        Json params;
-        bool admin;
-    } reports[] = {
-        {"money", listed, false},
-        {"cashbook", book, false},
-        {"customer_debts", asOf, false},
-        {"supplier_debts", asOf, false},
-        {"expenses", listed, false},
-        {"advances", listed, false},
-        {"payroll_month", Json{{"month", "2026-02"}}, false},
-        {"aging", asOf, false},
-        {"report_daily", Json{{"date", "2026-03-17"}}, false},
-        {"report_monthly", Json{{"month", "2026-03"}}, false},
-        {"report_yearly", Json{{"year", 2026}}, false},
-        {"payroll_fund", Json{{"year", 2026}}, false},
-        {"expense_analysis", Json{{"from", "2025-04"}, {"to", "2026-03"}}, false},
-        {"nettings", listed, false},
-        {"cash_handovers", listed, false},
-        {"accountable_advances", listed, false},
-        {"expense_templates", Json::object(), false},
-        {"collections", Json::object(), false},
-        {"contracts", listed, false},
-        {"customers", asOf, false},
-        {"admin_users", Json::object(), true},
-        {"admin_cashboxes", Json::object(), true},
-        {"admin_devices", Json::object(), true},
-        {"admin_audit", Json::object(), true},
+    // What a screen sends with a report, where the report's own defaults are not what it shows.
+    const std::map<QString, Json> paramsOf{
+        {QStringLiteral("money"), listed},
+        {QStringLiteral("cashbook"), book},
+        {QStringLiteral("customer_debts"), asOf},
+        {QStringLiteral("supplier_debts"), asOf},
+        {QStringLiteral("expenses"), listed},
+        {QStringLiteral("advances"), listed},
+        {QStringLiteral("payroll_month"), Json{{"month", "2026-02"}}},
+        {QStringLiteral("payroll_history"),
+         Json{{"employee_id", ledger().employees.front().id}, {"year", 2026}}},
+        {QStringLiteral("aging"), asOf},
+        {QStringLiteral("report_daily"), Json{{"date", "2026-03-17"}}},
+        {QStringLiteral("report_monthly"), Json{{"month", "2026-03"}}},
+        {QStringLiteral("report_yearly"), Json{{"year", 2026}}},
+        {QStringLiteral("payroll_fund"), Json{{"year", 2026}}},
+        {QStringLiteral("expense_analysis"), Json{{"from", "2025-04"}, {"to", "2026-03"}}},
+        {QStringLiteral("management"), Json{{"from", "2026-03-01"}, {"to", "2026-03-18"}}},
+        {QStringLiteral("nettings"), listed},
+        {QStringLiteral("cash_handovers"), listed},
+        {QStringLiteral("accountable_advances"), listed},
+        {QStringLiteral("contracts"), listed},
+        {QStringLiteral("customers"), asOf},
+        {QStringLiteral("stock_value"), stockQuery.toExportParams()},
+    };
+    // The lists whose screen reads one operation with the query: the file holds as many rows as that
+    // read counts.
+    const ListQuery plain(1, 25);
+    const std::map<QString, std::function<qint64()>> screenRows{
+        {QStringLiteral("money"), rowsRead(&OrvApi::money, month)},
+        {QStringLiteral("customer_debts"), rowsRead(&OrvApi::customerDebts, asOfQuery)},
+        {QStringLiteral("supplier_debts"), rowsRead(&OrvApi::supplierDebts, asOfQuery)},
+        {QStringLiteral("expenses"), rowsRead(&OrvApi::expenses, month)},
+        {QStringLiteral("advances"), rowsRead(&OrvApi::advances, month)},
+        {QStringLiteral("nettings"), rowsRead(&OrvApi::nettings, month)},
+        {QStringLiteral("cash_handovers"), rowsRead(&OrvApi::cashHandovers, month)},
+        {QStringLiteral("accountable_advances"), rowsRead(&OrvApi::accountableAdvances, month)},
+        {QStringLiteral("contracts"), rowsRead(&OrvApi::contracts, month)},
+        {QStringLiteral("customers"), rowsRead(&OrvApi::clients, asOfQuery)},
+        {QStringLiteral("expense_templates"), rowsRead(&OrvApi::expenseTemplates, plain)},
+        {QStringLiteral("collections"), rowsRead(&OrvApi::collections, plain)},
+        {QStringLiteral("finance_approvals"), rowsRead(&OrvApi::financeApprovals, plain)},
+        {QStringLiteral("stock_value"), rowsRead(&OrvApi::stockValue, stockQuery)},
+        {QStringLiteral("admin_users"), rowsRead(&OrvApi::accountingUsers, plain)},
+        {QStringLiteral("admin_devices"), rowsRead(&OrvApi::adminDevices, plain)},
+        {QStringLiteral("admin_audit"), rowsRead(&OrvApi::auditLog, plain)},
+    };
+    const std::set<QString> administrator{QStringLiteral("admin_users"),
+                                          QStringLiteral("admin_cashboxes"),
+                                          QStringLiteral("admin_devices"),
+                                          QStringLiteral("admin_audit"),
+                                          QStringLiteral("audit"),
+                                          QStringLiteral("management"),
+                                          QStringLiteral("finance_approvals"),
+                                          QStringLiteral("calendar"),
+                                          QStringLiteral("stock_value")};
+    const auto paramsFor = [&paramsOf](const QString &report) {
+        const auto found = paramsOf.find(report);
+        return found == paramsOf.end() ? Json::object() : found->second;
     };
     ExportReaders readers;
     std::vector<std::tuple<QString, AppLang, QString>> made; // report, language, the CSV's path
+    std::map<QString, std::pair<qint64, QString>> workbooks; // report: its job's rows, the workbook's path
     for (const bool admin : {false, true}) {
         if (admin)
             unlockAs(QStringLiteral("direktor"));
-        for (const auto &r : reports) {
-            if (r.admin != admin)
+        for (const QString &report : offered.reports) {
+            if (administrator.count(report) != std::size_t(admin))
                 continue;
-            const QString report = QString::fromLatin1(r.report);
-            SCOPED_TRACE(r.report);
+            const Json params = paramsFor(report);
+            SCOPED_TRACE(report.toStdString());
             std::set<QString> names;
             for (const AppLang lang : kLangs) {
                 LangGuard guard(lang);
                 ExportJob job;
-                const QByteArray csv = file(report, QStringLiteral("csv"), r.params, &job);
+                // Counted before the file is made: making it is itself written in the audit log.
+                const auto counted = screenRows.find(report);
+                const std::optional<qint64> shownRows = counted != screenRows.end() && lang == AppLang::Uz
+                                                            ? std::optional<qint64>(counted->second())
+                                                            : std::nullopt;
+                const QByteArray csv = file(report, QStringLiteral("csv"), params, &job);
+                if (shownRows) {
+                    EXPECT_EQ(job.rows, *shownRows) << "the rows of the screen's own read";
+                }
                 names.insert(job.fileName.section(u'.', 0, -2));
                 EXPECT_TRUE(job.fileName.endsWith(u".csv"));
                 // The name the program saves under is the server's whole: no separator cuts it down.
@@ -870,10 +957,13 @@ TEST_F(ReadExports, EveryScreensReportExportsUnderItsOwnName)
                                               QStringLiteral("csv"), separatorOf(lang)));
                 // The same rows as a workbook and a PDF, as their readers open them.
                 if (lang == AppLang::Ru) {
-                    const QByteArray pdf = file(report, QStringLiteral("pdf"), r.params);
+                    const QByteArray pdf = file(report, QStringLiteral("pdf"), params);
                     readers.add(QStringLiteral("%1.pdf").arg(report), pdf, QStringLiteral("pdf"));
-                    const QByteArray xlsx = file(report, QStringLiteral("xlsx"), r.params);
-                    readers.add(QStringLiteral("%1.xlsx").arg(report), xlsx, QStringLiteral("xlsx"));
+                    ExportJob sheetJob;
+                    const QByteArray xlsx = file(report, QStringLiteral("xlsx"), params, &sheetJob);
+                    workbooks[report] = {
+                        sheetJob.rows.value_or(-1),
+                        readers.add(QStringLiteral("%1.xlsx").arg(report), xlsx, QStringLiteral("xlsx"))};
                 }
             }
             EXPECT_EQ(names.size(), 3u) << "a name of its own in each language";
@@ -892,6 +982,24 @@ TEST_F(ReadExports, EveryScreensReportExportsUnderItsOwnName)
             EXPECT_FALSE(jsonText(it.value()["title"]).isEmpty());
         }
     }
+    // A workbook's data rows are its plain rows under the first blank one (the title and what the file
+    // covers stand above it; headings and totals are bold).
+    for (const auto &[report, sheet] : workbooks) {
+        SCOPED_TRACE(report.toStdString());
+        qint64 plain = 0;
+        bool below = false;
+        for (const Json &row : sheetRows((*read)[sheet.second.toStdString()])) {
+            const auto first =
+                std::find_if(row.begin(), row.end(), [](const Json &cell) { return cell.is_object(); });
+            if (first == row.end()) {
+                below = true;
+                continue;
+            }
+            if (below && !(*first)["bold"].get<bool>())
+                ++plain;
+        }
+        EXPECT_EQ(plain, sheet.first) << "the rows the job reported";
+    }
     for (const auto &[report, lang, path] : made) {
         SCOPED_TRACE(report.toStdString() + " " + code(lang).toStdString());
         const QList<QStringList> rows = csvRows((*read)[path.toStdString()]);
@@ -905,6 +1013,648 @@ TEST_F(ReadExports, EveryScreensReportExportsUnderItsOwnName)
         }
         if (lang == AppLang::En) {
             EXPECT_FALSE(words.contains(QRegularExpression(QStringLiteral("[\\x{0400}-\\x{04FF}]")))) << words.toStdString();
+        }
+    }
+}
+
+// A measure of a CSV as a spreadsheet of the language reads it: digits, an ASCII minus, the language's
+// decimal mark; none for anything else.
+std::optional<double> plainMeasure(const QString &cell, QChar mark)
+{
+    static const QRegularExpression number(
+        QRegularExpression::anchoredPattern(QStringLiteral("-?[0-9]+(?:[.,][0-9]+)?")));
+    if (!number.match(cell).hasMatch() || cell.contains(mark == u',' ? u'.' : u','))
+        return std::nullopt;
+    return QString(cell).replace(mark, u'.').toDouble();
+}
+
+// The table under a section's heading line: its column heads, then its rows up to the blank line.
+struct CsvTable
+{
+    QStringList head;
+    QList<QStringList> rows;
+
+    qsizetype at(const char *key) const { return head.indexOf(orv::tr(key)); }
+};
+
+CsvTable tableUnder(const QList<QStringList> &rows, const QString &heading)
+{
+    const qsizetype at = rowStarting(rows, heading);
+    if (at < 0 || at + 1 >= rows.size())
+        return {};
+    return {rows[at + 1], tableAfter(rows, at + 1)};
+}
+
+// The rows of a sheet under the row whose first cell is `heading`, up to the next empty row.
+std::vector<Json> sheetTableAfter(const std::vector<Json> &sheet, qsizetype head)
+{
+    std::vector<Json> out;
+    for (std::size_t i = std::size_t(head) + 1; i < sheet.size(); ++i) {
+        bool any = false;
+        for (const Json &cell : sheet[i])
+            any = any || cell.is_object();
+        if (!any)
+            break;
+        out.push_back(sheet[i]);
+    }
+    return out;
+}
+
+// One employee's year as the history tab shows it: every month with its figures and state, the year's
+// total as the test adds up the books' salaries, and every payment and advance of the year, in three
+// languages, each format opened by its own reader.
+TEST_F(ReadExports, AnEmployeesYear)
+{
+    const int year = clock.now().date().year();
+    // An employee with salaries and money paid this year, from the raw books.
+    qint64 employeeId = 0;
+    for (const EmployeeRef &e : ledger().employees) {
+        int months = 0;
+        for (const FakePayroll &p : ledger().payroll)
+            months += p.empId == e.id && p.year == year ? 1 : 0;
+        int paid = 0;
+        for (const MoneyRecord &r : ledger().records(orv::test::raw()))
+            paid += r.counterparty && r.counterparty->type == CounterpartyType::Employee &&
+                            r.counterparty->id == e.id && r.date.date().year() == year
+                        ? 1
+                        : 0;
+        if (months >= 2 && paid >= 1) {
+            employeeId = e.id;
+            break;
+        }
+    }
+    ASSERT_NE(employeeId, 0) << "an employee with a year of pay";
+    Money rawAccrued;
+    int rawMonths = 0;
+    for (const FakePayroll &p : ledger().payroll)
+        if (p.empId == employeeId && p.year == year) {
+            rawAccrued += p.accrued;
+            ++rawMonths;
+        }
+    Money rawPaidSum;
+    int rawEvents = 0;
+    for (const MoneyRecord &r : ledger().records(orv::test::raw()))
+        if (r.counterparty && r.counterparty->type == CounterpartyType::Employee &&
+            r.counterparty->id == employeeId && r.date.date().year() == year) {
+            rawPaidSum += r.amount;
+            ++rawEvents;
+        }
+    // The screen's own read, for the figures the books derive (what advances were netted, the state).
+    const EmployeeHistory shown = awaitTask(api.employeeHistory(employeeId, year));
+    ASSERT_EQ(int(shown.months.size()), rawMonths);
+    const Json params{{"employee_id", employeeId}, {"year", year}};
+
+    ExportReaders readers;
+    std::vector<Formats> made;
+    for (const AppLang lang : kLangs) {
+        ExportJob job;
+        made.push_back(allFormats(readers, QStringLiteral("history"), QStringLiteral("payroll_history"),
+                                  params, lang, &job));
+        EXPECT_EQ(job.rows, qint64(rawMonths + rawEvents));
+        // Named after whose year it is, so two employees' files never share a name.
+        EXPECT_TRUE(job.fileName.contains(shown.employee.name.section(u' ', 0, 0).replace(u' ', u'_')))
+            << job.fileName.toStdString();
+    }
+    const std::optional<Json> read = readers.read();
+    if (!read)
+        GTEST_SKIP() << "the readers are not installed";
+    for (const auto &[lang, csvPath, xlsxPath, pdfPath] : made) {
+        LangGuard guard(lang);
+        SCOPED_TRACE(code(lang).toStdString());
+        const QChar mark = markOf(lang);
+        const QList<QStringList> rows = csvRows((*read)[csvPath.toStdString()]);
+        ASSERT_FALSE(rows.isEmpty());
+        EXPECT_EQ(rows.front().value(0), orv::tr("payroll.tab.history") + QStringLiteral(" \u2014 ") +
+                                             shown.employee.name + QStringLiteral(" \u2014 ") +
+                                             QString::number(year));
+        EXPECT_NE(rowStarting(rows, orv::tr("demo.export.year", {{"year", QString::number(year)}})), -1);
+
+        const qsizetype head = rowStarting(rows, orv::tr("b.pay.col.month"));
+        ASSERT_NE(head, -1);
+        const QStringList heading = rows[head];
+        const QList<QStringList> table = tableAfter(rows, head);
+        ASSERT_EQ(table.size(), qsizetype(rawMonths) + 1) << "every month once, and the year's total";
+        const qsizetype accruedAt = heading.indexOf(orv::tr("payroll.accrued"));
+        const qsizetype paidAt = heading.indexOf(orv::tr("payroll.paid"));
+        const qsizetype statusAt = heading.indexOf(orv::tr("list.status"));
+        ASSERT_TRUE(accruedAt > 0 && paidAt > 0 && statusAt > 0);
+        Money accrued;
+        Money paid;
+        for (std::size_t i = 0; i < shown.months.size(); ++i) {
+            const PayrollRow &m = shown.months[i];
+            const QStringList &row = table[qsizetype(i)];
+            EXPECT_EQ(row[0], Fmt::monthYear(m.year, m.month));
+            EXPECT_EQ(plainNumber(row[accruedAt], mark), m.accrued.value_or(Money()));
+            EXPECT_EQ(plainNumber(row[paidAt], mark).value_or(Money()), m.paid.value_or(Money()));
+            // The state as the screen's pill says it: a draft is a draft, else the payment state.
+            EXPECT_EQ(row[statusAt],
+                      m.salaryStatus == u"draft" ? orv::tr("salary.draft") : label(m.paymentStatus));
+            accrued += plainNumber(row[accruedAt], mark).value_or(Money());
+            paid += plainNumber(row[paidAt], mark).value_or(Money());
+        }
+        EXPECT_EQ(accrued, rawAccrued);
+        EXPECT_EQ(table.back().value(0), orv::tr("rep.year.total"));
+        EXPECT_EQ(plainNumber(table.back()[accruedAt], mark), rawAccrued)
+            << "the column sums to its own total";
+        EXPECT_EQ(plainNumber(table.back()[paidAt], mark).value_or(Money()), paid);
+
+        const CsvTable events = tableUnder(rows, orv::tr("b.pay.events"));
+        ASSERT_EQ(events.rows.size(), qsizetype(rawEvents)) << "every payment and advance of the year";
+        Money eventSum;
+        for (const QStringList &row : events.rows) {
+            EXPECT_TRUE(QDate::fromString(row[0], Qt::ISODate).isValid()) << row[0].toStdString();
+            EXPECT_EQ(QDate::fromString(row[0], Qt::ISODate).year(), year);
+            eventSum += plainNumber(row[events.at("money.detail.amount")], mark).value_or(Money());
+        }
+        EXPECT_EQ(eventSum, rawPaidSum);
+
+        const std::vector<Json> sheet = sheetRows((*read)[xlsxPath.toStdString()]);
+        const qsizetype sheetHead = sheetRowStarting(sheet, orv::tr("b.pay.col.month"));
+        ASSERT_NE(sheetHead, -1);
+        const std::vector<Json> sheetMonths = sheetTableAfter(sheet, sheetHead);
+        ASSERT_EQ(sheetMonths.size(), std::size_t(rawMonths) + 1);
+        Money bookAccrued;
+        for (std::size_t i = 0; i + 1 < sheetMonths.size(); ++i)
+            bookAccrued += sheetNumber(sheetMonths[i][std::size_t(accruedAt)]);
+        EXPECT_EQ(bookAccrued, rawAccrued);
+        const qsizetype sheetEvents = sheetRowStarting(sheet, orv::tr("money.col.date"));
+        ASSERT_NE(sheetEvents, -1);
+        for (const Json &row : sheetTableAfter(sheet, sheetEvents))
+            EXPECT_EQ(jsonText(row[0]["t"]), u"d") << "a date cell";
+
+        const Json &pdf = (*read)[pdfPath.toStdString()];
+        EXPECT_TRUE(pdf["check"].get<bool>());
+        const QString text = flat(jsonText(pdf["text"]));
+        EXPECT_TRUE(text.contains(flat(shown.employee.name)));
+        EXPECT_TRUE(text.contains(flat(Fmt::amount(rawAccrued)))) << "the year's total whole on its line";
+    }
+}
+
+// The management report of a month: each manager, customer and payment method as the report reads
+// them, the line of all customers, and each method's share as the test works it out in tenths of a
+// percent, half up; the shares are numbers a spreadsheet sums.
+TEST_F(ReadExports, TheManagementReport)
+{
+    unlockAs(QStringLiteral("direktor"));
+    const QDate to = clock.now().date();
+    const QDate from(to.year(), to.month(), 1);
+    const ManagementReport shown = awaitTask(api.managementReport(from, to));
+    ASSERT_FALSE(shown.byMethod.empty());
+    ASSERT_FALSE(shown.byCustomer.empty());
+    Money receipts;
+    for (const MethodReceiptRow &m : shown.byMethod)
+        receipts += m.amount;
+    if (shown.receipts) {
+        EXPECT_EQ(*shown.receipts, receipts) << "the methods add up to the receipts";
+    }
+    const Json params{{"from", from.toString(Qt::ISODate).toStdString()},
+                      {"to", to.toString(Qt::ISODate).toStdString()}};
+
+    ExportReaders readers;
+    const std::vector<Formats> made =
+        inEveryLanguage(readers, QStringLiteral("mgr"), QStringLiteral("management"), params);
+    const std::optional<Json> read = readers.read();
+    if (!read)
+        GTEST_SKIP() << "the readers are not installed";
+    for (const auto &[lang, csvPath, xlsxPath, pdfPath] : made) {
+        LangGuard guard(lang);
+        SCOPED_TRACE(code(lang).toStdString());
+        const QChar mark = markOf(lang);
+        const QList<QStringList> rows = csvRows((*read)[csvPath.toStdString()]);
+        ASSERT_FALSE(rows.isEmpty());
+        EXPECT_EQ(rows.front().value(0), orv::tr("f2g.mgr.title"));
+        EXPECT_NE(rowStarting(rows, orv::tr("demo.export.period",
+                                            {{"from", Fmt::date(from)}, {"to", Fmt::date(to)}})),
+                  -1);
+
+        const CsvTable managers = tableUnder(rows, orv::tr("f2g.mgr.byManager"));
+        ASSERT_EQ(managers.rows.size(), qsizetype(shown.byManager.size()));
+        for (std::size_t i = 0; i < shown.byManager.size(); ++i) {
+            const ManagerFinanceRow &m = shown.byManager[i];
+            const QStringList &row = managers.rows[qsizetype(i)];
+            EXPECT_EQ(row[managers.at("f2g.mgr.orders")], QString::number(m.orders));
+            EXPECT_EQ(plainNumber(row[managers.at("f2g.mgr.sales")], mark), m.sales);
+            EXPECT_EQ(plainNumber(row[managers.at("f2g.mgr.receipts")], mark), m.receipts);
+        }
+
+        CsvTable customers;
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            if (rows[i].value(0).startsWith(orv::tr("f2g.mgr.byCustomer")))
+                customers = {rows.value(i + 1), tableAfter(rows, i + 1)};
+        const bool allLine = shown.receipts || shown.debtStart || shown.debtEnd;
+        ASSERT_EQ(customers.rows.size(), qsizetype(shown.byCustomer.size()) + (allLine ? 1 : 0));
+        for (std::size_t i = 0; i < shown.byCustomer.size(); ++i) {
+            const CustomerDynamicsRow &c = shown.byCustomer[i];
+            const QStringList &row = customers.rows[qsizetype(i)];
+            EXPECT_EQ(row[0], c.customer.name);
+            const Money start = plainNumber(row[customers.at("f2g.mgr.debtStart")], mark).value_or(Money());
+            const Money end = plainNumber(row[customers.at("f2g.mgr.debtEnd")], mark).value_or(Money());
+            EXPECT_EQ(start, c.debtStart);
+            EXPECT_EQ(end, c.debtEnd);
+            if (!c.debtChange) {
+                EXPECT_EQ(plainNumber(row[customers.at("f2g.mgr.change")], mark), end - start);
+            }
+        }
+        if (allLine) {
+            const QStringList &all = customers.rows.back();
+            EXPECT_EQ(all[0], orv::tr("f2g.mgr.allCustomers"));
+            if (shown.debtStart && shown.debtEnd) {
+                EXPECT_EQ(plainNumber(all[customers.at("f2g.mgr.change")], mark),
+                          *shown.debtEnd - *shown.debtStart);
+            }
+        }
+
+        const CsvTable methods = tableUnder(rows, orv::tr("f2g.mgr.byMethod"));
+        ASSERT_EQ(methods.rows.size(), qsizetype(shown.byMethod.size()));
+        const qsizetype shareAt = methods.head.indexOf(QStringLiteral("%"));
+        ASSERT_GT(shareAt, 0);
+        Money methodSum;
+        for (std::size_t i = 0; i < shown.byMethod.size(); ++i) {
+            const MethodReceiptRow &m = shown.byMethod[i];
+            const QStringList &row = methods.rows[qsizetype(i)];
+            const Money amount = plainNumber(row[methods.at("f2g.col.amount")], mark).value_or(Money());
+            EXPECT_EQ(amount, m.amount);
+            methodSum += amount;
+            // Tenths of a percent, half up, from whole tiyin.
+            const BigInt tenths = (m.amount.minor() * 1000 + receipts.minor() / 2) / receipts.minor();
+            const QString expected = QString::fromStdString(BigInt(tenths / 10).str()) + mark +
+                                     QString::fromStdString(BigInt(tenths % 10).str());
+            EXPECT_EQ(row[shareAt], expected) << m.method.toStdString();
+            EXPECT_TRUE(plainMeasure(row[shareAt], mark)) << "a number a spreadsheet reads";
+        }
+        EXPECT_EQ(methodSum, receipts);
+
+        const std::vector<Json> sheet = sheetRows((*read)[xlsxPath.toStdString()]);
+        const qsizetype methodHead = sheetRowStarting(sheet, orv::tr("f2g.mgr.method"));
+        ASSERT_NE(methodHead, -1);
+        for (const Json &row : sheetTableAfter(sheet, methodHead)) {
+            const Json &share = row[std::size_t(shareAt)];
+            ASSERT_TRUE(share.is_object());
+            EXPECT_EQ(jsonText(share["t"]), u"n") << "the share is a number cell";
+            EXPECT_EQ(jsonText(share["fmt"]), u"#,##0.0");
+        }
+
+        const Json &pdf = (*read)[pdfPath.toStdString()];
+        EXPECT_TRUE(pdf["check"].get<bool>());
+        const QString text = flat(jsonText(pdf["text"]));
+        for (const CustomerDynamicsRow &c : shown.byCustomer)
+            EXPECT_TRUE(text.contains(flat(c.customer.name))) << c.customer.name.toStdString();
+        EXPECT_TRUE(text.contains(flat(Fmt::amount(receipts))));
+    }
+}
+
+// The payment calendar as each tab and filter leaves its list: the items the calendar reads for the
+// range, only the overdue ones (the latest first) on the overdue tab, one direction, a search; each
+// row's amount on its side and the totals as the test adds them, in three languages.
+TEST_F(ReadExports, ThePaymentCalendar)
+{
+    unlockAs(QStringLiteral("direktor"));
+    const QDate today = clock.now().date();
+    const QDate longAgo = today.addDays(-730);
+    const QDate ahead = today.addDays(365);
+    // A word of a customer's name, as someone would search for it.
+    QString word;
+    for (const CalendarItem &i : awaitTask(api.calendar(longAgo, ahead)).items)
+        if (i.kind == u"customer_order" && i.title.contains(QStringLiteral(" \u2014 ")))
+            word = i.title.section(QStringLiteral(" \u2014 "), 1).section(u' ', 0, 0);
+    ASSERT_FALSE(word.isEmpty());
+    struct Case
+    {
+        const char *name;
+        QString tab;
+        QDate from, to;
+        QString direction, search;
+    };
+    const Case cases[] = {
+        {"the week", QStringLiteral("week"), today, today.addDays(6), {}, {}},
+        {"the overdue tab", QStringLiteral("overdue"), longAgo, today.addDays(-1), {}, {}},
+        {"money in", QStringLiteral("all"), longAgo, ahead, QStringLiteral("in"), {}},
+        {"a search", QStringLiteral("all"), longAgo, ahead, {}, word},
+    };
+    ExportReaders readers;
+    struct Made
+    {
+        const Case *c;
+        AppLang lang;
+        QString csv, xlsx, pdf;
+        std::vector<CalendarItem> expected;
+    };
+    std::vector<Made> made;
+    for (const Case &c : cases) {
+        ListQuery q(1, 25);
+        q.from = c.from;
+        q.to = c.to;
+        q.params.insert(QStringLiteral("tab"), c.tab);
+        if (!c.direction.isEmpty())
+            q.filters.insert(QStringLiteral("direction"), c.direction);
+        q.search = c.search;
+        Json params = q.toExportParams();
+        params["from"] = c.from.toString(Qt::ISODate).toStdString();
+        params["to"] = c.to.toString(Qt::ISODate).toStdString();
+        for (const AppLang lang : kLangs) {
+            LangGuard guard(lang);
+            // What the list shows: the calendar's items of the range (read in the file's language, as
+            // the calendar words its salary lines for each request), filtered and ordered here.
+            std::vector<CalendarItem> expected;
+            for (const CalendarItem &i : awaitTask(api.calendar(c.from, c.to)).items) {
+                if (c.tab == u"overdue" && i.dueState != DueState::Overdue)
+                    continue;
+                if (!c.direction.isEmpty() && (i.direction == Direction::Inflow) != (c.direction == u"in"))
+                    continue;
+                if (!c.search.isEmpty() && !i.title.toLower().contains(c.search.toLower()))
+                    continue;
+                expected.push_back(i);
+            }
+            if (c.tab == u"overdue")
+                std::reverse(expected.begin(), expected.end());
+            ASSERT_FALSE(expected.empty()) << c.name;
+            const QString stem =
+                QStringLiteral("cal-%1-%2").arg(QString::fromLatin1(c.name).replace(u' ', u'-'), code(lang));
+            ExportJob job;
+            Made m{&c,
+                   lang,
+                   readers.add(stem + QStringLiteral(".csv"),
+                               file(QStringLiteral("calendar"), QStringLiteral("csv"), params, &job),
+                               QStringLiteral("csv"), separatorOf(lang)),
+                   {},
+                   {},
+                   expected};
+            EXPECT_EQ(job.rows, qint64(expected.size())) << c.name;
+            if (lang == AppLang::Ru) {
+                m.xlsx = readers.add(stem + QStringLiteral(".xlsx"),
+                                     file(QStringLiteral("calendar"), QStringLiteral("xlsx"), params),
+                                     QStringLiteral("xlsx"));
+                m.pdf = readers.add(stem + QStringLiteral(".pdf"),
+                                    file(QStringLiteral("calendar"), QStringLiteral("pdf"), params),
+                                    QStringLiteral("pdf"), u';', {QStringLiteral("text")});
+            }
+            made.push_back(std::move(m));
+        }
+    }
+    const std::optional<Json> read = readers.read();
+    if (!read)
+        GTEST_SKIP() << "the readers are not installed";
+    for (const Made &m : made) {
+        LangGuard guard(m.lang);
+        SCOPED_TRACE(std::string(m.c->name) + " " + code(m.lang).toStdString());
+        const QChar mark = markOf(m.lang);
+        const QList<QStringList> rows = csvRows((*read)[m.csv.toStdString()]);
+        ASSERT_FALSE(rows.isEmpty());
+        EXPECT_EQ(rows.front().value(0), orv::tr("nav.calendar"));
+        EXPECT_NE(rowStarting(rows, orv::tr("demo.export.period",
+                                            {{"from", Fmt::date(m.c->from)}, {"to", Fmt::date(m.c->to)}})),
+                  -1);
+        const qsizetype head = rowStarting(rows, orv::tr("cal.col.due"));
+        ASSERT_NE(head, -1);
+        const QStringList heading = rows[head];
+        const QList<QStringList> lines = tableAfter(rows, head);
+        ASSERT_EQ(lines.size(), qsizetype(m.expected.size()) + 1) << "the list's items, and the total";
+        const qsizetype inAt = heading.indexOf(orv::tr("dir.in"));
+        const qsizetype outAt = heading.indexOf(orv::tr("dir.out"));
+        const qsizetype basisAt = heading.indexOf(orv::tr("cal.col.basis"));
+        const qsizetype numberAt = heading.indexOf(orv::tr("demo.export.col.number"));
+        ASSERT_TRUE(inAt > 0 && outAt > 0 && basisAt > 0 && numberAt > 0);
+        Money in;
+        Money out;
+        for (std::size_t i = 0; i < m.expected.size(); ++i) {
+            const CalendarItem &item = m.expected[i];
+            const QStringList &row = lines[qsizetype(i)];
+            EXPECT_EQ(row[0], item.date ? item.date->date().toString(Qt::ISODate) : QString());
+            // "ORD-12 — Customer": the customer is the basis, the number stands apart.
+            const QStringList parts = item.title.split(QStringLiteral(" \u2014 "));
+            EXPECT_EQ(row[basisAt], parts.size() == 2 ? parts[1] : item.title);
+            EXPECT_EQ(row[numberAt], parts.size() == 2 ? parts[0] : QString());
+            const bool isIn = item.direction == Direction::Inflow;
+            EXPECT_EQ(plainNumber(row[isIn ? inAt : outAt], mark), item.amount);
+            EXPECT_TRUE(row[isIn ? outAt : inAt].isEmpty());
+            (isIn ? in : out) += item.amount;
+        }
+        EXPECT_EQ(plainNumber(lines.back()[inAt], mark).value_or(Money()), in);
+        EXPECT_EQ(plainNumber(lines.back()[outAt], mark).value_or(Money()), out);
+        if (m.lang != AppLang::Ru)
+            continue;
+        const std::vector<Json> sheet = sheetRows((*read)[m.xlsx.toStdString()]);
+        const qsizetype sheetHead = sheetRowStarting(sheet, orv::tr("cal.col.due"));
+        ASSERT_NE(sheetHead, -1);
+        const std::vector<Json> sheetLines = sheetTableAfter(sheet, sheetHead);
+        ASSERT_EQ(sheetLines.size(), m.expected.size() + 1);
+        Money bookOut;
+        for (std::size_t i = 0; i + 1 < sheetLines.size(); ++i)
+            if (sheetLines[i][std::size_t(outAt)].is_object())
+                bookOut += sheetNumber(sheetLines[i][std::size_t(outAt)]);
+        EXPECT_EQ(bookOut, out);
+        const Json &pdf = (*read)[m.pdf.toStdString()];
+        EXPECT_TRUE(pdf["check"].get<bool>());
+        EXPECT_TRUE(flat(jsonText(pdf["text"])).contains(flat(Fmt::amount(out.isZero() ? in : out))));
+    }
+}
+
+// The orders waiting for release as the finance list shows them under each of its filters: what each
+// order lacks of its agreed advance ("covered" when nothing), the customer's debt and limit, what holds
+// it back, in the list's order.
+TEST_F(ReadExports, TheOrdersAwaitingRelease)
+{
+    unlockAs(QStringLiteral("direktor"));
+    const QDate today = clock.now().date();
+    // Two orders of the newest books: one with its advance paid, one short of it.
+    Counterparty c;
+    c.type = CounterpartyType::Customer;
+    c.id = 99501;
+    c.name = QStringLiteral("Eksport Mijozi");
+    frame().ledger.customers.push_back(c);
+    for (const auto &[id, total, paid] : {std::tuple<qint64, qint64, qint64>{99511, 10000000, 3000000},
+                                          std::tuple<qint64, qint64, qint64>{99512, 2550000, 0}}) {
+        FakeOrder o;
+        o.id = id;
+        o.number = QStringLiteral("EX-") + QString::number(id);
+        o.custId = c.id;
+        o.date = today.addDays(1);
+        o.total = Money::som(total);
+        o.paid = Money::som(paid);
+        o.due = today.addDays(20);
+        frame().ledger.orders.push_back(o);
+    }
+    ExportReaders readers;
+    struct Made
+    {
+        QString status;
+        AppLang lang;
+        QString csv, pdf;
+        std::vector<FinanceApprovalRow> expected;
+    };
+    std::vector<Made> made;
+    for (const QString &status : {QStringLiteral("pending"), QStringLiteral("all")}) {
+        ListQuery q(1, 25);
+        q.filters.insert(QStringLiteral("status"), status);
+        std::vector<FinanceApprovalRow> expected;
+        for (q.page = 1;; ++q.page) {
+            const Paged<FinanceApprovalRow> page = awaitTask(api.financeApprovals(q));
+            expected.insert(expected.end(), page.rows.begin(), page.rows.end());
+            if (page.rows.empty() || qint64(expected.size()) >= page.total)
+                break;
+        }
+        ASSERT_GE(expected.size(), 2u) << status.toStdString();
+        for (const AppLang lang : kLangs) {
+            LangGuard guard(lang);
+            const QString stem = QStringLiteral("release-%1-%2").arg(status, code(lang));
+            Made m{status,
+                   lang,
+                   readers.add(
+                       stem + QStringLiteral(".csv"),
+                       file(QStringLiteral("finance_approvals"), QStringLiteral("csv"), q.toExportParams()),
+                       QStringLiteral("csv"), separatorOf(lang)),
+                   {},
+                   expected};
+            if (lang == AppLang::En)
+                m.pdf = readers.add(
+                    stem + QStringLiteral(".pdf"),
+                    file(QStringLiteral("finance_approvals"), QStringLiteral("pdf"), q.toExportParams()),
+                    QStringLiteral("pdf"), u';', {QStringLiteral("text")});
+            made.push_back(std::move(m));
+        }
+    }
+    const std::optional<Json> read = readers.read();
+    if (!read)
+        GTEST_SKIP() << "the readers are not installed";
+    bool sawCovered = false;
+    bool sawShort = false;
+    for (const Made &m : made) {
+        LangGuard guard(m.lang);
+        SCOPED_TRACE(m.status.toStdString() + " " + code(m.lang).toStdString());
+        const QChar mark = markOf(m.lang);
+        const QList<QStringList> rows = csvRows((*read)[m.csv.toStdString()]);
+        ASSERT_FALSE(rows.isEmpty());
+        EXPECT_EQ(rows.front().value(0), orv::tr("f2g.fin.title"));
+        const qsizetype head = rowStarting(rows, orv::tr("f2g.col.order"));
+        ASSERT_NE(head, -1);
+        const CsvTable table{rows[head], tableAfter(rows, head)};
+        ASSERT_EQ(table.rows.size(), qsizetype(m.expected.size()));
+        for (std::size_t i = 0; i < m.expected.size(); ++i) {
+            const FinanceApprovalRow &r = m.expected[i];
+            const QStringList &row = table.rows[qsizetype(i)];
+            EXPECT_EQ(row[0], r.order.name);
+            EXPECT_EQ(row[table.at("f2g.col.customer")], r.customer.name);
+            EXPECT_EQ(plainNumber(row[table.at("f2g.fin.paid")], mark), r.paid);
+            EXPECT_EQ(plainNumber(row[table.at("f2g.fin.debt")], mark), r.customerDebt);
+            const QString shortfall = row[table.at("f2g.fin.diff")];
+            if (r.shortfall.isPositive()) {
+                EXPECT_EQ(plainNumber(shortfall, mark), r.shortfall);
+                sawShort = true;
+            } else {
+                EXPECT_EQ(shortfall, orv::tr("f2g.fin.coveredShort"));
+                sawCovered = true;
+            }
+            const QString limit = row[table.at("f2g.fin.limit")];
+            if (r.creditLimit && r.creditLimit->isPositive()) {
+                EXPECT_EQ(plainNumber(limit, mark), *r.creditLimit);
+            }
+            const QString checks = row[table.at("f2g.fin.checks")];
+            if (r.financeStatus == u"blocked") {
+                EXPECT_EQ(checks, orv::tr("f2g.fin.blockedPill"));
+            } else if (r.checks.empty()) {
+                EXPECT_EQ(checks, orv::tr("f2g.fin.noChecks"));
+            } else {
+                EXPECT_EQ(checks, orv::tr("f2g.fin.checksCount", {{"n", QString::number(r.checks.size())}}));
+            }
+        }
+        if (!m.pdf.isEmpty()) {
+            const Json &pdf = (*read)[m.pdf.toStdString()];
+            EXPECT_TRUE(pdf["check"].get<bool>());
+            const QString text = flat(jsonText(pdf["text"]));
+            for (const FinanceApprovalRow &r : m.expected)
+                EXPECT_TRUE(text.contains(r.order.name)) << r.order.name.toStdString();
+        }
+    }
+    EXPECT_TRUE(sawCovered && sawShort) << "both kinds of order are in the file";
+}
+
+// The stock's value over a month as the stock list shows it, from the books' stock rows: each amount
+// and its quantity in cells of their own, a quantity a spreadsheet reads as a number, the closing
+// value the test works out, the columns summing to the file's own totals.
+TEST_F(ReadExports, TheStockValueOfAMonth)
+{
+    unlockAs(QStringLiteral("direktor"));
+    const QDate today = clock.now().date();
+    const QString month = Fmt::isoMonth(today.year(), today.month());
+    for (const bool idle : {false, true}) {
+        SCOPED_TRACE(idle ? "with idle items" : "only moving items");
+        // The raw rows the list shows: the moving ones, or every one with the idle filter.
+        std::vector<StockValueRow> expected;
+        for (const StockValueRow &r : ledger().stock)
+            if (idle || r.openQty != 0.0 || r.inQty != 0.0 || r.outQty != 0.0)
+                expected.push_back(r);
+        ASSERT_FALSE(expected.empty());
+        Money closing;
+        for (const StockValueRow &r : expected)
+            closing += r.serverCloseSum ? *r.serverCloseSum : r.openSum + r.inSum - r.outSum;
+        ListQuery q(1, 25);
+        q.params.insert(QStringLiteral("month"), month);
+        if (idle)
+            q.filters.insert(QStringLiteral("all"), QStringLiteral("1"));
+        ExportReaders readers;
+        std::vector<std::tuple<AppLang, QString, QString>> made;
+        for (const AppLang lang : kLangs) {
+            LangGuard guard(lang);
+            ExportJob job;
+            made.emplace_back(
+                lang,
+                readers.add(
+                    QStringLiteral("stock-%1.csv").arg(code(lang)),
+                    file(QStringLiteral("stock_value"), QStringLiteral("csv"), q.toExportParams(), &job),
+                    QStringLiteral("csv"), separatorOf(lang)),
+                readers.add(QStringLiteral("stock-%1.xlsx").arg(code(lang)),
+                            file(QStringLiteral("stock_value"), QStringLiteral("xlsx"), q.toExportParams()),
+                            QStringLiteral("xlsx")));
+            EXPECT_EQ(job.rows, qint64(expected.size()));
+        }
+        const std::optional<Json> read = readers.read();
+        if (!read)
+            GTEST_SKIP() << "the readers are not installed";
+        for (const auto &[lang, csvPath, xlsxPath] : made) {
+            LangGuard guard(lang);
+            SCOPED_TRACE(code(lang).toStdString());
+            const QChar mark = markOf(lang);
+            const QList<QStringList> rows = csvRows((*read)[csvPath.toStdString()]);
+            ASSERT_FALSE(rows.isEmpty());
+            EXPECT_EQ(rows.front().value(0), orv::tr("nav.stock") + QStringLiteral(" \u2014 ") +
+                                                 Fmt::monthYear(today.year(), today.month()));
+            const qsizetype head = rowStarting(rows, orv::tr("stock.col.code"));
+            ASSERT_NE(head, -1);
+            const CsvTable table{rows[head], tableAfter(rows, head)};
+            ASSERT_EQ(table.rows.size(), qsizetype(expected.size()) + 1);
+            const qsizetype openQtyAt = table.at("demo.export.col.openQty");
+            const qsizetype closeQtyAt = table.at("demo.export.col.closeQty");
+            const qsizetype closeAt = table.at("stock.close");
+            ASSERT_TRUE(openQtyAt > 0 && closeQtyAt > 0 && closeAt > 0);
+            Money sum;
+            for (const StockValueRow &r : expected) {
+                const auto found = std::find_if(table.rows.begin(), table.rows.end(),
+                                                [&r](const QStringList &row) { return row[0] == r.code; });
+                ASSERT_NE(found, table.rows.end()) << r.code.toStdString();
+                const std::optional<double> open = plainMeasure((*found)[openQtyAt], mark);
+                ASSERT_TRUE(open) << "a quantity a spreadsheet reads: " << (*found)[openQtyAt].toStdString();
+                EXPECT_NEAR(*open, r.openQty, 0.005);
+                const double close = r.closeQty.value_or(r.openQty + r.inQty - r.outQty);
+                EXPECT_NEAR(plainMeasure((*found)[closeQtyAt], mark).value_or(-1e18), close, 0.005);
+                const Money value = plainNumber((*found)[closeAt], mark).value_or(Money());
+                EXPECT_EQ(value, r.serverCloseSum ? *r.serverCloseSum : r.openSum + r.inSum - r.outSum);
+                sum += value;
+            }
+            EXPECT_EQ(sum, closing);
+            EXPECT_EQ(table.rows.back().value(0), orv::tr("rep.exp.total"));
+            EXPECT_EQ(plainNumber(table.rows.back()[closeAt], mark), closing)
+                << "the column sums to its own total";
+
+            const std::vector<Json> sheet = sheetRows((*read)[xlsxPath.toStdString()]);
+            const qsizetype sheetHead = sheetRowStarting(sheet, orv::tr("stock.col.code"));
+            ASSERT_NE(sheetHead, -1);
+            const std::vector<Json> lines = sheetTableAfter(sheet, sheetHead);
+            ASSERT_EQ(lines.size(), expected.size() + 1);
+            for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+                const Json &qty = lines[i][std::size_t(openQtyAt)];
+                ASSERT_TRUE(qty.is_object());
+                EXPECT_EQ(jsonText(qty["t"]), u"n") << "a quantity is a number cell";
+            }
         }
     }
 }

@@ -1,9 +1,15 @@
 // The referral programme: the seeded queues, policies, referrals and the life of a reward.
 #include "api/demo/demo_feature_state.h"
+#include "api/models/capabilities.h"
+#include "api/models/notifications.h"
 #include "api/models/referral.h"
 #include "demo_fixture.h"
+#include "lang_guard.h"
 #include "money/format.h"
 #include "write_keys.h"
+
+#include <QRegularExpression>
+#include <QUuid>
 
 namespace referral_test {
 
@@ -269,6 +275,67 @@ TEST_F(DemoReferral, PoliciesAreVersionedAndOneIsActive)
     EXPECT_EQ(refusal(api.activateReferralPolicy(99)).code, u"NOT_FOUND");
     EXPECT_EQ(refusal(api.archiveReferralPolicy(99)).code, u"NOT_FOUND");
     EXPECT_EQ(awaitTask(api.referralPolicies()).size(), 4u);
+}
+
+// A switch of the referral screen is offered exactly when the demo runs the write behind it for that
+// role: paying a reward books a payment, so only a role that books payments may pay one.
+TEST_F(DemoReferral, EachRoleIsOfferedExactlyTheWritesTheDemoRunsForIt)
+{
+    // Refused for rights, not for the record's state: only that answer tells the switch.
+    const auto runs = [](std::optional<ApiError> e) { return !e || e->code != u"FORBIDDEN"; };
+    int n = 0;
+    for (const char *login : {"direktor", "zevardor", "kassir"}) {
+        signIn(QString::fromLatin1(login));
+        const Capabilities caps = awaitTask(api.capabilities(std::nullopt));
+        const QString key = QStringLiteral("offer-") + QString::number(++n);
+        ReferralPolicyDraft draft;
+        draft.name = QStringLiteral("Siyosat ") + QString::fromLatin1(login);
+        const struct
+        {
+            const char *write;
+            bool offered;
+            bool ran;
+        } cases[] = {
+            {"settle", caps.referralSettle(),
+             runs(errorOf(api.settleReferralReward(2, QStringLiteral("bank:3"), QStringLiteral("1000"),
+                                                   QString(), testWriteKey(key))))},
+            {"approve", caps.referralApprove(), runs(errorOf(api.approveReferralReward(1, 1)))},
+            {"reject", caps.referralApprove(),
+             runs(errorOf(api.rejectReferralReward(3, QStringLiteral("Sabab yoʻq"))))},
+            {"policy", caps.referralPolicy(), runs(errorOf(api.createReferralPolicy(draft)))},
+            {"review", caps.referralReview(), runs(errorOf(api.reviewReferral(1, QStringLiteral("reject"))))},
+            {"notify", caps.notifyManage(),
+             runs(errorOf(api.updateCustomerNotificationPolicy(Json::object())))},
+        };
+        for (const auto &c : cases)
+            EXPECT_EQ(c.offered, c.ran) << login << ": " << c.write;
+    }
+}
+
+// A reward's refusals reach a Russian or English reader in words: not the Uzbek message, and not the
+// bare code the client falls back to when it has no words for it.
+TEST_F(DemoReferral, ARewardsRefusalsAreWordsInEveryLanguage)
+{
+    for (const AppLang lang : {AppLang::Ru, AppLang::En}) {
+        LangGuard guard(lang);
+        const ApiError refused[] = {
+            // More than is left of reward 2 (200 000 approved, nothing paid).
+            refusal(api.settleReferralReward(2, QStringLiteral("bank:3"), QStringLiteral("200001"), QString(),
+                                             testWriteKey(QUuid::createUuid().toString()))),
+            // Reward 5 goes to the payroll.
+            refusal(api.settleReferralReward(5, QStringLiteral("bank:3"), QStringLiteral("1000"), QString(),
+                                             testWriteKey(QUuid::createUuid().toString()))),
+            // Reward 5 is approved already.
+            refusal(api.approveReferralReward(5, 1)),
+        };
+        for (const ApiError &e : refused) {
+            const QString shown = e.userMessage();
+            EXPECT_FALSE(shown.isEmpty()) << e.code.toStdString();
+            EXPECT_FALSE(shown.contains(e.code)) << shown.toStdString();
+            EXPECT_FALSE(shown.contains(QRegularExpression(QStringLiteral("\\b(Qoldiq|Mukofot|oylik)\\b"))))
+                << shown.toStdString();
+        }
+    }
 }
 
 } // namespace

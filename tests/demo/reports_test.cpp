@@ -274,6 +274,8 @@ TEST_F(DemoReports, ExpenseAnalysisSplitsAccrualAndPayment)
     paid.links["expense_id"] = bill.id;
     books.addRecord(orv::test::raw(), FakeData::bank3(), Money::som(1000), QStringLiteral("p"), QDate(2026, 4, 2),
                     OperationType::ExpenseOut, paid);
+    // As paying a bill does: the bill holds what the entry paid on it.
+    books.expense(bill.id)->paid = Money::som(1000);
 
     const ExpenseAnalysis both = awaitTask(api.expenseAnalysis(2026, 3, 2026, 4));
     EXPECT_EQ(both.months, (QStringList{QStringLiteral("2026-03"), QStringLiteral("2026-04")}));
@@ -281,7 +283,8 @@ TEST_F(DemoReports, ExpenseAnalysisSplitsAccrualAndPayment)
                                   [](const ExpenseAnalysisRow &r) { return r.categoryId == 4242; });
     ASSERT_NE(row, both.rows.end());
     EXPECT_EQ(row->categoryName, u"Moddasiz");
-    EXPECT_EQ(row->month(QStringLiteral("2026-03")), (ExpenseCell{Money::som(1000), Money(), Money::som(1000)}));
+    // Accrued in March, paid in April, unpaid now nothing.
+    EXPECT_EQ(row->month(QStringLiteral("2026-03")), (ExpenseCell{Money::som(1000), Money(), Money()}));
     EXPECT_EQ(row->month(QStringLiteral("2026-04")).paid, Money::som(1000));
     EXPECT_EQ(both.total.accrued, before.total.accrued + Money::som(1000));
     EXPECT_EQ(both.total.paid, before.total.paid + Money::som(1000));

@@ -46,10 +46,14 @@ TEST(DemoSeed, PinnedFactsOfAFixedDay)
     ASSERT_EQ(first.allocations.size(), 1u);
     EXPECT_EQ(first.allocations[0].orderId, 7000);
 
-    EXPECT_EQ(ledger.records(orv::test::raw()).size(), 249u);
-    EXPECT_EQ(ledger.balanceOf(orv::test::raw(), FakeData::cashbox1()), Money::som(27005000));
+    // Beside the generated year: the accepted handover's 350 000 counted into the main cashbox two days
+    // ago, 1 000 000 and 600 000 given on account from it four and ten days ago, and the workshop's
+    // 12 000 000 rent for the year paid ahead from the main bank account.
+    EXPECT_EQ(ledger.records(orv::test::raw()).size(), 249u + 4u);
+    EXPECT_EQ(ledger.balanceOf(orv::test::raw(), FakeData::cashbox1()),
+              Money::som(27005000 + 350000 - 1000000 - 600000));
     EXPECT_EQ(ledger.balanceOf(orv::test::raw(), FakeData::cashbox2()), Money::som(800000));
-    EXPECT_EQ(ledger.balanceOf(orv::test::raw(), FakeData::bank3()), Money::parse(u"77267676.79"));
+    EXPECT_EQ(ledger.balanceOf(orv::test::raw(), FakeData::bank3()), Money::parse(u"77267676.79") - Money::som(12000000));
     EXPECT_EQ(ledger.balanceOf(orv::test::raw(), FakeData::bank4()), Money::som(64060000));
 
     // Payroll: 14 rows a month from id 300; February's paid on 16 March (the 15th was a Sunday),
@@ -81,7 +85,7 @@ TEST(DemoSeed, PinnedFactsOfAFixedDay)
     const FakeShift &open = ledger.shifts(orv::test::raw()).back();
     EXPECT_EQ(open.id, 18);
     EXPECT_FALSE(open.closeTime);
-    EXPECT_EQ(open.openingCash, Money::som(8630000));
+    EXPECT_EQ(open.openingCash, Money::som(8630000 + 350000 - 1000000 - 600000));
     EXPECT_EQ(ledger.shiftModel(open).expectedBalance, ledger.balanceOf(orv::test::raw(), FakeData::cashbox1()));
 
     // The two reversals: the third and eleventh customer payments from the end, twelve days back.

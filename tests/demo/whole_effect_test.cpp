@@ -370,7 +370,7 @@ TEST_F(ExpenseBooks, ARecurringTemplatesRecordedMonthIsAnExpense)
 {
     const QDate today = frame().today();
     const Paged<Expense> before = monthsExpenses();
-    const Money owedBefore = supplierRow(304).debt;
+    const SupplierDebt owedBefore = supplierRow(304);
     ExpenseTemplateDraft d;
     d.name = QStringLiteral("Qoʻriqlash");
     d.categoryId = orv::test::categoryNamed(ledger(), QStringLiteral("Boshqa chiqim"))->id;
@@ -390,7 +390,10 @@ TEST_F(ExpenseBooks, ARecurringTemplatesRecordedMonthIsAnExpense)
     ASSERT_NE(row, after.rows.end());
     EXPECT_EQ(row->amount, Money::som(450000));
     EXPECT_EQ(row->supplier->id, 304);
-    EXPECT_EQ(supplierRow(304).debt, owedBefore + Money::som(450000)) << "a bill owed to its supplier";
+    // A bill owed to its supplier: the landlord holds the workshop's rent paid ahead, which settles it.
+    const SupplierDebt owedAfter = supplierRow(304);
+    EXPECT_EQ(owedAfter.debt - owedAfter.advance, owedBefore.debt - owedBefore.advance + Money::som(450000))
+        << "a bill owed to its supplier";
     // The same answer on every read: the list and the template agree.
     EXPECT_EQ(awaitTask(api.expenseTemplate(t.id)).postedCount, 1);
 }

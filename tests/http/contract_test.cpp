@@ -12,6 +12,7 @@
 #include "fake_transport.h"
 #include "frame_harness.h"
 #include "tiny_pdf.h"
+#include "umask_guard.h"
 
 #include <QDir>
 #include <QFile>
@@ -86,18 +87,6 @@ SavedMode savedMode(const QString &path)
 constexpr QFileDevice::Permissions kOwnerRw = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser;
 constexpr QFileDevice::Permissions kUsualRw = kOwnerRw | QFileDevice::ReadGroup | QFileDevice::ReadOther;
 
-// Sets the process's umask for the life of the guard.
-class UmaskGuard
-{
-public:
-    explicit UmaskGuard(mode_t mask)
-        : m_old(::umask(mask))
-    {}
-    ~UmaskGuard() { ::umask(m_old); }
-
-private:
-    mode_t m_old;
-};
 
 // Every file the server keeps can be fetched as bytes or streamed to disk; both ask for the same
 // path, and the save goes through the streaming path (the body never comes back in the answer). The
@@ -121,13 +110,21 @@ TEST_F(ContractTest, EveryFileCanBeSavedStraightToDisk)
         std::function<QCoro::Task<qint64>(QString)> save;
     };
     const Case cases[] = {
-        {"receipt.pdf", false, [&] { return api.receiptPdf(5); }, [&](QString f) { return api.saveReceiptPdf(5, f); }},
-        {"payslip.pdf", true, [&] { return api.payslipPdf(6); }, [&](QString f) { return api.savePayslipPdf(6, f); }},
+        {"receipt.pdf", false, [&] { return api.receiptPdf(5); },
+         [&](QString f) { return api.saveReceiptPdf(5, f, FileReaders::Usual); }},
+        // A bank entry's or a salary's order: its caller asks for the owner alone.
+        {"pay-receipt.pdf", true, [&] { return api.receiptPdf(5); },
+         [&](QString f) { return api.saveReceiptPdf(5, f, FileReaders::OwnerOnly); }},
+        {"payslip.pdf", true, [&] { return api.payslipPdf(6); },
+         [&](QString f) { return api.savePayslipPdf(6, f); }},
         {"export.pdf", false, [&] { return api.exportDownload(QStringLiteral("e-7")); },
-         [&](QString f) { return api.saveExportDownload(QStringLiteral("e-7"), f); }},
+         [&](QString f) { return api.saveExportDownload(QStringLiteral("e-7"), f, FileReaders::Usual); }},
+        {"payroll-export.pdf", true, [&] { return api.exportDownload(QStringLiteral("e-7")); },
+         [&](QString f) { return api.saveExportDownload(QStringLiteral("e-7"), f, FileReaders::OwnerOnly); }},
         {"statement.txt", true, [&] { return api.bankImportFile(8); },
          [&](QString f) { return api.saveBankImportFile(8, f); }},
-        {"act.pdf", false, [&] { return api.reconActPdf(9); }, [&](QString f) { return api.saveReconActPdf(9, f); }},
+        {"act.pdf", false, [&] { return api.reconActPdf(9); },
+         [&](QString f) { return api.saveReconActPdf(9, f); }},
         {"contract.pdf", false, [&] { return api.contractPdf(10); },
          [&](QString f) { return api.saveContractPdf(10, f); }},
         {"attachment.pdf", true, [&] { return api.attachmentDownload(11); },

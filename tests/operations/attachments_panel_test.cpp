@@ -14,6 +14,7 @@
 #include "screens/pack/pack_form.h"
 #include "session/pack_caps.h"
 #include "tiny_pdf.h"
+#include "umask_guard.h"
 #include "widgets/fields/field_box.h"
 #include "widgets/icon_btn.h"
 #include "widgets/info_banner.h"
@@ -262,16 +263,20 @@ TEST_F(AttachmentsOnTheDemo, UploadVersionDownloadAndDelete)
     EXPECT_EQ(panel->findChild<IconBtn *>(QStringLiteral("att-version-") + v1Id), nullptr)
         << "a new version only from the newest one";
 
-    auto saving = panel->download(v2);
-    ASSERT_TRUE(waitUntil([&] { return saving.isReady(); }));
-    const std::optional<QString> path = awaitTask(std::move(saving));
+    std::optional<QString> path;
+    {
+        // Under a umask that leaves a new file readable by others.
+        UmaskGuard umask(022);
+        auto saving = panel->download(v2);
+        ASSERT_TRUE(waitUntil([&] { return saving.isReady(); }));
+        path = awaitTask(std::move(saving));
+    }
     ASSERT_TRUE(path.has_value());
     EXPECT_TRUE(QFileInfo(*path).fileName().startsWith(QStringLiteral("chek2-v2")));
     QFile saved(*path);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(saved.readAll(), pdfOf(4000));
-    EXPECT_FALSE(QFile::permissions(*path) & (QFileDevice::ReadGroup | QFileDevice::ReadOther))
-        << "a payment order is the owner's alone";
+    EXPECT_EQ(fileRights(*path), mode_t(0600)) << "a payment order is the owner's alone";
 
     // A file whose digest is not the server's is not left in the downloads.
     Attachment tampered = v2;

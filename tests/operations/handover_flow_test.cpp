@@ -297,6 +297,28 @@ TEST_F(HandoverFlow, TheSummaryShowsWhoHoldsTheCash)
     auto *total = summary->findChild<MoneyText *>(QStringLiteral("ho-pending-total"));
     ASSERT_NE(total, nullptr);
     EXPECT_EQ(total->money(), Money::som(4500000));
+
+    // A page of accepted handovers holds no waiting cash, yet cash waits: the summary does not say
+    // none does beside the total of what waits.
+    screen->list()->setFilter(QStringLiteral("status"), QStringLiteral("accepted"));
+    ASSERT_TRUE(waitUntil([screen] { return rowNumbers(screen) == QStringList{QStringLiteral("NT-00098")}; }));
+    settle();
+    QWidget *header = screen->list()->headerView();
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->findChild<QWidget *>(QStringLiteral("ho-none-pending")), nullptr);
+    total = header->findChild<MoneyText *>(QStringLiteral("ho-pending-total"));
+    ASSERT_NE(total, nullptr);
+    EXPECT_EQ(total->money(), Money::som(4500000));
+
+    // With nothing waiting anywhere it says so.
+    api.handoverMeta = Json::parse(R"({"summary":{"pending_count":0,"pending_amount":"0.00"}})");
+    screen = open();
+    screen->list()->setFilter(QStringLiteral("status"), QStringLiteral("accepted"));
+    ASSERT_TRUE(waitUntil([screen] { return rowNumbers(screen) == QStringList{QStringLiteral("NT-00098")}; }));
+    settle();
+    header = screen->list()->headerView();
+    ASSERT_NE(header, nullptr);
+    EXPECT_NE(header->findChild<QWidget *>(QStringLiteral("ho-none-pending")), nullptr);
 }
 
 // The list answer's meta overrides the capabilities: "can_accept" false hides every row's buttons, a

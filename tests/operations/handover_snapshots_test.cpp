@@ -129,4 +129,30 @@ TEST_F(HandoverSnapshots, AcceptanceLowersTheCustomersDebt)
     }
 }
 
+// The handovers already accepted and the card of the seeded one's customer, whose payments list the
+// cash it booked.
+TEST_F(HandoverSnapshots, AcceptedHandoversAndTheirCustomer)
+{
+    for (AppLang l : kHandoverLangs) {
+        LangGuard guard(l);
+        const QString suffix = QStringLiteral("-") + code(l);
+        signIn(QStringLiteral("direktor"));
+        auto *screen = new CashHandoversScreen(services);
+        showRoot(screen);
+        ASSERT_TRUE(waitUntil([screen] { return screen->list()->hasPage() && !screen->list()->isLoading(); }));
+        screen->list()->setFilter(QStringLiteral("status"), QStringLiteral("accepted"));
+        ASSERT_TRUE(waitUntil([screen] { return screen->list()->hasPage() && !screen->list()->isLoading(); }));
+        save(&window, QStringLiteral("accepted-list") + suffix);
+        const CashHandover *seeded = nullptr;
+        for (const CashHandover &h : frame().pack.handovers.raw(orv::test::raw()))
+            if (h.number == u"NT-00098")
+                seeded = &h;
+        ASSERT_NE(seeded, nullptr);
+        auto *card = new CustomerDetailScreen(services, seeded->customer->id, nullptr);
+        showRoot(card);
+        ASSERT_TRUE(waitUntil([card] { return card->view()->hasData() && card->view()->content(); }));
+        save(&window, QStringLiteral("accepted-seeded-card") + suffix);
+    }
+}
+
 } // namespace handover_snapshots_test

@@ -3,6 +3,7 @@
 // file refused the second time, and bad files answered with clear errors and nothing booked.
 #include "platform/file_size_text.h"
 #include "bank_import_fixture.h"
+#include "umask_guard.h"
 #include "write_keys.h"
 
 #include "api/models/bank_import.h"
@@ -146,14 +147,24 @@ TEST_F(ImportOnTheDemo, LatinStatementIsCheckedWithItsRowErrorsAndCommittedWithC
     EXPECT_EQ(button(w, QStringLiteral("imp-auto")), nullptr);
     EXPECT_NE(button(w, QStringLiteral("imp-download")), nullptr);
 
-    // The stored file goes to Downloads under a safe name, never over an earlier one.
+    // The stored file goes to Downloads under a safe name, never over an earlier one. It holds the
+    // firm's bank movements: the owner's alone under any umask (the first saved under 022, the second
+    // under 077).
     const QDir downloads(platform.downloadsFolder());
-    click(w, QStringLiteral("imp-download"));
-    ASSERT_TRUE(waitUntil([&] { return downloads.entryList(QDir::Files).size() == 1; }));
-    click(w, QStringLiteral("imp-download"));
-    ASSERT_TRUE(waitUntil([&] { return downloads.entryList(QDir::Files).size() == 2; }));
+    {
+        UmaskGuard umask(022);
+        click(w, QStringLiteral("imp-download"));
+        ASSERT_TRUE(waitUntil([&] { return downloads.entryList(QDir::Files).size() == 1; }));
+    }
+    {
+        UmaskGuard umask(077);
+        click(w, QStringLiteral("imp-download"));
+        ASSERT_TRUE(waitUntil([&] { return downloads.entryList(QDir::Files).size() == 2; }));
+    }
     EXPECT_EQ(downloads.entryList(QDir::Files, QDir::Name),
               (QStringList{QStringLiteral("mart (2).csv"), QStringLiteral("mart.csv")}));
+    EXPECT_EQ(fileRights(downloads.filePath(QStringLiteral("mart.csv"))), mode_t(0600));
+    EXPECT_EQ(fileRights(downloads.filePath(QStringLiteral("mart (2).csv"))), mode_t(0600));
     QFile saved(downloads.filePath(QStringLiteral("mart.csv")));
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(saved.readAll(), latinStatement());

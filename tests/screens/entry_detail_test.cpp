@@ -18,6 +18,8 @@
 #include <QPlainTextEdit>
 #include <QSet>
 
+#include <sys/stat.h>
+
 namespace entry_detail_test {
 
 using namespace orv;
@@ -276,6 +278,8 @@ TEST_F(DetailTest, RefundRetriesWithItsKeyAndANewOpeningMakesANewOne)
     EXPECT_NE(keys[2], keys[0]);
 }
 
+// The order of an entry is saved with the rights of what it holds: a cash desk's customer payment with
+// the umask's, a bank entry's and a salary's for the owner alone.
 TEST_F(DetailTest, TheCashOrderIsSavedAsAFileInDownloads)
 {
     const QByteArray pdf = test::tinyPdf("kassa orderi");
@@ -286,15 +290,49 @@ TEST_F(DetailTest, TheCashOrderIsSavedAsAFileInDownloads)
         r.body = pdf;
         return r;
     });
-    MoneyDetailScreen *page = open();
-    bool done = false;
-    QObject::connect(page, &MoneyDetailScreen::actionFinished, page, [&] { done = true; });
-    button(page, "receipt-pdf")->click();
-    ASSERT_TRUE(waitUntil([&] { return done; }));
-    // A money-in order, named in the interface language.
-    QFile saved(QDir(platform.downloadsFolder()).filePath(QStringLiteral("kirim-orderi-KO-5.pdf")));
-    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-    EXPECT_EQ(saved.readAll(), pdf);
+    const Json customer =
+        Json::parse(R"({"counterparty": {"type": "customer", "id": 3, "name": "Karim aka"}})");
+    const Json bank = Json::parse(R"({"counterparty": {"type": "customer", "id": 3, "name": "Karim aka"},
+                                      "account": {"type": "bank", "id": 2, "name": "Hamkorbank"}})");
+    const Json employee = Json::parse(R"({"counterparty": {"type": "employee", "id": 9, "name": "Aziz"}})");
+    const struct
+    {
+        const char *name;
+        Json record;
+        const char *file;
+        bool ownerOnly;
+    } cases[] = {
+        // A money-in order, named in the interface language.
+        {"a cash desk's customer payment", moneyJson(5, "customer_in", "in", "150000.00", customer),
+         "kirim-orderi-KO-5.pdf", false},
+        {"a bank entry", moneyJson(5, "customer_in", "in", "150000.00", bank), "kirim-orderi-KO-5.pdf", true},
+        {"a salary", moneyJson(5, "salary_out", "out", "150000.00", employee), "chiqim-orderi-KO-5.pdf",
+         true},
+    };
+    for (const mode_t mask : {mode_t(022), mode_t(077)}) {
+        const mode_t old = ::umask(mask);
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (mask == 022 ? " under umask 022" : " under umask 077"));
+            record = c.record;
+            const QString path = QDir(platform.downloadsFolder()).filePath(QString::fromLatin1(c.file));
+            QFile::remove(path);
+            MoneyDetailScreen *page = open();
+            bool done = false;
+            QObject::connect(page, &MoneyDetailScreen::actionFinished, page, [&] { done = true; });
+            button(page, "receipt-pdf")->click();
+            ASSERT_TRUE(waitUntil([&] { return done; }));
+            QFile saved(path);
+            ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+            EXPECT_EQ(saved.readAll(), pdf);
+            struct stat st
+            {
+            };
+            ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, (c.ownerOnly ? 0600u : 0666u) & ~mask);
+            leave(page);
+        }
+        ::umask(old);
+    }
 }
 
 // An order's file is named by its kind in the interface language, so the same order saved in two

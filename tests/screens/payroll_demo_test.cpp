@@ -6,6 +6,10 @@
 #include "money/format.h"
 #include "money/money_input.h"
 #include "payroll_demo_fixture.h"
+#include "fake_platform.h"
+#include "platform/file_saving.h"
+#include "umask_guard.h"
+#include "widgets/icon_btn.h"
 #include "screens/attendance/attendance_rules.h"
 #include "screens/attendance/attendance_screen.h"
 #include "screens/expenses/pay_dialog.h"
@@ -307,6 +311,41 @@ TEST_F(PayrollOnTheDemo, TheHistoryShowsTheYearTotals)
                                                           QString::number(ledger().employees.back().id));
     ASSERT_NE(next, nullptr);
     EXPECT_EQ(next->year(), 2026);
+}
+
+// A payslip holds a person's pay: its file is the owner's alone whatever the umask, where any other
+// new file of theirs would be readable by others under 022.
+TEST_F(PayrollOnTheDemo, APayslipIsSavedForTheOwnerAlone)
+{
+    FakePlatform machine;
+    env.exports.api = &api;
+    env.exports.demo = true;
+    env.exports.saveToDownloads = platformSaver();
+    env.exports.openPath = [](const QString &) { return true; };
+    PayrollScreen *screen = openScreen();
+    QList<IconBtn *> slips;
+    for (IconBtn *b : screen->findChildren<IconBtn *>())
+        if (b->objectName().startsWith(QStringLiteral("payslip-")) && b->isVisible())
+            slips << b;
+    ASSERT_FALSE(slips.isEmpty());
+    const QString key = slips.front()->objectName();
+    const QDir downloads(machine.downloadsFolder());
+    for (const mode_t mask : {mode_t(022), mode_t(077)}) {
+        SCOPED_TRACE(mask == 022 ? "under umask 022" : "under umask 077");
+        UmaskGuard umask(mask);
+        const QStringList before = downloads.entryList(QDir::Files);
+        click(screen, key);
+        ASSERT_TRUE(waitUntil([&] { return downloads.entryList(QDir::Files).size() == before.size() + 1; }));
+        QStringList added = downloads.entryList(QDir::Files);
+        added.removeIf([&before](const QString &name) { return before.contains(name); });
+        ASSERT_EQ(added.size(), 1);
+        const QString path = downloads.filePath(added.front());
+        EXPECT_TRUE(path.endsWith(u".pdf"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(file.readAll().startsWith("%PDF-"));
+        EXPECT_EQ(fileRights(path), mode_t(0600));
+    }
 }
 
 TEST_F(PayrollOnTheDemo, ANewSettingsRequestSupersedesTheOlderOne)

@@ -1,3 +1,4 @@
+#include "api/models/money_record.h"
 #include "api/uuid.h"
 #include "fake_clock.h"
 #include "fake_platform.h"
@@ -19,6 +20,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QTest>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -425,12 +428,25 @@ QCoro::Task<QString> pathAnswered(QString path)
     co_return path;
 }
 
+QCoro::Task<QByteArray> pdfAnswered(QByteArray bytes)
+{
+    co_return bytes;
+}
+
 } // namespace
 
-// Pay and bank lists are saved for the owner alone whatever the umask; the bank's view of the journal
-// holds the same bank lines as the bank book, so it goes like the book, not like the whole journal.
+// What each file holds decides who may read it: pay and bank data are the owner's alone (the payroll,
+// the bank book, the firm's cash reports with every account's balance, the managers' commissions, the
+// calendar's salaries still to pay, a journal that may hold a bank line or a salary), anything else
+// takes the umask's rights. The rule is asked with the params the screen sends.
 TEST_F(ExportTest, PayAndBankListsAreSavedForTheOwnerAlone)
 {
+    const Json cashIn{{"filter", {{"account", "cashbox"}, {"operation_type", "customer_in"}}}};
+    const Json oneCashbox{{"filter", {{"account", "cashbox:3"}, {"operation_type", "supplier_out"}}}};
+    const Json cashSalary{{"filter", {{"account", "cashbox:3"}, {"operation_type", "salary_out"}}}};
+    const Json cashAdvanceBack{{"filter", {{"account", "cashbox"}, {"operation_type", "advance_return_in"}}}};
+    const Json orderPayments{{"view", "cash"}, {"filter", {{"order_id", "12"}}}};
+    const Json bankIn{{"filter", {{"account", "bank:2"}, {"operation_type", "customer_in"}}}};
     const struct
     {
         const char *report;
@@ -438,11 +454,33 @@ TEST_F(ExportTest, PayAndBankListsAreSavedForTheOwnerAlone)
         FileReaders readers;
     } cases[] = {
         {"payroll_month", Json{{"month", "2025-02"}}, FileReaders::OwnerOnly},
+        {"payroll_history", Json{{"employee_id", 7}, {"year", 2025}}, FileReaders::OwnerOnly},
+        {"payroll_fund", Json{{"year", 2025}}, FileReaders::OwnerOnly},
+        {"advances", Json::object(), FileReaders::OwnerOnly},
         {"cashbook", Json{{"account", "bank:3"}}, FileReaders::OwnerOnly},
+        {"report_daily", Json{{"date", "2025-03-14"}}, FileReaders::OwnerOnly},
+        {"report_monthly", Json{{"month", "2025-03"}}, FileReaders::OwnerOnly},
+        {"report_yearly", Json{{"year", 2025}}, FileReaders::OwnerOnly},
+        {"management", Json{{"from", "2025-03-01"}, {"to", "2025-03-14"}}, FileReaders::OwnerOnly},
+        {"calendar", Json::object(), FileReaders::OwnerOnly},
+        {"calendar", Json{{"filter", {{"direction", "out"}}}}, FileReaders::OwnerOnly},
+        {"calendar", Json{{"filter", {{"direction", "in"}}}}, FileReaders::Usual},
+        // The journal: the whole of it, the bank's view, one bank account, the cash desk's whole view
+        // (salaries are paid in cash) and pay on a cash desk all hold pay or bank lines.
+        {"money", Json::object(), FileReaders::OwnerOnly},
         {"money", Json{{"view", "bank"}}, FileReaders::OwnerOnly},
-        {"money", Json{{"view", "cash"}}, FileReaders::Usual},
-        {"money", Json::object(), FileReaders::Usual},
+        {"money", Json{{"view", "cash"}}, FileReaders::OwnerOnly},
+        {"money", bankIn, FileReaders::OwnerOnly},
+        {"money", cashSalary, FileReaders::OwnerOnly},
+        {"money", cashAdvanceBack, FileReaders::OwnerOnly},
+        {"money", cashIn, FileReaders::Usual},
+        {"money", oneCashbox, FileReaders::Usual},
+        {"money", orderPayments, FileReaders::Usual},
         {"customer_debts", Json::object(), FileReaders::Usual},
+        {"expenses", Json::object(), FileReaders::Usual},
+        {"stock_value", Json{{"month", "2025-03"}}, FileReaders::Usual},
+        {"finance_approvals", Json::object(), FileReaders::Usual},
+        {"accountable_advances", Json::object(), FileReaders::Usual},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.report) + " " + c.params.dump());
@@ -456,6 +494,90 @@ TEST_F(ExportTest, PayAndBankListsAreSavedForTheOwnerAlone)
         QCoro::waitFor(runExport(&window, e, QStringLiteral("csv"), c.params, QString::fromLatin1(c.report), timing));
         ASSERT_TRUE(asked);
         EXPECT_EQ(*asked, c.readers);
+    }
+}
+
+// The cash order of an entry holds what the entry holds: a bank entry's or a payment of pay is the
+// owner's alone, a cash desk's other entries are not.
+TEST(CashOrderReaders, BankEntriesAndPayAreTheOwnersAlone)
+{
+    const struct
+    {
+        AccountType account;
+        OperationType type;
+        FileReaders readers;
+    } cases[] = {
+        {AccountType::Cashbox, OperationType::CustomerIn, FileReaders::Usual},
+        {AccountType::Cashbox, OperationType::SupplierOut, FileReaders::Usual},
+        {AccountType::Cashbox, OperationType::SalaryOut, FileReaders::OwnerOnly},
+        {AccountType::Cashbox, OperationType::AdvanceOut, FileReaders::OwnerOnly},
+        {AccountType::Cashbox, OperationType::AdvanceReturnIn, FileReaders::OwnerOnly},
+        {AccountType::Bank, OperationType::CustomerIn, FileReaders::OwnerOnly},
+        {AccountType::Bank, OperationType::BankFeeOut, FileReaders::OwnerOnly},
+    };
+    for (const auto &c : cases) {
+        MoneyRecord r;
+        r.account.type = c.account;
+        r.operationType = c.type;
+        EXPECT_EQ(cashOrderReaders(r), c.readers)
+            << code(c.account).toStdString() << " " << code(c.type).toStdString();
+    }
+}
+
+// The two ways the kit saves a file, an export and a document a screen fetches, write it with the
+// rights its readers call for under the user's umask: 0600 for the owner alone whatever the umask, and
+// what the umask leaves of 0666 otherwise.
+TEST_F(ExportTest, SavedFilesTakeTheirRightsUnderEveryUmask)
+{
+    const struct
+    {
+        const char *report;
+        Json params;
+        bool ownerOnly;
+    } exports[] = {
+        {"payroll_history", Json{{"employee_id", 7}, {"year", 2025}}, true},
+        {"money", Json::object(), true},
+        {"customer_debts", Json::object(), false},
+    };
+    MoneyRecord bankEntry;
+    bankEntry.account.type = AccountType::Bank;
+    bankEntry.operationType = OperationType::CustomerIn;
+    MoneyRecord cashEntry;
+    cashEntry.operationType = OperationType::CustomerIn;
+    int n = 0;
+    for (const mode_t mask : {mode_t(022), mode_t(077)}) {
+        const mode_t old = ::umask(mask);
+        const auto rightsOf = [](const QString &path) {
+            struct stat st
+            {
+            };
+            return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? mode_t(st.st_mode & 0777)
+                                                                          : mode_t(01000);
+        };
+        for (const auto &c : exports) {
+            SCOPED_TRACE(std::string(c.report) + (mask == 022 ? " under umask 022" : " under umask 077"));
+            const QString name = QStringLiteral("file-%1.csv").arg(++n);
+            api.jobs = {test::FakeReportsApi::job(ExportStatus::Done, 2, name)};
+            api.bytes = QByteArray("a;b\r\n");
+            QCoro::waitFor(runExport(&window, env(), QStringLiteral("csv"), c.params,
+                                     QString::fromLatin1(c.report), timing));
+            const QString path = QDir(platform.downloadsFolder()).filePath(name);
+            ASSERT_TRUE(QFile::exists(path));
+            EXPECT_EQ(rightsOf(path), (c.ownerOnly ? mode_t(0600) : mode_t(0666)) & ~mask);
+        }
+        for (const MoneyRecord *entry : {&bankEntry, &cashEntry}) {
+            SCOPED_TRACE(std::string(entry == &bankEntry ? "a bank entry's order" : "a cash entry's order") +
+                         (mask == 022 ? " under umask 022" : " under umask 077"));
+            const QString name = QStringLiteral("order-%1.pdf").arg(++n);
+            const std::function<QCoro::Task<QByteArray>()> fetch = [] {
+                return pdfAnswered(test::tinyPdf("order"));
+            };
+            const std::optional<QString> path =
+                QCoro::waitFor(downloadPdf(&window, env(), name, fetch, cashOrderReaders(*entry), timing));
+            ASSERT_TRUE(path);
+            EXPECT_EQ(rightsOf(*path), (entry == &bankEntry ? mode_t(0600) : mode_t(0666)) & ~mask);
+        }
+        ::umask(old);
     }
 }
 

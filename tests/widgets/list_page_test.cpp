@@ -681,6 +681,20 @@ TEST_F(ListPageTest, ExportParamsCarryTheQueryTheDatesAndTheExtras)
     server.answer(int(server.queries.size()) - 1, 2);
     EXPECT_TRUE(page->toolbar()->exportButtons()->args().enabled);
 
+    // What the screen around the list chose (a tab, a picked day) travels as parameters: the loader
+    // sees them in its query, the export names them, and an emptied one is left out.
+    page->apply({.params = OrderedMap<QString>{{QStringLiteral("tab"), QStringLiteral("overdue")},
+                                               {QStringLiteral("day"), QStringLiteral("2025-03-05")}}});
+    EXPECT_EQ(server.queries.back().p(QStringLiteral("tab")), QStringLiteral("overdue"));
+    params = page->exportParams();
+    EXPECT_EQ(params["tab"], "overdue");
+    EXPECT_EQ(params["day"], "2025-03-05");
+    EXPECT_EQ(params["filter"]["date"]["gte"], "2025-03-02") << "the dates stay";
+    page->apply({.params = OrderedMap<QString>{{QStringLiteral("day"), QString()}}});
+    params = page->exportParams();
+    EXPECT_EQ(params["tab"], "overdue");
+    EXPECT_FALSE(params.contains("day"));
+
     auto noDates = make({.exportReport = QStringLiteral("money")});
     EXPECT_FALSE(noDates->exportParams().contains("from"));
 }

@@ -81,7 +81,7 @@ void requireCashFor(const DemoFrame &d, const AccountRef &account, const Money &
 // handed out (or paid for an overspending) is an advance to the employee, money back is its return;
 // neither is an expense. The expense is what the receipts report.
 void postAccountableMove(DemoFrame &d, DemoAccountable &a, const AccountRef &account, const Money &amount,
-                         OperationType type, const QString &number)
+                         OperationType type, const QString &number, const char *kind)
 {
     PostingExtras extras;
     extras.counterparty =
@@ -91,6 +91,8 @@ void postAccountableMove(DemoFrame &d, DemoAccountable &a, const AccountRef &acc
         if (const FakeShift *shift = d.openShift(account.id))
             extras.cashShiftId = shift->id;
     extras.links["accountable_advance_id"] = a.id;
+    // The move's kind names the entry: money given on account, returned, or paid back for an overspend.
+    extras.links["accountable_move"] = kind;
     const QString comment = codedText("demo.acc.comment", {{QStringLiteral("number"), accountableNumber(a.id)},
                                                            {QStringLiteral("entry"), number}});
     const MoneyRecord posted = d.post(account, amount, comment, d.today(), type, std::move(extras));
@@ -212,7 +214,7 @@ QCoro::Task<AccountableAdvance> DemoOpsApi::giveAccountable(AccountableDraft dra
         a.createdBy = d.me().name;
         const QString number = QStringLiteral("CHQ-") + QString::number(a.id);
         a.moves.push_back(accountableMove(QStringLiteral("issue"), number, a.amount, today, account));
-        postAccountableMove(d, a, account, a.amount, OperationType::AdvanceOut, number);
+        postAccountableMove(d, a, account, a.amount, OperationType::AdvanceOut, number, "issue");
         d.pack.advances.push_back(std::move(a));
         d.pack.event(QStringLiteral("acc.give:") + draft.amount.toDecimalString());
         return accountableOut(d.pack.advances.back(), today, true);
@@ -281,7 +283,7 @@ QCoro::Task<AccountableAdvance> DemoOpsApi::returnAccountable(qint64 id, Account
         const QString number = QStringLiteral("KRM-") + QString::number(d.pack.nextId());
         a.returned += amount;
         a.moves.push_back(accountableMove(QStringLiteral("return"), number, amount, today, into));
-        postAccountableMove(d, a, into, amount, OperationType::AdvanceReturnIn, number);
+        postAccountableMove(d, a, into, amount, OperationType::AdvanceReturnIn, number, "return");
         d.pack.event(QStringLiteral("acc.return:") + QString::number(id) + u':' + amount.toDecimalString());
         return accountableOut(a, today, true);
     });
@@ -316,7 +318,7 @@ QCoro::Task<AccountableAdvance> DemoOpsApi::reimburseAccountable(qint64 id, Acco
         const QString number = QStringLiteral("CHQ-") + QString::number(d.pack.nextId());
         a.reimbursed += amount;
         a.moves.push_back(accountableMove(QStringLiteral("reimburse"), number, amount, today, from));
-        postAccountableMove(d, a, from, amount, OperationType::AdvanceOut, number);
+        postAccountableMove(d, a, from, amount, OperationType::AdvanceOut, number, "reimburse");
         d.pack.event(QStringLiteral("acc.reimburse:") + QString::number(id) + u':' + amount.toDecimalString());
         return accountableOut(a, today, true);
     });

@@ -197,6 +197,9 @@ QCoro::Task<ApprovalDecision> DemoCloseApi::decideApproval(qint64 id, bool appro
             // Runs once: a held write is never run a second time.
             decided.command = nullptr;
         }
+        // The trail names the request decided, as the approvals screen does, and the decision.
+        d.names(demoAuditObject(approvalsQueueModel(d, decided)),
+                Json{{"decision", approve ? "approved" : "rejected"}});
         ApprovalDecision decision;
         decision.result = result;
         return decision;

@@ -83,6 +83,8 @@ DemoAttachment &findAttachment(DemoFrame &d, qint64 id)
 Attachment attachmentOut(const DemoAttachment &file, const std::vector<DemoAttachment *> &list)
 {
     Attachment a = file.attachment;
+    // The kind's name in the language of the request that lists it, not of the upload's.
+    a.kindLabel = demoAttachmentKindLabel(a.kind);
     a.unconfirmed = a.kind == u"customer_message";
     a.seriesId = file.seriesId;
     a.isLatest = !a.deletedAt && std::none_of(list.begin(), list.end(), [&file](const DemoAttachment *other) {

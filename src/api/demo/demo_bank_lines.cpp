@@ -143,7 +143,7 @@ Json linePaymentJson(const DemoFrame &d, qint64 paymentId)
     p["number"] = utf8(r->number);
     p["operation_type"] = suspense ? std::string("suspense") : utf8(code(r->operationType));
     p["operation_label"] =
-        suspense ? utf8(QStringLiteral("Aniqlanmagan (vaqtincha)")) : utf8(FakeData::operationLabel(r->operationType));
+        suspense ? utf8(QStringLiteral("Aniqlanmagan (vaqtincha)")) : utf8(FakeData::recordLabel(*r));
     p["direction"] = utf8(code(r->direction));
     p["amount"] = moneyToJson(r->amount);
     p["date"] = utf8(Fmt::iso(r->date));

@@ -160,8 +160,15 @@ QCoro::Task<UnmatchResult> DemoBankApi::unmatchBankLine(qint64 id, WriteKey writ
     const QString idempotencyKey = writeKey.text();
     DemoFrame &d = demo();
     const DemoVisit visit = co_await demoLineEnter(d, QStringLiteral("bank.unmatch:") + QString::number(id));
-    co_return d.idempotent<UnmatchResult>(
-        idempotencyKey, [&d, id, &reason, version] { return lineUnmatchNow(d, id, reason, version); });
+    co_return d.idempotent<UnmatchResult>(idempotencyKey, [&d, id, &reason, version] {
+        UnmatchResult result = lineUnmatchNow(d, id, reason, version);
+        // The trail names the line whose match was undone, as the match itself names it.
+        if (result.line)
+            d.names(demoAuditObject(*result.line));
+        else
+            d.names(DemoAuditObject{QStringLiteral("bank_line"), id, Json::object()});
+        return result;
+    });
 }
 
 QCoro::Task<AutoMatchResult> DemoBankApi::autoMatchBankImport(qint64 id, WriteKey writeKey)
@@ -169,7 +176,12 @@ QCoro::Task<AutoMatchResult> DemoBankApi::autoMatchBankImport(qint64 id, WriteKe
     const QString idempotencyKey = writeKey.text();
     DemoFrame &d = demo();
     const DemoVisit visit = co_await demoLineEnter(d, QStringLiteral("bank.auto:") + QString::number(id));
-    co_return d.idempotent<AutoMatchResult>(idempotencyKey, [&d, id] { return lineAutoMatchNow(d, id); });
+    co_return d.idempotent<AutoMatchResult>(idempotencyKey, [&d, id] {
+        AutoMatchResult result = lineAutoMatchNow(d, id);
+        d.names(DemoAuditObject{QStringLiteral("bank_import"), id, Json::object()},
+                Json{{"matched", result.matched}, {"suggested", result.suggested}});
+        return result;
+    });
 }
 
 } // namespace orv

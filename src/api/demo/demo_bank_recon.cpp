@@ -226,6 +226,10 @@ bool reconApproveNow(DemoFrame &d, const AccountRef &account, const QString &com
     entry["by"] = utf8(d.me().name);
     entry["at"] = utf8(demoLineNow(d).toString(Qt::ISODate));
     d.closing.reconApprovals.push_back(std::move(entry));
+    // The trail names the account and the period reconciled.
+    const AccountRef known = d.knownAccount(AccountRef{AccountType::Bank, account.id, {}});
+    d.names(DemoAuditObject{QStringLiteral("bank_account"), known.id, Json{{"name", known.name.toStdString()}}},
+            Json{{"from", Fmt::iso(from).toStdString()}, {"to", Fmt::iso(to).toStdString()}});
     return true;
 }
 

@@ -80,7 +80,7 @@ std::vector<LineScoredSuggestion> linePaymentSuggestions(const DemoFrame &d, con
         }
         if (points < 300)
             continue;
-        const QString label = r->number + QStringLiteral(" · ") + (name.isEmpty() ? FakeData::operationLabel(r->operationType) : name);
+        const QString label = r->number + QStringLiteral(" · ") + (name.isEmpty() ? FakeData::recordLabel(*r) : name);
         out.push_back(lineSuggestionOf(QStringLiteral("match"), QStringLiteral("payment"), r->id, label,
                                        std::min(capacity, unmatched), points, why));
     }

@@ -46,7 +46,7 @@ QByteArray cashOrderDocument(const DemoFrame &d, const MoneyRecord &r)
     const DemoFirm &firm = demoFirm();
     PdfDocument doc(orv::tr(in ? "demo.doc.order.in.title" : "demo.doc.order.out.title", {{"number", r.number}}));
     doc.setInfo({firm.name, d.now()});
-    QString basis = FakeData::operationLabel(r.operationType);
+    QString basis = FakeData::recordLabel(r);
     // A comment the demo wrote is kept coded: the order prints it in its own language.
     if (!r.comment.isEmpty())
         basis += QStringLiteral(" — ") + readableText(r.comment);

@@ -12,6 +12,7 @@
 #include "api/models/debts.h"
 #include "api/models/drill.h"
 #include "l10n/coded_text.h"
+#include "l10n/tr.h"
 
 #include <algorithm>
 #include <map>
@@ -26,17 +27,23 @@ bool isTransferType(OperationType type)
 }
 
 // One line per operation type, in order of first appearance, then by amount (ties keep that order).
+// Money given to employees on account has lines of its own: it is booked as advances to employees,
+// and no salary advance. The journal cannot pick those entries out of the advances, so their lines
+// open nothing.
 std::vector<NameAmount> groupByOperation(const std::vector<const MoneyRecord *> &records)
 {
     std::vector<NameAmount> lines;
     for (const MoneyRecord *r : records) {
         const QString type = code(r->operationType);
+        const bool onAccount = r->link("accountable_advance_id").has_value();
+        const QString key = onAccount ? QStringLiteral("accountable_") + type : type;
         auto line = std::find_if(lines.begin(), lines.end(),
-                                 [&type](const NameAmount &l) { return l.key == type; });
+                                 [&key](const NameAmount &l) { return l.key == key; });
         if (line == lines.end()) {
             NameAmount fresh;
-            fresh.key = type;
-            fresh.drill = Drill::ofOperationType(type);
+            fresh.key = key;
+            if (!onAccount)
+                fresh.drill = Drill::ofOperationType(type);
             lines.push_back(std::move(fresh));
             line = lines.end() - 1;
         }
@@ -46,7 +53,10 @@ std::vector<NameAmount> groupByOperation(const std::vector<const MoneyRecord *> 
         if (r->status == MoneyStatus::Posted)
             ++line->count;
         // The group's latest record names it.
-        line->name = FakeData::operationLabel(r->operationType);
+        line->name = onAccount ? orv::tr(r->operationType == OperationType::AdvanceReturnIn
+                                             ? "demo.op.accountable.return"
+                                             : "demo.op.accountable.issue")
+                               : FakeData::operationLabel(r->operationType);
         line->direction = r->direction;
     }
     std::stable_sort(lines.begin(), lines.end(),

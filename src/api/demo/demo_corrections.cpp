@@ -234,6 +234,12 @@ QCoro::Task<MoneyRecord> DemoMoneyApi::storno(qint64 id, WriteKey writeKey, QStr
             throw correctionRefusal(
                 "HAS_REFUNDS", 409,
                 QStringLiteral("Bu tushumdan qaytarish qilingan — avval qaytarishlarni bekor qiling"));
+        // A supplier's refund names the payments it returns: undoing one of them alone would leave the
+        // refund returning money that was never paid.
+        if (d.ledger.hasStandingRefunds(r.id))
+            throw correctionRefusal(
+                "HAS_SUPPLIER_REFUNDS", 409,
+                QStringLiteral("Bu toʻlovdan taʼminotchi pul qaytargan — avval qaytimni bekor qiling"));
         d.assertPeriodOpen(d.today(), QStringLiteral("storno"));
 
         DemoGateRequest gate;

@@ -326,6 +326,9 @@ QCoro::Task<DayClose> DemoCloseApi::closeDay(QDate day, bool acknowledgeWarnings
         version.cashBook = moneyFromJson(state.at("totals").at("cash_book"));
         version.bankBook = moneyFromJson(state.at("totals").at("bank_book"));
         versions.push_back(version);
+        // The trail names the day closed and which close of it this is.
+        d.names(DemoAuditObject{QStringLiteral("day"), std::nullopt, Json{{"date", Fmt::iso(day).toStdString()}}},
+                Json{{"version", version.version}});
         Json fresh = demoDayJson(d, day);
         fresh["close_id"] = qint64(versions.size());
         return DayClose::fromJson(fresh);

@@ -189,7 +189,10 @@ QCoro::Task<Expense> DemoMoneyApi::createExpense(ExpenseDraft draft, WriteKey wr
         e.paid = Money();
         e.status = QStringLiteral("approved");
         d.ledger.expenses.push_back(e);
-        return expenseModel(d.ledger, e);
+        // A supplier holding money of ours paid ahead is paid the bill from it.
+        if (e.suppId != 0)
+            d.ledger.settleSupplierAhead(e.suppId);
+        return expenseModel(d.ledger, *d.ledger.expense(e.id));
     });
 }
 

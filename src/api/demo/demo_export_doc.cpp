@@ -6,7 +6,10 @@
 #include "l10n/l10n.h"
 #include "money/format.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
+#include <cmath>
 
 namespace orv {
 
@@ -37,7 +40,56 @@ QString exportPlainAmount(const Money &amount, QChar decimalMark)
     return amount.isNegative() ? u'-' + out : out;
 }
 
+int exportMeasureDecimals(double value, int decimals)
+{
+    if (decimals >= 0)
+        return decimals;
+    return value == std::floor(value) ? 0 : 2;
+}
+
 namespace {
+
+// A measure's digits with `decimals` after the point, halves away from zero, the sign apart: "-",
+// "1234", "5" for -1234.5 with one decimal. Not a number or an endless one gives none.
+struct MeasureDigits
+{
+    bool negative = false;
+    QString whole;
+    QString fraction;
+};
+
+std::optional<MeasureDigits> measureDigits(double value, int decimals)
+{
+    if (!std::isfinite(value) || std::fabs(value) >= 1e15)
+        return std::nullopt;
+    const QString text = QString::number(std::fabs(value), 'f', decimals);
+    MeasureDigits out;
+    out.whole = text.section(u'.', 0, 0);
+    out.fraction = text.section(u'.', 1, 1);
+    // A value that rounds to nothing carries no minus.
+    out.negative = value < 0 && text.contains(QRegularExpression(QStringLiteral("[1-9]")));
+    return out;
+}
+
+// A measure as a CSV holds it: no grouping, an ASCII minus, the language's decimal mark.
+QString exportPlainMeasure(double value, int decimals, QChar mark)
+{
+    const std::optional<MeasureDigits> d = measureDigits(value, exportMeasureDecimals(value, decimals));
+    if (!d)
+        return QString();
+    return (d->negative ? QStringLiteral("-") : QString()) + d->whole +
+           (d->fraction.isEmpty() ? QString() : mark + d->fraction);
+}
+
+// A measure as the screen shows it: grouped with no-break spaces, a comma before the decimals.
+QString exportShownMeasure(double value, int decimals)
+{
+    const std::optional<MeasureDigits> d = measureDigits(value, exportMeasureDecimals(value, decimals));
+    if (!d)
+        return QStringLiteral("\u2014");
+    return (d->negative ? QStringLiteral("-") : QString()) + Fmt::group(BigInt(d->whole.toStdString())) +
+           (d->fraction.isEmpty() ? QString() : u',' + d->fraction);
+}
 
 // A text a spreadsheet would run as a formula (= + - @, or a control character first) is written with
 // an apostrophe before it, so a name someone typed stays a name.
@@ -51,7 +103,7 @@ QString exportCsvText(const QString &text)
     return text;
 }
 
-QString exportCsvCell(const ExportValue &value, QChar separator, QChar mark)
+QString exportCsvCell(const ExportValue &value, const ExportColumn &column, QChar separator, QChar mark)
 {
     QString text;
     if (const auto *t = std::get_if<QString>(&value))
@@ -64,6 +116,8 @@ QString exportCsvCell(const ExportValue &value, QChar separator, QChar mark)
         text = exportPlainAmount(*amount, mark);
     else if (const auto *count = std::get_if<qint64>(&value))
         text = QString::number(*count);
+    else if (const auto *measure = std::get_if<ExportMeasure>(&value))
+        text = exportPlainMeasure(measure->value, column.decimals, mark);
     if (text.contains(separator) || text.contains(u'"') || text.contains(u'\n') || text.contains(u'\r') ||
         text.startsWith(u' ') || text.endsWith(u' ')) {
         text.replace(u'"', QStringLiteral("\"\""));
@@ -85,6 +139,8 @@ QString exportShownCell(const ExportValue &value, const ExportColumn &column)
         return column.dashZero && amount->isZero() ? QStringLiteral("\u2014") : Fmt::amount(*amount);
     if (const auto *count = std::get_if<qint64>(&value))
         return QString::number(*count);
+    if (const auto *measure = std::get_if<ExportMeasure>(&value))
+        return exportShownMeasure(measure->value, column.decimals);
     return {};
 }
 
@@ -95,28 +151,28 @@ QByteArray exportDocCsv(const ExportDoc &doc)
     const QChar separator = exportCsvSeparator();
     const QChar mark = exportDecimalMark();
     QStringList lines;
-    const auto line = [&](const std::vector<ExportValue> &cells) {
+    const auto line = [&](const std::vector<ExportValue> &cells, const QList<ExportColumn> &columns) {
         QStringList out;
-        for (const ExportValue &v : cells)
-            out.append(exportCsvCell(v, separator, mark));
+        for (std::size_t c = 0; c < cells.size(); ++c)
+            out.append(exportCsvCell(cells[c], columns.value(qsizetype(c)), separator, mark));
         lines.append(out.join(separator));
     };
     // What the file is and what it covers stand above the tables, one value a line.
-    line({doc.title});
+    line({doc.title}, {});
     for (const QString &s : doc.scope)
-        line({s});
+        line({s}, {});
     for (const ExportSection &section : doc.sections) {
         lines.append(QString());
         if (!section.heading.isEmpty())
-            line({section.heading});
+            line({section.heading}, {});
         std::vector<ExportValue> head;
         for (const ExportColumn &c : section.columns)
             head.emplace_back(c.heading);
-        line(head);
+        line(head, {});
         for (const auto &row : section.rows)
-            line(row);
+            line(row, section.columns);
         if (section.total)
-            line(*section.total);
+            line(*section.total, section.columns);
     }
     // UTF-8 with a byte order mark: spreadsheet programs then read Cyrillic and oʻ.
     return QByteArray("\xEF\xBB\xBF") + lines.join(QStringLiteral("\r\n")).toUtf8() + "\r\n";
@@ -158,7 +214,7 @@ QByteArray exportDocXlsx(const ExportDoc &doc)
             std::vector<XlsxCell> cells;
             for (std::size_t c = 0; c < row.size(); ++c) {
                 const ExportColumn column = section.columns.value(qsizetype(c));
-                cells.push_back({row[c], look, column.dashZero});
+                cells.push_back({row[c], look, column.dashZero, column.decimals});
                 double shown = 0;
                 for (const QString &part : exportShownCell(row[c], column).split(u'\n'))
                     shown = std::max(shown, double(part.size()));
@@ -182,7 +238,8 @@ QList<PdfColumn> exportPdfColumns(const ExportSection &section)
 {
     QList<PdfColumn> out;
     for (const ExportColumn &c : section.columns) {
-        const bool number = c.kind == ExportKind::Amount || c.kind == ExportKind::Count;
+        const bool number =
+            c.kind == ExportKind::Amount || c.kind == ExportKind::Count || c.kind == ExportKind::Measure;
         out.append({c.heading, 1, number, c.kind != ExportKind::Text});
     }
     return out;

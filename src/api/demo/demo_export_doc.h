@@ -18,11 +18,18 @@ namespace orv {
 
 // What a column holds. Each kind is written the way its reader needs it: a PDF prints it as the screen
 // shows it; a CSV writes plain values (ISO dates, amounts without grouping, an ASCII minus, the decimal
-// mark of the language); a workbook writes dates as date cells and amounts as numbers.
-enum class ExportKind { Text, Date, Time, Amount, Count };
+// mark of the language); a workbook writes dates as date cells and amounts as numbers. A measure is a
+// number that is not money (a quantity in stock, a share in percent).
+enum class ExportKind { Text, Date, Time, Amount, Count, Measure };
 
-// One value of a cell: nothing, a text, a day, a time of day, an amount or a count.
-using ExportValue = std::variant<std::monostate, QString, QDate, QTime, Money, qint64>;
+// A measure's value.
+struct ExportMeasure
+{
+    double value = 0;
+};
+
+// One value of a cell: nothing, a text, a day, a time of day, an amount, a count or a measure.
+using ExportValue = std::variant<std::monostate, QString, QDate, QTime, Money, qint64, ExportMeasure>;
 
 struct ExportColumn
 {
@@ -30,6 +37,9 @@ struct ExportColumn
     ExportKind kind = ExportKind::Text;
     // The screen shows a dash for a zero amount here (the file still holds the number 0).
     bool dashZero = false;
+    // A measure's decimals as the screen shows them: a fixed number, or (below 0) none for a whole
+    // number and two for any other.
+    int decimals = -1;
 };
 
 // A table of a report: an optional heading over it, its columns, its rows and an optional total line
@@ -73,5 +83,9 @@ QChar exportDecimalMark();
 
 // An amount as a CSV holds it: no grouping, an ASCII minus, the decimals only when there are tiyin.
 QString exportPlainAmount(const Money &amount, QChar decimalMark);
+
+// The decimals a measure is written with in a column of `decimals` (see ExportColumn): 0 for a whole
+// number and 2 for any other when the column fixes none.
+int exportMeasureDecimals(double value, int decimals);
 
 } // namespace orv

@@ -3,12 +3,14 @@
 
 #include "api/demo/demo_export_reports.h"
 
+#include "api/api_error.h"
 #include "api/demo/demo_firm.h"
 #include "api/demo/demo_frame.h"
 #include "api/json_rules.h"
 #include "api/labels.h"
 #include "api/models/accountable_advances.h"
 #include "api/models/accounts.h"
+#include "api/models/calendar.h"
 #include "api/models/cash_handovers.h"
 #include "api/models/cash_reports.h"
 #include "api/models/clients.h"
@@ -18,12 +20,14 @@
 #include "api/models/expense_analysis.h"
 #include "api/models/expense_templates.h"
 #include "api/models/expenses.h"
+#include "api/models/finance_release.h"
 #include "api/models/money_record.h"
 #include "api/models/nettings.h"
 #include "api/models/payroll.h"
 #include "api/models/security_records.h"
 #include "api/models/session.h"
 #include "api/models/settings_admin.h"
+#include "api/models/warehouse.h"
 #include "api/orv_api.h"
 #include "l10n/coded_text.h"
 #include "l10n/l10n.h"
@@ -144,15 +148,17 @@ ExportDoc xrDoc(const DemoFrame &d, const QString &title, const QString &covers)
     doc.title = title;
     doc.author = demoFirm().name;
     doc.created = d.now();
-    // The title's first part names the file; what the rest says (the month, the year) is in `covers`.
-    QString stem = title.section(QStringLiteral(" \u2014 "), 0, 0).trimmed();
+    // The title's first part names the file; what the rest says (the month, the year, whose) is in
+    // `covers`.
+    const QString first = title.section(QStringLiteral(" \u2014 "), 0, 0).trimmed();
+    QString stem = covers.isEmpty() ? first : first + u'_' + covers;
     stem.replace(u' ', u'_');
-    // A title may hold what a file name cannot ("Money in/out"): a separator there would cut the name
-    // down to its last part where it is saved.
+    // A title or a name may hold what a file name cannot ("Money in/out"): a separator there would cut
+    // the name down to its last part where it is saved.
     for (QChar &c : stem)
         if (QStringView(u"/\\:*?\"<>|").contains(c))
             c = u'-';
-    doc.stem = covers.isEmpty() ? stem : stem + u'_' + covers;
+    doc.stem = stem;
     return doc;
 }
 
@@ -230,6 +236,43 @@ QCoro::Task<Paged<T>> xrAllPages(std::function<QCoro::Task<Paged<T>>(ListQuery)>
     co_return all;
 }
 
+// Every page of a list operation for a query, read as the screen reads it.
+template<class T, class Api>
+QCoro::Task<Paged<T>> xrList(DemoFrame *d, QCoro::Task<Paged<T>> (Api::*read)(ListQuery), ListQuery query)
+{
+    OrvApi *api = &d->request;
+    std::function<QCoro::Task<Paged<T>>(ListQuery)> load = [api, read](ListQuery q) {
+        return (api->*read)(std::move(q));
+    };
+    QCoro::Task<Paged<T>> reading = xrAllPages(load, std::move(query));
+    co_return co_await std::move(reading);
+}
+
+// The year a yearly report covers: the params' "year", else this year.
+int xrYear(const DemoFrame &d, const Json &params)
+{
+    bool ok = false;
+    const int asked = xrParam(params, "year").toInt(&ok);
+    return ok ? asked : d.today().year();
+}
+
+// The head of a report of one year: its title with the year, the year it covers, who made it.
+ExportDoc xrYearDoc(const DemoFrame &d, const QString &title, int year, const QString &covers = {})
+{
+    const QString yearText = QString::number(year);
+    ExportDoc doc =
+        xrDoc(d, title + QStringLiteral(" \u2014 ") + yearText, covers.isEmpty() ? yearText : covers);
+    doc.scope << orv::tr("demo.export.year", {{"year", yearText}});
+    return doc;
+}
+
+// The first day of the month a param names ("2026-03"), else of this month.
+QDate xrMonthParam(const DemoFrame &d, const QString &month)
+{
+    const QDate first = QDate::fromString(month + QStringLiteral("-01"), Qt::ISODate);
+    return first.isValid() ? first : QDate(d.today().year(), d.today().month(), 1);
+}
+
 std::vector<XrFilter> xrMoneyFilters(const DemoFrame &d)
 {
     const auto account = [&d](const QString &value) {
@@ -288,7 +331,7 @@ QCoro::Task<ExportDoc> xrMoney(DemoFrame *d, Json params)
                           r.paidAt ? ExportValue(r.paidAt->time()) : ExportValue(),
                           r.counterparty ? r.counterparty->name : QString(),
                           r.number,
-                          FakeData::operationLabel(r.operationType),
+                          FakeData::recordLabel(r),
                           r.category ? r.category->name : QString(),
                           r.comment,
                           r.account.name,
@@ -345,7 +388,7 @@ QCoro::Task<ExportDoc> xrCashbook(DemoFrame *d, Json params)
         const bool in = r.direction == Direction::Inflow;
         s.rows.push_back({r.date.date(), r.paidAt ? ExportValue(r.paidAt->time()) : ExportValue(),
                           r.counterparty ? r.counterparty->name : QString(), r.number,
-                          FakeData::operationLabel(r.operationType), r.comment,
+                          FakeData::recordLabel(r), r.comment,
                           in ? ExportValue(r.amount) : ExportValue(), in ? ExportValue() : ExportValue(r.amount),
                           row.balanceAfter});
     }
@@ -478,10 +521,7 @@ QCoro::Task<ExportDoc> xrAdvances(DemoFrame *d, Json params)
 QCoro::Task<ExportDoc> xrPayrollMonth(DemoFrame *d, Json params)
 {
     const ListQuery query = xrQuery(params);
-    const QDate first = QDate::fromString(query.p(QStringLiteral("month")).value_or(QString()) +
-                                              QStringLiteral("-01"),
-                                          Qt::ISODate);
-    const QDate month = first.isValid() ? first : QDate(d->today().year(), d->today().month(), 1);
+    const QDate month = xrMonthParam(*d, query.p(QStringLiteral("month")).value_or(QString()));
     OrvApi *api = &d->request;
     const int year = month.year();
     const int number = month.month();
@@ -503,8 +543,8 @@ QCoro::Task<ExportDoc> xrPayrollMonth(DemoFrame *d, Json params)
                  xrAmount("payroll.overAdvance", true), xrText("list.status")};
     for (const PayrollRow &r : all.rows)
         s.rows.push_back({r.employee.name, r.employee.position, r.employee.department, xrMoney(r.accrued),
-                          xrMoney(r.deductions), xrMoney(r.advanceApplied), xrMoney(r.paid), xrMoney(r.remaining),
-                          xrMoney(r.overpaidAdvance), label(r.paymentStatus)});
+                          xrMoney(r.deductions), xrMoney(r.advanceApplied), xrMoney(r.paid),
+                          xrMoney(r.remaining), xrMoney(r.overpaidAdvance), r.statusText()});
     s.total = XrRow{orv::tr("rep.exp.total"), {}, {}, xrTotal(all.totals, "accrued"),
                     xrTotal(all.totals, "deductions"), xrTotal(all.totals, "advance_applied"),
                     xrTotal(all.totals, "paid"), xrTotal(all.totals, "remaining"), {}, {}};
@@ -604,8 +644,7 @@ QCoro::Task<ExportDoc> xrDaily(DemoFrame *d, Json params)
 // and out by type and by expense category, and the debts at the month's end.
 QCoro::Task<ExportDoc> xrMonthly(DemoFrame *d, Json params)
 {
-    const QDate first = QDate::fromString(xrParam(params, "month") + QStringLiteral("-01"), Qt::ISODate);
-    const QDate month = first.isValid() ? first : QDate(d->today().year(), d->today().month(), 1);
+    const QDate month = xrMonthParam(*d, xrParam(params, "month"));
     OrvApi *api = &d->request;
     QCoro::Task<MonthlyReport> reading = api->monthlyReport(month.year(), month.month());
     const MonthlyReport r = co_await std::move(reading);
@@ -667,16 +706,12 @@ QCoro::Task<ExportDoc> xrMonthly(DemoFrame *d, Json params)
 // The yearly report: every line of the cash flow by month with the year's total.
 QCoro::Task<ExportDoc> xrYearly(DemoFrame *d, Json params)
 {
-    bool ok = false;
-    const int asked = xrParam(params, "year").toInt(&ok);
-    const int year = ok ? asked : d->today().year();
+    const int year = xrYear(*d, params);
     OrvApi *api = &d->request;
     QCoro::Task<YearlyReport> reading = api->yearlyReport(year);
     const YearlyReport r = co_await std::move(reading);
 
-    ExportDoc doc = xrDoc(*d, orv::tr("demo.export.title.yearly") + QStringLiteral(" \u2014 ") + QString::number(year),
-                          QString::number(year));
-    doc.scope << orv::tr("demo.export.year", {{"year", QString::number(year)}});
+    ExportDoc doc = xrYearDoc(*d, orv::tr("demo.export.title.yearly"), year);
     xrMade(*d, doc);
     const auto monthColumns = [&r](ExportSection &s) {
         for (const QString &key : r.months) {
@@ -731,16 +766,12 @@ QCoro::Task<ExportDoc> xrYearly(DemoFrame *d, Json params)
 
 QCoro::Task<ExportDoc> xrPayrollFund(DemoFrame *d, Json params)
 {
-    bool ok = false;
-    const int asked = xrParam(params, "year").toInt(&ok);
-    const int year = ok ? asked : d->today().year();
+    const int year = xrYear(*d, params);
     OrvApi *api = &d->request;
     QCoro::Task<PayrollFund> reading = api->payrollFund(year);
     const PayrollFund r = co_await std::move(reading);
 
-    ExportDoc doc = xrDoc(*d, orv::tr("rep.tab.payrollFund") + QStringLiteral(" \u2014 ") + QString::number(year),
-                          QString::number(year));
-    doc.scope << orv::tr("demo.export.year", {{"year", QString::number(year)}});
+    ExportDoc doc = xrYearDoc(*d, orv::tr("rep.tab.payrollFund"), year);
     xrMade(*d, doc);
     ExportSection s;
     s.columns = {xrText("demo.export.col.month"), xrCount("rep.fund.col.employees"), xrAmount("payroll.accrued"),
@@ -1166,6 +1197,340 @@ QCoro::Task<ExportDoc> xrCollections(DemoFrame *d, Json params)
     co_return doc;
 }
 
+// One employee's year as the history tab shows it: the months with the year's total, then the
+// payments and advances of the year.
+QCoro::Task<ExportDoc> xrPayrollHistory(DemoFrame *d, Json params)
+{
+    bool ok = false;
+    const qint64 employeeId = xrParam(params, "employee_id").toLongLong(&ok);
+    if (!ok)
+        throw demoError(QStringLiteral("VALIDATION_ERROR"), orv::tr("demo.export.noEmployee"), 422);
+    const int year = xrYear(*d, params);
+    OrvApi *api = &d->request;
+    QCoro::Task<EmployeeHistory> reading = api->employeeHistory(employeeId, year);
+    const EmployeeHistory h = co_await std::move(reading);
+
+    const QString name = h.employee.name;
+    ExportDoc doc = xrYearDoc(*d, orv::tr("payroll.tab.history") + QStringLiteral(" \u2014 ") + name, year,
+                              name + u'_' + QString::number(year));
+    QStringList who{name};
+    for (const QString &part : {h.employee.position, h.employee.department})
+        if (!part.isEmpty())
+            who << part;
+    doc.scope << orv::tr("demo.export.filter", {{"label", orv::tr("payroll.col.employee")},
+                                                {"value", who.join(QStringLiteral(" \u00B7 "))}});
+    xrMade(*d, doc);
+
+    ExportSection months;
+    months.columns = {xrText("b.pay.col.month"),     xrAmount("payroll.accrued"),
+                      xrAmount("payroll.advance"),   xrAmount("payroll.paid"),
+                      xrAmount("payroll.remaining"), xrAmount("payroll.overAdvance"),
+                      xrText("list.status")};
+    Money accrued, advance, paid, remaining;
+    for (const PayrollRow &r : h.months) {
+        const bool over = r.overpaidAdvance && r.overpaidAdvance->isPositive();
+        months.rows.push_back({Fmt::monthYear(r.year, r.month), xrMoney(r.accrued), xrMoney(r.advanceApplied),
+                               xrMoney(r.paid), xrMoney(r.remaining),
+                               over ? xrMoney(r.overpaidAdvance) : ExportValue(), r.statusText()});
+        accrued += r.accrued.value_or(Money());
+        advance += r.advanceApplied.value_or(Money());
+        paid += r.paid.value_or(Money());
+        remaining += r.remaining.value_or(Money());
+    }
+    if (!h.months.empty())
+        months.total = XrRow{orv::tr("rep.year.total"), accrued, advance, paid, remaining, {}, {}};
+    doc.sections.push_back(std::move(months));
+
+    ExportSection events;
+    events.heading = orv::tr("b.pay.events");
+    events.columns = {xrDate("money.col.date"),     xrText("demo.export.col.event"),
+                      xrText("money.col.account"),  xrText("money.detail.method"),
+                      xrText("demo.export.col.by"), xrAmount("money.detail.amount")};
+    for (const PayrollEvent &e : h.events) {
+        const char *title = e.kind == u"advance"          ? "b.pay.ev.advance"
+                            : e.kind == u"advance_return" ? "b.pay.ev.return"
+                            : e.kind == u"reversal"       ? "b.pay.ev.reversal"
+                                                          : "b.pay.ev.salary";
+        events.rows.push_back({e.date.date(), orv::tr(title), e.account.value_or(QString()),
+                               e.method ? label(*e.method) : QString(), e.by, e.amount});
+    }
+    doc.sections.push_back(std::move(events));
+    co_return doc;
+}
+
+// The management report of a period: its key figures, then the managers, the customers (with the
+// line of all of them) and the payment methods with their shares.
+QCoro::Task<ExportDoc> xrManagement(DemoFrame *d, Json params)
+{
+    const QDate today = d->today();
+    const QDate askedFrom = QDate::fromString(xrParam(params, "from"), Qt::ISODate);
+    const QDate askedTo = QDate::fromString(xrParam(params, "to"), Qt::ISODate);
+    const QDate from = askedFrom.isValid() ? askedFrom : QDate(today.year(), today.month(), 1);
+    const QDate to = askedTo.isValid() ? askedTo : today;
+    OrvApi *api = &d->request;
+    QCoro::Task<ManagementReport> reading = api->managementReport(from, to);
+    const ManagementReport r = co_await std::move(reading);
+
+    ExportDoc doc =
+        xrDoc(*d, orv::tr("f2g.mgr.title"), from.toString(Qt::ISODate) + u'_' + to.toString(Qt::ISODate));
+    doc.scope << orv::tr("demo.export.period", {{"from", Fmt::date(from)}, {"to", Fmt::date(to)}});
+    if (!r.label.isEmpty())
+        doc.scope << r.label;
+    xrMade(*d, doc);
+
+    const Money receipts = managementReceipts(r);
+    ExportSection figures;
+    figures.heading = orv::tr("demo.export.keyFigures");
+    figures.columns = {xrText("demo.export.col.item"), xrAmount("money.detail.amount"),
+                       xrText("demo.export.col.note")};
+    const auto som = [](const std::optional<Money> &m) {
+        return m ? Fmt::som(*m) : QStringLiteral("\u2014");
+    };
+    QString basis = orv::tr("f2g.mgr.dsoBasis", {{"avg", som(r.dso.avgAr)},
+                                                 {"sales", som(r.dso.creditSales)},
+                                                 {"days", QString::number(r.dso.days)}});
+    if (!r.dso.note.isEmpty())
+        basis += QStringLiteral(". ") + r.dso.note;
+    figures.rows.push_back(
+        {orv::tr("f2g.mgr.dso"), r.dso.display().value_or(orv::tr("f2g.mgr.dsoNone")), basis});
+    figures.rows.push_back({orv::tr("f2g.mgr.sales"), managementSales(r), orv::tr("f2g.mgr.salesHint")});
+    figures.rows.push_back({orv::tr("f2g.mgr.receipts"), receipts, {}});
+    doc.sections.push_back(std::move(figures));
+
+    ExportSection managers;
+    managers.heading = orv::tr("f2g.mgr.byManager");
+    managers.columns = {xrText("f2g.mgr.manager"), xrCount("f2g.mgr.orders"), xrAmount("f2g.mgr.sales"),
+                        xrAmount("f2g.mgr.receipts"), xrAmount("f2g.mgr.debtEnd")};
+    const bool commission = managementShowsCommission(r);
+    if (commission)
+        managers.columns.append(xrAmount("f2g.mgr.commission"));
+    for (const ManagerFinanceRow &m : r.byManager) {
+        XrRow row{m.manager && !m.manager->name.isEmpty() ? m.manager->name : orv::tr("f2g.mgr.noManager"),
+                  m.orders, m.sales, m.receipts, m.debt};
+        if (commission)
+            row.push_back(m.commissionHidden ? ExportValue(orv::tr("f2g.mgr.commissionHidden"))
+                                             : xrMoney(m.commission));
+        managers.rows.push_back(std::move(row));
+    }
+    doc.sections.push_back(std::move(managers));
+
+    ExportSection customers;
+    customers.heading =
+        orv::tr("f2g.mgr.byCustomer") + QStringLiteral(" \u2014 ") + managementCustomersHint(r);
+    customers.columns = {xrText("f2g.col.customer"), xrAmount("f2g.mgr.receipts"),
+                         xrAmount("f2g.mgr.debtStart"), xrAmount("f2g.mgr.debtEnd"),
+                         xrAmount("f2g.mgr.change")};
+    for (const CustomerDynamicsRow &c : r.byCustomer)
+        customers.rows.push_back({c.customer.name, c.receipts, c.debtStart, c.debtEnd, c.change()});
+    // The line of every customer, those the report left out of the list too, as the report totals them.
+    if (r.receipts || r.debtStart || r.debtEnd)
+        customers.total = XrRow{
+            orv::tr("f2g.mgr.allCustomers"), xrMoney(r.receipts), xrMoney(r.debtStart), xrMoney(r.debtEnd),
+            r.debtStart && r.debtEnd ? ExportValue(*r.debtEnd - *r.debtStart) : ExportValue()};
+    doc.sections.push_back(std::move(customers));
+
+    ExportSection methods;
+    methods.heading = orv::tr("f2g.mgr.byMethod");
+    methods.columns = {xrText("f2g.mgr.method"),
+                       xrCount("f2g.mgr.count"),
+                       xrAmount("f2g.col.amount"),
+                       {QStringLiteral("%"), ExportKind::Measure, false, 1}};
+    for (const MethodReceiptRow &m : r.byMethod) {
+        const std::optional<double> share = managementSharePercent(m.amount, receipts);
+        methods.rows.push_back({m.label.isEmpty() ? orv::tr("method." + m.method.toStdString()) : m.label,
+                                m.count, m.amount,
+                                share ? ExportValue(ExportMeasure{*share}) : ExportValue()});
+    }
+    doc.sections.push_back(std::move(methods));
+    co_return doc;
+}
+
+// The payment calendar's list as its tab, picked day, direction and search leave it, with its totals.
+QCoro::Task<ExportDoc> xrCalendar(DemoFrame *d, Json params)
+{
+    ListQuery query = xrQuery(params);
+    const QString tab = query.p(QStringLiteral("tab")).value_or(QStringLiteral("week"));
+    const QDate picked = QDate::fromString(query.p(QStringLiteral("day")).value_or(QString()), Qt::ISODate);
+    const std::optional<QDate> day = picked.isValid() ? std::optional<QDate>(picked) : std::nullopt;
+    const QDate today = d->today();
+    const CalendarRange shown = calendarRange(tab, day, today);
+    const CalendarRange range{query.from.value_or(shown.from),
+                              query.to.value_or(query.from.value_or(shown.to))};
+    query.from = range.from;
+    query.to = range.to;
+    OrvApi *api = &d->request;
+    QCoro::Task<CalendarData> reading = api->calendar(range.from, range.to);
+    const CalendarData data = co_await std::move(reading);
+    const std::vector<CalendarItem> items = filterCalendarItems(data.items, tab, day.has_value(), query);
+
+    ExportDoc doc = xrDoc(*d, orv::tr("nav.calendar"), xrCovers(query, today));
+    doc.scope = xrScope(query, {{"direction", "cal.col.kind", xrKeyed("dir.")}});
+    if (tab == u"overdue" && !day)
+        doc.scope.insert(1, orv::tr("demo.export.filter", {{"label", orv::tr("cal.col.dueState")},
+                                                           {"value", orv::tr("cal.tab.overdue")}}));
+    xrMade(*d, doc);
+    ExportSection s;
+    s.columns = {xrDate("cal.col.due"),   xrDate("demo.export.col.windowEnd"), xrText("cal.col.kind"),
+                 xrText("cal.col.basis"), xrText("demo.export.col.number"),    xrAmount("dir.in"),
+                 xrAmount("dir.out"),     xrText("cal.col.dueState")};
+    for (const CalendarItem &i : items) {
+        const QDate due = i.date ? Fmt::dayOnly(*i.date).date() : QDate();
+        const QDate until = i.deadline ? Fmt::dayOnly(*i.deadline).date() : QDate();
+        const QString kind = calendarKindLabel(i.kind);
+        const std::optional<std::pair<QString, QString>> parts = splitCalendarTitle(i.title);
+        const bool in = i.direction == Direction::Inflow;
+        const QString state =
+            i.dueState == DueState::Overdue
+                ? orv::tr("due.overdueDays", {{"days", QString::number(calendarOverdueDays(i, today))}})
+                : label(i.dueState);
+        s.rows.push_back({due.isValid() ? ExportValue(due) : ExportValue(),
+                          until.isValid() && until != due ? ExportValue(until) : ExportValue(),
+                          kind.isEmpty() ? i.kind : orv::tr(kind.toStdString()),
+                          parts ? parts->second : i.title, parts ? parts->first : QString(),
+                          in ? ExportValue(i.amount) : ExportValue(),
+                          in ? ExportValue() : ExportValue(i.amount), state});
+    }
+    const auto [in, out] = calendarInOut(items);
+    s.total = XrRow{orv::tr("rep.exp.total"), {}, {}, {}, {}, in, out, {}};
+    doc.sections.push_back(std::move(s));
+    co_return doc;
+}
+
+// The orders waiting for finance's release, as the list shows them: what is owed against what was
+// agreed, the customer's debt and limit, and what holds the order back.
+QCoro::Task<ExportDoc> xrFinanceApprovals(DemoFrame *d, Json params)
+{
+    const ListQuery query = xrQuery(params);
+    QCoro::Task<Paged<FinanceApprovalRow>> reading = xrList(d, &OrvApi::financeApprovals, query);
+    const Paged<FinanceApprovalRow> all = co_await std::move(reading);
+
+    ExportDoc doc = xrDoc(*d, orv::tr("f2g.fin.title"), d->today().toString(Qt::ISODate));
+    const auto status = [](const QString &value) {
+        return orv::tr(value == u"blocked" ? "f2g.fin.blockedFilter"
+                       : value == u"all"   ? "f2g.fin.allFilter"
+                                           : "f2g.fin.pending");
+    };
+    doc.scope = xrScope(query, {{"status", "list.status", status}});
+    xrMade(*d, doc);
+    ExportSection s;
+    s.columns = {xrText("f2g.col.order"),   xrText("f2g.mgr.manager"),       xrText("f2g.col.customer"),
+                 xrAmount("f2g.fin.total"), xrAmount("f2g.fin.agreed"),      xrAmount("f2g.fin.paid"),
+                 xrAmount("f2g.fin.diff"),  xrAmount("f2g.fin.debt"),        xrAmount("f2g.fin.limit"),
+                 xrText("f2g.fin.checks"),  xrText("demo.export.col.reason")};
+    for (const FinanceApprovalRow &r : all.rows) {
+        QString checks;
+        QStringList why;
+        if (r.blocked()) {
+            checks = orv::tr("f2g.fin.blockedPill");
+            why << r.blockReason;
+        } else if (!r.checks.empty()) {
+            checks = orv::tr("f2g.fin.checksCount", {{"n", QString::number(r.checks.size())}});
+            for (const ReleaseCheck &c : r.checks)
+                why << c.message;
+        } else {
+            checks = orv::tr("f2g.fin.noChecks");
+        }
+        s.rows.push_back(
+            {r.order.name, r.manager, r.customer.name, xrMoney(r.orderTotal),
+             r.agreedAdvance ? ExportValue(*r.agreedAdvance) : ExportValue(orv::tr("f2g.fin.noAgreed")),
+             r.paid,
+             r.advanceCovered() ? ExportValue(orv::tr("f2g.fin.coveredShort")) : ExportValue(r.shortfall),
+             r.customerDebt,
+             r.hasLimit() ? ExportValue(*r.creditLimit) : ExportValue(orv::tr("f2g.fin.noLimit")), checks,
+             why.join(QStringLiteral("; "))});
+    }
+    doc.sections.push_back(std::move(s));
+    co_return doc;
+}
+
+// The stock's value over a month as the stock list shows it, one value a cell (each amount and its
+// quantity apart), with the month's usage and costing state of each material.
+QCoro::Task<ExportDoc> xrStockValue(DemoFrame *d, Json params)
+{
+    ListQuery query = xrQuery(params);
+    const QDate month = xrMonthParam(*d, query.p(QStringLiteral("month")).value_or(QString()));
+    const QString monthKey = Fmt::isoMonth(month.year(), month.month());
+    query.params.insert(QStringLiteral("month"), monthKey);
+    QCoro::Task<Paged<StockValueRow>> reading = xrList(d, &OrvApi::stockValue, query);
+    const Paged<StockValueRow> all = co_await std::move(reading);
+    // The usage columns come from the month's consumption report, read as the screen reads it; when it
+    // cannot be read they stay blank, as on the screen.
+    MaterialUsageMap usage;
+    try {
+        WhReportQuery q;
+        q.month = monthKey;
+        q.groupBy = QStringLiteral("material");
+        q.perPage = 500;
+        OrvApi *api = &d->request;
+        QCoro::Task<WhReportPage> consumption = api->warehouseReport(QStringLiteral("consumption"), q);
+        const WhReportPage report = co_await std::move(consumption);
+        usage = usageFromReport(report.rows);
+    } catch (const ApiError &) {
+        usage.clear();
+    }
+
+    ExportDoc doc = xrDoc(
+        *d, orv::tr("nav.stock") + QStringLiteral(" \u2014 ") + Fmt::monthYear(month.year(), month.month()),
+        monthKey);
+    doc.scope = xrScope(
+        query, {{"all", "a.stock.show", [](const QString &) { return orv::tr("a.stock.showIdle"); }}});
+    doc.scope.insert(0, orv::tr("demo.export.period", {{"from", Fmt::date(month)},
+                                                       {"to", Fmt::date(month.addMonths(1).addDays(-1))}}));
+    xrMade(*d, doc);
+    const auto qty = [](const char *heading) { return ExportColumn{orv::tr(heading), ExportKind::Measure}; };
+    ExportSection s;
+    s.columns = {xrText("stock.col.code"),
+                 xrText("stock.col.name"),
+                 xrText("demo.export.col.category"),
+                 xrText("stock.col.unit"),
+                 xrAmount("stock.col.price"),
+                 qty("demo.export.col.openQty"),
+                 xrAmount("stock.open", true),
+                 qty("demo.export.col.inQty"),
+                 xrAmount("stock.in"),
+                 qty("demo.export.col.outQty"),
+                 xrAmount("stock.out"),
+                 qty("demo.export.col.closeQty"),
+                 xrAmount("stock.close"),
+                 qty("demo.export.col.assumedG"),
+                 qty("demo.export.col.unresolvedG"),
+                 xrCount("demo.export.col.allocations"),
+                 xrText("stk.costing")};
+    for (const StockValueRow &r : all.rows) {
+        const auto found = usage.constFind(r.materialId);
+        const std::optional<MaterialUsage> used =
+            found == usage.constEnd() ? std::nullopt : std::optional<MaterialUsage>(*found);
+        const bool usedAny = used && used->allocations != 0;
+        const QString costing = costingState(used);
+        s.rows.push_back({r.code, r.name, r.category, unitWord(r.unit), r.price, ExportMeasure{r.openQty},
+                          r.openSum, ExportMeasure{r.inQty}, r.inSum, ExportMeasure{r.outQty}, r.outSum,
+                          ExportMeasure{r.closeQty.value_or(r.openQty + r.inQty - r.outQty)}, r.closeSum(),
+                          usedAny ? ExportValue(ExportMeasure{used->assumedGrams}) : ExportValue(),
+                          usedAny ? ExportValue(ExportMeasure{used->unresolvedGrams}) : ExportValue(),
+                          usedAny ? ExportValue(used->allocations) : ExportValue(),
+                          costing == u"none" ? QString() : orv::tr("stk." + costing.toStdString())});
+    }
+    s.total = XrRow{orv::tr("rep.exp.total"),
+                    {},
+                    {},
+                    {},
+                    {},
+                    {},
+                    xrTotal(all.totals, "open_sum"),
+                    {},
+                    xrTotal(all.totals, "in_sum"),
+                    {},
+                    xrTotal(all.totals, "out_sum"),
+                    {},
+                    xrTotal(all.totals, "close_sum"),
+                    {},
+                    {},
+                    {},
+                    {}};
+    doc.sections.push_back(std::move(s));
+    co_return doc;
+}
+
 } // namespace
 
 namespace {
@@ -1184,31 +1549,36 @@ struct ExportReport
 const std::vector<ExportReport> &exportReports()
 {
     static const std::vector<ExportReport> reports{
-    {"money", &xrMoney, "nav.money"},
-    {"cashbook", &xrCashbook, "a.bank.book"},
-    {"customer_debts", &xrCustomerDebts, "nav.customers"},
-    {"supplier_debts", &xrSupplierDebts, "nav.suppliers"},
-    {"expenses", &xrExpenses, "nav.expenses"},
-    {"advances", &xrAdvances, "payroll.tab.advances"},
-    {"payroll_month", &xrPayrollMonth, "nav.payroll"},
-    {"aging", &xrAging, "cust.aging"},
-    {"report_daily", &xrDaily, "demo.export.title.daily"},
-    {"report_monthly", &xrMonthly, "demo.export.title.monthly"},
-    {"report_yearly", &xrYearly, "demo.export.title.yearly"},
-    {"payroll_fund", &xrPayrollFund, "rep.tab.payrollFund"},
-    {"expense_analysis", &xrExpenseAnalysis, "rep.tab.expenses"},
-    {"admin_users", &xrUsers, "set.roles"},
-    {"admin_cashboxes", &xrCashboxes, "b.adm.cb.title"},
-    {"admin_devices", &xrDevices, "set.devices"},
-    {"admin_audit", [](DemoFrame *f, Json p) { return xrAudit(f, std::move(p), true); }, "set.audit"},
-    {"audit", [](DemoFrame *f, Json p) { return xrAudit(f, std::move(p), false); }, "f2g.audit.title"},
-    {"nettings", &xrNettings, "f2g.net.title"},
-    {"cash_handovers", &xrHandovers, "f2g.ho.title"},
-    {"accountable_advances", &xrAccountable, "f2g.acc.title"},
-    {"contracts", &xrContracts, "contracts.title"},
-    {"customers", &xrClients, "nav.clients"},
-    {"expense_templates", &xrTemplates, "f2g.tpl.title"},
-    {"collections", &xrCollections, "f2g.coll.title"},
+        {"money", &xrMoney, "nav.money"},
+        {"cashbook", &xrCashbook, "a.bank.book"},
+        {"customer_debts", &xrCustomerDebts, "nav.customers"},
+        {"supplier_debts", &xrSupplierDebts, "nav.suppliers"},
+        {"expenses", &xrExpenses, "nav.expenses"},
+        {"advances", &xrAdvances, "payroll.tab.advances"},
+        {"payroll_month", &xrPayrollMonth, "nav.payroll"},
+        {"aging", &xrAging, "cust.aging"},
+        {"report_daily", &xrDaily, "demo.export.title.daily"},
+        {"report_monthly", &xrMonthly, "demo.export.title.monthly"},
+        {"report_yearly", &xrYearly, "demo.export.title.yearly"},
+        {"payroll_fund", &xrPayrollFund, "rep.tab.payrollFund"},
+        {"expense_analysis", &xrExpenseAnalysis, "rep.tab.expenses"},
+        {"admin_users", &xrUsers, "set.roles"},
+        {"admin_cashboxes", &xrCashboxes, "b.adm.cb.title"},
+        {"admin_devices", &xrDevices, "set.devices"},
+        {"admin_audit", [](DemoFrame *f, Json p) { return xrAudit(f, std::move(p), true); }, "set.audit"},
+        {"audit", [](DemoFrame *f, Json p) { return xrAudit(f, std::move(p), false); }, "f2g.audit.title"},
+        {"nettings", &xrNettings, "f2g.net.title"},
+        {"cash_handovers", &xrHandovers, "f2g.ho.title"},
+        {"accountable_advances", &xrAccountable, "f2g.acc.title"},
+        {"contracts", &xrContracts, "contracts.title"},
+        {"customers", &xrClients, "nav.clients"},
+        {"expense_templates", &xrTemplates, "f2g.tpl.title"},
+        {"collections", &xrCollections, "f2g.coll.title"},
+        {"payroll_history", &xrPayrollHistory, "payroll.tab.history"},
+        {"management", &xrManagement, "f2g.mgr.title"},
+        {"calendar", &xrCalendar, "nav.calendar"},
+        {"finance_approvals", &xrFinanceApprovals, "f2g.fin.title"},
+        {"stock_value", &xrStockValue, "nav.stock"},
     };
     return reports;
 }
@@ -1236,6 +1606,14 @@ QString demoExportTitle(const QString &report)
 {
     const ExportReport *found = exportReport(report);
     return found ? codedText(found->titleKey) : report;
+}
+
+QStringList demoExportReports()
+{
+    QStringList out;
+    for (const ExportReport &r : exportReports())
+        out << QString::fromLatin1(r.name);
+    return out;
 }
 
 } // namespace orv

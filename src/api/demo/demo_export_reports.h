@@ -4,6 +4,7 @@
 #include "api/json.h"
 
 #include <QCoro/QCoroTask>
+#include <QStringList>
 
 #include <optional>
 
@@ -20,5 +21,8 @@ QCoro::Task<std::optional<ExportDoc>> demoExportDoc(DemoFrame *d, QString report
 
 // A report's title as a coded text (words in whoever reads it); an unknown report id as it came.
 QString demoExportTitle(const QString &report);
+
+// The ids of every report the demo makes a file of, in the order it lists them.
+QStringList demoExportReports();
 
 } // namespace orv

@@ -130,7 +130,7 @@ QCoro::Task<SearchResult> DemoReportsApi::search(QString text)
                 SearchHit hit;
                 hit.type = QStringLiteral("money");
                 hit.id = r.id;
-                hit.title = r.number + QStringLiteral(" — ") + FakeData::operationLabel(r.operationType);
+                hit.title = r.number + QStringLiteral(" — ") + FakeData::recordLabel(r);
                 hit.subtitle = (r.counterparty ? r.counterparty->name : QString()) + QStringLiteral(" · ") +
                                Fmt::date(r.date.date());
                 hit.amount = r.amount;

@@ -151,11 +151,21 @@ QCoro::Task<ExpenseAnalysis> DemoReportsApi::expenseAnalysis(int fromYear, int f
         ExpenseCell &cell = it->second[month];
         cell = sumCells(cell, amounts);
     };
-    // Every expense of the register accrues (one paid on the spot by a money-out entry as well); a
-    // month of a prepaid template is paid by the payment made ahead.
-    for (const FakeExpense &e : ledger.expenses)
-        if (!e.cancelled() && inSpan(e.date))
-            add(e.catId, monthKey(e.date), ExpenseCell{e.total, e.prepaid, e.total - e.paid});
+    // Every expense of the register accrues (one paid on the spot by a money-out entry as well). Money
+    // out of expense type is paid in its own month; what else paid a bill (a supplier payment, money
+    // paid ahead, a netting) counts in the bill's month.
+    std::map<qint64, Money> paidByEntries;
+    for (const MoneyRecord *r : d.journal())
+        if (r->operationType == OperationType::ExpenseOut)
+            if (const std::optional<qint64> bill = r->link("expense_id"))
+                paidByEntries[*bill] += r->amount;
+    for (const FakeExpense &e : ledger.expenses) {
+        if (e.cancelled() || !inSpan(e.date))
+            continue;
+        const auto byEntries = paidByEntries.find(e.id);
+        const Money otherwise = e.paid - (byEntries == paidByEntries.end() ? Money() : byEntries->second);
+        add(e.catId, monthKey(e.date), ExpenseCell{e.total, otherwise, e.total - e.paid});
+    }
     for (const MoneyRecord *r : d.journal())
         if (r->operationType == OperationType::ExpenseOut && r->category && inSpan(r->date.date()))
             add(r->category->id, monthKey(r->date.date()), ExpenseCell{Money(), r->amount, Money()});

@@ -4,6 +4,7 @@
 
 #include "api/labels.h"
 #include "l10n/coded_text.h"
+#include "l10n/tr.h"
 #include "money/firm_clock.h"
 #include "money/format.h"
 
@@ -18,6 +19,29 @@ QString FakeData::operationLabel(OperationType type)
 {
     // The client's own label, in the request's language: the demo answers as the server would.
     return label(type);
+}
+
+namespace {
+
+// The text key of what an entry is: its type's label, or the kind of its move for money given to an
+// employee on account, returned by them or paid back to them.
+std::string entryLabelKey(OperationType type, const Json &links)
+{
+    if (links.is_object() && links.contains("accountable_advance_id")) {
+        if (type == OperationType::AdvanceReturnIn)
+            return "demo.op.accountable.return";
+        if (links.value("accountable_move", std::string()) == "reimburse")
+            return "demo.op.accountable.reimburse";
+        return "demo.op.accountable.issue";
+    }
+    return "op." + code(type).toStdString();
+}
+
+} // namespace
+
+QString FakeData::recordLabel(const MoneyRecord &record)
+{
+    return orv::tr(entryLabelKey(record.operationType, record.links));
 }
 
 namespace {
@@ -234,24 +258,228 @@ std::vector<DocShare> FakeData::settleSupplier(qint64 supplierId, const Money &a
     return shares;
 }
 
-std::vector<DocShare> FakeData::planSupplierTakeBack(qint64 supplierId, const Money &amount) const
+Money SupplierTakeBack::taken() const
 {
-    std::vector<SettleDoc> docs;
-    for (const FakePo &p : pos)
-        if (p.suppId == supplierId && p.paid.isPositive())
-            docs.push_back(SettleDoc{QStringLiteral("po"), p.id, p.due, p.date, p.paid});
-    // What a payment made outside these books settled is not given back through them, nor is an expense
-    // paid on the spot by its own money-out entry (its entry is reversed, not refunded).
-    for (const FakeExpense &e : expenses)
-        if (e.suppId == supplierId && !e.cancelled() && !e.entryId && (e.paid - e.prepaid).isPositive())
-            docs.push_back(SettleDoc{QStringLiteral("expense"), e.id, std::nullopt, e.date, e.paid - e.prepaid});
-    // The latest document first: money given back undoes the latest payments.
-    std::stable_sort(docs.begin(), docs.end(), [](const SettleDoc &a, const SettleDoc &b) {
-        if (a.date != b.date)
-            return a.date > b.date;
-        return a.id > b.id;
-    });
-    return sharesUpTo(docs, amount, -1);
+    Money sum = fromAhead;
+    for (const DocShare &share : docs)
+        sum -= share.amount;
+    return sum;
+}
+
+namespace {
+
+// Adds a share to a list, on the document's own share when it has one.
+void mergeShare(std::vector<DocShare> &shares, const DocShare &share)
+{
+    for (DocShare &s : shares)
+        if (s.doc == share.doc && s.id == share.id) {
+            s.amount += share.amount;
+            return;
+        }
+    shares.push_back(share);
+}
+
+Json tieEntry(qint64 payment, const QString &doc, qint64 id, const Money &amount)
+{
+    return Json{{"payment", payment},
+                {"doc", doc.toStdString()},
+                {"id", id},
+                {"tiyin", amount.minor().convert_to<qint64>()}};
+}
+
+} // namespace
+
+std::vector<std::size_t> FakeData::supplierPayments(qint64 supplierId) const
+{
+    std::vector<std::size_t> out;
+    for (std::size_t position = 0; position < m_records.size(); ++position) {
+        const MoneyRecord &r = m_records[position];
+        if (r.status != MoneyStatus::Posted || !r.counterparty ||
+            r.counterparty->type != CounterpartyType::Supplier || r.counterparty->id != supplierId)
+            continue;
+        if (r.operationType == OperationType::SupplierOut) {
+            out.push_back(position);
+        } else if (r.operationType == OperationType::ExpenseOut) {
+            // Money out that paid a bill of the supplier; one that made its own expense is undone by a
+            // reversal, never given back.
+            const std::optional<qint64> bill = r.link("expense_id");
+            const FakeExpense *e = bill ? expense(*bill) : nullptr;
+            if (e && e->entryId != r.id)
+                out.push_back(position);
+        }
+    }
+    return out;
+}
+
+std::vector<DocShare> FakeData::paymentShares(const MoneyRecord &payment)
+{
+    std::vector<DocShare> out;
+    if (const std::optional<qint64> po = payment.link("purchase_order_id"))
+        mergeShare(out, DocShare{QStringLiteral("po"), *po, payment.amount});
+    if (const std::optional<qint64> bill = payment.link("expense_id"))
+        mergeShare(out, DocShare{QStringLiteral("expense"), *bill, payment.amount});
+    if (payment.links.is_object() && payment.links.contains("supplier_docs"))
+        for (const DocShare &share : sharesOf(payment.links.at("supplier_docs")))
+            mergeShare(out, share);
+    return out;
+}
+
+std::map<std::tuple<qint64, QString, qint64>, Money> FakeData::takenByRefunds(qint64 supplierId) const
+{
+    std::map<std::tuple<qint64, QString, qint64>, Money> out;
+    for (const MoneyRecord &r : m_records) {
+        if (r.operationType != OperationType::SupplierRefundIn || r.status != MoneyStatus::Posted ||
+            !r.counterparty || r.counterparty->id != supplierId || !r.links.is_object() ||
+            !r.links.contains("refund_of") || !r.links.at("refund_of").is_array())
+            continue;
+        for (const Json &e : r.links.at("refund_of")) {
+            if (!e.is_object())
+                continue;
+            const Json payment = e.value("payment", Json());
+            const Json doc = e.value("doc", Json());
+            const Json id = e.value("id", Json());
+            const Json tiyin = e.value("tiyin", Json());
+            if (!payment.is_number_integer() || !doc.is_string() || !id.is_number_integer() ||
+                !tiyin.is_number_integer())
+                continue;
+            out[{payment.get<qint64>(), QString::fromStdString(doc.get<std::string>()), id.get<qint64>()}] +=
+                Money::fromMinor(BigInt(tiyin.get<qint64>()));
+        }
+    }
+    return out;
+}
+
+bool FakeData::hasStandingRefunds(qint64 paymentId) const
+{
+    const MoneyRecord *payment = find(paymentId);
+    if (!payment || !payment->counterparty || !payment->counterparty->id)
+        return false;
+    for (const auto &[part, amount] : takenByRefunds(*payment->counterparty->id))
+        if (std::get<0>(part) == paymentId && amount.isPositive())
+            return true;
+    return false;
+}
+
+SupplierTakeBack FakeData::planSupplierTakeBack(qint64 supplierId, std::optional<Money> amount,
+                                                std::optional<std::pair<QString, qint64>> only) const
+{
+    SupplierTakeBack plan;
+    const auto taken = takenByRefunds(supplierId);
+    const auto takenOf = [&taken](qint64 payment, const QString &doc, qint64 id) {
+        const auto it = taken.find({payment, doc, id});
+        return it == taken.end() ? Money() : it->second;
+    };
+    const auto done = [&amount] { return amount && !amount->isPositive(); };
+    const auto take = [&amount, &plan](qint64 payment, const QString &doc, qint64 id, const Money &available) {
+        const Money part = amount ? std::min(*amount, available) : available;
+        plan.tie.push_back(tieEntry(payment, doc, id, part));
+        if (amount)
+            *amount -= part;
+        return part;
+    };
+    const std::vector<std::size_t> payments = supplierPayments(supplierId);
+
+    // First what the payments left ahead, the latest payment first.
+    if (!only)
+        for (auto it = payments.rbegin(); it != payments.rend() && !done(); ++it) {
+            const MoneyRecord &r = m_records[*it];
+            const Money available = r.unallocated.value_or(Money()) - takenOf(r.id, QStringLiteral("ahead"), 0);
+            if (available.isPositive())
+                plan.fromAhead += take(r.id, QStringLiteral("ahead"), 0, available);
+        }
+
+    // Then what they paid on documents, the latest payment and its latest document first; never more
+    // than a document holds paid.
+    std::map<std::pair<QString, qint64>, Money> fromDoc;
+    for (auto it = payments.rbegin(); it != payments.rend() && !done(); ++it) {
+        const MoneyRecord &r = m_records[*it];
+        const std::vector<DocShare> shares = paymentShares(r);
+        for (auto share = shares.rbegin(); share != shares.rend() && !done(); ++share) {
+            if (only && (share->doc != only->first || share->id != only->second))
+                continue;
+            Money held;
+            if (share->doc == u"po") {
+                for (const FakePo &p : pos)
+                    if (p.id == share->id)
+                        held = p.paid;
+            } else if (const FakeExpense *e = expense(share->id); e && !e->cancelled()) {
+                held = e->paid;
+            }
+            const Money available = std::min(share->amount - takenOf(r.id, share->doc, share->id),
+                                             held - fromDoc[{share->doc, share->id}]);
+            if (!available.isPositive())
+                continue;
+            const Money part = take(r.id, share->doc, share->id, available);
+            fromDoc[{share->doc, share->id}] += part;
+            mergeShare(plan.docs, DocShare{share->doc, share->id, -part});
+        }
+    }
+    return plan;
+}
+
+void FakeData::settleSupplierAhead(qint64 supplierId)
+{
+    const auto taken = takenByRefunds(supplierId);
+    for (const std::size_t position : supplierPayments(supplierId)) {
+        MoneyRecord &r = m_records[position];
+        const auto refunded = taken.find({r.id, QStringLiteral("ahead"), 0});
+        const Money available =
+            r.unallocated.value_or(Money()) - (refunded == taken.end() ? Money() : refunded->second);
+        if (!available.isPositive())
+            continue;
+        const std::vector<DocShare> shares = planSupplier(supplierId, available);
+        if (shares.empty())
+            return;
+        applyShares(shares);
+        std::vector<DocShare> named = r.links.contains("supplier_docs") ? sharesOf(r.links.at("supplier_docs"))
+                                                                        : std::vector<DocShare>{};
+        for (const DocShare &share : shares)
+            mergeShare(named, share);
+        r.links["supplier_docs"] = sharesJson(named);
+        r.unallocated = r.unallocated.value_or(Money()) - sharesSum(shares);
+    }
+}
+
+void FakeData::giveBackRefund(const MoneyRecord &refund)
+{
+    const Json tie = refund.links.value("refund_of", Json::array());
+    for (const DocShare &share : sharesOf(refund.links.value("supplier_docs", Json::array()))) {
+        const Money back = -share.amount;
+        Money room;
+        if (share.doc == u"po") {
+            for (const FakePo &p : pos)
+                if (p.id == share.id)
+                    room = p.debt();
+        } else if (const FakeExpense *e = expense(share.id)) {
+            room = e->remaining();
+        }
+        const Money into = std::clamp(room, Money(), back);
+        applyShares({DocShare{share.doc, share.id, into}});
+        Money over = back - into;
+        // The document was paid again since: what the refund took of it is the paying payment's money
+        // again, and it is beyond the document, so it stays ahead on that payment.
+        for (const Json &e : tie) {
+            if (!over.isPositive())
+                break;
+            if (!e.is_object() || e.value("doc", std::string()) != share.doc.toStdString() ||
+                e.value("id", qint64(0)) != share.id)
+                continue;
+            const auto found = m_positionById.find(e.value("payment", qint64(0)));
+            if (found == m_positionById.end())
+                continue;
+            MoneyRecord &payment = m_records[found->second];
+            const Money part = std::min(over, Money::fromMinor(BigInt(e.value("tiyin", qint64(0)))));
+            std::vector<DocShare> named = payment.links.contains("supplier_docs")
+                                              ? sharesOf(payment.links.at("supplier_docs"))
+                                              : std::vector<DocShare>{};
+            mergeShare(named, DocShare{share.doc, share.id, -part});
+            payment.links["supplier_docs"] = sharesJson(named);
+            payment.unallocated = payment.unallocated.value_or(Money()) + part;
+            over -= part;
+        }
+        if (over.isPositive())
+            applyShares({DocShare{share.doc, share.id, over}});
+    }
 }
 
 void FakeData::applyShares(const std::vector<DocShare> &shares, int sign)
@@ -319,7 +547,8 @@ Money FakeData::supplierAhead(qint64 supplierId) const
 {
     Money sum;
     for (const MoneyRecord &r : m_records)
-        if ((r.operationType == OperationType::SupplierOut || r.operationType == OperationType::SupplierRefundIn) &&
+        if ((r.operationType == OperationType::SupplierOut || r.operationType == OperationType::SupplierRefundIn ||
+             r.operationType == OperationType::ExpenseOut) &&
             r.status == MoneyStatus::Posted && r.counterparty && r.counterparty->type == CounterpartyType::Supplier &&
             r.counterparty->id == supplierId && r.unallocated)
             sum += *r.unallocated;
@@ -345,20 +574,28 @@ const FakeExpense *FakeData::expense(qint64 id) const
 MoneyRecord FakeData::addRecord(const AccountRef &account, const Money &amount, const QString &comment,
                                 const QDate &date, OperationType type, PostingExtras extras)
 {
-    // Drawn for every posting, so the generator's stream stays the same whatever is posted later.
-    const int hour = int(m_rng.between(9, 18));
-    const int minute = int(m_rng.between(0, 59));
-    QDateTime paidAt = at(date, hour, minute);
-    QDateTime createdAt = paidAt;
-    if (m_clock) {
-        // The record's day and time are the firm's: posted at 00:04 in Tashkent it is dated that day,
-        // and it sorts after the day before's 23:56 whatever the machine's zone.
-        createdAt = firmClock(m_clock());
+    QDateTime paidAt;
+    QDateTime createdAt;
+    if (extras.at) {
+        createdAt = firmClock(*extras.at);
         paidAt = firmMoment(date, createdAt.time());
-    } else if (date == firmDay(m_now) && paidAt > m_now) {
-        // The generated past ends at the clock it was built at: nothing of today lies ahead of it.
-        paidAt = std::max(firmMoment(date, QTime(0, 0)), m_now.addSecs(-60));
+    } else {
+        // Drawn for every other posting, so the generator's stream stays the same whatever is posted
+        // later.
+        const int hour = int(m_rng.between(9, 18));
+        const int minute = int(m_rng.between(0, 59));
+        paidAt = at(date, hour, minute);
         createdAt = paidAt;
+        if (m_clock) {
+            // The record's day and time are the firm's: posted at 00:04 in Tashkent it is dated that
+            // day, and it sorts after the day before's 23:56 whatever the machine's zone.
+            createdAt = firmClock(m_clock());
+            paidAt = firmMoment(date, createdAt.time());
+        } else if (date == firmDay(m_now) && paidAt > m_now) {
+            // The generated past ends at the clock it was built at: nothing of today lies ahead of it.
+            paidAt = std::max(firmMoment(date, QTime(0, 0)), m_now.addSecs(-60));
+            createdAt = paidAt;
+        }
     }
     const qint64 id = ++m_recordSeq;
     const qint64 seq = ++m_numberSeq;
@@ -380,10 +617,12 @@ MoneyRecord FakeData::addRecord(const AccountRef &account, const Money &amount, 
         } else if (type == OperationType::SupplierOut) {
             supplierShares = planSupplier(*supplierId, amount);
         } else {
-            // Given back: first what was paid ahead, then the latest payments on documents.
-            const Money ahead = std::max(supplierAhead(*supplierId), Money());
-            const Money fromAhead = std::min(amount, ahead);
-            supplierShares = planSupplierTakeBack(*supplierId, amount - fromAhead);
+            // Given back: what the payments left ahead, then what they paid on documents; the refund
+            // names the payments it returns.
+            const SupplierTakeBack plan = planSupplierTakeBack(*supplierId, amount);
+            supplierShares = plan.docs;
+            if (!plan.tie.empty())
+                extras.links["refund_of"] = plan.tie;
         }
         extras.links["supplier_docs"] = sharesJson(supplierShares);
         if (!extras.unallocated) {
@@ -410,8 +649,8 @@ MoneyRecord FakeData::addRecord(const AccountRef &account, const Money &amount, 
     r.id = id;
     r.number = QStringLiteral("PAY-") + date.toString(QStringLiteral("yyyyMMdd")) + u'-' + ledgerPad(seq % 1000, 3);
     r.operationType = type;
-    // The operation's label is the type's own text, made in the reader's language.
-    r.operationLabel = codedText("op." + code(type).toStdString());
+    // What the entry is (its type, or its kind where types are shared), made in the reader's language.
+    r.operationLabel = codedText(entryLabelKey(type, extras.links));
     r.direction = directionOf(type);
     r.amount = amount;
     r.currency = QStringLiteral("UZS");
@@ -516,7 +755,10 @@ std::optional<MoneyRecord> FakeData::reverse(qint64 recordId, const QString &rea
                 e->paid -= original.amount;
         }
     }
-    if (original.links.is_object() && original.links.contains("supplier_docs"))
+    if (original.operationType == OperationType::SupplierRefundIn && original.links.is_object() &&
+        original.links.contains("refund_of"))
+        giveBackRefund(original);
+    else if (original.links.is_object() && original.links.contains("supplier_docs"))
         applyShares(sharesOf(original.links.at("supplier_docs")), -1);
     if (const auto salary = linkOf(original, "salary_id")) {
         for (FakePayroll &row : payroll) {
@@ -531,7 +773,20 @@ std::optional<MoneyRecord> FakeData::reverse(qint64 recordId, const QString &rea
         for (FakeAdvance &a : advances)
             if (a.id == *advance)
                 a.status = QStringLiteral("voided");
+    // Documents the reversal opened again, or money ahead it freed, meet the supplier's money ahead.
+    if (original.counterparty && original.counterparty->type == CounterpartyType::Supplier &&
+        original.counterparty->id)
+        settleSupplierAhead(*original.counterparty->id);
     return reversal;
+}
+
+bool FakeData::setLink(DemoRawKey, qint64 recordId, const char *key, const Json &value)
+{
+    const auto found = m_positionById.find(recordId);
+    if (found == m_positionById.end())
+        return false;
+    m_records[found->second].links[key] = value;
+    return true;
 }
 
 std::optional<MoneyRecord> FakeData::setMethod(DemoRawKey, qint64 recordId, PayMethod method)

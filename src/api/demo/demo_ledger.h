@@ -22,6 +22,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -81,8 +82,6 @@ struct FakeExpense
     // The recurring template and month (from 0) that recorded it.
     std::optional<qint64> templateId;
     int templatePeriod = 0;
-    // The part settled by a payment made ahead, outside these books (a prepaid template's month).
-    Money prepaid;
 
     Money remaining() const { return total - paid; }
     bool cancelled() const { return status == u"cancelled"; }
@@ -185,6 +184,23 @@ struct PostingExtras
     std::optional<QString> source;
     std::optional<MoneyStatus> status;
     std::optional<Money> unallocated;
+    // The moment it was made, for a seeded entry of a known time: such a posting draws no random office
+    // hours, so the generated past around it stays as it was.
+    std::optional<QDateTime> at;
+};
+
+// What money a supplier gives back takes back of the payments made to it: the part of each payment
+// that was still ahead, and what each paid on the supplier's documents. `docs` are the documents'
+// negative shares; `tie` names the payment of every part ({"payment", "doc", "id", "tiyin"}, doc "ahead"
+// for money ahead).
+struct SupplierTakeBack
+{
+    Money fromAhead;
+    std::vector<DocShare> docs;
+    Json tie = Json::array();
+
+    // Everything taken: from ahead and from documents.
+    Money taken() const;
 };
 
 // The demo server's books: the accounts with their opening and current balances, the catalogs, the
@@ -202,6 +218,34 @@ public:
     static constexpr qint64 kCashierId = 508;
 
     explicit FakeData(const QDateTime &now);
+
+    // What the seed of the feature sets stands on, booked with the books so that every read sees it:
+    // the cash of the handover seeded as accepted (the customer's payment into the main cashbox), and
+    // the year's workshop rent paid ahead to its landlord, which the seeded prepaid template's months
+    // take month by month. None where the books could not book it (the bank could not pay the rent).
+    struct SeedBookings
+    {
+        std::optional<qint64> acceptedHandover;
+        std::optional<qint64> rentPaidAhead;
+        // The money given on account to each seeded accountable advance, in kSeededOnAccount's order.
+        std::vector<std::optional<qint64>> givenOnAccount;
+    };
+    // The seeded accountable advances' money: to whom, how much, how many days before the seed's day.
+    struct SeededOnAccount
+    {
+        qint64 employeeId;
+        qint64 som;
+        int daysAgo;
+    };
+    static constexpr std::array<SeededOnAccount, 2> kSeededOnAccount{{{505, 1000000, 4}, {509, 600000, 10}}};
+    static constexpr qint64 kHandoverCustomer = 107;
+    static constexpr qint64 kRentLandlord = 304;
+    static Money acceptedHandoverCash() { return Money::som(350000); }
+    static Money yearlyWorkshopRent() { return Money::som(12000000); }
+    const SeedBookings &seedBookings() const { return m_seedBookings; }
+    // Sets a link of a posted entry: the feature sets' seed names the handover the seeded cash belongs
+    // to once it lays the handover down. False for an unknown id.
+    bool setLink(DemoRawKey, qint64 recordId, const char *key, const Json &value);
 
     const QDateTime &now() const { return m_now; }
     // The running server's clock. Set once the seed is built: from then on a posting carries the time it
@@ -250,9 +294,20 @@ public:
     std::vector<DocShare> settleSupplier(qint64 supplierId, const Money &amount);
     // The shares `settleSupplier` would take, without applying them.
     std::vector<DocShare> planSupplier(qint64 supplierId, const Money &amount) const;
-    // Takes back up to `amount` of what was paid on a supplier's documents, the latest first: negative
-    // shares, not applied.
-    std::vector<DocShare> planSupplierTakeBack(qint64 supplierId, const Money &amount) const;
+    // What money the supplier gives back takes back, not applied: from the payments made to it, the
+    // latest payment first, first what each left ahead, then what each paid on documents (its latest
+    // document first); less what standing refunds took already. `only` keeps to one document ("po" or
+    // "expense" and its id), and then nothing comes from ahead. Without an amount: everything that can
+    // be given back.
+    SupplierTakeBack planSupplierTakeBack(qint64 supplierId, std::optional<Money> amount,
+                                          std::optional<std::pair<QString, qint64>> only = std::nullopt) const;
+    // Settles the supplier's open documents from the money it holds of ours: the oldest payment's part
+    // ahead first, on the earliest due document first; each payment names what it settled and keeps
+    // less ahead. Whatever opens a document of the supplier or frees money paid to it calls this, so a
+    // supplier never shows a debt beside money of ours it holds.
+    void settleSupplierAhead(qint64 supplierId);
+    // Whether a standing (not reversed) refund names this payment.
+    bool hasStandingRefunds(qint64 paymentId) const;
     // Each document's paid amount grows by its share (`sign` -1 gives the shares back).
     void applyShares(const std::vector<DocShare> &shares, int sign = 1);
     static Json sharesJson(const std::vector<DocShare> &shares);
@@ -261,7 +316,7 @@ public:
     // plus what overpays an order; days after `asOf` do not count.
     Money customerAdvance(qint64 customerId, std::optional<QDate> asOf = std::nullopt) const;
     // Money paid to a supplier that settles no document, less what the supplier gave back of it;
-    // negative when the supplier gave back more than that.
+    // negative when the supplier gave back more than was paid to it.
     Money supplierAhead(qint64 supplierId) const;
     FakeExpense *expense(qint64 id);
     const FakeExpense *expense(qint64 id) const;
@@ -306,6 +361,10 @@ public:
     const Category *category(qint64 id) const;
     // The label of an operation type in the request's language.
     static QString operationLabel(OperationType type);
+    // What an entry is, in the request's language: its type's label, or the kind of money it moves where
+    // the type is shared (money given on account is booked as an advance to the employee, and is no
+    // salary advance).
+    static QString recordLabel(const MoneyRecord &record);
     // The name of month 1 … 12 (taken modulo 12) in the UI language, capitalised.
     static QString monthName(int month);
     // The name of month 1 … 12 (taken modulo 12) as a coded text: a parameter of a coded text the demo
@@ -366,6 +425,17 @@ private:
     };
     Balance *balanceEntry(const AccountRef &account);
     const Balance *balanceEntry(const AccountRef &account) const;
+    // The supplier's payments a refund can take back (money out to it that settles its documents or
+    // stays ahead; not money out that made its own expense), by their place in the journal, oldest first.
+    std::vector<std::size_t> supplierPayments(qint64 supplierId) const;
+    // What a payment settled, one share per document, in the order it settled them.
+    static std::vector<DocShare> paymentShares(const MoneyRecord &payment);
+    // What the supplier's standing refunds took of each part of each payment: (payment, doc, id) → amount;
+    // money ahead is doc "ahead", id 0.
+    std::map<std::tuple<qint64, QString, qint64>, Money> takenByRefunds(qint64 supplierId) const;
+    // Gives back to the documents what a refund took of them; what a document paid again since has no
+    // room for goes back ahead on the payment the refund had taken it from.
+    void giveBackRefund(const MoneyRecord &refund);
     // The records this shift's figures count: a seeded shift's by its day, a desk shift's by the
     // record's place in the journal.
     bool countsForShift(const MoneyRecord &record, std::size_t position, const FakeShift &shift,
@@ -380,6 +450,7 @@ private:
     void dayFlows(const QDate &day);
     void todayActivity();
     void addReversals();
+    void bookSeedFacts();
     void genShifts();
     void genStock();
 
@@ -417,6 +488,7 @@ private:
     std::map<qint64, Account> m_cashboxes;
     std::map<qint64, Account> m_banks;
     std::vector<FakeShift> m_shifts;
+    SeedBookings m_seedBookings;
     qint64 m_recordSeq = 1000;
     qint64 m_numberSeq = 0;
     qint64 m_expenseSeq = 6000;

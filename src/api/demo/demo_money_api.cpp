@@ -160,7 +160,11 @@ MoneyRecord createMoneyNow(DemoFrame &d, const MoneyDraft &draft)
                                      [&draft](const FakePo &p) { return p.id == *draft.purchaseOrderId; });
         if (it == books.pos.end() || !draft.supplierId || it->suppId != *draft.supplierId)
             throw postingRefusal("PO_SUPPLIER_MISMATCH", 422);
-        const Money room = refund ? it->paid : it->debt();
+        // Given back: no more than the payments made for it paid on it.
+        const Money room = refund ? books.planSupplierTakeBack(it->suppId, std::nullopt,
+                                                                std::pair{QStringLiteral("po"), it->id})
+                                        .taken()
+                                  : it->debt();
         if (draft.amount > room)
             throw demoError(QStringLiteral("ALLOCATION_EXCEEDS_OPEN"), QString(), 409,
                            openDetails("purchase_order_id", it->id, room));
@@ -176,7 +180,11 @@ MoneyRecord createMoneyNow(DemoFrame &d, const MoneyDraft &draft)
         const bool supplierMoney = refund || type == OperationType::SupplierOut;
         if (supplierMoney && (found->suppId == 0 || !draft.supplierId || found->suppId != *draft.supplierId))
             throw postingRefusal("PO_SUPPLIER_MISMATCH", 422);
-        if (refund ? draft.amount > found->paid - found->prepaid : draft.amount > found->remaining())
+        const Money room = refund ? books.planSupplierTakeBack(found->suppId, std::nullopt,
+                                                                std::pair{QStringLiteral("expense"), found->id})
+                                        .taken()
+                                  : found->remaining();
+        if (draft.amount > room)
             throw demoError(
                 QStringLiteral("EXPENSE_OVERPAYMENT"), QString(), 409, Json(),
                 FieldErrors{{QStringLiteral("amount"), {QStringLiteral("Summa qoldiqdan oshmasin")}}});
@@ -184,9 +192,7 @@ MoneyRecord createMoneyNow(DemoFrame &d, const MoneyDraft &draft)
     }
     // Money a supplier gives back that names no document takes back what was paid to it: no more.
     if (refund && !po && !bill && supplier) {
-        Money refundable = std::max(books.supplierAhead(supplier->id), Money());
-        for (const DocShare &share : books.planSupplierTakeBack(supplier->id, draft.amount))
-            refundable -= share.amount;
+        const Money refundable = books.planSupplierTakeBack(supplier->id, std::nullopt).taken();
         if (draft.amount > refundable) {
             Json details = Json::object();
             details["refundable"] = refundable.toStdString();
@@ -194,11 +200,14 @@ MoneyRecord createMoneyNow(DemoFrame &d, const MoneyDraft &draft)
         }
     }
 
-    std::vector<DocShare> takenBack;
+    // Money given back for one document takes back what the payments made for it paid on it, and names
+    // those payments.
+    std::optional<SupplierTakeBack> takenBack;
     if (refund && po)
-        takenBack.push_back(DocShare{QStringLiteral("po"), po->id, -draft.amount});
+        takenBack = books.planSupplierTakeBack(po->suppId, draft.amount, std::pair{QStringLiteral("po"), po->id});
     else if (refund && bill)
-        takenBack.push_back(DocShare{QStringLiteral("expense"), bill->id, -draft.amount});
+        takenBack =
+            books.planSupplierTakeBack(bill->suppId, draft.amount, std::pair{QStringLiteral("expense"), bill->id});
     else if (po)
         po->paid += draft.amount;
     else if (bill)
@@ -226,8 +235,10 @@ MoneyRecord createMoneyNow(DemoFrame &d, const MoneyDraft &draft)
     extras.allocations = std::move(allocations);
     if (type == OperationType::CustomerIn)
         extras.unallocated = draft.amount - allocated;
-    if (!takenBack.empty())
-        extras.links["supplier_docs"] = FakeData::sharesJson(takenBack);
+    if (takenBack) {
+        extras.links["supplier_docs"] = FakeData::sharesJson(takenBack->docs);
+        extras.links["refund_of"] = takenBack->tie;
+    }
     else if (draft.purchaseOrderId)
         extras.links["purchase_order_id"] = *draft.purchaseOrderId;
     else if (draft.expenseId)
@@ -244,7 +255,7 @@ MoneyRecord createMoneyNow(DemoFrame &d, const MoneyDraft &draft)
 MoneyRecord moneyShown(const MoneyRecord &r)
 {
     MoneyRecord shown = r;
-    shown.operationLabel = FakeData::operationLabel(r.operationType);
+    shown.operationLabel = FakeData::recordLabel(r);
     static const QString cancelled = QStringLiteral("Bekor qilindi (teskari yozuv ");
     for (AuditEvent &event : shown.audit) {
         if (event.action.startsWith(cancelled) && event.action.endsWith(u')'))
@@ -411,7 +422,7 @@ QCoro::Task<Paged<CashbookRow>> DemoMoneyApi::cashbook(AccountRef account, ListQ
             out += r->amount;
         }
         const QStringList texts{r->number, r->counterparty ? r->counterparty->name : QString(), r->comment,
-                                FakeData::operationLabel(r->operationType)};
+                                FakeData::recordLabel(*r)};
         if (DemoFrame::match(query.search, texts, {r->amount}))
             shown.push_back(CashbookRow{*r, balance});
     }

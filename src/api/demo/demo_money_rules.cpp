@@ -260,7 +260,7 @@ std::vector<const MoneyRecord *> DemoFrame::moneyMatching(const ListQuery &query
                                     r.category ? r.category->name : QString(),
                                     r.comment,
                                     r.account.name,
-                                    FakeData::operationLabel(r.operationType)};
+                                    FakeData::recordLabel(r)};
             if (!match(query.search, texts, {r.amount}))
                 continue;
         }

@@ -92,6 +92,9 @@ void demoUnsettleNetting(DemoFrame &d, qint64 nettingId)
         return;
     d.ledger.applyShares(found->second, -1);
     d.pack.nettingShares.erase(found);
+    // The supplier's documents it settled are owed again, unless money of ours it holds settles them.
+    if (const Netting *n = d.pack.netting(nettingId))
+        d.ledger.settleSupplierAhead(n->supplier.id);
 }
 
 QCoro::Task<Paged<Netting>> DemoReceivablesApi::nettings(ListQuery query)

@@ -215,12 +215,14 @@ void packSeedTemplates(DemoFrame &d, const QDate &today)
     rent.id = d.pack.nextId();
     rent.name = codedText("sys.seed.tplWorkshopRent");
     rent.category = packOutflowCategory(d, QStringLiteral("ijara"));
-    rent.supplier = packSupplierRef(d, 304);
-    rent.amount = Money::som(1000000);
+    // Paid ahead for the year in January: the payment is in the books (FakeData::seedBookings), and
+    // each month recorded is settled from it.
+    rent.supplier = packSupplierRef(d, FakeData::kRentLandlord);
+    rent.amount = *demoPrepaidShare(FakeData::yearlyWorkshopRent(), 12);
     rent.dayOfMonth = 5;
     rent.startMonth = Fmt::isoMonth(today.year(), 1);
     rent.endMonth = Fmt::isoMonth(today.year(), 12);
-    rent.prepaidTotal = Money::som(12000000);
+    rent.prepaidTotal = FakeData::yearlyWorkshopRent();
     rent.prepaidMonths = 12;
     rent.active = true;
     rent.status = QStringLiteral("active");
@@ -242,29 +244,31 @@ void packSeedTemplates(DemoFrame &d, const QDate &today)
     d.pack.templates.push_back(std::move(net));
 }
 
-void packSeedAdvances(DemoFrame &d, const QDate &today, const QDateTime &midnight)
+void packSeedAdvances(DemoFrame &d, DemoRawKey key, const QDate &today, const QDateTime &midnight)
 {
     const QString accountant = d.ledger.accountantName();
+    // Each gave out money the books were seeded with (FakeData::seedBookings): the advance takes that
+    // entry's account, and the entry names the advance.
+    const auto seeded = [&d, &today](std::size_t i) {
+        const FakeData::SeededOnAccount &s = FakeData::kSeededOnAccount[i];
+        DemoAccountable a;
+        a.id = d.pack.nextId();
+        a.employee = packEmployeeRef(d, s.employeeId);
+        a.amount = Money::som(s.som);
+        a.issuedOn = today.addDays(-s.daysAgo);
+        a.account = packMainCashbox();
+        return a;
+    };
 
-    DemoAccountable trip;
-    trip.id = d.pack.nextId();
-    trip.employee = packEmployeeRef(d, 505);
-    trip.amount = Money::som(1000000);
+    DemoAccountable trip = seeded(0);
     trip.purpose = codedText("sys.seed.tripPurpose");
     trip.dueDate = midnight.addDays(3);
-    trip.issuedOn = today.addDays(-4);
-    trip.account = packMainCashbox();
     trip.createdBy = accountant;
     d.pack.advances.push_back(std::move(trip));
 
-    DemoAccountable goods;
-    goods.id = d.pack.nextId();
-    goods.employee = packEmployeeRef(d, 509);
-    goods.amount = Money::som(600000);
+    DemoAccountable goods = seeded(1);
     goods.purpose = codedText("sys.seed.storeGoods");
     goods.dueDate = midnight.addDays(-2);
-    goods.issuedOn = today.addDays(-10);
-    goods.account = packMainCashbox();
     goods.createdBy = accountant;
     AccountableItem receipt;
     receipt.id = d.pack.nextId();
@@ -277,18 +281,27 @@ void packSeedAdvances(DemoFrame &d, const QDate &today, const QDateTime &midnigh
     goods.items.push_back(receipt);
     d.pack.advances.push_back(std::move(goods));
 
-    for (DemoAccountable &a : d.pack.advances) {
+    const std::vector<std::optional<qint64>> &given = d.ledger.seedBookings().givenOnAccount;
+    for (std::size_t i = 0; i < d.pack.advances.size(); ++i) {
+        DemoAccountable &a = d.pack.advances[i];
+        const MoneyRecord *entry =
+            i < given.size() && given[i] ? d.ledger.find(key, *given[i]) : nullptr;
+        if (entry) {
+            a.account = entry->account;
+            a.recordIds.push_back(entry->id);
+            d.ledger.setLink(key, entry->id, "accountable_advance_id", a.id);
+        }
         AccountableMove issue;
         issue.kind = QStringLiteral("issue");
         issue.number = QStringLiteral("CHQ-%1").arg(a.id);
         issue.amount = a.amount;
         issue.date = DemoFrame::midnight(a.issuedOn);
-        issue.account = packCashboxRef();
+        issue.account = Ref{a.account.id, a.account.name};
         a.moves.push_back(issue);
     }
 }
 
-void packSeedHandovers(DemoFrame &d, std::vector<CashHandover> &handovers, const QDate &today,
+void packSeedHandovers(DemoFrame &d, DemoRawKey key, std::vector<CashHandover> &handovers, const QDate &today,
                        const QDateTime &midnight)
 {
     const auto build = [&d, &handovers, &today](int number, const Ref &holder, qint64 customerId, const Money &amount,
@@ -321,19 +334,25 @@ void packSeedHandovers(DemoFrame &d, std::vector<CashHandover> &handovers, const
     build(103, demoEmployeeByName(d, packEmployeeName(d, 502)), 105, Money::som(1200000),
           midnight.addSecs(-3 * 3600), QString(), std::nullopt);
 
+    // Accepted already: its cash is the customer's payment the books were seeded with, and the handover
+    // names that entry as an acceptance does.
     CashHandover done;
     done.id = d.pack.nextId();
     done.number = QStringLiteral("NT-00098");
     done.holder = demoEmployeeByName(d, packEmployeeName(d, 506));
-    done.customer = packCustomerRef(d, 107);
-    done.amount = Money::som(350000);
+    done.customer = packCustomerRef(d, FakeData::kHandoverCustomer);
+    done.amount = FakeData::acceptedHandoverCash();
     done.receivedAt = midnight.addDays(-2);
     done.ageDays = 0;
     done.status = QStringLiteral("accepted");
     done.debtPolicy = QStringLiteral("on_accept");
     done.debtReduced = true;
     done.cashbox = packCashboxRef();
-    done.counted = Money::som(350000);
+    done.counted = FakeData::acceptedHandoverCash();
+    if (const std::optional<qint64> cash = d.ledger.seedBookings().acceptedHandover) {
+        d.pack.handoverRecords[done.id] = *cash;
+        d.ledger.setLink(key, *cash, "cash_handover_id", done.id);
+    }
     handovers.push_back(std::move(done));
 }
 
@@ -458,8 +477,8 @@ void demoPackSeed(DemoFrame &d)
     const QDateTime midnight = demoPackMidnight(d);
     packSeedCollections(d, today, midnight);
     demoPackSeedBooks(d);
-    packSeedAdvances(d, today, midnight);
-    packSeedHandovers(d, d.pack.handovers.raw(DemoRawKey()), today, midnight);
+    packSeedAdvances(d, DemoRawKey(), today, midnight);
+    packSeedHandovers(d, DemoRawKey(), d.pack.handovers.raw(DemoRawKey()), today, midnight);
     packSeedSalaryApprovals(d, today);
 }
 

@@ -286,6 +286,9 @@ QCoro::Task<EmployeeHistory> DemoPayrollApi::employeeHistory(qint64 employeeId, 
         if (!r.counterparty || r.counterparty->type != CounterpartyType::Employee ||
             r.counterparty->id != employeeId || r.date.date().year() != year)
             continue;
+        // Money given on account is no pay: the accountable advance's own page holds its moves.
+        if (r.link("accountable_advance_id"))
+            continue;
         PayrollEvent e;
         e.date = r.date;
         if (r.status == MoneyStatus::Reversal)

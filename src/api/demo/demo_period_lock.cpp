@@ -181,6 +181,8 @@ QCoro::Task<PeriodLockResult> DemoCloseApi::lockMonth(int year, int month, bool 
         }
         d.closing.lockHistory.push_back(periodLockHistoryEntry(d, "lock", monthKey, last, previous, why));
         d.closing.lockedUntil = last;
+        // The trail names the month locked, as the year's cards do.
+        d.names(DemoAuditObject{QStringLiteral("month"), std::nullopt, Json{{"month", monthKey.toStdString()}}});
         PeriodLockResult result;
         result.lockedUntil = DemoFrame::midnight(last);
         return result;

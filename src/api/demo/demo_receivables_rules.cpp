@@ -81,7 +81,6 @@ std::vector<DemoTemplateMonth> demoTemplateMonths(const ExpenseTemplate &stored,
         m.period = period;
         m.due = due;
         m.amount = prepaid ? shares[std::size_t(i)] : stored.amount;
-        m.prepaid = prepaid;
         m.dueNow = period < currentMonth || (period == currentMonth && today >= due);
         out.push_back(std::move(m));
     }

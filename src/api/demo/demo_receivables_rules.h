@@ -30,7 +30,6 @@ struct DemoTemplateMonth
     QString period;
     QDate due;
     Money amount;
-    bool prepaid = false;
     // Its day has come: before today's month, or today's month on or after its day.
     bool dueNow = false;
 };

@@ -73,6 +73,21 @@ PackParty actParty(const Counterparty &partner)
     return demoPackParty(partner);
 }
 
+// The numbers of the payments a supplier's refund gives back, in the order it took them.
+QString refundedPayments(const DemoFrame &d, const MoneyRecord &refund)
+{
+    QStringList numbers;
+    const Json tie = refund.links.value("refund_of", Json::array());
+    for (const Json &e : tie) {
+        if (!e.is_object())
+            continue;
+        const MoneyRecord *payment = d.record(e.value("payment", qint64(0)));
+        if (payment && !numbers.contains(payment->number))
+            numbers.append(payment->number);
+    }
+    return numbers.join(QStringLiteral(", "));
+}
+
 ReconAct buildReconAct(const DemoFrame &d, const QString &type, qint64 partnerId, const QDate &from, const QDate &to)
 {
     if (!demoDayInRange(from))
@@ -145,17 +160,14 @@ ReconAct buildReconAct(const DemoFrame &d, const QString &type, qint64 partnerId
                 place(p.date, -p.total,
                       ReconActEvent{
                           {}, p.number, codedText("demo.act.goods", {{"item", p.item}}), Money(), p.total});
-        // Its bills are supplies as its goods are; a month of a prepaid template is settled by the
-        // payment made ahead.
+        // Its bills are supplies as its goods are (a template's months too, prepaid or not: the
+        // prepayment is the payment that settles them).
         for (const FakeExpense &e : d.ledger.expenses) {
             if (e.suppId != partnerId || e.cancelled())
                 continue;
             const QString number = QStringLiteral("XAR-") + QString::number(e.id);
             place(e.date, -e.total,
                   ReconActEvent{{}, number, codedText("demo.act.bill", {{"item", e.text}}), Money(), e.total});
-            if (e.prepaid.isPositive())
-                place(e.date, e.prepaid,
-                      ReconActEvent{{}, number, codedText("demo.act.prepaid"), e.prepaid, Money()});
         }
         for (const MoneyRecord *each : d.journal()) {
             const MoneyRecord &r = *each;
@@ -167,7 +179,11 @@ ReconAct buildReconAct(const DemoFrame &d, const QString &type, qint64 partnerId
             const bool refund = r.direction == Direction::Inflow;
             ReconActEvent e{{}, r.number, {}, Money(), Money()};
             if (refund) {
-                e.description = codedText("demo.act.refundVia", {{"account", r.account.name}});
+                // Money back names the payments it returns.
+                const QString returned = refundedPayments(d, r);
+                e.description = returned.isEmpty()
+                                    ? codedText("demo.act.refundVia", {{"account", r.account.name}})
+                                    : codedText("demo.act.refundOf", {{"payments", returned}, {"account", r.account.name}});
                 e.credit = r.amount;
             } else {
                 e.description = codedText("demo.act.payment", {{"method", r.account.name}});
@@ -290,8 +306,12 @@ QString actLineWords(const DemoFrame &d, const ReconAct &act, const ReconLine &l
             return r.direction == Direction::Outflow
                        ? orv::tr("demo.act.refund")
                        : orv::tr("demo.act.payment", {{"method", demoMethodLabel(r.method)}});
-        return r.direction == Direction::Inflow ? orv::tr("demo.act.refundVia", {{"account", r.account.name}})
-                                                : orv::tr("demo.act.payment", {{"method", r.account.name}});
+        if (r.direction == Direction::Outflow)
+            return orv::tr("demo.act.payment", {{"method", r.account.name}});
+        const QString returned = refundedPayments(d, r);
+        return returned.isEmpty()
+                   ? orv::tr("demo.act.refundVia", {{"account", r.account.name}})
+                   : orv::tr("demo.act.refundOf", {{"payments", returned}, {"account", r.account.name}});
     }
     return readableText(line.description);
 }

@@ -251,6 +251,7 @@ void FakeData::build()
         dayFlows(d);
     todayActivity();
     addReversals();
+    bookSeedFacts();
     genShifts();
     genStock();
     refreshAccounts();
@@ -887,6 +888,88 @@ void FakeData::addReversals()
         if (!account || lowestBalanceFrom(*account, when.date()) < amount)
             continue;
         reverse(id, reason, when, accountantName());
+    }
+}
+
+void FakeData::bookSeedFacts()
+{
+    // Both are entries of a known moment: they draw nothing, so the generated year stays as it was.
+
+    // The handover seeded as accepted: its cash was received two days ago and counted into the main
+    // cashbox that day (the day after when that was a Sunday, with no shift open), before the day's
+    // shift was closed; as any acceptance it is the customer's payment, settling its orders.
+    QDate counted = today().addDays(-2);
+    if (isSunday(counted))
+        counted = counted.addDays(1);
+    if (const Counterparty *c = customer(kHandoverCustomer)) {
+        PostingExtras extras;
+        extras.counterparty = c->ref();
+        Money left = acceptedHandoverCash();
+        for (const DocShare &share : settleCustomer(c->id, left)) {
+            left -= share.amount;
+            for (const FakeOrder &o : orders)
+                if (o.id == share.id)
+                    extras.allocations.push_back(Allocation{o.id, o.number, share.amount});
+        }
+        extras.unallocated = left;
+        extras.createdBy = accountantName();
+        // An accepted handover's entry from the start (no storno, as every such entry); the feature sets'
+        // seed puts the handover's id in once it lays the handover down.
+        extras.links = link("cash_handover_id", 0);
+        extras.at = firmMoment(counted, QTime(10, 15));
+        m_seedBookings.acceptedHandover =
+            addRecord(cashbox1(), acceptedHandoverCash(),
+                      codedText("sys.handoverCash", {{QStringLiteral("number"), QStringLiteral("NT-00098")}}),
+                      counted, OperationType::CustomerIn, std::move(extras))
+                .id;
+    }
+
+    // Money given to employees on account: from the main cashbox (the bank when the cashbox could not
+    // spare it then and on every day since), an advance to the employee as every such issue is.
+    for (const SeededOnAccount &seeded : kSeededOnAccount) {
+        std::optional<qint64> posted;
+        const QDate day = today().addDays(-seeded.daysAgo);
+        const Money amount = Money::som(seeded.som);
+        const EmployeeRef *person = employee(seeded.employeeId);
+        for (const AccountRef &account : {cashbox1(), bank3()}) {
+            if (!person || lowestBalanceFrom(account, day) < amount)
+                continue;
+            PostingExtras extras;
+            extras.counterparty = employeeRef(*person);
+            extras.method = account.type == AccountType::Cashbox ? PayMethod::Cash : PayMethod::Bank;
+            extras.createdBy = accountantName();
+            // An accountable advance's entry from the start; the feature sets' seed puts the advance's id
+            // in once it lays the advance down.
+            extras.links = link("accountable_advance_id", 0);
+            extras.links["accountable_move"] = "issue";
+            extras.at = firmMoment(day, QTime(9, 30));
+            posted = addRecord(account, amount, codedText("sys.seed.givenOnAccount"), day, OperationType::AdvanceOut,
+                               std::move(extras))
+                         .id;
+            break;
+        }
+        m_seedBookings.givenOnAccount.push_back(posted);
+    }
+
+    // The workshop's rent for the year, paid to its landlord ahead early in January from a bank account
+    // that could pay it then and on every day since; what the landlord's bills do not take of it stays
+    // ahead for the months to come.
+    QDate paidOn(today().year(), 1, 3);
+    if (isSunday(paidOn))
+        paidOn = paidOn.addDays(1);
+    paidOn = std::min(paidOn, today());
+    for (const AccountRef &account : {bank3(), bank4()}) {
+        if (lowestBalanceFrom(account, paidOn) < yearlyWorkshopRent())
+            continue;
+        PostingExtras extras;
+        extras.counterparty = supplierRef(kRentLandlord);
+        extras.createdBy = accountantName();
+        extras.at = firmMoment(paidOn, QTime(11, 0));
+        m_seedBookings.rentPaidAhead =
+            addRecord(account, yearlyWorkshopRent(), codedText("sys.seed.workshopRentAhead"), paidOn,
+                      OperationType::SupplierOut, std::move(extras))
+                .id;
+        break;
     }
 }
 

@@ -331,14 +331,15 @@ QCoro::Task<Capabilities> DemoSessionApi::capabilities(std::optional<QString> de
                                                   {{"all", true}, {"export", has("reports.report.export")}}));
     f.insert(QStringLiteral("customers"),
              feature(has("customers.customer.finance"), {{"export", has("reports.report.export")}}));
-    // The referral programme's switches follow the rights of the people who decide and pay.
+    // The referral programme's switches are the verdicts of the writes they offer: deciding a reward is
+    // an approver's, paying it a posting.
     f.insert(QStringLiteral("referrals"), feature(has("customers.customer.finance"),
-                                                  {{"policy", has("accounting.settings.manage")},
-                                                   {"approve", has("payments.payment.approve")},
-                                                   {"settle", has("payments.payment.create")},
-                                                   {"review", has("customers.customer.finance")}}));
+                                                  {{"policy", may("createReferralPolicy")},
+                                                   {"approve", may("approveReferralReward")},
+                                                   {"settle", may("settleReferralReward")},
+                                                   {"review", may("reviewReferral")}}));
     f.insert(QStringLiteral("customer_notifications"),
-             feature(has("customers.customer.finance"), {{"manage", has("accounting.settings.manage")}}));
+             feature(has("customers.customer.finance"), {{"manage", may("updateCustomerNotificationPolicy")}}));
     // The extras sections follow the reads behind them, so a role the server refuses gets no row.
     f.insert(QStringLiteral("debtors"), feature(u && has("customers.customer.finance")));
     f.insert(QStringLiteral("bonuses"), feature(has("salaries.salary.finance")));

@@ -1,7 +1,9 @@
 // The demo's recurring expense templates: monthly expenses of one category, optionally prepaid for
-// a number of months. A month whose day has come is recorded as an expense of the register, once: a
-// plain month is a bill to pay (owed to the template's supplier), a prepaid month is settled by the
-// payment made ahead. The schedule, the "recorded" count and the recognised sum read those expenses.
+// a number of months. A month whose day has come is recorded as an expense of the register, once, as
+// a bill owed to the template's supplier. A prepaid month is no exception: the prepayment is money the
+// firm pays the supplier (a payment in the books, which stays ahead until the months take it), so a
+// month is settled by that money when it is there and owed while it is not; nothing is paid that no
+// money paid. The schedule, the "recorded" count and the recognised sum read those expenses.
 
 #include "api/demo/demo_pack_state.h"
 #include "api/demo/demo_frame.h"
@@ -129,12 +131,10 @@ void recordTemplateMonth(DemoFrame &d, const ExpenseTemplate &t, const DemoTempl
     e.text = codedText("sys.templateMonth", {{"title", t.title()}, {"period", m.period}});
     e.templateId = t.id;
     e.templatePeriod = m.index;
-    if (m.prepaid) {
-        e.paid = m.amount;
-        e.prepaid = m.amount;
-    }
     d.ledger.expenses.push_back(e);
     d.pack.templateExpenses[t.id][m.period] = e.id;
+    if (e.suppId != 0)
+        d.ledger.settleSupplierAhead(e.suppId);
 }
 
 // A template whose months would be recorded into a locked period is refused before anything is stored.

@@ -136,7 +136,7 @@ struct XlsxFormat
 };
 
 // The number formats of the sheet: whole amounts as the screen shows them (no ",00"), amounts with
-// tiyin, the same two with a dash for zero, a day, a time of day, a count.
+// tiyin, the same two with a dash for zero, a day, a time of day, a count, a measure with one decimal.
 constexpr int kXlsxWhole = 164;
 constexpr int kXlsxCents = 165;
 constexpr int kXlsxWholeDash = 166;
@@ -144,6 +144,7 @@ constexpr int kXlsxCentsDash = 167;
 constexpr int kXlsxDay = 168;
 constexpr int kXlsxClock = 169;
 constexpr int kXlsxCount = 1; // built in: "0"
+constexpr int kXlsxTenths = 170;
 
 // Fonts: 0 plain, 1 bold, 2 the title, 3 a muted note.
 int xlsxFontOf(XlsxLook look)
@@ -212,6 +213,18 @@ QByteArray demoXlsx(const XlsxSheet &sheet)
                             .arg(ref)
                             .arg(formatOf({kXlsxCount, font, false}))
                             .arg(*count);
+            } else if (const auto *measure = std::get_if<ExportMeasure>(&cell.value)) {
+                if (!std::isfinite(measure->value))
+                    continue;
+                const int decimals = exportMeasureDecimals(measure->value, cell.decimals);
+                const int fmt = decimals == 0   ? kXlsxWhole
+                                : decimals == 1 ? kXlsxTenths
+                                : decimals == 2 ? kXlsxCents
+                                                : 0;
+                data += QStringLiteral("<c r=\"%1\" s=\"%2\"><v>%3</v></c>")
+                            .arg(ref)
+                            .arg(formatOf({fmt, font, false}))
+                            .arg(QString::number(measure->value, 'f', decimals));
             } else if (const auto *day = std::get_if<QDate>(&cell.value)) {
                 if (!day->isValid())
                     continue;
@@ -278,22 +291,25 @@ QByteArray demoXlsx(const XlsxSheet &sheet)
     const QByteArray styles =
         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
         "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
-        "<numFmts count=\"6\">"
+        "<numFmts count=\"7\">"
         "<numFmt numFmtId=\"164\" formatCode=\"#,##0\"/>"
         "<numFmt numFmtId=\"165\" formatCode=\"#,##0.00\"/>"
         "<numFmt numFmtId=\"166\" formatCode=\"#,##0;\\-#,##0;&quot;\xE2\x80\x94&quot;\"/>"
         "<numFmt numFmtId=\"167\" formatCode=\"#,##0.00;\\-#,##0.00;&quot;\xE2\x80\x94&quot;\"/>"
         "<numFmt numFmtId=\"168\" formatCode=\"dd.mm.yyyy\"/>"
         "<numFmt numFmtId=\"169\" formatCode=\"hh:mm\"/>"
+        "<numFmt numFmtId=\"170\" formatCode=\"#,##0.0\"/>"
         "</numFmts>"
         "<fonts count=\"4\"><font><sz val=\"11\"/><name val=\"Calibri\"/><family val=\"2\"/></font>"
         "<font><b/><sz val=\"11\"/><name val=\"Calibri\"/><family val=\"2\"/></font>"
         "<font><b/><sz val=\"14\"/><name val=\"Calibri\"/><family val=\"2\"/></font>"
-        "<font><sz val=\"10\"/><color rgb=\"FF595959\"/><name val=\"Calibri\"/><family val=\"2\"/></font></fonts>"
+        "<font><sz val=\"10\"/><color rgb=\"FF595959\"/><name val=\"Calibri\"/><family "
+        "val=\"2\"/></font></fonts>"
         "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill>"
         "<fill><patternFill patternType=\"gray125\"/></fill></fills>"
         "<borders count=\"1\"><border><left/><right/><top/><bottom/><diagonal/></border></borders>"
-        "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>"
+        "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" "
+        "borderId=\"0\"/></cellStyleXfs>"
         "<cellXfs count=\"" +
         QByteArray::number(qsizetype(ordered.size())) + "\">" + xfs +
         "</cellXfs>"

@@ -16,13 +16,15 @@ namespace orv {
 enum class XlsxLook { Plain, Strong, Title, Note, Section };
 
 // A cell of a sheet: its value (a text, a date cell, a time cell, an amount shown with the screen's
-// precision, a count) and its look. An amount with `dashZero` shows a dash for zero and stays the
+// precision, a count, a measure) and its look. An amount with `dashZero` shows a dash for zero and stays the
 // number 0.
 struct XlsxCell
 {
     ExportValue value;
     XlsxLook look = XlsxLook::Plain;
     bool dashZero = false;
+    // A measure's decimals (see ExportColumn).
+    int decimals = -1;
 };
 
 // One sheet and what the workbook says about itself.

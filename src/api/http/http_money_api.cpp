@@ -159,9 +159,9 @@ QCoro::Task<QByteArray> HttpMoneyApi::receiptPdf(qint64 id)
     co_return co_await http().bytes(receiptPdfPath(id));
 }
 
-QCoro::Task<qint64> HttpMoneyApi::saveReceiptPdf(qint64 id, QString filePath)
+QCoro::Task<qint64> HttpMoneyApi::saveReceiptPdf(qint64 id, QString filePath, FileReaders readers)
 {
-    co_return co_await http().download(receiptPdfPath(id), std::move(filePath), FileReaders::Usual);
+    co_return co_await http().download(receiptPdfPath(id), std::move(filePath), readers);
 }
 
 QCoro::Task<std::vector<Json>> HttpMoneyApi::entryChanges(std::optional<QString> status)

@@ -19,7 +19,7 @@ public:
     QCoro::Task<MoneyRecord> storno(qint64 id, WriteKey idempotencyKey, QString reason) override;
     QCoro::Task<MoneyRecord> setMethod(qint64 id, PayMethod method) override;
     QCoro::Task<QByteArray> receiptPdf(qint64 id) override;
-    QCoro::Task<qint64> saveReceiptPdf(qint64 id, QString filePath) override;
+    QCoro::Task<qint64> saveReceiptPdf(qint64 id, QString filePath, FileReaders readers) override;
     QCoro::Task<std::vector<Json>> entryChanges(std::optional<QString> status) override;
     QCoro::Task<Json> requestEntryChange(QString action, qint64 entryId, QString entityType,
                                          std::optional<Json> payload, QString reason) override;

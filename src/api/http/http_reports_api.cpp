@@ -152,9 +152,10 @@ QCoro::Task<QByteArray> HttpReportsApi::exportDownload(QString exportId)
     co_return co_await http().bytes(exportDownloadPath(exportId));
 }
 
-QCoro::Task<qint64> HttpReportsApi::saveExportDownload(QString exportId, QString filePath)
+QCoro::Task<qint64> HttpReportsApi::saveExportDownload(QString exportId, QString filePath,
+                                                       FileReaders readers)
 {
-    co_return co_await http().download(exportDownloadPath(exportId), std::move(filePath), FileReaders::Usual);
+    co_return co_await http().download(exportDownloadPath(exportId), std::move(filePath), readers);
 }
 
 } // namespace orv

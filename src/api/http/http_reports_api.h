@@ -25,7 +25,7 @@ public:
                                         WriteKey idempotencyKey) override;
     QCoro::Task<ExportJob> exportStatus(QString exportId) override;
     QCoro::Task<QByteArray> exportDownload(QString exportId) override;
-    QCoro::Task<qint64> saveExportDownload(QString exportId, QString filePath) override;
+    QCoro::Task<qint64> saveExportDownload(QString exportId, QString filePath, FileReaders readers) override;
 
 protected:
     virtual HttpFrame &http() = 0;

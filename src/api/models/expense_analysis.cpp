@@ -1,11 +1,25 @@
 #include "api/models/expense_analysis.h"
 
 #include "api/json_rules.h"
+#include "l10n/l10n.h"
 #include "l10n/tr.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace orv {
 
 namespace {
+
+double usageNumber(const Json &row, std::string_view key)
+{
+    const Json &v = jr::at(row, key);
+    if (v.is_number())
+        return v.get<double>();
+    bool ok = false;
+    const double d = jr::textForm(v).trimmed().toDouble(&ok);
+    return ok && std::isfinite(d) ? d : 0.0;
+}
 
 OrderedMap<ExpenseCell> cellsByMonth(const Json &value)
 {
@@ -111,6 +125,42 @@ CashbookRow CashbookRow::fromJson(const Json &json)
     r.record = MoneyRecord::fromJson(json);
     r.balanceAfter = jr::m(jr::at(json, "balance_after"));
     return r;
+}
+
+MaterialUsageMap usageFromReport(const std::vector<Json> &rows)
+{
+    MaterialUsageMap out;
+    for (const Json &row : rows) {
+        const Json &id = jr::at(row, "material_id");
+        if (!id.is_number())
+            continue;
+        MaterialUsage u;
+        u.assumedGrams = usageNumber(row, "assumed_use_g");
+        u.unresolvedGrams = usageNumber(row, "unresolved_g");
+        u.openCount = qint64(std::trunc(std::clamp(usageNumber(row, "open_count"), -1e15, 1e15)));
+        u.allocations = qint64(std::trunc(std::clamp(usageNumber(row, "allocations"), -1e15, 1e15)));
+        out.insert(qint64(std::trunc(std::clamp(id.get<double>(), -9e15, 9e15))), u);
+    }
+    return out;
+}
+
+QString costingState(const std::optional<MaterialUsage> &usage)
+{
+    if (!usage)
+        return QStringLiteral("none");
+    if (usage->assumedGrams > 0)
+        return QStringLiteral("provisional");
+    if (usage->openCount >= 1)
+        return QStringLiteral("awaiting_reconciliation");
+    if (usage->allocations >= 1)
+        return QStringLiteral("reconciled");
+    return QStringLiteral("none");
+}
+
+QString unitWord(const QString &unit)
+{
+    const std::string key = "lang.unit." + unit.trimmed().toLower().toStdString();
+    return L10n::hasIn(AppLang::Uz, key) ? orv::tr(key) : unit;
 }
 
 } // namespace orv

@@ -7,6 +7,7 @@
 #include "money/money.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -87,6 +88,28 @@ struct StockValueRow
     // The server's closing value, else opening + in − out.
     Money closeSum() const;
 };
+
+// The usage of one material in one month, from the consumption report.
+struct MaterialUsage
+{
+    double assumedGrams = 0;
+    double unresolvedGrams = 0;
+    qint64 openCount = 0;
+    qint64 allocations = 0;
+};
+
+using MaterialUsageMap = QHash<qint64, MaterialUsage>;
+
+// The consumption report's rows by material id (a row without a numeric id is skipped; a later row
+// of the same material replaces the earlier one).
+MaterialUsageMap usageFromReport(const std::vector<Json> &rows);
+
+// "none", "provisional", "awaiting_reconciliation" or "reconciled", decided in that order of tests.
+QString costingState(const std::optional<MaterialUsage> &usage);
+
+// A unit of measure in the UI language ("kg" → "кг", "dona" → "шт."); a unit the table does not know
+// is the firm's own word and stays as typed.
+QString unitWord(const QString &unit);
 
 // One line of an account book: a money entry and the account's balance after it.
 struct CashbookRow

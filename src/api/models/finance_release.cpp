@@ -19,6 +19,18 @@ const Json &nestedElse(const Json &nested, const char *key, const Json &top, con
     return v.is_null() ? jr::at(top, topKey) : v;
 }
 
+// The report's own total where it sends one, else the sum of its rows' part.
+template<class Row>
+Money totalElseSum(const std::optional<Money> &total, const std::vector<Row> &rows, Money Row::*part)
+{
+    if (total)
+        return *total;
+    Money sum;
+    for (const Row &r : rows)
+        sum += r.*part;
+    return sum;
+}
+
 } // namespace
 
 ReleaseCheck ReleaseCheck::fromJson(const Json &json)
@@ -157,6 +169,70 @@ ManagementReport ManagementReport::fromJson(const Json &json, const QDateTime &f
         for (auto it = notes.begin(); it != notes.end(); ++it)
             r.notes.insert(QString::fromStdString(it.key()), jr::textForm(it.value()));
     return r;
+}
+
+namespace {
+
+// Tenths of a percent, half up on whole numbers; a negative share keeps its sign. None for a zero total.
+std::optional<BigInt> managementShareTenths(const Money &part, const Money &total)
+{
+    if (total.isZero())
+        return std::nullopt;
+    const BigInt p = part.minor();
+    const BigInt t = total.minor();
+    return (p * 1000 + t / 2) / t;
+}
+
+} // namespace
+
+QString managementShare(const Money &part, const Money &total)
+{
+    const std::optional<BigInt> share = managementShareTenths(part, total);
+    if (!share)
+        return QStringLiteral("—");
+    BigInt tenths = *share;
+    const bool negative = tenths < 0;
+    if (negative)
+        tenths = -tenths;
+    const BigInt whole = tenths / 10;
+    const BigInt rest = tenths % 10;
+    return (negative ? QStringLiteral("-") : QString()) + QString::fromStdString(whole.str()) + u',' +
+           QString::fromStdString(rest.str());
+}
+
+std::optional<double> managementSharePercent(const Money &part, const Money &total)
+{
+    const std::optional<BigInt> share = managementShareTenths(part, total);
+    if (!share)
+        return std::nullopt;
+    return share->convert_to<double>() / 10.0;
+}
+
+Money managementSales(const ManagementReport &report)
+{
+    return totalElseSum(report.sales, report.byManager, &ManagerFinanceRow::sales);
+}
+
+Money managementReceipts(const ManagementReport &report)
+{
+    return totalElseSum(report.receipts, report.byMethod, &MethodReceiptRow::amount);
+}
+
+bool managementShowsCommission(const ManagementReport &report)
+{
+    for (const ManagerFinanceRow &r : report.byManager)
+        if (r.commission || r.commissionHidden)
+            return true;
+    return false;
+}
+
+QString managementCustomersHint(const ManagementReport &report)
+{
+    const qint64 shown = qint64(report.byCustomer.size());
+    if (report.customersTotal && *report.customersTotal > shown)
+        return orv::tr("f2g.mgr.byCustomerCut", {{"shown", QString::number(shown)},
+                                                 {"total", QString::number(*report.customersTotal)}});
+    return orv::tr("f2g.mgr.byCustomerHint");
 }
 
 } // namespace orv

@@ -132,4 +132,21 @@ struct ManagementReport
     static ManagementReport fromJson(const Json &json, const QDateTime &from, const QDateTime &to);
 };
 
+// The rules of the management report's figures, the same on the screen and in its file.
+
+// A method's share of the receipts in tenths of a percent, rounded half up on whole tiyin: "33,3";
+// "—" when the total is zero.
+QString managementShare(const Money &part, const Money &total);
+// The same share as a number of percent ("33,3" is 33.3); none when the total is zero.
+std::optional<double> managementSharePercent(const Money &part, const Money &total);
+// The sales of the tile: the server's total, else the managers' sum.
+Money managementSales(const ManagementReport &report);
+// The receipts of the tile: the server's total, else the methods' sum.
+Money managementReceipts(const ManagementReport &report);
+// The commission column is shown when a row has an amount or hides one.
+bool managementShowsCommission(const ManagementReport &report);
+// The customers panel's second line: how many of how many customers it lists when the server cut the
+// list, else what the panel shows.
+QString managementCustomersHint(const ManagementReport &report);
+
 } // namespace orv

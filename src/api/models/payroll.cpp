@@ -63,6 +63,13 @@ bool PayrollRow::approved() const
     return salaryStatus == u"approved" || salaryStatus == u"partially_paid";
 }
 
+QString PayrollRow::statusText() const
+{
+    if (salaryStatus == u"draft")
+        return tr("salary.draft");
+    return label(paymentStatus);
+}
+
 std::optional<Money> PayrollRow::net() const
 {
     if (!accrued)

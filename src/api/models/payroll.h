@@ -75,6 +75,9 @@ struct PayrollRow
     std::optional<Money> net() const;
     // Approved (or partly paid) with something still to pay.
     bool canPay() const;
+    // The row's state in words: a draft as a draft, else its payment state (the screen's pill and the
+    // files exported from it say the same).
+    QString statusText() const;
 };
 
 // One month of the payroll, as listed per year and as a row of the payroll fund report.

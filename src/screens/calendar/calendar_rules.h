@@ -13,27 +13,9 @@
 
 namespace orv {
 
-// The pure rules of the payment calendar: ranges, the client-side filter, search, paging and totals,
-// and the month grid's geometry.
-
-struct CalendarRange
-{
-    QDate from;
-    QDate to;
-};
-
-// The dates the list asks for: a picked day alone, else the tab's range ("all" for unknown tabs).
-CalendarRange calendarRange(const QString &tab, const std::optional<QDate> &picked, const QDate &today);
-
-// The search rule: an empty search keeps everything; the title contains the search (lower case);
-// failing that, a search of ASCII digits (white space ignored) keeps an amount of exactly that many
-// whole soʻm.
-bool calendarSearchMatches(const CalendarItem &item, const QString &search);
-
-// The items the list shows, in order: overdue only on the overdue tab without a picked day, the
-// direction filter, the search; reversed on the overdue tab.
-std::vector<CalendarItem> filterCalendarItems(const std::vector<CalendarItem> &items, const QString &tab,
-                                              bool dayPicked, const ListQuery &query);
+// The pure rules of the payment calendar screen: paging and totals, and the month grid's geometry (the
+// ranges, the filter, the search and the item texts, which its export follows too, stand with the
+// calendar's records).
 
 // {"in": incoming sum, "out": the rest}.
 OrderedMap<Money> calendarTotals(const std::vector<CalendarItem> &items);
@@ -42,19 +24,8 @@ OrderedMap<Money> calendarTotals(const std::vector<CalendarItem> &items);
 // page size below 1 shows the whole list as its one page.
 Paged<CalendarItem> calendarPage(const std::vector<CalendarItem> &filtered, int page, int perPage);
 
-// Sums of the incoming and of the outgoing items.
-std::pair<Money, Money> calendarInOut(const std::vector<CalendarItem> &items);
-
-// The label text key of an item kind ("" for an unknown kind: show the kind itself) and the section a
-// row opens.
-QString calendarKindLabel(const QString &kind);
+// The section a row opens.
 QString calendarKindSection(const QString &kind);
-
-// Whole days an overdue item is late: from its deadline (else its date) to today; 0 with neither.
-qint64 calendarOverdueDays(const CalendarItem &item, const QDate &today);
-
-// A title "first — second" split in its two parts; none unless it splits in exactly two.
-std::optional<std::pair<QString, QString>> splitCalendarTitle(const QString &title);
 
 // The month grid: the blank cells before the 1st (Monday first), the rows and the month's length.
 struct MonthGridShape

@@ -231,11 +231,13 @@ CalendarScreen::CalendarScreen(Services &services, ShellController *shell, QWidg
     auto *listColumn = new QVBoxLayout;
     listColumn->setSpacing(Space::kL);
     m_tabsSlot = lay::column(listColumn);
-    // The query carries the range's dates so that exports name the range the list shows.
+    // The query carries the range's dates, the tab and the picked day so that an export holds the rows
+    // the list shows and names their range.
     ListQuery initialQuery(1, 25);
     const CalendarRange week = calendarRange(m_tab, std::nullopt, now);
     initialQuery.from = week.from;
     initialQuery.to = week.to;
+    initialQuery.params.insert(QStringLiteral("tab"), m_tab);
     ListFilter direction{.key = QStringLiteral("direction"),
                          .label = orv::tr("cal.col.kind"),
                          .options = {{QStringLiteral("in"), orv::tr("dir.in")}, {QStringLiteral("out"), orv::tr("dir.out")}},
@@ -333,7 +335,11 @@ void CalendarScreen::setTab(const QString &tab)
 void CalendarScreen::followRange()
 {
     const CalendarRange range = calendarRange(m_tab, m_picked, today());
-    m_controller.apply(ListApply{.from = range.from, .to = range.to});
+    m_controller.apply(ListApply{
+        .from = range.from,
+        .to = range.to,
+        .params = OrderedMap<QString>{{QStringLiteral("tab"), m_tab},
+                                      {QStringLiteral("day"), m_picked ? Fmt::iso(*m_picked) : QString()}}});
 }
 
 void CalendarScreen::pickDay(const QDate &day)

@@ -672,8 +672,8 @@ QCoro::Task<> MoneyDetailScreen::runReceipt(MoneyRecord record)
     OrvApi *api = m_services.api;
     const qint64 id = record.id;
     const std::function<QCoro::Task<QByteArray>()> fetch = [api, id] { return api->receiptPdf(id); };
-    QCoro::Task<std::optional<QString>> saving =
-        downloadPdf(this, kitEnvOf(m_services).exports, receiptFileName(record), fetch, FileReaders::Usual);
+    QCoro::Task<std::optional<QString>> saving = downloadPdf(
+        this, kitEnvOf(m_services).exports, receiptFileName(record), fetch, cashOrderReaders(record));
     co_await std::move(saving);
     if (self)
         Q_EMIT actionFinished();

@@ -248,12 +248,16 @@ QWidget *CashHandoversScreen::summary(const Paged<CashHandover> *page) const
 
     auto *middle = new QWidget;
     auto *middleColumn = lay::column(middle, Space::kM);
+    const HandoverListMeta meta = page ? handoverListMeta(page->meta) : HandoverListMeta();
     const std::vector<PendingHolder> holders = page ? pendingByEmployee(page->rows) : std::vector<PendingHolder>();
-    if (holders.empty()) {
+    // "Nothing waiting" only when the total at the right does not count waiting cash: a page of decided
+    // handovers holds none of the waiting ones, and must not say none wait.
+    const bool pendingElsewhere = meta.pendingAmount && meta.pendingAmount->isPositive();
+    if (holders.empty() && !pendingElsewhere) {
         auto *none = new PlainLabel(orv::tr("f2g.ho.nonePending"), Tx::bodyMuted());
         none->setObjectName(QStringLiteral("ho-none-pending"));
         middleColumn->addWidget(none);
-    } else {
+    } else if (!holders.empty()) {
         middleColumn->addWidget(new PlainLabel(orv::tr("f2g.ho.byEmployee"), Tx::bodyStrong()));
         auto *chips = new QWidget;
         auto *flow = new FlowLayout(chips, 10, 6);
@@ -270,7 +274,6 @@ QWidget *CashHandoversScreen::summary(const Paged<CashHandover> *page) const
     }
     row->addWidget(middle, 1);
 
-    const HandoverListMeta meta = page ? handoverListMeta(page->meta) : HandoverListMeta();
     if (meta.pendingAmount) {
         auto *right = new QWidget;
         auto *rightColumn = lay::column(right, Space::kXs);

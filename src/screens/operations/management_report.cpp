@@ -93,60 +93,6 @@ QWidget *mgrEmpty()
 
 } // namespace
 
-QString managementShare(const Money &part, const Money &total)
-{
-    if (total.isZero())
-        return QStringLiteral("—");
-    const BigInt p = part.minor();
-    const BigInt t = total.minor();
-    // Tenths of a percent, half up on whole numbers; a negative share keeps its sign.
-    BigInt tenths = (p * 1000 + t / 2) / t;
-    const bool negative = tenths < 0;
-    if (negative)
-        tenths = -tenths;
-    const BigInt whole = tenths / 10;
-    const BigInt rest = tenths % 10;
-    return (negative ? QStringLiteral("-") : QString()) + QString::fromStdString(whole.str()) + u',' +
-           QString::fromStdString(rest.str());
-}
-
-Money managementSales(const ManagementReport &report)
-{
-    if (report.sales)
-        return *report.sales;
-    Money sum;
-    for (const ManagerFinanceRow &r : report.byManager)
-        sum += r.sales;
-    return sum;
-}
-
-Money managementReceipts(const ManagementReport &report)
-{
-    if (report.receipts)
-        return *report.receipts;
-    Money sum;
-    for (const MethodReceiptRow &r : report.byMethod)
-        sum += r.amount;
-    return sum;
-}
-
-QString managementCustomersHint(const ManagementReport &report)
-{
-    const qint64 shown = qint64(report.byCustomer.size());
-    if (report.customersTotal && *report.customersTotal > shown)
-        return orv::tr("f2g.mgr.byCustomerCut",
-                       {{"shown", QString::number(shown)}, {"total", QString::number(*report.customersTotal)}});
-    return orv::tr("f2g.mgr.byCustomerHint");
-}
-
-bool managementShowsCommission(const ManagementReport &report)
-{
-    for (const ManagerFinanceRow &r : report.byManager)
-        if (r.commission || r.commissionHidden)
-            return true;
-    return false;
-}
-
 QString managementCommissionNote(const ManagementReport &report)
 {
     if (const QString *note = report.notes.find(QStringLiteral("commission")))

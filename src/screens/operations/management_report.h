@@ -20,18 +20,6 @@ class PeriodButton;
 struct Services;
 template<class T> class AsyncView;
 
-// A method's share of the receipts in tenths of a percent, rounded half up on whole tiyin: "33,3";
-// "—" when the total is zero.
-QString managementShare(const Money &part, const Money &total);
-// The sales of the tile: the server's total, else the managers' sum.
-Money managementSales(const ManagementReport &report);
-// The receipts of the tile: the server's total, else the methods' sum.
-Money managementReceipts(const ManagementReport &report);
-// The customers panel's second line: how many of how many customers it lists when the server cut the
-// list, else what the panel shows.
-QString managementCustomersHint(const ManagementReport &report);
-// The commission column is shown when a row has an amount or hides one.
-bool managementShowsCommission(const ManagementReport &report);
 // The managers panel's second line: the server's commission note, nothing when a row has an amount,
 // else the note that there is no commission.
 QString managementCommissionNote(const ManagementReport &report);

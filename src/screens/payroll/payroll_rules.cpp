@@ -109,7 +109,7 @@ QString monthStripCaption(const PayrollMonth &month)
 StatusLook payrollRowStatus(const PayrollRow &row)
 {
     if (row.salaryStatus == u"draft")
-        return {tr("salary.draft"), Tone::Neutral};
+        return {row.statusText(), Tone::Neutral};
     Tone tone = Tone::Neutral;
     switch (row.paymentStatus) {
     case PayrollPayStatus::Unpaid:
@@ -125,7 +125,7 @@ StatusLook payrollRowStatus(const PayrollRow &row)
         tone = Tone::Violet;
         break;
     }
-    return {tr(std::string("paystatus.") + std::string(codeView(row.paymentStatus))), tone};
+    return {row.statusText(), tone};
 }
 
 StatusLook advanceStatus(const Advance &advance)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/json.h"
+#include "api/models/expense_analysis.h"
 #include "money/money.h"
 #include "widgets/tone.h"
 
@@ -13,23 +14,6 @@
 
 namespace orv {
 
-// The usage of one material in one month, from the consumption report.
-struct MaterialUsage
-{
-    double assumedGrams = 0;
-    double unresolvedGrams = 0;
-    qint64 openCount = 0;
-    qint64 allocations = 0;
-};
-
-using MaterialUsageMap = QHash<qint64, MaterialUsage>;
-
-// The consumption report's rows by material id (a row without a numeric id is skipped; a later row
-// of the same material replaces the earlier one).
-MaterialUsageMap usageFromReport(const std::vector<Json> &rows);
-
-// "none", "provisional", "awaiting_reconciliation" or "reconciled", decided in that order of tests.
-QString costingState(const std::optional<MaterialUsage> &usage);
 Tone costingTone(const QString &state);
 // Whether the assumed / unresolved line stands out (amber, bold).
 bool usageStandsOut(const MaterialUsage &usage);
@@ -54,8 +38,5 @@ namespace orv {
 // language's rule; a text without "|" as it stands.
 // `shown` is how the count is written in the text (grouped), the count itself by default.
 QString countText(std::string_view key, qint64 n, const QString &shown = {});
-// A unit of measure in the UI language ("kg" → "кг", "dona" → "шт."); a unit the table does not know
-// is the firm's own word and stays as typed.
-QString unitWord(const QString &unit);
 
 } // namespace orv

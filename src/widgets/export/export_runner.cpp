@@ -3,12 +3,13 @@
 
 #include "api/api_error.h"
 #include "api/json_rules.h"
+#include "api/models/money_record.h"
 #include "api/models/search_export.h"
 #include "api/orv_reports_api.h"
-#include "platform/pdf_check.h"
 #include "api/safe_file_name.h"
 #include "l10n/tr.h"
 #include "platform/clock.h"
+#include "platform/pdf_check.h"
 #include "theme/metrics.h"
 #include "theme/text_style.h"
 #include "widgets/btn.h"
@@ -43,14 +44,61 @@ QString exportExtension(const QString &format)
     return QStringLiteral("xlsx");
 }
 
+namespace {
+
+// What employees are paid, one by one: a salary, an advance, an advance given back.
+bool payOperation(OperationType type)
+{
+    return type == OperationType::SalaryOut || type == OperationType::AdvanceOut ||
+           type == OperationType::AdvanceReturnIn;
+}
+
+// A filter of an export as the list sent it: among the filters, or beside them for a list that keeps
+// it as a parameter.
+QString exportFilter(const Json &params, std::string_view key)
+{
+    const Json &inFilter = jr::at(jr::at(params, "filter"), key);
+    const Json &value = inFilter.is_null() ? jr::at(params, key) : inFilter;
+    return value.is_null() ? QString() : jr::textForm(value);
+}
+
+// Whether a journal export can hold a bank line or a pay line: only one limited to the cash desks and
+// to money that is not pay (one type of operation, or one order's payments) holds neither.
+bool journalMayHoldPayOrBank(const Json &params)
+{
+    const QString account = exportFilter(params, "account");
+    const bool cashOnly = exportFilter(params, "view") == u"cash" || account == u"cashbox" ||
+                          account.startsWith(QStringLiteral("cashbox:"));
+    const QString type = exportFilter(params, "operation_type");
+    const bool noPay = !exportFilter(params, "order_id").isEmpty() ||
+                       (!type.isEmpty() && !payOperation(parse<OperationType>(type)));
+    return !(cashOnly && noPay);
+}
+
+} // namespace
+
 FileReaders exportReaders(const QString &report, const Json &params)
 {
-    static const QStringList owners = {QStringLiteral("payroll_month"), QStringLiteral("payroll_history"),
-                                       QStringLiteral("payroll_fund"), QStringLiteral("advances"),
-                                       QStringLiteral("cashbook")};
-    // The bank's view of the journal holds the bank book's own lines.
-    const bool bankView = report == u"money" && jr::textForm(jr::at(params, "view")) == u"bank";
-    return owners.contains(report) || bankView ? FileReaders::OwnerOnly : FileReaders::Usual;
+    // Pay: the payroll, its fund, advances and managers' commissions; bank: an account's book and the
+    // firm's reports, which give every bank account's balances (and the salaries paid) line by line.
+    static const QStringList owners = {
+        QStringLiteral("payroll_month"),  QStringLiteral("payroll_history"), QStringLiteral("payroll_fund"),
+        QStringLiteral("advances"),       QStringLiteral("cashbook"),        QStringLiteral("report_daily"),
+        QStringLiteral("report_monthly"), QStringLiteral("report_yearly"),   QStringLiteral("management")};
+    if (owners.contains(report))
+        return FileReaders::OwnerOnly;
+    if (report == u"money")
+        return journalMayHoldPayOrBank(params) ? FileReaders::OwnerOnly : FileReaders::Usual;
+    // The calendar's money out holds the salaries and advances still to pay.
+    if (report == u"calendar")
+        return exportFilter(params, "direction") == u"in" ? FileReaders::Usual : FileReaders::OwnerOnly;
+    return FileReaders::Usual;
+}
+
+FileReaders cashOrderReaders(const MoneyRecord &record)
+{
+    const bool bank = record.account.type == AccountType::Bank;
+    return bank || payOperation(record.operationType) ? FileReaders::OwnerOnly : FileReaders::Usual;
 }
 
 QString exportSaveName(const ExportJob &job, const QString &report, const QString &format)

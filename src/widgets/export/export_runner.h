@@ -19,6 +19,7 @@ namespace orv {
 class OrvReportsApi;
 class PlainLabel;
 struct ExportJob;
+struct MoneyRecord;
 
 // What exports need of the application: the API's export operations, the two file functions of the
 // services record, the demo flag and the capability flag "csv" of the feature "reports".
@@ -49,9 +50,13 @@ struct ExportTiming
 QString exportFormatLabel(const QString &format);
 // "pdf", "csv" or "xlsx" (any other code).
 QString exportExtension(const QString &format);
-// Who may read a report's file besides its owner: pay and bank reports (the bank's view of the journal
-// among them) are the owner's alone.
+// Who may read a report's file besides its owner: a file that holds pay or bank data is the owner's
+// alone (the pay and bank reports, the firm's cash reports, a journal unless its filters leave out
+// both bank lines and pay, the calendar's money out); any other takes the umask's rights.
 FileReaders exportReaders(const QString &report, const Json &params = Json::object());
+// The same for the cash order of a money entry: an entry of a bank account or a payment of pay is the
+// owner's alone.
+FileReaders cashOrderReaders(const MoneyRecord &record);
 // The name an export is saved under: the server's name made safe (never a path) with the format's own
 // extension, or the report id with it when the server names none. The demo server names its files as
 // the real one does, so both are saved alike.

@@ -287,6 +287,10 @@ void DataListPageBase::apply(const ListApply &changes)
             (param ? q.params : q.filters).insert(key, value);
         }
     }
+    if (changes.params) {
+        for (const auto &[key, value] : *changes.params)
+            q.params.insert(key, value);
+    }
     if (changes.search) {
         cancelPendingSearch();
         m_toolbar->setSearchText(*changes.search);

@@ -46,6 +46,9 @@ struct ListApply
     // A drill from another section: the filters, parameters and search start again from the page's
     // initial query before these apply, so an earlier drill's filter does not stay.
     bool replace = false;
+    // Parameters of the query that no filter of the toolbar shows (what the screen around the list
+    // chose, so that an export names it too); an empty value is left out of the export.
+    std::optional<OrderedMap<QString>> params{};
 };
 
 // The handle through which a screen acts on its list page: reload it after a change, set one filter, or
