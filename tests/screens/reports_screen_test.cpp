@@ -528,6 +528,43 @@ TEST_F(ExtrasOnOddAnswers, ADebtorsListCutAtItsPageLimitSaysSo)
     EXPECT_TRUE(cut->text().contains(QStringLiteral("12000")));
 }
 
+// The page does not scroll: a short list stands as tall as its lines where the page has room, and
+// where it has less, its lines scroll within it; its last line and the total line stay in reach.
+TEST_F(ExtrasOnOddAnswers, ADebtorsListKeepsItsLastLineInReachOnAShortPage)
+{
+    static constexpr int kRows = 11;
+    odd.answer = [](const QString &, const QueryMap &) {
+        Json rows = Json::array();
+        for (int i = 0; i < kRows; ++i)
+            rows.push_back(Json{{"id", i}, {"name", "D"}, {"debt", 10}});
+        return Json{{"data", rows}, {"meta", {{"totals", {{"debt", 10 * kRows}, {"customers", kRows}}}}}};
+    };
+    auto *screen = new DebtorsScreen(&odd);
+    showRoot(screen);
+    ASSERT_TRUE(waitUntil([&] { return screen->view()->hasData(); }));
+    for (const int height : {1000, 520}) {
+        window.resize(1366, height);
+        settle();
+        auto *table = screen->findChild<OrvTableBase *>(QStringLiteral("ex-deb-table"));
+        auto *totalLine = screen->findChild<QWidget *>(QStringLiteral("ex-deb-total"));
+        ASSERT_NE(table, nullptr);
+        ASSERT_NE(totalLine, nullptr);
+        ASSERT_NE(table->builtRow(0), nullptr);
+        const int body = table->builtRow(0)->parentWidget()->height();
+        const QScrollBar *bar = table->scrollBar();
+        const int lines = kRows * table->rowHeight();
+        EXPECT_GE(body + (bar->isVisible() ? bar->maximum() : 0), lines) << height;
+        if (height == 1000) {
+            EXPECT_GE(body, lines) << "room for every line: no scrolling";
+        }
+        // The page asks no more height than the window has: the list and its total line stand inside it.
+        const QRect inWindow(table->mapTo(&window, QPoint(0, 0)), table->size());
+        EXPECT_TRUE(window.rect().contains(inWindow)) << height;
+        const int bottom = totalLine->mapTo(&window, QPoint(0, totalLine->height())).y();
+        EXPECT_LE(bottom, height) << height;
+    }
+}
+
 TEST_F(ExtrasOnOddAnswers, CellsOfUnexpectedTypesShowADashAndNeverThrow)
 {
     odd.answer = [](const QString &path, const QueryMap &) -> Json {

@@ -353,10 +353,21 @@ QWidget *DebtorsScreen::buildTable(const DebtorsList &list)
     inner->addWidget(total);
     const int linesHeight = 48 + 44 * int(shared->size());
     const bool fits = shared->size() <= 12;
-    table->setMinimumHeight(fits ? linesHeight : 320);
-    column->addWidget(new Panel(framed), fits ? 0 : 1);
-    if (fits)
+    // The page does not scroll: a list never asks more height than a few lines, so where the page has
+    // less room than all its lines (the wide rail, the cut banner, a strip given to a meeting card) its
+    // lines scroll within it instead of running past the page's bottom edge out of reach.
+    table->setMinimumHeight(std::min(linesHeight, 320));
+    auto *panel = new Panel(framed);
+    if (fits) {
+        // Where there is room, a short list stands as tall as its lines with the total right under it,
+        // and the room left over stays below the panel.
+        framed->setMaximumHeight(linesHeight + total->sizeHint().height());
+        panel->layout()->setSizeConstraint(QLayout::SetMinAndMaxSize);
+        column->addWidget(panel, 1000);
         column->addStretch(1);
+    } else {
+        column->addWidget(panel, 1);
+    }
     return box;
 }
 
