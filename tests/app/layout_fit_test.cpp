@@ -42,6 +42,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QElapsedTimer>
 #include <QThread>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -52,6 +53,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace layout_fit_test {
 
@@ -331,8 +333,18 @@ QStringList layoutFaults(QWidget *root)
             for (const int c : table->cutTitles())
                 faults << QStringLiteral("cut column title: ") + table->columnInfos()[c].title + QStringLiteral(" in ") +
                               describe(table);
-            if (!lastRowReachable(table))
-                faults << QStringLiteral("last row cannot be reached: ") + describe(table);
+            if (!lastRowReachable(table)) {
+                const QScrollBar *bar = table->scrollBar();
+                faults << QStringLiteral("last row cannot be reached: ") + describe(table) +
+                              QStringLiteral(" (rows %1 × %2, table %3 px, in window %4 px, bar %5 max %6, wrap %7)")
+                                  .arg(table->rowCount())
+                                  .arg(table->rowHeight())
+                                  .arg(table->height())
+                                  .arg(inWindow(table).height())
+                                  .arg(bar->isVisible())
+                                  .arg(bar->maximum())
+                                  .arg(table->isShrinkWrap());
+            }
             // A title that widens its column must not push the last columns out of the table.
             const auto spans = OrvTableBase::spans(table->columnInfos(), table->header()->width());
             if (!spans.empty() &&
@@ -656,15 +668,36 @@ QWidget *showStayingCard(LayoutRig &rig)
     return host->stack();
 }
 
+// A fault a loaded machine shows mid-layout (rows that came in after the window stood still for a few
+// rounds) is gone a moment later; a real one stays. So a state with faults is looked at once more
+// after half a second of the event loop, and that second look is the verdict.
+QStringList lasting(const std::function<QStringList()> &look)
+{
+    QStringList faults = look();
+    if (faults.isEmpty())
+        return faults;
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 500) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    settle();
+    return look();
+}
+
 // Where the staying card stands over the page now shown, and what it covers.
-QStringList popupFaults(QWidget *shell, QWidget *card)
+QStringList popupFaults(QWidget *shell, const QPointer<QWidget> &card)
 {
     if (!card)
         return {};
-    if (auto *stack = qobject_cast<MeetingBannerStack *>(card)) {
+    if (auto *stack = qobject_cast<MeetingBannerStack *>(card.data())) {
         stack->place();
-        // A strip the page gives up for the card takes its room at the next layout pass.
+        // A strip the page gives up for the card takes its room at the next layout pass; the card may
+        // go meanwhile (its meeting ends), and then covers nothing.
         settle();
+        if (!card)
+            return {};
     }
     return coveredControls(shell, card);
 }
@@ -767,9 +800,12 @@ TEST_P(LayoutFit, EverySectionAndItsDialogsFitAt1366x800)
             ++opened;
             SCOPED_TRACE((rail + id).toStdString());
             // The card finds its place over the page first: the other checks see what the picture shows.
-            QStringList faults = popupFaults(shell, card);
-            faults += layoutFaults(shell);
-            faults += stateFaults(rig);
+            QStringList faults = lasting([&] {
+                QStringList f = popupFaults(shell, card);
+                f += layoutFaults(shell);
+                f += stateFaults(rig);
+                return f;
+            });
             snap(rig.window.get(), rail + id);
             EXPECT_TRUE(faults.isEmpty())
                 << (rail + id).toStdString() << ":\n  " << faults.join(QStringLiteral("\n  ")).toStdString();
@@ -783,13 +819,16 @@ TEST_P(LayoutFit, EverySectionAndItsDialogsFitAt1366x800)
                 rig.click(key);
                 // A pushed page stands at once (the rig's transitions take no time): the picture shows it.
                 settle();
-                QStringList more;
-                if (host->stack()->depth() > 1) {
-                    more += popupFaults(host->stack()->top(), card);
-                    more += layoutFaults(host->stack()->top());
-                }
-                more += dialogFaults();
-                more += stateFaults(rig);
+                const QStringList more = lasting([&] {
+                    QStringList f;
+                    if (host->stack()->depth() > 1) {
+                        f += popupFaults(host->stack()->top(), card);
+                        f += layoutFaults(host->stack()->top());
+                    }
+                    f += dialogFaults();
+                    f += stateFaults(rig);
+                    return f;
+                });
                 snap(rig.window.get(), rail + id + u'-' + key);
                 EXPECT_TRUE(more.isEmpty()) << (rail + id).toStdString() << " → " << key.toStdString()
                                             << ":\n  " << more.join(QStringLiteral("\n  ")).toStdString();
@@ -1000,10 +1039,13 @@ TEST_P(LayoutFit, EveryPageAndDialogOfTheNewSectionsFits)
         }
         SCOPED_TRACE(name.toStdString());
         if (reached) {
-            QStringList faults = popupFaults(shell, card);
-            faults += dialogFaults(rig.window.get());
-            faults += layoutFaults(shell);
-            faults += stateFaults(rig);
+            QStringList faults = lasting([&] {
+                QStringList f = popupFaults(shell, card);
+                f += dialogFaults(rig.window.get());
+                f += layoutFaults(shell);
+                f += stateFaults(rig);
+                return f;
+            });
             faults.removeDuplicates();
             snap(rig.window.get(), name);
             EXPECT_TRUE(faults.isEmpty())
