@@ -317,6 +317,39 @@ TEST_F(DemoExpenses, AdvanceGivenReturnedAndVoided)
     EXPECT_TRUE(booksBalance(ledger()));
 }
 
+// A return reversed puts the money back with the employee: the advance is open by it again, and the
+// open part is what the journal's standing entries say (given, less every return still standing).
+TEST_F(DemoExpenses, AReversedReturnLeavesTheAdvanceOpenAgain)
+{
+    const Advance given = awaitTask(
+        api.giveAdvance(advance(FakeData::cashbox1(), Money::som(500), today), testWriteKey(key())));
+    awaitTask(api.returnAdvance(given.id, pay(FakeData::cashbox1(), Money::som(200), today), testWriteKey(key())));
+    const qint64 first = ledger().records(orv::test::raw()).back().id;
+    awaitTask(api.returnAdvance(given.id, pay(FakeData::cashbox1(), Money::som(100), today), testWriteKey(key())));
+    awaitTask(api.storno(first, testWriteKey(key()), QStringLiteral("xato qaytarish")));
+
+    Money standingBack;
+    for (const MoneyRecord &r : ledger().records(orv::test::raw()))
+        if (r.operationType == OperationType::AdvanceReturnIn && r.status == MoneyStatus::Posted &&
+            r.link("salary_advance_id") == given.id)
+            standingBack += r.amount;
+    ASSERT_EQ(standingBack, Money::som(100));
+    std::optional<Advance> shown;
+    for (const Advance &a : awaitTask(api.advances(ListQuery(1, 100))).rows)
+        if (a.id == given.id)
+            shown = a;
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->returned, standingBack);
+    EXPECT_EQ(shown->open, Money::som(500) - standingBack);
+    // What is still open can come back, and no more.
+    EXPECT_EQ(refusal(api.returnAdvance(given.id, pay(FakeData::cashbox1(), Money::som(401), today),
+                                        testWriteKey(key())))
+                  .code,
+              u"RETURN_EXCEEDS_OPEN");
+    awaitTask(api.returnAdvance(given.id, pay(FakeData::cashbox1(), Money::som(400), today), testWriteKey(key())));
+    EXPECT_TRUE(booksBalance(ledger()));
+}
+
 TEST_F(DemoExpenses, AdvanceRefusals)
 {
     const std::size_t records = ledger().records(orv::test::raw()).size();
