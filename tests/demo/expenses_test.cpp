@@ -350,6 +350,48 @@ TEST_F(DemoExpenses, AReversedReturnLeavesTheAdvanceOpenAgain)
     EXPECT_TRUE(booksBalance(ledger()));
 }
 
+// An advance already withheld from a salary cannot vanish on its own: voided, the salary is owed in
+// full again; refused, the advance and the salary stay as they were.
+TEST_F(DemoExpenses, AVoidedAdvanceLeavesNoSalaryWithheld)
+{
+    frame().settings.advanceWindow.reset();
+    const QDate february(2026, 2, 1);
+    const FakePayroll *row = nullptr;
+    for (const FakePayroll &p : ledger().payroll)
+        if (p.year == 2026 && p.month == 2 && p.status != u"draft" && p.remaining() > Money::som(1000000))
+            row = &p;
+    ASSERT_TRUE(row) << "a February salary with money left to pay";
+    const qint64 salaryId = row->id;
+    const auto toPay = [&] {
+        for (const PayrollRow &r : awaitTask(api.payrollMonth(2026, 2, ListQuery(1, 100))).rows)
+            if (r.salaryId == salaryId)
+                return r.remaining.value_or(Money::som(-1));
+        return Money::som(-1);
+    };
+    const Money before = toPay();
+    AdvanceDraft d = advance(FakeData::bank3(), Money::som(300000), today);
+    d.userId = row->empId;
+    d.periodYear = february.year();
+    d.periodMonth = february.month();
+    const Advance given = awaitTask(api.giveAdvance(d, testWriteKey(key())));
+    // Paying the salary withholds the advance from it.
+    awaitTask(api.paySalary(salaryId, pay(FakeData::bank3(), Money::som(100000), today), testWriteKey(key())));
+    ASSERT_EQ(toPay(), before - Money::som(100000) - Money::som(300000));
+    const Money bank = ledger().balanceOf(orv::test::raw(), FakeData::bank3());
+
+    const std::optional<ApiError> refused =
+        errorOf(api.voidAdvance(given.id, testWriteKey(key()), QStringLiteral("xato kiritilgan")));
+    if (refused) {
+        EXPECT_EQ(toPay(), before - Money::som(100000) - Money::som(300000)) << refused->code.toStdString();
+        EXPECT_EQ(ledger().balanceOf(orv::test::raw(), FakeData::bank3()), bank);
+    } else {
+        // The advance's money came back to the bank: nothing of it may stay withheld.
+        EXPECT_EQ(ledger().balanceOf(orv::test::raw(), FakeData::bank3()), bank + Money::som(300000));
+        EXPECT_EQ(toPay(), before - Money::som(100000)) << "the salary still withholds a voided advance";
+    }
+    EXPECT_TRUE(booksBalance(ledger()));
+}
+
 TEST_F(DemoExpenses, AdvanceRefusals)
 {
     const std::size_t records = ledger().records(orv::test::raw()).size();
