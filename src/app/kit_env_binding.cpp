@@ -23,7 +23,7 @@ QCoro::Task<ExportJob> startExport(SessionController *session, OrvReportsApi *ap
     KeyedWrite write(*session, nullptr);
     QString payload = report + QChar(0x1F) + format + QChar(0x1F) + QString::fromStdString(params.dump());
     auto sending = write.send(std::move(payload), [api, report, format, params](WriteKey key) {
-        return api->createExport(report, format, params, key);
+        return api->createExport(report, format, params, std::move(key));
     });
     const WriteAnswer<ExportJob> answer = co_await std::move(sending);
     if (answer.value)

@@ -65,7 +65,7 @@ PendingDialog::PendingDialog(QWidget *context, SessionController &session, std::
 {
     setObjectName(QStringLiteral("pending-dialog"));
     for (const PendingOutcome &o : m_outcomes)
-        m_state.emplace(o.command.key, o.state);
+        m_state.emplace(o.command.id, o.state);
 
     auto *subtitle = new PlainLabel(orv::tr("pending.subtitle"), Tx::bodyMuted());
     subtitle->setFixedWidth(560);
@@ -102,10 +102,10 @@ QCoro::Task<> PendingDialog::followProcessing()
     SessionController *session = &m_session;
     m_following = true;
     for (;;) {
-        std::vector<QString> running;
-        for (const auto &[key, st] : m_state)
-            if (st == PendingState::Processing && !isDiscarded(key))
-                running.push_back(key);
+        std::vector<OfferedCommand> running;
+        for (const PendingOutcome &o : m_outcomes)
+            if (state(o.command.id) == PendingState::Processing && !isDiscarded(o.command.id))
+                running.push_back(o.command);
         if (running.empty())
             break;
         co_await QCoro::sleepFor(s_recheckInterval);
@@ -113,13 +113,13 @@ QCoro::Task<> PendingDialog::followProcessing()
             co_return;
         // A command the server still works on is asked about again until it says how it ended; it is
         // never offered for a resend meanwhile.
-        for (const QString &key : running) {
-            auto asking = session->checkCommand(key);
+        for (const OfferedCommand &command : running) {
+            auto asking = session->recheckPending(command);
             const PendingState next = co_await std::move(asking);
             if (!self)
                 co_return;
-            if (next != PendingState::Unknown && state(key) == PendingState::Processing)
-                m_state[key] = next;
+            if (next != PendingState::Unknown && state(command.id) == PendingState::Processing)
+                m_state[command.id] = next;
         }
         rebuild();
     }
@@ -128,15 +128,15 @@ QCoro::Task<> PendingDialog::followProcessing()
 
 void PendingDialog::reject() {}
 
-PendingState PendingDialog::state(const QString &key) const
+PendingState PendingDialog::state(int id) const
 {
-    const auto it = m_state.find(key);
+    const auto it = m_state.find(id);
     return it == m_state.end() ? PendingState::Unknown : it->second;
 }
 
-std::optional<QString> PendingDialog::errorText(const QString &key) const
+std::optional<QString> PendingDialog::errorText(int id) const
 {
-    const auto it = m_errors.find(key);
+    const auto it = m_errors.find(id);
     return it == m_errors.end() ? std::nullopt : std::optional<QString>(it->second);
 }
 
@@ -153,7 +153,8 @@ void PendingDialog::rebuild()
     }
     bool first = true;
     for (const PendingOutcome &o : m_outcomes) {
-        const PendingCommand &c = o.command;
+        const OfferedCommand &c = o.command;
+        const QString name = QString::number(c.id);
         if (!first) {
             auto *rule = new QFrame;
             rule->setFixedHeight(1);
@@ -162,13 +163,13 @@ void PendingDialog::rebuild()
         }
         first = false;
         auto *row = new QWidget;
-        row->setObjectName(QStringLiteral("pending-") + c.key);
+        row->setObjectName(QStringLiteral("pending-") + name);
         auto *col = new QVBoxLayout(row);
         col->setContentsMargins(0, Space::kL, 0, Space::kL);
         col->setSpacing(Space::kS);
 
-        const bool discarded = isDiscarded(c.key);
-        const PendingState st = state(c.key);
+        const bool discarded = isDiscarded(c.id);
+        const PendingState st = state(c.id);
         const RowLook look = lookOf(st, discarded);
         auto *line = new QHBoxLayout;
         line->setSpacing(Space::kL);
@@ -182,29 +183,29 @@ void PendingDialog::rebuild()
         if (c.amount)
             line->addWidget(new MoneyText(c.amount, {.style = Tx::tnum(Tx::moneyStrong())}));
         auto *pill = new StatusPill(look.text, look.tone, false, true);
-        pill->setObjectName(QStringLiteral("pending-state-") + c.key);
+        pill->setObjectName(QStringLiteral("pending-state-") + name);
         line->addWidget(pill, 0, Qt::AlignTop);
         col->addLayout(line);
 
         if (st == PendingState::NotDone && !discarded) {
             auto *buttons = new QHBoxLayout;
             buttons->addStretch(1);
-            const bool sending = isSending(c.key);
-            auto *discard = Btn::secondary(orv::tr("pending.discard"), {.dense = true, .key = QStringLiteral("pending-discard-") + c.key});
+            const bool sending = isSending(c.id);
+            auto *discard = Btn::secondary(orv::tr("pending.discard"), {.dense = true, .key = QStringLiteral("pending-discard-") + name});
             if (!sending)
                 discard->setOnPressed([this, c] { spawn(this->discard(c), "discard a stored command"); });
             buttons->addWidget(discard);
-            if (c.resendable()) {
+            if (c.resendable) {
                 auto *resend = Btn::primary(orv::tr("pending.resend"),
-                                            {.busy = sending, .dense = true, .key = QStringLiteral("pending-resend-") + c.key,
+                                            {.busy = sending, .dense = true, .key = QStringLiteral("pending-resend-") + name,
                                              .onPressed = [this, c] { spawn(this->resend(c), "resend a stored command"); }});
                 buttons->addWidget(resend);
             }
             col->addLayout(buttons);
         }
-        if (const std::optional<QString> error = errorText(c.key)) {
+        if (const std::optional<QString> error = errorText(c.id)) {
             auto *text = new PlainLabel(*error, Tx::body().withColor(Pal::negativeText()));
-            text->setObjectName(QStringLiteral("pending-error-") + c.key);
+            text->setObjectName(QStringLiteral("pending-error-") + name);
             col->addWidget(text);
         }
         m_rowsLayout->addWidget(row);
@@ -213,9 +214,9 @@ void PendingDialog::rebuild()
     m_close->setEnabled(m_sending.empty());
 }
 
-QCoro::Task<> PendingDialog::resend(PendingCommand command)
+QCoro::Task<> PendingDialog::resend(OfferedCommand command)
 {
-    const QString key = command.key;
+    const int key = command.id;
     if (isSending(key))
         co_return;
     m_sending.insert(key);
@@ -255,9 +256,9 @@ QCoro::Task<> PendingDialog::resend(PendingCommand command)
         spawn(followProcessing(), "check the commands the server still works on");
 }
 
-QCoro::Task<> PendingDialog::discard(PendingCommand command)
+QCoro::Task<> PendingDialog::discard(OfferedCommand command)
 {
-    const QString key = command.key;
+    const int key = command.id;
     QPointer<PendingDialog> self(this);
     std::optional<QString> error;
     try {

@@ -6,6 +6,7 @@
 #include <QCoro/QCoroTask>
 
 #include <chrono>
+#include <optional>
 #include <map>
 #include <set>
 #include <vector>
@@ -27,15 +28,16 @@ public:
     PendingDialog(QWidget *context, SessionController &session, std::vector<PendingOutcome> outcomes);
     ~PendingDialog() override;
 
-    // What a row shows now.
-    PendingState state(const QString &key) const;
-    bool isDiscarded(const QString &key) const { return m_discarded.count(key) > 0; }
-    bool isSending(const QString &key) const { return m_sending.count(key) > 0; }
-    std::optional<QString> errorText(const QString &key) const;
+    // What a row shows now; a row is named by the number the session gave its command (the element
+    // keys "pending-<n>", "pending-state-<n>", "pending-resend-<n>", "pending-discard-<n>").
+    PendingState state(int id) const;
+    bool isDiscarded(int id) const { return m_discarded.count(id) > 0; }
+    bool isSending(int id) const { return m_sending.count(id) > 0; }
+    std::optional<QString> errorText(int id) const;
     Btn *closeButton() const { return m_close; }
 
-    QCoro::Task<> resend(PendingCommand command);
-    QCoro::Task<> discard(PendingCommand command);
+    QCoro::Task<> resend(OfferedCommand command);
+    QCoro::Task<> discard(OfferedCommand command);
 
     // Tapping beside the dialog, Escape and the window's close button do nothing.
     void reject() override;
@@ -48,10 +50,10 @@ private:
 
     SessionController &m_session;
     std::vector<PendingOutcome> m_outcomes;
-    std::map<QString, PendingState> m_state;
-    std::set<QString> m_sending;
-    std::map<QString, QString> m_errors;
-    std::set<QString> m_discarded;
+    std::map<int, PendingState> m_state;
+    std::set<int> m_sending;
+    std::map<int, QString> m_errors;
+    std::set<int> m_discarded;
     bool m_following = false;
     QWidget *m_rows;
     QVBoxLayout *m_rowsLayout;

@@ -36,10 +36,19 @@ void KeyedWrite::setCheckInterval(std::chrono::milliseconds interval)
     s_checkInterval = interval;
 }
 
-QString bookedWritesText(const std::vector<HeldWrite> &booked)
+std::vector<WriteSummary> summariesOf(const std::vector<HeldWrite> &writes)
+{
+    std::vector<WriteSummary> out;
+    out.reserve(writes.size());
+    for (const HeldWrite &w : writes)
+        out.push_back(w.summary());
+    return out;
+}
+
+QString bookedWritesText(const std::vector<WriteSummary> &booked)
 {
     QStringList lines;
-    for (const HeldWrite &w : booked) {
+    for (const WriteSummary &w : booked) {
         QString what = w.title.isEmpty() ? orv::tr("c.write.bookedOperation") : w.title;
         if (w.amount)
             what += QStringLiteral(" · ") + Fmt::som(*w.amount);
@@ -53,7 +62,7 @@ QString bookedWritesText(const std::vector<HeldWrite> &booked)
 QString WriteReport::text() const
 {
     if (end == WriteEnd::Held)
-        return orv::tr(earlierUnchecked ? "c.write.keptUnread" : "c.write.held");
+        return orv::tr(notKept ? "c.write.notKept" : earlierUnchecked ? "c.write.keptUnread" : "c.write.held");
     if (end == WriteEnd::Booked)
         return bookedWritesText(booked);
     return end != WriteEnd::Done && failure ? errorDisplayText(failure) : QString();
@@ -98,15 +107,43 @@ KeyedWrite::KeyedWrite(const Services &services, QObject *parent)
     : KeyedWrite(writeSessionOf(services), parent)
 {}
 
-void KeyedWrite::continueDraft(const DraftInfo &draft)
+void KeyedWrite::continueDraft(QString draftId)
 {
     // Before the first send only: a key in use is never exchanged.
-    if (m_busy || m_key.current() || !draft.idempotencyKey || draft.idempotencyKey->isEmpty())
+    if (m_busy || m_key.current() || draftId.isEmpty())
         return;
-    m_key = IdempotencyKey(*draft.idempotencyKey);
+    m_draftId = std::move(draftId);
 }
 
-QCoro::Task<WriteAnswer<void>> KeyedWrite::resend(PendingCommand command)
+QCoro::Task<KeyedWrite::DraftRead> KeyedWrite::takeDraftKey()
+{
+    if (!m_draftId)
+        co_return DraftRead{};
+    if (m_key.current()) {
+        m_draftId.reset();
+        co_return DraftRead{};
+    }
+    QPointer<KeyedWrite> self(this);
+    OrvApi &api = m_session->api();
+    const QString id = *m_draftId;
+    // The key comes from the server's record of the draft, never from what a screen holds of it.
+    std::optional<QString> kept;
+    try {
+        auto reading = api.draft(id);
+        const DraftInfo draft = co_await std::move(reading);
+        kept = draft.idempotencyKey;
+    } catch (...) {
+        co_return DraftRead{std::current_exception()};
+    }
+    if (!self || m_draftId != id)
+        co_return DraftRead{};
+    m_draftId.reset();
+    if (kept && !kept->isEmpty() && !m_key.current())
+        m_key = IdempotencyKey(*kept);
+    co_return DraftRead{};
+}
+
+QCoro::Task<WriteAnswer<void>> KeyedWrite::resend(OfferedCommand command)
 {
     if (m_busy || m_meeting)
         co_return WriteAnswer<void>{};
@@ -146,8 +183,8 @@ QCoro::Task<WriteAnswer<void>> KeyedWrite::resend(PendingCommand command)
     m_key.adopt(stored->key, payload);
     m_meeting = false;
     HeldWrite held{scope, payload, stored->key, stored->title, stored->amount, QDateTime::currentDateTime()};
-    std::function<QCoro::Task<void>()> bound = [call = std::move(call), k = mint(stored->key)] {
-        return call(k);
+    std::function<QCoro::Task<void>()> bound = [call = std::move(call), text = stored->key] {
+        return call(mint(text));
     };
     auto task = run<void>(std::move(bound), std::move(stored), std::move(held));
     WriteAnswer<void> answer = co_await std::move(task);
@@ -293,7 +330,7 @@ QCoro::Task<KeyedWrite::Meet> KeyedWrite::meetHeld(QString scope, QString payloa
     co_return booked.empty() ? Meet::Go : Meet::Booked;
 }
 
-QCoro::Task<bool> KeyedWrite::confirmNew(std::vector<HeldWrite> booked)
+QCoro::Task<bool> KeyedWrite::confirmNew(std::vector<WriteSummary> booked)
 {
     if (m_confirmNew) {
         auto asking = m_confirmNew(std::move(booked));

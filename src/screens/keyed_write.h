@@ -59,11 +59,15 @@ struct WriteReport
     std::optional<ApiError> error;
     // Unclear because the server said it still works on the write: the status check follows it.
     bool inProgress = false;
-    // The earlier writes found booked (a Booked end).
-    std::vector<HeldWrite> booked;
+    // The earlier writes found booked (a Booked end), by what they did.
+    std::vector<WriteSummary> booked;
     // Held because the earlier writes whose answers were lost cannot be checked yet: their kept list
     // did not read. Nothing went; the next press reads it again.
     bool earlierUnchecked = false;
+    // Held because the secure store did not take the record of this write before its send: a write
+    // whose answer could be lost goes only once the program can find it again after a restart. Nothing
+    // went; the next press tries again.
+    bool notKept = false;
 
     bool sent() const { return end != WriteEnd::Skipped && end != WriteEnd::Held && end != WriteEnd::Booked; }
     bool failed() const { return end == WriteEnd::Refused || end == WriteEnd::Unclear; }
@@ -109,15 +113,23 @@ public:
     //   voided or decided;
     // - month lock and unlock requests, the day close, the bank reconciliation approval, the opening
     //   balance approval, approval decisions: a state the server moves once, refusing the second move;
-    // - salary settings, the opening balance draft, due dates, production release block and unblock:
+    // - the opening balance draft, due dates, production release block and unblock:
     //   a server-side set, the same value set twice leaves the same books;
     // - bank line match and unmatch, the bank statement steps: refused for a line or import already in
     //   that state.
     void setScope(QString scope) { m_scope = std::move(scope); }
+    // What the user is told of the next send if it is found booked after its answer was lost: for a write
+    // that stores no command (a stored command's title and amount name it otherwise). Without it a write
+    // of a scope several records share could not be told from another of its kind.
+    void describe(QString title, std::optional<Money> amount)
+    {
+        m_title = std::move(title);
+        m_amount = std::move(amount);
+    }
     // Asks the user whether a write goes as a new operation after earlier writes of its scope, whose
     // answers were lost, turned out booked. Without one the question is a dialog over the nearest
     // widget this write belongs to (and nothing goes when there is none).
-    using ConfirmNew = std::function<QCoro::Task<bool>(std::vector<HeldWrite> booked)>;
+    using ConfirmNew = std::function<QCoro::Task<bool>(std::vector<WriteSummary> booked)>;
     void setConfirmNew(ConfirmNew confirm) { m_confirmNew = std::move(confirm); }
     // The command-status check follows a write the server still works on.
     bool isChecking() const { return m_checking; }
@@ -127,9 +139,6 @@ public:
     bool isLocked() const { return m_key.isLocked(); }
     // The inputs that make the payload are read-only now.
     bool inputsLocked() const { return m_busy || m_key.isLocked(); }
-    const std::optional<QString> &key() const { return m_key.current(); }
-    // The key the next send will carry (see IdempotencyKey::reserve).
-    QString reserveKey() { return m_key.reserve(); }
     // Keeps the key over every end until renewKey(), for a screen whose sends of one thing go under one
     // key whatever the server answered: the transfer to a cashier (the same key after a refusal and
     // while the owner's phone confirms) and a reconciliation act saved again on its page (the server
@@ -138,8 +147,10 @@ public:
     // The next send gets a new key: the kept key's thing was accepted.
     void renewKey() { m_key.renew(); }
     // A draft the server keeps for this form (saved with sendCarryingKey): its post goes under the key
-    // the draft was saved with, so the server knows the post as that draft's.
-    void continueDraft(const DraftInfo &draft);
+    // the draft was saved with, so the server knows the post as that draft's. Before the first send this
+    // write reads the draft from the server and takes the key the server kept with it; a read that fails
+    // sends nothing (a Refused end with the read's failure) and the next send reads again.
+    void continueDraft(QString draftId);
     // The payload an unclear send holds the key for: the only one that may go now. With a scope, also
     // one held in the session by a form closed since.
     std::optional<QString> heldPayload() const;
@@ -149,7 +160,8 @@ public:
 
     // Sends `call(key)` for the payload (its text form). `command`, when given, is stored under the
     // key before the send (its `key` is set here, whatever it held). The call is the one place the
-    // write's key exists: a contract write takes a WriteKey, and only this piece makes one.
+    // write's key exists: a contract write takes a WriteKey, only this piece makes one, and the one it
+    // hands the call cannot be copied.
     template<class Call>
     auto send(QString payload, Call call, std::optional<PendingCommand> command = std::nullopt)
     {
@@ -163,10 +175,7 @@ public:
     template<class Call> auto sendCarryingKey(Call call)
     {
         using T = typename detail::TaskValue<std::invoke_result_t<Call &, WriteKey>>::type;
-        std::function<QCoro::Task<T>()> bound = [call = std::move(call), k = mint(m_key.reserve())] {
-            return call(k);
-        };
-        return sendKeyless<T>(std::move(bound));
+        return sendCarrying<T>(std::function<QCoro::Task<T>(WriteKey)>(std::move(call)));
     }
     // A write the server takes without a key (a new customer, a new category): sent once, never
     // while one is in flight.
@@ -177,10 +186,10 @@ public:
     }
 
     // Sends a stored command again (the unsent operations after an unlock). Only a command the session
-    // keeps for its signed-in user goes, as it is kept: its key and its arguments are read from the
-    // store, never taken from `command`, which only names it. Throws PendingCommandError before anything
-    // is sent when there is no such command, it cannot be resent or its arguments do not read.
-    QCoro::Task<WriteAnswer<void>> resend(PendingCommand command);
+    // offered its signed-in user goes, as it is kept: its key and its arguments are read from the store.
+    // Throws PendingCommandError before anything is sent when there is no such command, it cannot be
+    // resent or its arguments do not read.
+    QCoro::Task<WriteAnswer<void>> resend(OfferedCommand command);
 
     // The command-status check of an unclear send: true when the server carried it out (the key is
     // retired), false when it did not (the inputs are free again), none while that is still unknown.
@@ -197,8 +206,41 @@ Q_SIGNALS:
 private:
     // Every key of the program is made here, from this piece's own key state or a kept record of it.
     static WriteKey mint(QString text) { return WriteKey(std::move(text)); }
-    // Tests make keys of their choosing through it; it is defined in tests/support only.
-    friend WriteKey testWriteKey(QString text);
+    // The tests' one way in: keys of their choosing for a contract called straight, and a look at the
+    // keys this piece and the session keep. It is defined in tests/support only.
+    friend struct KeyedWriteTestAccess;
+
+    // The session's parts this piece alone works with (SessionController's one friend).
+    static PendingCommands &storeOf(SessionController &session) { return session.pending(); }
+    static HeldWrites &heldOf(SessionController &session) { return session.heldWrites(); }
+    static QCoro::Task<PendingCommand> storedOf(SessionController &session, OfferedCommand offered)
+    {
+        return session.storedCommand(std::move(offered));
+    }
+    static QCoro::Task<PendingState> askAbout(SessionController &session, QString key)
+    {
+        return session.checkCommand(std::move(key));
+    }
+    template<class T>
+    static QCoro::Task<T> moneyOf(SessionController &session, std::function<QCoro::Task<T>()> call,
+                                  std::optional<PendingCommand> command)
+    {
+        return session.money(std::move(call), std::move(command));
+    }
+    const std::optional<QString> &currentKey() const { return m_key.current(); }
+    static std::optional<QString> offeredKeyOf(const SessionController &session, int id)
+    {
+        const auto it = session.m_offered.find(id);
+        return it == session.m_offered.end() ? std::nullopt : std::optional<QString>(it->second);
+    }
+    // Takes the key of the draft this write continues, once, before its first send: no failure when it
+    // was taken or there was none to take, else the failure of the draft's read.
+    struct DraftRead
+    {
+        std::exception_ptr failure;
+    };
+    QCoro::Task<DraftRead> takeDraftKey();
+    template<class T> QCoro::Task<WriteAnswer<T>> sendCarrying(std::function<QCoro::Task<T>(WriteKey)> call);
 
     template<class T>
     QCoro::Task<WriteAnswer<T>> sendKeyed(QString payload, std::function<QCoro::Task<T>(WriteKey)> call,
@@ -214,7 +256,7 @@ private:
     // Booked: earlier writes of the scope (or this write's own, sent before) were found booked.
     // Unread: the kept list of held writes could not be read, so they cannot be met yet.
     QCoro::Task<Meet> meetHeld(QString scope, QString payload, std::vector<HeldWrite> &booked);
-    QCoro::Task<bool> confirmNew(std::vector<HeldWrite> booked);
+    QCoro::Task<bool> confirmNew(std::vector<WriteSummary> booked);
     void forgetBooked(const std::vector<HeldWrite> &booked);
     void setBusy(bool busy);
     void finish(const WriteReport &report, const std::optional<HeldWrite> &held);
@@ -233,17 +275,24 @@ private:
     SessionController *m_session;
     IdempotencyKey m_key;
     QString m_scope;
+    QString m_title;
+    std::optional<Money> m_amount;
     ConfirmNew m_confirmNew;
     // The last write sent; a scope-less write found booked is kept here (it has no session hold).
     std::optional<HeldWrite> m_last;
     std::optional<HeldWrite> m_booked;
+    // The server draft this write continues, until its key was taken.
+    std::optional<QString> m_draftId;
     bool m_busy = false;
     bool m_meeting = false;
     bool m_checking = false;
 };
 
 // What the user is told of earlier writes found booked: "Your earlier … was booked at 14:02", one a line.
-QString bookedWritesText(const std::vector<HeldWrite> &booked);
+QString bookedWritesText(const std::vector<WriteSummary> &booked);
+
+// What the user is told of each write.
+std::vector<WriteSummary> summariesOf(const std::vector<HeldWrite> &writes);
 
 // The canonical text of a whole request (without its key): object keys sorted at every depth, so the
 // same request always gives the same text whatever order its fields were set in.
@@ -289,7 +338,7 @@ QCoro::Task<WriteAnswer<T>> KeyedWrite::sendKeyed(QString payload,
     bool fresh = true;
     if (meet == Meet::Booked) {
         // A write found booked is never sent again unasked: only as a new operation the user confirms.
-        auto asking = confirmNew(booked);
+        auto asking = confirmNew(summariesOf(booked));
         fresh = co_await std::move(asking);
         if (!self)
             co_return WriteAnswer<T>{};
@@ -306,11 +355,24 @@ QCoro::Task<WriteAnswer<T>> KeyedWrite::sendKeyed(QString payload,
             idle();
             WriteAnswer<T> refused;
             refused.end = WriteEnd::Booked;
-            refused.booked = std::move(booked);
+            refused.booked = summariesOf(booked);
             co_return refused;
         }
         forgetBooked(booked);
     }
+    auto taking = takeDraftKey();
+    const DraftRead read = co_await std::move(taking);
+    if (const std::exception_ptr unread = read.failure) {
+        if (!self)
+            co_return WriteAnswer<T>{};
+        idle();
+        WriteAnswer<T> refused;
+        refused.end = WriteEnd::Refused;
+        refused.failure = unread;
+        co_return refused;
+    }
+    if (!self)
+        co_return WriteAnswer<T>{};
     const std::optional<QString> key = m_key.keyFor(payload);
     if (!key) {
         idle();
@@ -323,16 +385,35 @@ QCoro::Task<WriteAnswer<T>> KeyedWrite::sendKeyed(QString payload,
     HeldWrite write{scope,
                     payload,
                     *key,
-                    command ? command->title : QString(),
-                    command ? command->amount : std::nullopt,
+                    command ? command->title : m_title,
+                    command ? command->amount : m_amount,
                     QDateTime::currentDateTime()};
     if (command)
         command->key = *key;
     // Known while it flies: a form of its kind opened meanwhile with the same input, or after the program
-    // ended under it, sends it under this key.
-    if (!write.scope.isEmpty())
+    // ended under it, sends it under this key. It goes only once the store keeps that: a write whose
+    // answer is lost and whose key the program forgot in a restart would go again under a new key.
+    if (!write.scope.isEmpty()) {
         m_session->heldWrites().fly(write);
-    std::function<QCoro::Task<T>()> bound = [call = std::move(call), k = mint(*key)] { return call(k); };
+        auto keeping = m_session->keepHeldNow();
+        const bool kept = co_await std::move(keeping);
+        if (!self) {
+            // Gone before anything went: nothing flies under the key.
+            if (session)
+                session->heldWrites().unfly(write.key);
+            co_return WriteAnswer<T>{};
+        }
+        if (!kept) {
+            // Nothing went: the key stays this form's for the same payload, as before the press.
+            m_session->heldWrites().unfly(write.key);
+            idle();
+            WriteAnswer<T> held;
+            held.end = WriteEnd::Held;
+            held.notKept = true;
+            co_return held;
+        }
+    }
+    std::function<QCoro::Task<T>()> bound = [call = std::move(call), text = *key] { return call(mint(text)); };
     auto task = run<T>(std::move(bound), std::move(command), std::move(write));
     WriteAnswer<T> answer = co_await std::move(task);
     co_return answer;
@@ -343,6 +424,33 @@ template<class T> QCoro::Task<WriteAnswer<T>> KeyedWrite::sendKeyless(std::funct
     if (m_busy)
         co_return WriteAnswer<T>{};
     auto task = run<T>(std::move(call), std::nullopt, std::nullopt);
+    WriteAnswer<T> answer = co_await std::move(task);
+    co_return answer;
+}
+
+template<class T>
+QCoro::Task<WriteAnswer<T>> KeyedWrite::sendCarrying(std::function<QCoro::Task<T>(WriteKey)> call)
+{
+    if (m_busy || m_meeting)
+        co_return WriteAnswer<T>{};
+    QPointer<KeyedWrite> self(this);
+    m_meeting = true;
+    auto taking = takeDraftKey();
+    const DraftRead read = co_await std::move(taking);
+    const std::exception_ptr unread = read.failure;
+    if (!self)
+        co_return WriteAnswer<T>{};
+    m_meeting = false;
+    if (unread) {
+        WriteAnswer<T> refused;
+        refused.end = WriteEnd::Refused;
+        refused.failure = unread;
+        co_return refused;
+    }
+    std::function<QCoro::Task<T>()> bound = [call = std::move(call), text = m_key.reserve()] {
+        return call(mint(text));
+    };
+    auto task = sendKeyless<T>(std::move(bound));
     WriteAnswer<T> answer = co_await std::move(task);
     co_return answer;
 }

@@ -13,6 +13,16 @@
 
 namespace orv {
 
+// What the user is told of a write found booked after its answer was lost: what it did, never its key.
+struct WriteSummary
+{
+    // What kind of write on what (an operation with the ids of its record).
+    QString scope;
+    QString title;
+    std::optional<Money> amount;
+    QDateTime sentAt;
+};
+
 // A write whose end was unclear: it may have reached the server, so its idempotency key is held for
 // the same payload until a definite answer, whether or not the form that sent it is still open.
 struct HeldWrite
@@ -27,6 +37,8 @@ struct HeldWrite
     QString title;
     std::optional<Money> amount;
     QDateTime sentAt;
+
+    WriteSummary summary() const { return WriteSummary{scope, title, amount, sentAt}; }
 
     Json toJson() const;
     // None for a value that is not a map or lacks the scope or the key.
@@ -78,6 +90,12 @@ public:
         std::erase_if(m_flying, [&](const HeldWrite &w) { return w.key == write.key; });
         m_flying.push_back(std::move(write));
         changed();
+    }
+    // A write that was to fly did not go after all (its record could not be kept first).
+    void unfly(const QString &key)
+    {
+        if (std::erase_if(m_flying, [&](const HeldWrite &w) { return w.key == key; }) > 0)
+            changed();
     }
     // The write under this key got a definite answer.
     void release(const QString &key)

@@ -15,7 +15,8 @@ namespace orv {
 // can be checked (and the write resent with the same idempotency key) after the next unlock.
 struct PendingCommand
 {
-    // The idempotency key of the write; never empty.
+    // The idempotency key of the write; never empty. The keyed-write piece sets it when it stores the
+    // command: whatever a caller put here is not kept.
     QString key;
     // The operation name ("money.create", "transfer", …); never empty.
     QString op;
@@ -51,9 +52,21 @@ enum class PendingState {
 // "pending.done", "pending.notDone", "pending.unknown", "pending.approval".
 const char *pendingStateKey(PendingState state);
 
+// A stored command as the session offers it after an unlock: what it does, and a number that names it to
+// the session that offered it (to ask about it again, resend it or discard it). Never its key.
+struct OfferedCommand
+{
+    int id = 0;
+    QString op;
+    QString title;
+    std::optional<Money> amount;
+    std::optional<QDateTime> createdAt;
+    bool resendable = false;
+};
+
 struct PendingOutcome
 {
-    PendingCommand command;
+    OfferedCommand command;
     PendingState state = PendingState::Unknown;
 };
 

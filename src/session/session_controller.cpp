@@ -656,6 +656,7 @@ void SessionController::purge(bool serverLogout)
     // Held keys belong to the user who sent them; they and their stored commands stay kept for that user.
     m_held.clear();
     m_heldUser.reset();
+    m_offered.clear();
     ++m_epoch;
 }
 
@@ -1035,9 +1036,30 @@ QCoro::Task<std::vector<PendingOutcome>> SessionController::checkPending()
         const PendingState state = co_await std::move(checking);
         if (!self)
             break;
-        outcomes.push_back(PendingOutcome{command, state});
+        // The dialog names it by a number of this session's; the key stays here.
+        int id = 0;
+        for (const auto &[offered, key] : m_offered)
+            if (key == command.key)
+                id = offered;
+        if (id == 0) {
+            id = ++m_nextOffer;
+            m_offered[id] = command.key;
+        }
+        OfferedCommand offered{id, command.op, command.title, command.amount, command.createdAt,
+                               command.resendable()};
+        outcomes.push_back(PendingOutcome{std::move(offered), state});
     }
     co_return outcomes;
+}
+
+QCoro::Task<PendingState> SessionController::recheckPending(OfferedCommand command)
+{
+    const auto it = m_offered.find(command.id);
+    if (it == m_offered.end())
+        co_return PendingState::Unknown;
+    auto checking = checkCommand(it->second);
+    const PendingState state = co_await std::move(checking);
+    co_return state;
 }
 
 QCoro::Task<PendingState> SessionController::checkCommand(QString key)
@@ -1158,6 +1180,7 @@ QCoro::Task<void> SessionController::saveHeld()
         for (const Json &part : kept)
             empty = empty && part.is_array() && part.empty();
         const QString text = QString::fromStdString(kept.dump());
+        bool saved = true;
         try {
             if (empty)
                 co_await m_store.remove(storeKey);
@@ -1165,11 +1188,32 @@ QCoro::Task<void> SessionController::saveHeld()
                 co_await m_store.write(storeKey, text);
         } catch (const std::exception &e) {
             qCWarning(lcSession) << "held writes not kept:" << e.what();
+            saved = false;
         }
         if (!self)
             co_return;
+        m_heldSaved = saved;
     }
     m_heldSaving = false;
+}
+
+QCoro::Task<bool> SessionController::keepHeldNow()
+{
+    QPointer<SessionController> self(this);
+    // Without a user nothing is kept for anyone; a list that was never read is never written (the
+    // caller met the held writes first, which reads it).
+    if (!m_user)
+        co_return true;
+    if (!m_heldUser || *m_heldUser != m_user->id)
+        co_return false;
+    // Every change is written as it comes (heldChanged): the write under way, and any change after it,
+    // is the list this caller waits for.
+    while (m_heldSaving || m_heldDirty) {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+        if (!self)
+            co_return false;
+    }
+    co_return m_heldSaved;
 }
 
 QCoro::Task<void> SessionController::forgetCommand(QString key)
@@ -1182,8 +1226,10 @@ QCoro::Task<void> SessionController::forgetCommand(QString key)
     }
 }
 
-QCoro::Task<PendingCommand> SessionController::storedCommand(PendingCommand named)
+QCoro::Task<PendingCommand> SessionController::storedCommand(OfferedCommand offered)
 {
+    const auto it = m_offered.find(offered.id);
+    const QString key = it == m_offered.end() ? QString() : it->second;
     std::vector<PendingCommand> all;
     try {
         all = co_await m_pending.read();
@@ -1191,22 +1237,29 @@ QCoro::Task<PendingCommand> SessionController::storedCommand(PendingCommand name
         throw PendingCommandError(PendingCommandError::Kind::State, orv::tr("c.write.keptUnread"));
     }
     for (const PendingCommand &command : all) {
-        if (command.key != named.key)
+        if (key.isEmpty() || command.key != key)
             continue;
         if (!owns(command) || !command.resendable())
             break;
         co_return command;
     }
     throw PendingCommandError(PendingCommandError::Kind::State,
-                              orv::tr("c.pending.notResendable", {{QStringLiteral("op"), named.op}}));
+                              orv::tr("c.pending.notResendable", {{QStringLiteral("op"), offered.op}}));
 }
 
-QCoro::Task<void> SessionController::discardPending(PendingCommand command)
+QCoro::Task<void> SessionController::discardPending(OfferedCommand command)
 {
-    if (!owns(command))
+    const auto it = m_offered.find(command.id);
+    std::optional<PendingCommand> kept;
+    if (it != m_offered.end()) {
+        for (const PendingCommand &c : co_await m_pending.read())
+            if (c.key == it->second)
+                kept = c;
+    }
+    if (!kept || !owns(*kept))
         throw PendingCommandError(PendingCommandError::Kind::State,
                                   orv::tr("c.pending.notResendable", {{QStringLiteral("op"), command.op}}));
-    co_await m_pending.remove(command.key);
+    co_await m_pending.remove(kept->key);
 }
 
 } // namespace orv

@@ -17,6 +17,7 @@
 
 #include <exception>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <type_traits>
@@ -72,7 +73,6 @@ public:
 
     OrvApi &api() const { return m_api; }
     SecureStore &store() const { return m_store; }
-    PendingCommands &pending() { return m_pending; }
     DraftStore &drafts() { return m_drafts; }
 
     SessionStage stage() const { return m_stage; }
@@ -170,31 +170,16 @@ public:
     void holdBusy();
     void releaseBusy();
 
-    // --- Money commands.
+    // --- Money commands. Sending, the stored commands and the held writes are the keyed-write piece's
+    // (KeyedWrite, the one friend): what is public here names no key.
 
-    // Runs a money write: counts it as busy and, when `pending` is given, stores it (stamped with the
-    // time and the signed-in user) before the call, then removes it on a final answer and keeps it when
-    // the answer was lost (network failure, time-out) or the server failed (500 and above). A command
-    // is never stored without a user. Returns the call's result or rethrows its failure unchanged.
-    template<class Call>
-    auto money(Call call, std::optional<PendingCommand> pending = std::nullopt)
-        -> std::invoke_result_t<Call &>;
     // The signed-in user's own stored commands, each asked about at the server one after the other.
     // Throws the secure store's failure when the stored commands cannot be read.
     QCoro::Task<std::vector<PendingOutcome>> checkPending();
-    // The signed-in user's own resendable command stored under the key of `named`, as the store keeps
-    // it (the keyed-write piece sends it again from this; `named` only names it). Throws
-    // PendingCommandError (State) when there is none, and when the store cannot be read.
-    QCoro::Task<PendingCommand> storedCommand(PendingCommand named);
-    // Removes an own stored command; others throw PendingCommandError (State).
-    QCoro::Task<void> discardPending(PendingCommand command);
-    // Asks the server about one write by its key: Done or Approval (its stored command is removed),
-    // NotDone (no record, or it failed), Processing (still running) or Unknown (the question failed).
-    QCoro::Task<PendingState> checkCommand(QString key);
-    // The stored command of a write that the server did not carry out and that its form let go.
-    QCoro::Task<void> forgetCommand(QString key);
-    // Writes with an unclear end, held until a definite answer beyond the form that sent them.
-    HeldWrites &heldWrites() { return m_held; }
+    // Asks the server again about a command checkPending offered (Unknown for one it did not offer).
+    QCoro::Task<PendingState> recheckPending(OfferedCommand command);
+    // Removes an own stored command that checkPending offered; others throw PendingCommandError (State).
+    QCoro::Task<void> discardPending(OfferedCommand command);
     // Where every write the server confirmed announces the books it touched (booksTouchedBy).
     BookChanges &books() { return m_books; }
     // Reads the signed-in user's held writes kept by an earlier run (once per session): a write whose
@@ -210,6 +195,32 @@ Q_SIGNALS:
     void firmIdChanged();
 
 private:
+    // The keyed-write piece sends every write, keeps the stored commands and the held writes, and asks
+    // the server about a key: no other code reaches a key's text here.
+    friend class KeyedWrite;
+
+    // Runs a money write: counts it as busy and, when `pending` is given, stores it (stamped with the
+    // time and the signed-in user) before the call, then removes it on a final answer and keeps it when
+    // the answer was lost (network failure, time-out) or the server failed (500 and above). A command
+    // is never stored without a user. Returns the call's result or rethrows its failure unchanged.
+    template<class Call>
+    auto money(Call call, std::optional<PendingCommand> pending = std::nullopt)
+        -> std::invoke_result_t<Call &>;
+    PendingCommands &pending() { return m_pending; }
+    // The signed-in user's own resendable command that checkPending offered, as the store keeps it.
+    // Throws PendingCommandError (State) when there is none, and when the store cannot be read.
+    QCoro::Task<PendingCommand> storedCommand(OfferedCommand offered);
+    // Asks the server about one write by its key: Done or Approval (its stored command is removed),
+    // NotDone (no record, or it failed), Processing (still running) or Unknown (the question failed).
+    QCoro::Task<PendingState> checkCommand(QString key);
+    // The stored command of a write that the server did not carry out and that its form let go.
+    QCoro::Task<void> forgetCommand(QString key);
+    // Writes with an unclear end, held until a definite answer beyond the form that sent them.
+    HeldWrites &heldWrites() { return m_held; }
+    // Writes the held writes as they are now; false when the store did not take them (the caller sends
+    // nothing it could not find again after a restart).
+    QCoro::Task<bool> keepHeldNow();
+
     template<class T>
     QCoro::Task<T> runMoney(std::function<QCoro::Task<T>()> call, std::optional<PendingCommand> pending);
 
@@ -272,6 +283,11 @@ private:
     bool m_heldLoading = false;
     bool m_heldSaving = false;
     bool m_heldDirty = false;
+    // Whether the last write of the kept list went through.
+    bool m_heldSaved = true;
+    // The keys of the commands checkPending offered, by the number it gave each.
+    std::map<int, QString> m_offered;
+    int m_nextOffer = 0;
 };
 
 // The default capabilities, in force until the server's first answer is stored.

@@ -229,13 +229,15 @@ TEST(OrvApp, KeptMoneyCommandOpensThePendingDialogAfterUnlock)
     ASSERT_TRUE(waitUntil([&] { return rig.find<QWidget>(QStringLiteral("pending-dialog")) || QApplication::activeModalWidget(); }));
     auto *dialog = qobject_cast<PendingDialog *>(QApplication::activeModalWidget());
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->state(QStringLiteral("key-1")), PendingState::NotDone);
+    // The one row is named by the number the session gave its command, never by its key.
+    EXPECT_EQ(dialog->findChild<QWidget *>(QStringLiteral("pending-key-1")), nullptr);
+    EXPECT_EQ(dialog->state(1), PendingState::NotDone);
 
     // Resend: the same idempotency key reaches the server.
-    auto *resend = dialog->findChild<QAbstractButton *>(QStringLiteral("pending-resend-key-1"));
+    auto *resend = dialog->findChild<QAbstractButton *>(QStringLiteral("pending-resend-1"));
     ASSERT_NE(resend, nullptr);
     QTest::mouseClick(resend, Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return dialog->state(QStringLiteral("key-1")) == PendingState::Done; }));
+    ASSERT_TRUE(waitUntil([&] { return dialog->state(1) == PendingState::Done; }));
     ASSERT_EQ(rig.api->writes.size(), 1u);
     EXPECT_EQ(rig.api->writes.at(0).key, QStringLiteral("key-1"));
     auto *close = dialog->closeButton();
@@ -261,11 +263,11 @@ TEST(OrvApp, DiscardInThePendingDialogRemovesTheCommand)
     ASSERT_TRUE(waitUntil([] { return qobject_cast<PendingDialog *>(QApplication::activeModalWidget()) != nullptr; }));
     auto *dialog = qobject_cast<PendingDialog *>(QApplication::activeModalWidget());
     // Not resendable: only the discard button.
-    EXPECT_EQ(dialog->findChild<QAbstractButton *>(QStringLiteral("pending-resend-key-2")), nullptr);
-    auto *discard = dialog->findChild<QAbstractButton *>(QStringLiteral("pending-discard-key-2"));
+    EXPECT_EQ(dialog->findChild<QAbstractButton *>(QStringLiteral("pending-resend-1")), nullptr);
+    auto *discard = dialog->findChild<QAbstractButton *>(QStringLiteral("pending-discard-1"));
     ASSERT_NE(discard, nullptr);
     QTest::mouseClick(discard, Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return dialog->isDiscarded(QStringLiteral("key-2")); }));
+    ASSERT_TRUE(waitUntil([&] { return dialog->isDiscarded(1); }));
     const std::optional<QString> stored = rig.memory->values().count(QString::fromLatin1(PendingCommands::kStoreKey))
                                               ? std::optional<QString>(rig.memory->values().at(QString::fromLatin1(PendingCommands::kStoreKey)))
                                               : std::nullopt;

@@ -307,13 +307,17 @@ TEST_P(Snapshots, PendingDialog)
                 {"c", "transfer", PendingState::Done, 5000000},
                 {"d", "expense.create", PendingState::Unknown, 78000},
                 {"e", "salary.pay", PendingState::Approval, 4200000}};
+    int id = 0;
     for (const auto &r : rows) {
         PendingOutcome o;
-        o.command.key = QString::fromLatin1(r.key);
+        o.command.id = ++id;
         o.command.op = QString::fromLatin1(r.op);
         o.command.title = QStringLiteral("Kirim · Mijoz «Baraka savdo» MChJ");
         o.command.amount = Money::som(r.som);
         o.command.createdAt = rig.clock.now().addSecs(-3600);
+        PendingCommand kept;
+        kept.op = o.command.op;
+        o.command.resendable = kept.resendable();
         o.state = r.state;
         outcomes.push_back(o);
     }

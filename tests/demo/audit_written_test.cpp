@@ -116,9 +116,9 @@ TEST_F(DemoAuditWritten, TheActionIsNamedInTheReadersLanguage)
 TEST_F(DemoAuditWritten, OnlyWhatWasDoneIsRecordedAndOnce)
 {
     unlockAs(QStringLiteral("zevardor"));
-    const WriteKey once = testWriteKey(key());
-    awaitTask(api.createMoney(cashIn(), once));
-    awaitTask(api.createMoney(cashIn(), once));
+    const QString once = key();
+    awaitTask(api.createMoney(cashIn(), testWriteKey(once)));
+    awaitTask(api.createMoney(cashIn(), testWriteKey(once)));
     MoneyDraft bad = cashIn();
     bad.amount = Money();
     EXPECT_TRUE(errorOf(api.createMoney(bad, testWriteKey(key()))).has_value());

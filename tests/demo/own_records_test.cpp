@@ -52,20 +52,21 @@ protected:
 // sender is not handed the first one's record. The command status of the key answers its sender only.
 TEST_F(DemoOwnRecords, AKeyBelongsToItsSender)
 {
-    const WriteKey shared = testWriteKey(QStringLiteral("same-key"));
+    // A key is handed on, never copied: each send takes its own of the same text.
+    const QString shared = QStringLiteral("same-key");
     unlockAs(QStringLiteral("zevardor"));
     const std::size_t before = journalSize();
     const MoneyRecord first =
-        awaitTask(api.createMoney(cashIn(FakeData::bank3(), 5000000, QStringLiteral("A")), shared));
+        awaitTask(api.createMoney(cashIn(FakeData::bank3(), 5000000, QStringLiteral("A")), testWriteKey(shared)));
     // The same sender again under the key: the same record, nothing more booked.
     const MoneyRecord again =
-        awaitTask(api.createMoney(cashIn(FakeData::bank3(), 5000000, QStringLiteral("A")), shared));
+        awaitTask(api.createMoney(cashIn(FakeData::bank3(), 5000000, QStringLiteral("A")), testWriteKey(shared)));
     EXPECT_EQ(again.id, first.id);
     EXPECT_EQ(journalSize(), before + 1);
 
     unlockAs(QStringLiteral("kassir"));
     const AccountRef till = cashboxOf(FakeData::kCashierId);
-    const MoneyRecord second = awaitTask(api.createMoney(cashIn(till, 70000, QStringLiteral("B")), shared));
+    const MoneyRecord second = awaitTask(api.createMoney(cashIn(till, 70000, QStringLiteral("B")), testWriteKey(shared)));
     EXPECT_NE(second.id, first.id);
     EXPECT_EQ(second.account.key(), till.key());
     EXPECT_EQ(second.amount, Money::som(70000));
@@ -77,9 +78,9 @@ TEST_F(DemoOwnRecords, AKeyBelongsToItsSender)
         << "the first write stands as it was";
 
     // The key is known to each of its senders, and to nobody else.
-    EXPECT_TRUE(awaitTask(api.commandStatus(shared.text())).succeeded);
+    EXPECT_TRUE(awaitTask(api.commandStatus(shared)).succeeded);
     unlockAs(QStringLiteral("direktor"));
-    const std::optional<ApiError> unknown = errorOf(api.commandStatus(shared.text()));
+    const std::optional<ApiError> unknown = errorOf(api.commandStatus(shared));
     ASSERT_TRUE(unknown.has_value()) << "another user's key is no answer of the director's";
     EXPECT_EQ(unknown->status, 404);
 }

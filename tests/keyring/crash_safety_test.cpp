@@ -115,7 +115,7 @@ void storeAndHang()
     HttpOrvApi &api = c.api;
     const QString key = command.key;
     test::awaitTask(
-        c.session.money([&api, draft, key] { return api.createMoney(draft, testWriteKey(key)); }, command));
+        KeyedWriteTestAccess::money(c.session, [&api, draft, key] { return api.createMoney(draft, testWriteKey(key)); }, command));
     say(QStringLiteral("answered: the server was meant to hang"));
 }
 
@@ -129,9 +129,11 @@ void resolve()
     ASSERT_EQ(c.session.stage(), SessionStage::Unlocked);
     const std::vector<PendingOutcome> outcomes = test::awaitTask(c.session.checkPending());
     for (const PendingOutcome &o : outcomes)
-        say(QStringLiteral("outcome %1 %2").arg(o.command.key, QString::fromLatin1(pendingStateKey(o.state))));
+        say(QStringLiteral("outcome %1 %2")
+                .arg(KeyedWriteTestAccess::offeredKey(c.session, o.command.id).value_or(QString()),
+                     QString::fromLatin1(pendingStateKey(o.state))));
     EXPECT_EQ(outcomes.size(), 1u);
-    EXPECT_TRUE(test::awaitTask(c.session.pending().all()).empty());
+    EXPECT_TRUE(test::awaitTask(testStoredCommands(c.session).all()).empty());
     say(QStringLiteral("resolved"));
 }
 

@@ -1,6 +1,7 @@
 // Accountable advances on the demo server: one advance given, reported against beyond its amount and
 // the difference reimbursed; another given and returned whole; each balance as the advance's page
 // derives it. Bad input stays in the forms and changes no book.
+#include "write_keys.h"
 #include "ops_demo_fixture.h"
 #include "demo_raw_key.h"
 
@@ -307,7 +308,7 @@ TEST_F(AccountableFlow, BadInputStaysInTheGiveForm)
         click(f, QStringLiteral("acc-give-submit"));
         EXPECT_EQ(f->errorText(), c.message) << c.amount.toStdString() << " " << c.purpose.size();
         EXPECT_EQ(fieldError(f, c.field), c.message) << c.amount.toStdString() << " " << c.purpose.size();
-        EXPECT_FALSE(f->idempotencyKey()) << "nothing was sent";
+        EXPECT_FALSE(testKeyOf(f->keyedWrite())) << "nothing was sent";
     }
     EXPECT_EQ(frame().pack.advances.size(), advances);
     EXPECT_EQ(ledger().records(orv::test::raw()).size(), records);
@@ -325,7 +326,7 @@ TEST_F(AccountableFlow, EveryProblemShowsAtOnceAndGoesWhenItsFieldChanges)
     EXPECT_EQ(fieldError(f, QStringLiteral("acc-amount")), orv::tr("form.amount.positive"));
     EXPECT_EQ(fieldError(f, QStringLiteral("acc-purpose")), orv::tr("f2g.acc.purposeRequired"));
     EXPECT_EQ(f->errorText(), orv::tr("f2g.acc.employeeRequired")) << "the banner leads with the first";
-    EXPECT_FALSE(f->idempotencyKey()) << "nothing was sent";
+    EXPECT_FALSE(testKeyOf(f->keyedWrite())) << "nothing was sent";
 
     // A corrected field loses its message at once; the others keep theirs until they change.
     type(f, QStringLiteral("acc-amount"), QStringLiteral("100"));

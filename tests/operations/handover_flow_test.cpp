@@ -1,6 +1,7 @@
 // The cash handovers page on the demo server: a handover recorded against a customer's order,
 // accepted by another user into a cashbox (the cashbox's balance and the customer's debt move), another
 // rejected; a count that differs never reaches the server; bad input stays in the form.
+#include "write_keys.h"
 #include "ops_demo_fixture.h"
 #include "demo_raw_key.h"
 
@@ -205,7 +206,7 @@ TEST_F(HandoverFlow, OnlyTheRecordedAmountIsEverSentForAcceptance)
         const QString mismatch = orv::tr("f2g.ho.mismatch", {{"diff", Fmt::som(c.diff, true)}});
         EXPECT_EQ(f->errorText(), mismatch);
         EXPECT_TRUE(fieldError(f, QStringLiteral("ho-counted")).isEmpty()) << "the banner under it says it";
-        EXPECT_FALSE(f->idempotencyKey()) << "nothing was sent";
+        EXPECT_FALSE(testKeyOf(f->keyedWrite())) << "nothing was sent";
         EXPECT_TRUE(frame().pack.events.empty());
         EXPECT_TRUE(handover(QStringLiteral("NT-00101"))->pending());
     }

@@ -132,7 +132,7 @@ public:
             --loseRejects;
             throw ApiError(QStringLiteral("TIMEOUT"), QString(), 0);
         }
-        auto doing = FakeOrvApi::rejectHandover(id, key, reason);
+        auto doing = FakeOrvApi::rejectHandover(id, std::move(key), reason);
         CashHandover done = co_await std::move(doing);
         co_return done;
     }

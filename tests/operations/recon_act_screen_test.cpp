@@ -1,3 +1,4 @@
+#include "write_keys.h"
 #include "pack_demo_fixture.h"
 #include "screens/operations/recon_act_rules.h"
 #include "screens/operations/recon_act_screen.h"
@@ -38,12 +39,12 @@ TEST_F(ReconActOnTheDemo, SavesItsPdfAndWalksThroughTheStatuses)
     EXPECT_EQ(screen->period().to, QDate(2026, 3, 18));
     EXPECT_EQ(child<Btn>(screen, QStringLiteral("act-save-pdf"))->text(), orv::tr("f2g.act.savePdf"));
 
-    const QString key = screen->saveKey();
+    const QString key = testReservedKey(*screen->saveWrite());
     click(screen, QStringLiteral("act-save-pdf"));
     ASSERT_TRUE(waitUntil([&] { return !screen->isSaving() && !QDir(downloads.path()).isEmpty(); }));
     settle();
     ASSERT_TRUE(screen->act()->id);
-    EXPECT_EQ(screen->saveKey(), key) << "the same period keeps its key on this page";
+    EXPECT_EQ(testReservedKey(*screen->saveWrite()), key) << "the same period keeps its key on this page";
     const QStringList files = QDir(downloads.path()).entryList(QDir::Files);
     ASSERT_EQ(files.size(), 1) << files.join(u',').toStdString();
     EXPECT_EQ(files.front(), recon_act::pdfFileName(*screen->act()));
@@ -89,12 +90,12 @@ TEST_F(ReconActOnTheDemo, SavesItsPdfAndWalksThroughTheStatuses)
 TEST_F(ReconActOnTheDemo, EachOpeningSavesUnderItsOwnKeyAndAPeriodChangeRenewsIt)
 {
     ReconActScreen *first = open();
-    const QString key = first->saveKey();
+    const QString key = testReservedKey(*first->saveWrite());
     auto *second = new ReconActScreen(services, QStringLiteral("customer"), 1, QStringLiteral("x"));
-    EXPECT_NE(second->saveKey(), key);
+    EXPECT_NE(testReservedKey(*second->saveWrite()), key);
     delete second;
     first->setPeriod(Period::of(PeriodPreset::Month, QDate(2026, 3, 18)));
-    EXPECT_NE(first->saveKey(), key);
+    EXPECT_NE(testReservedKey(*first->saveWrite()), key);
     ASSERT_TRUE(waitUntil([&] { return first->act().has_value() && !first->isPreviewing(); }));
 }
 

@@ -69,7 +69,7 @@ public:
             co_await frame().wait();
             std::rethrow_exception(e);
         }
-        auto task = FakeOrvApi::settleReferralReward(id, accountKey, amount, comment, idempotencyKey);
+        auto task = FakeOrvApi::settleReferralReward(id, accountKey, amount, comment, std::move(idempotencyKey));
         ReferralRewardRow row = co_await std::move(task);
         if (settleLostAnswer) {
             const std::exception_ptr e = settleLostAnswer;

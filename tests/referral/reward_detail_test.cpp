@@ -1,6 +1,7 @@
 // The reward page on the demo server: the buttons each state and gate allow, an approve and a partial
 // payout, a payout whose answer is lost (same key, paid once, kept as a stored command), a refused and
 // a queued payout, and how failures of the other decisions are told.
+#include "write_keys.h"
 #include "api/api_error.h"
 #include "api/demo/demo_feature_state.h"
 #include "api/models/capabilities.h"
@@ -71,7 +72,7 @@ protected:
         dialog->chooseAccount(dialog->picker()->cards().front()->account());
     }
 
-    std::vector<PendingCommand> stored() { return awaitTask(session.pending().all()); }
+    std::vector<PendingCommand> stored() { return awaitTask(testStoredCommands(session).all()); }
 };
 
 TEST_F(RewardPage, TheButtonsFollowTheRewardsStateAndMode)
@@ -241,6 +242,38 @@ TEST_F(RewardPage, APayoutWhoseDialogClosedWhileItRanIsStillReported)
     EXPECT_EQ(api.settles.size(), 1u);
 }
 
+// The page can go in the very turn the payout's answer comes (a lock, a section change closes it): the
+// user is told there and then, not on a later turn the page no longer sees, where a payout nobody heard
+// of would be paid again.
+TEST_F(RewardPage, APayoutWhosePageGoesAtItsAnswerIsStillTold)
+{
+    RewardDetailScreen *page = open(2);
+    Gate slow;
+    api.settleGate = &slow;
+    SettleRewardDialog *dialog = openSettle(page);
+    ASSERT_TRUE(dialog);
+    dialog->amountField()->setText(QStringLiteral("20000"));
+    pickFirstAccount(dialog);
+    dialog->submit();
+    ASSERT_TRUE(waitUntil([&] { return slow.waiting() == 1; }));
+    QPointer<SettleRewardDialog> shown(dialog);
+    dialog->reject();
+    settle();
+    if (auto *discard = visibleDialog<ConfirmDialog>())
+        discard->accept();
+    ASSERT_TRUE(waitUntil([&] { return !shown || !shown->isVisible(); }));
+    QPointer<RewardDetailScreen> alive(page);
+    KeyedWrite *write = page->settleWrite();
+    QObject::connect(write, &KeyedWrite::changed, page, [this, page, write] {
+        if (!write->isBusy())
+            stack->popPage(page, QVariant());
+    });
+    slow.open();
+    ASSERT_TRUE(waitUntil([&] { return !alive; }));
+    EXPECT_EQ(toastText(), orv::tr("ref.act.settle.done", {{"n", QStringLiteral("20000.00")}}));
+    EXPECT_EQ(api.settles.size(), 1u);
+}
+
 TEST_F(RewardPage, ARefusedPayoutKeepsTheTypingAndTheNextOneGetsANewKey)
 {
     RewardDetailScreen *page = open(2);
@@ -348,19 +381,28 @@ TEST_F(RewardPage, AStoredPayoutIsResentFromItsArgumentsUnderItsKey)
     command.args = Json{{"id", 2}, {"account", "cashbox:1"}, {"amount", "30000.00"}, {"comment", "late"}};
     command.userId = session.user()->id;
     ASSERT_TRUE(command.resendable());
-    awaitTask(finished(session.pending().add(command)));
-    const auto resend = [this](const PendingCommand &c) {
+    awaitTask(finished(testStoredCommands(session).add(command)));
+    // The check after an unlock offers it; the resend names it by the number it was offered under.
+    const auto offered = [this](const QString &key) -> std::optional<OfferedCommand> {
+        for (const PendingOutcome &o : awaitTask(session.checkPending()))
+            if (KeyedWriteTestAccess::offeredKey(session, o.command.id) == key)
+                return o.command;
+        return std::nullopt;
+    };
+    const auto resend = [this](const OfferedCommand &c) {
         KeyedWrite write(session, nullptr);
         return awaitTask(write.resend(c));
     };
-    EXPECT_EQ(resend(command).end, WriteEnd::Done);
+    const std::optional<OfferedCommand> first = offered(QStringLiteral("k-settle-1"));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(resend(*first).end, WriteEnd::Done);
     ASSERT_EQ(api.settles.size(), 1u);
     EXPECT_EQ(api.settles[0].key, QStringLiteral("k-settle-1"));
     EXPECT_EQ(api.settles[0].account, QStringLiteral("cashbox:1"));
     EXPECT_EQ(api.settles[0].amount, QStringLiteral("30000.00"));
     EXPECT_EQ(api.settles[0].comment, QStringLiteral("late"));
     // Paid: the command is no longer kept, so it cannot go a second time.
-    EXPECT_THROW(resend(command), PendingCommandError);
+    EXPECT_THROW(resend(*first), PendingCommandError);
     EXPECT_EQ(api.settles.size(), 1u);
     EXPECT_EQ(awaitTask(api.referralReward(2)).remainingAmount, before.remainingAmount - Money::som(30000))
         << "paid once";
@@ -368,8 +410,10 @@ TEST_F(RewardPage, AStoredPayoutIsResentFromItsArgumentsUnderItsKey)
     // Arguments that do not read are refused before anything is sent.
     command.key = QStringLiteral("k-settle-2");
     command.args["account"] = "drawer:1";
-    awaitTask(finished(session.pending().add(command)));
-    EXPECT_THROW(resend(command), PendingCommandError);
+    awaitTask(finished(testStoredCommands(session).add(command)));
+    const std::optional<OfferedCommand> second = offered(QStringLiteral("k-settle-2"));
+    ASSERT_TRUE(second);
+    EXPECT_THROW(resend(*second), PendingCommandError);
     EXPECT_EQ(api.settles.size(), 1u);
 }
 

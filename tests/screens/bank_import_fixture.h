@@ -132,19 +132,19 @@ public:
     {
         uploadKeys << idempotencyKey.text();
         co_return co_await FakeOrvApi::createBankImport(bankAccountId, std::move(bytes), std::move(fileName),
-                                                        std::move(format), idempotencyKey);
+                                                        std::move(format), std::move(idempotencyKey));
     }
 
     QCoro::Task<BankImport> commitBankImport(qint64 id, bool acceptPartial, WriteKey idempotencyKey) override
     {
         co_await holdIf(QStringLiteral("commitBankImport"), idempotencyKey.text());
-        co_return co_await FakeOrvApi::commitBankImport(id, acceptPartial, idempotencyKey);
+        co_return co_await FakeOrvApi::commitBankImport(id, acceptPartial, std::move(idempotencyKey));
     }
 
     QCoro::Task<BankLine> postBankLine(qint64 id, BankPostDraft draft, WriteKey idempotencyKey) override
     {
         co_await holdIf(QStringLiteral("postBankLine"), idempotencyKey.text());
-        co_return co_await FakeOrvApi::postBankLine(id, std::move(draft), idempotencyKey);
+        co_return co_await FakeOrvApi::postBankLine(id, std::move(draft), std::move(idempotencyKey));
     }
 
     QCoro::Task<BankLine> settleBankLine(qint64 id, Money feeAmount, Money grossAmount,

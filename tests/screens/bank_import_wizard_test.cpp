@@ -387,7 +387,7 @@ TEST_F(ImportOnTheDemo, TheUploadKeyLivesUntilADefiniteAnswer)
 {
     BankImportScreen *w = openWizard();
     ASSERT_NE(w, nullptr);
-    EXPECT_FALSE(w->uploadKey()) << "no key before anything is sent";
+    EXPECT_FALSE(testKeyOf(w->uploadWrite())) << "no key before anything is sent";
     // Cancelling the dialog sends nothing.
     pick->answers.push_back({std::nullopt, false});
     click(w, QStringLiteral("imp-pick"));
@@ -397,7 +397,7 @@ TEST_F(ImportOnTheDemo, TheUploadKeyLivesUntilADefiniteAnswer)
     // A refusal is a definite answer: the next attempt is a new write under a new key.
     pickAndUpload(w, QStringLiteral("e.csv"), QByteArray());
     EXPECT_FALSE(bannerText(w).isEmpty());
-    EXPECT_FALSE(w->uploadKey());
+    EXPECT_FALSE(testKeyOf(w->uploadWrite()));
     click(w, QStringLiteral("imp-upload"));
     ASSERT_TRUE(waitUntil([&] { return !w->isBusy(); }));
     ASSERT_EQ(api.uploadKeys.size(), 2);
@@ -409,8 +409,8 @@ TEST_F(ImportOnTheDemo, TheUploadKeyLivesUntilADefiniteAnswer)
     api.frame().inject(QStringLiteral("bank.import"), ApiError(QStringLiteral("TIMEOUT"), QString(), 0));
     pickAndUpload(w, QStringLiteral("lost.csv"), statement);
     ASSERT_EQ(api.uploadKeys.size(), 3);
-    ASSERT_TRUE(w->uploadKey());
-    EXPECT_EQ(*w->uploadKey(), api.uploadKeys[2]);
+    ASSERT_TRUE(testKeyOf(w->uploadWrite()));
+    EXPECT_EQ(*testKeyOf(w->uploadWrite()), api.uploadKeys[2]);
     auto *tabs = w->findChild<SegmentTabsBase *>(QStringLiteral("imp-format"));
     ASSERT_NE(tabs, nullptr);
     Q_EMIT tabs->segmentPressed(1);
@@ -427,7 +427,7 @@ TEST_F(ImportOnTheDemo, TheUploadKeyLivesUntilADefiniteAnswer)
     ASSERT_EQ(api.uploadKeys.size(), 4);
     EXPECT_EQ(api.uploadKeys[3], api.uploadKeys[2]);
     EXPECT_TRUE(w->currentImport().has_value()) << bannerText(w).toStdString();
-    EXPECT_FALSE(w->uploadKey()) << "the upload was answered";
+    EXPECT_FALSE(testKeyOf(w->uploadWrite())) << "the upload was answered";
 }
 
 // A statement of `n` valid rows, each its own line.

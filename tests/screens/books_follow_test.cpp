@@ -92,7 +92,7 @@ protected:
         d.allocations = {Allocation{kOrder, {}, amount}};
         OrvApi *a = &api;
         return write<MoneyRecord>(QStringLiteral("money.create"), amount,
-                                  [a, d](WriteKey key) { return a->createMoney(d, key); });
+                                  [a, d](WriteKey key) { return a->createMoney(d, std::move(key)); });
     }
 
     WriteEnd net(const Money &amount)
@@ -105,7 +105,7 @@ protected:
         n.reason = QStringLiteral("Oʻzaro kelishuv");
         OrvApi *a = &api;
         return write<Netting>(QStringLiteral("netting.create"), amount,
-                              [a, n](WriteKey key) { return a->createNetting(n, key); });
+                              [a, n](WriteKey key) { return a->createNetting(n, std::move(key)); });
     }
 
     Money debtOfOrder()

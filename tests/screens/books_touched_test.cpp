@@ -65,7 +65,7 @@ QCoro::Task<WriteAnswer<MoneyRecord>> press(KeyedWrite &write, OrvApi &api)
     command.args = draft.toJson();
     return write.send(
         QString::fromStdString(draft.toJson().dump()),
-        [&api, draft](WriteKey key) { return api.createMoney(draft, key); }, command);
+        [&api, draft](WriteKey key) { return api.createMoney(draft, std::move(key)); }, command);
 }
 
 TEST(BooksTouched, OnlyAConfirmedWriteAnnounces)

@@ -1,3 +1,4 @@
+#include "write_keys.h"
 #include "cashbook_fixture.h"
 #include "l10n/l10n.h"
 #include "screens/cashier/cashier_transfers_screen.h"
@@ -73,14 +74,14 @@ TEST_F(CashierTest, PhoneConfirmationKeepsFieldsAndKeyAnAcceptedSendRenewsIt)
                FakeReply::json(422, Json::parse(R"({"error": {"code": "LIMIT", "message": "Limitdan oshdi"}})")),
                FakeReply::json(201, created)};
     CashierTransfersScreen *screen = open();
-    const QString first = screen->idempotencyKey();
+    const QString first = testReservedKey(*screen->write());
     EXPECT_EQ(first.size(), 36) << "made by the keyed-write piece";
     screen->amountField()->setText(QStringLiteral("1 500 000"));
     screen->commentField()->setText(QStringLiteral("  naqd uchun "));
 
     sendAndWait(screen);
     EXPECT_EQ(screen->notice(), orv::tr("ct.phone"));
-    EXPECT_EQ(screen->idempotencyKey(), first);
+    EXPECT_EQ(testReservedKey(*screen->write()), first);
     EXPECT_EQ(screen->amountField()->text(), QStringLiteral("1 500 000"));
     EXPECT_EQ(bodies[0]["amount"], "1500000");
     EXPECT_EQ(bodies[0]["from"], "bank:2");
@@ -88,13 +89,13 @@ TEST_F(CashierTest, PhoneConfirmationKeepsFieldsAndKeyAnAcceptedSendRenewsIt)
 
     sendAndWait(screen);
     EXPECT_EQ(screen->notice(), QStringLiteral("Limitdan oshdi"));
-    EXPECT_EQ(screen->idempotencyKey(), first);
+    EXPECT_EQ(testReservedKey(*screen->write()), first);
 
     const int loadsBefore = loads;
     sendAndWait(screen);
     EXPECT_EQ(keys, (QStringList{first, first, first}));
     EXPECT_EQ(screen->notice(), orv::tr("ct.sent"));
-    EXPECT_NE(screen->idempotencyKey(), first);
+    EXPECT_NE(testReservedKey(*screen->write()), first);
     EXPECT_TRUE(screen->amountField()->text().isEmpty());
     EXPECT_TRUE(screen->commentField()->text().isEmpty());
     EXPECT_EQ(loads, loadsBefore + 1);

@@ -12,8 +12,8 @@
 // Each run takes a fresh seed and prints it; ORV_MODEL_SEED reruns one, ORV_MODEL_SEQUENCES sets how
 // many sequences run (few by default, so the sanitizer build stays quick), ORV_MODEL_KIND runs one kind,
 // ORV_MODEL_VERBOSE prints what each sequence did, ORV_MODEL_WITHOUT leaves store faults out
-// ("unreadable,unwritable,locked") to look past a known one, ORV_MODEL_KNOWN adds the kinds and the store
-// fault left out for a double they are known to meet.
+// ("unreadable,unwritable,locked") to look at one fault at a time. Every kind and every fault runs
+// otherwise.
 #include "once_model/kinds.h"
 #include "once_model/program.h"
 
@@ -308,6 +308,8 @@ private:
         if (m_form)
             return true;
         m_form = m_kind.open(program(), m_intents[i]);
+        if (m_form && m_form->submit)
+            m_form->submitName = m_form->submit->objectName();
         m_formIntent = i;
         settleUi();
         observe();
@@ -335,12 +337,20 @@ private:
             plantFaults();
         Form &form = *m_form;
         form.pressed = true;
-        QPointer<QWidget> submit = form.submit;
+        QPointer<QWidget> submit = submitOf(form);
         kinds_detail::press(submit);
         if (twice)
             kinds_detail::press(submit);
         settleUi();
         observe();
+    }
+
+    // The form's send button as it stands now.
+    static QWidget *submitOf(Form &form)
+    {
+        if (!form.submit && form.surface && !form.submitName.isEmpty())
+            form.submit = form.surface->findChild<QWidget *>(form.submitName);
+        return form.submit;
     }
 
     // A press, then at once Escape or the window's close button while the send runs.
@@ -352,7 +362,7 @@ private:
         log << (escape ? QStringLiteral("press, Escape") : QStringLiteral("press, close button"));
         plantFaults();
         m_form->pressed = true;
-        kinds_detail::press(m_form->submit);
+        kinds_detail::press(submitOf(*m_form));
         if (m_form && m_form->surface && !m_form->page) {
             m_form->userClosing = true;
             if (escape)
@@ -497,31 +507,34 @@ private:
     // sent again or discarded; then the dialog is closed.
     bool answerPending(PendingDialog *dialog)
     {
-        std::vector<QString> keys;
+        std::vector<int> rows;
         for (QWidget *row : dialog->findChildren<QWidget *>()) {
             const QString name = row->objectName();
             if (name.startsWith(QStringLiteral("pending-state-")))
-                keys.push_back(name.mid(QStringLiteral("pending-state-").size()));
+                rows.push_back(name.mid(QStringLiteral("pending-state-").size()).toInt());
         }
-        for (const QString &key : keys) {
-            const PendingState state = dialog->state(key);
+        for (const int id : rows) {
+            // The row names its command by a number; the session knows the key behind it.
+            const QString key = KeyedWriteTestAccess::offeredKey(program().session, id).value_or(QString());
+            const QString name = QString::number(id);
+            const PendingState state = dialog->state(id);
             if (state == PendingState::Done || state == PendingState::Approval) {
                 const std::optional<std::size_t> j = intentOfKey(key);
                 if (!j)
                     failures << QStringLiteral("the pending dialog shows %1 done, a key the server never saw").arg(key);
                 else
                     seenDone(*j, "shown done in the pending dialog");
-            } else if (state == PendingState::NotDone && !dialog->isDiscarded(key) && !dialog->isSending(key)) {
+            } else if (state == PendingState::NotDone && !dialog->isDiscarded(id) && !dialog->isSending(id)) {
                 const bool resend = pick(3) != 0;
                 log << (resend ? QStringLiteral("pending: resend") : QStringLiteral("pending: discard"));
                 auto *button = dialog->findChild<QWidget *>((resend ? QStringLiteral("pending-resend-")
-                                                                    : QStringLiteral("pending-discard-")) + key);
+                                                                    : QStringLiteral("pending-discard-")) + name);
                 if (!button)
-                    button = dialog->findChild<QWidget *>(QStringLiteral("pending-discard-") + key);
+                    button = dialog->findChild<QWidget *>(QStringLiteral("pending-discard-") + name);
                 kinds_detail::press(button);
                 settle(4);
                 if (resend && dialog->isVisible() &&
-                    (dialog->state(key) == PendingState::Done || dialog->state(key) == PendingState::Approval)) {
+                    (dialog->state(id) == PendingState::Done || dialog->state(id) == PendingState::Approval)) {
                     if (const std::optional<std::size_t> j = intentOfKey(key))
                         seenDone(*j, "resent from the pending dialog");
                 }
@@ -533,9 +546,30 @@ private:
     }
 
     // What the program shows after the last action: a toast that reports a success names the write by
-    // its amount, or is the end of the form the user last left while it was sending.
+    // its amount, or is the end of the form the user left while it was sending (the form last left: a
+    // form that goes with this action is taken as left before its toasts are read).
     void observe()
     {
+        std::optional<std::size_t> doneOnForm;
+        if (m_form) {
+            Form &form = *m_form;
+            const std::size_t i = m_formIntent;
+            if (m_kind.isOpen(form)) {
+                const QString shown = m_kind.shown ? m_kind.shown(form) : QString();
+                if (!shown.isEmpty() && shown != m_lastShown)
+                    log << QStringLiteral("[%1]").arg(shown);
+                m_lastShown = shown;
+                if (m_doneWords.contains(shown) || (m_kind.doneShown && m_kind.doneShown(form)))
+                    doneOnForm = i;
+            } else {
+                // The form closed by itself after a press: the program's "Done".
+                if (form.pressed && !form.userClosing && m_kind.closesWhenDone)
+                    doneOnForm = i;
+                if (form.pressed && form.userClosing)
+                    m_leftSending = i;
+                m_form.reset();
+            }
+        }
         for (const ToastWatch::Seen &toast : m_toasts.take()) {
             log << QStringLiteral("{%1}").arg(toast.text);
             if (!toast.success)
@@ -550,25 +584,11 @@ private:
             if (!named && m_leftSending)
                 seenDone(*m_leftSending, "told done by a toast");
         }
-        if (!m_form)
-            return;
-        Form &form = *m_form;
-        const std::size_t i = m_formIntent;
-        if (m_kind.isOpen(form)) {
-            const QString shown = m_kind.shown ? m_kind.shown(form) : QString();
-            if (!shown.isEmpty() && shown != m_lastShown)
-                log << QStringLiteral("[%1]").arg(shown);
-            m_lastShown = shown;
-            if (m_doneWords.contains(shown) || (m_kind.doneShown && m_kind.doneShown(form)))
-                seenDone(i, "shown done on the form");
-            return;
-        }
-        // The form closed by itself after a press: the program's "Done".
-        if (form.pressed && !form.userClosing && m_kind.closesWhenDone)
-            seenDone(i, "the form closed by itself");
-        if (form.pressed && form.userClosing)
-            m_leftSending = i;
-        m_form.reset();
+        if (doneOnForm)
+            seenDone(*doneOnForm, m_form ? "shown done on the form" : "the form closed by itself");
+        // Nothing flies any more: whatever the form left while sending was to show, it has shown.
+        if (m_leftSending && (m_programs.empty() || program().dead() || program().session.busy() == 0))
+            m_leftSending.reset();
     }
 
     void seenDone(std::size_t i, const char *how)
@@ -635,9 +655,9 @@ private:
         // A write the server booked and the user was never told of is still held by the program (its
         // held writes or its stored commands), so it is settled before anything of its kind goes again.
         if (!m_programs.empty() && !program().dead()) {
-            const QString held = QString::fromStdString(program().session.heldWrites().toJson().dump());
+            const QString held = QString::fromStdString(testHeldWrites(program().session).toJson().dump());
             QStringList stored;
-            for (const PendingCommand &c : awaitTask(program().session.pending().all()))
+            for (const PendingCommand &c : awaitTask(testStoredCommands(program().session).all()))
                 stored << c.key;
             for (const LedgerServer::Booking &b : m_server.bookings()) {
                 const std::optional<std::size_t> i = intentOfBody(b.body);
@@ -699,15 +719,7 @@ TEST(ExactlyOnce, EveryIntendedWriteIsAppliedOnceWhateverTheUserTheNetworkAndThe
     const quint64 count = envNumber("ORV_MODEL_SEQUENCES").value_or(8);
     const QString only = qEnvironmentVariable("ORV_MODEL_KIND");
     const bool verbose = qEnvironmentVariableIsSet("ORV_MODEL_VERBOSE");
-    const bool known = qEnvironmentVariableIsSet("ORV_MODEL_KNOWN");
-    QStringList without = qEnvironmentVariable("ORV_MODEL_WITHOUT").split(QLatin1Char(','), Qt::SkipEmptyParts);
-    // A kept list that cannot be read at start loses the writes held over the restart, and the next form
-    // sends them under a new key: a known double, not mended yet, left out unless asked for.
-    if (!known && !qEnvironmentVariableIsSet("ORV_MODEL_WITHOUT")) {
-        without << QStringLiteral("unreadable");
-        std::cout << "left out (ORV_MODEL_KNOWN runs it): unreadable kept lists: the writes held over a "
-                     "restart are lost and sent again under a new key" << std::endl;
-    }
+    const QStringList without = qEnvironmentVariable("ORV_MODEL_WITHOUT").split(QLatin1Char(','), Qt::SkipEmptyParts);
     std::cout << "exactly-once model: seed " << seed << ", " << count
               << " sequences (rerun with ORV_MODEL_SEED=" << seed << ")" << std::endl;
     RecordProperty("seed", std::to_string(seed));
@@ -718,12 +730,9 @@ TEST(ExactlyOnce, EveryIntendedWriteIsAppliedOnceWhateverTheUserTheNetworkAndThe
     InstantPages instantPages;
     FakeClock clock(QDateTime(QDate(2026, 3, 18), QTime(10, 30)));
     std::vector<const Kind *> chosen;
-    for (const Kind &k : kinds()) {
-        if (!only.isEmpty() ? only == QLatin1String(k.name) : (known || !k.knownFault))
+    for (const Kind &k : kinds())
+        if (only.isEmpty() || only == QLatin1String(k.name))
             chosen.push_back(&k);
-        else if (only.isEmpty() && k.knownFault)
-            std::cout << "left out (ORV_MODEL_KNOWN runs it): " << k.name << ": " << k.knownFault << std::endl;
-    }
     ASSERT_FALSE(chosen.empty()) << "no kind named " << only.toStdString();
 
     std::mt19937_64 rng(seed);

@@ -1,6 +1,7 @@
 // A write that may have reached the server stays held until a definite answer: "still in progress" is
 // no answer, the key outlives the form that sent it, and after a restart the unsent operations show a
 // command the server still works on as such and offer nothing for it.
+#include "write_keys.h"
 #include "session/session_rig.h"
 
 #include "api/http/qt_transport.h"
@@ -88,7 +89,7 @@ QCoro::Task<WriteAnswer<MoneyRecord>> pressMoney(KeyedWrite &write, OrvApi &api,
     c.amount = draft.amount;
     c.args = draft.toJson();
     return write.send(
-        requestPayload(c.op, c.args), [&api, draft](WriteKey key) { return api.createMoney(draft, key); }, c);
+        requestPayload(c.op, c.args), [&api, draft](WriteKey key) { return api.createMoney(draft, std::move(key)); }, c);
 }
 
 } // namespace
@@ -120,8 +121,8 @@ TEST(HeldWrite, StillInProgressIsNoAnswerAndIsFollowedUntilTheServerDecides)
         const WriteAnswer<MoneyRecord> end = rig.run(pressMoney(write, rig.api, 100));
         EXPECT_EQ(end.end, WriteEnd::Unclear) << "the server's \"in progress\" is never a refusal";
         EXPECT_TRUE(end.inProgress);
-        ASSERT_TRUE(write.key().has_value());
-        const QString key = *write.key();
+        ASSERT_TRUE(testKeyOf(write).has_value());
+        const QString key = *testKeyOf(write);
         EXPECT_TRUE(write.isLocked());
 
         ASSERT_TRUE(waitUntil([&] { return settled.count() == 1; }, 8000));
@@ -129,7 +130,7 @@ TEST(HeldWrite, StillInProgressIsNoAnswerAndIsFollowedUntilTheServerDecides)
         EXPECT_EQ(asked, 3) << "asked until the server decided";
         EXPECT_FALSE(write.isChecking());
         EXPECT_FALSE(write.isLocked());
-        EXPECT_FALSE(rig.session.heldWrites().holdsKey(key));
+        EXPECT_FALSE(testHeldWrites(rig.session).holdsKey(key));
         rig.drain();
         EXPECT_EQ(storedKeys(rig), QStringList{}) << "settled either way, the write is offered nowhere";
         EXPECT_EQ(rig.api.writes.size(), 1u);
@@ -199,7 +200,7 @@ const Kind kKinds[] = {
     {"pack form (a netting)", true,
      [](KeyedWrite *w, std::function<QCoro::Task<int>(WriteKey)> call, int som) {
          PendingCommand c;
-         c.key = w->reserveKey();
+         c.key = testReservedKey(*w);
          c.op = QStringLiteral("netting.create");
          c.title = orv::tr("c.write.bookedOperation");
          c.amount = Money::som(som);
@@ -210,7 +211,7 @@ const Kind kKinds[] = {
     {"pack form (a handover)", true,
      [](KeyedWrite *w, std::function<QCoro::Task<int>(WriteKey)> call, int som) {
          PendingCommand c;
-         c.key = w->reserveKey();
+         c.key = testReservedKey(*w);
          c.op = QStringLiteral("handover.record");
          c.title = orv::tr("c.write.bookedOperation");
          c.amount = Money::som(som);
@@ -269,10 +270,10 @@ TEST(HeldWrite, AFormClosedAfterALostAnswerLeavesItsWriteHeld)
         books.loseAnswers = 1;
         auto first = std::make_unique<KeyedWrite>(rig.session, nullptr);
         EXPECT_EQ(rig.run(kind.press(first.get(), call, 100)).end, WriteEnd::Unclear);
-        ASSERT_TRUE(first->key().has_value());
-        const QString held = *first->key();
+        ASSERT_TRUE(testKeyOf(*first).has_value());
+        const QString held = *testKeyOf(*first);
         first.reset(); // the form is closed
-        EXPECT_TRUE(rig.session.heldWrites().holdsKey(held));
+        EXPECT_TRUE(testHeldWrites(rig.session).holdsKey(held));
         EXPECT_EQ(storedKeys(rig), kind.storesCommand ? QStringList{held} : QStringList{})
             << "kept among the unsent operations";
 
@@ -288,7 +289,7 @@ TEST(HeldWrite, AFormClosedAfterALostAnswerLeavesItsWriteHeld)
         EXPECT_EQ(rig.run(kind.press(&again, call, 100)).end, WriteEnd::Done);
         EXPECT_EQ(books.keysSeen.last(), held);
         EXPECT_EQ(books.applied, 1) << "booked exactly once";
-        EXPECT_FALSE(rig.session.heldWrites().holdsKey(held));
+        EXPECT_FALSE(testHeldWrites(rig.session).holdsKey(held));
         EXPECT_EQ(storedKeys(rig), QStringList{});
 
         // Settled now, the other input is a new write under a new key.
@@ -376,7 +377,7 @@ TEST(HeldWrite, ASlowServerBooksOnceOverRealSockets)
         FrameHarness wire(std::make_shared<QtTransport>(), server.raw.baseUrl(), slowServerTimings());
         rig.api.commandStatusVia = [&wire](QString key) { return wire.commandStatus(std::move(key)); };
         auto post = [&wire](WriteKey key) -> QCoro::Task<Json> {
-            return wire.envelope("POST", "/v1/accounting/nettings", ApiCall().withKey(key));
+            return wire.envelope("POST", "/v1/accounting/nettings", ApiCall().withKey(std::move(key)));
         };
         PendingCommand command;
         command.op = QStringLiteral("netting.create");
@@ -389,8 +390,8 @@ TEST(HeldWrite, ASlowServerBooksOnceOverRealSockets)
         const WriteAnswer<Json> end = awaitTask(form->send(QStringLiteral("20000"), post, command));
         EXPECT_EQ(end.end, WriteEnd::Unclear);
         EXPECT_TRUE(end.inProgress);
-        ASSERT_TRUE(form->key().has_value());
-        const QString key = *form->key();
+        ASSERT_TRUE(testKeyOf(*form).has_value());
+        const QString key = *testKeyOf(*form);
         EXPECT_EQ(storedKeys(rig), QStringList{key});
         EXPECT_EQ(server.applied, 0) << "the server was still at work when the attempts ran out";
 
@@ -410,7 +411,7 @@ TEST(HeldWrite, ASlowServerBooksOnceOverRealSockets)
         EXPECT_EQ(server.applied, 1) << "booked exactly once";
         for (const QString &sent : server.postKeys)
             EXPECT_EQ(sent, key) << "no send under another key";
-        EXPECT_FALSE(rig.session.heldWrites().holdsKey(key));
+        EXPECT_FALSE(testHeldWrites(rig.session).holdsKey(key));
         EXPECT_EQ(storedKeys(rig), QStringList{});
         rig.api.commandStatusVia = nullptr;
     }
@@ -424,7 +425,7 @@ TEST(HeldWrite, AfterARestartTheUnsentOperationsFollowWhatTheServerStillWorksOn)
     rig.api.onMoneyWrite = [](const QString &, const QString &, const Json &) { throw apiError("TIMEOUT", 0); };
     KeyedWrite money(rig.session, nullptr);
     rig.run(pressMoney(money, rig.api, 100));
-    const QString moneyKey = *money.key();
+    const QString moneyKey = *testKeyOf(money);
     KeyedWrite supplier(rig.session, nullptr);
     PendingCommand create;
     create.op = QStringLiteral("supplier.create");
@@ -435,7 +436,7 @@ TEST(HeldWrite, AfterARestartTheUnsentOperationsFollowWhatTheServerStillWorksOn)
         co_return 0;
     };
     EXPECT_EQ(rig.run(supplier.send(QStringLiteral("{}"), lost, create)).end, WriteEnd::Unclear);
-    const QString supplierKey = *supplier.key();
+    const QString supplierKey = *testKeyOf(supplier);
 
     // kill -9: a new session over the same store.
     SessionController restarted(rig.api, rig.store);
@@ -455,24 +456,26 @@ TEST(HeldWrite, AfterARestartTheUnsentOperationsFollowWhatTheServerStillWorksOn)
     };
     const std::vector<PendingOutcome> outcomes = rig.run(restarted.checkPending());
     ASSERT_EQ(outcomes.size(), 2u) << "every held write is listed, the create too";
-    EXPECT_EQ(outcomes[0].command.key, moneyKey);
+    EXPECT_EQ(KeyedWriteTestAccess::offeredKey(restarted, outcomes[0].command.id), std::optional<QString>(moneyKey));
     EXPECT_EQ(outcomes[0].state, PendingState::Processing);
-    EXPECT_EQ(outcomes[1].command.key, supplierKey);
+    EXPECT_EQ(KeyedWriteTestAccess::offeredKey(restarted, outcomes[1].command.id), std::optional<QString>(supplierKey));
     EXPECT_EQ(outcomes[1].state, PendingState::Done);
     EXPECT_EQ(storedKeys(rig), QStringList{moneyKey}) << "still worked on: kept, never dropped";
 
     PendingDialog dialog(nullptr, restarted, outcomes);
-    EXPECT_EQ(dialog.findChild<Btn *>(QStringLiteral("pending-resend-") + moneyKey), nullptr);
-    EXPECT_EQ(dialog.findChild<Btn *>(QStringLiteral("pending-discard-") + moneyKey), nullptr);
+    const int moneyRow = outcomes[0].command.id;
+    const QString row = QString::number(moneyRow);
+    EXPECT_EQ(dialog.findChild<Btn *>(QStringLiteral("pending-resend-") + row), nullptr);
+    EXPECT_EQ(dialog.findChild<Btn *>(QStringLiteral("pending-discard-") + row), nullptr);
     auto pillText = [&] {
-        auto *pill = dialog.findChild<StatusPill *>(QStringLiteral("pending-state-") + moneyKey);
+        auto *pill = dialog.findChild<StatusPill *>(QStringLiteral("pending-state-") + row);
         return pill ? pill->label() : QString();
     };
     EXPECT_EQ(pillText(), tr("pending.processing"));
-    ASSERT_TRUE(waitUntil([&] { return dialog.state(moneyKey) == PendingState::Done; }, 8000))
+    ASSERT_TRUE(waitUntil([&] { return dialog.state(moneyRow) == PendingState::Done; }, 8000))
         << "asked again until the server ended it";
     EXPECT_TRUE(waitUntil([&] { return pillText() == tr("pending.done"); }, 8000));
-    EXPECT_EQ(dialog.findChild<Btn *>(QStringLiteral("pending-resend-") + moneyKey), nullptr);
+    EXPECT_EQ(dialog.findChild<Btn *>(QStringLiteral("pending-resend-") + row), nullptr);
     rig.drain();
     EXPECT_EQ(storedKeys(rig), QStringList{});
 }
@@ -488,7 +491,7 @@ TEST(HeldWrite, AnotherWriteOfTheSameAmountIsNeverTakenForTheHeldOne)
     auto call = [&books](WriteKey key) { return books.book(key.text()); };
     const auto handover = [&call](KeyedWrite *w, int order) {
         PendingCommand c;
-        c.key = w->reserveKey();
+        c.key = testReservedKey(*w);
         c.op = QStringLiteral("handover.record");
         c.title = orv::tr("c.write.bookedOperation");
         c.amount = Money::som(20000);
@@ -500,7 +503,7 @@ TEST(HeldWrite, AnotherWriteOfTheSameAmountIsNeverTakenForTheHeldOne)
     books.loseAnswers = 1;
     auto first = std::make_unique<KeyedWrite>(rig.session, nullptr);
     EXPECT_EQ(rig.run(handover(first.get(), 5)).end, WriteEnd::Unclear);
-    const QString held = *first->key();
+    const QString held = *testKeyOf(*first);
     first.reset();
 
     struct Case
@@ -512,14 +515,15 @@ TEST(HeldWrite, AnotherWriteOfTheSameAmountIsNeverTakenForTheHeldOne)
          {Case{"the user says it is not new", false}, Case{"the user confirms a new one", true}}) {
         SCOPED_TRACE(c.name);
         KeyedWrite other(rig.session, nullptr);
-        std::vector<HeldWrite> shown;
-        other.setConfirmNew([&](std::vector<HeldWrite> booked) -> QCoro::Task<bool> {
+        std::vector<WriteSummary> shown;
+        other.setConfirmNew([&](std::vector<WriteSummary> booked) -> QCoro::Task<bool> {
             shown = booked;
             co_return c.confirms;
         });
         const WriteReport end = rig.run(handover(&other, 6));
         ASSERT_EQ(shown.size(), 1u) << "the held handover is settled and shown first";
-        EXPECT_EQ(shown.front().key, held);
+        EXPECT_EQ(shown.front().scope, QStringLiteral("handover.record:11"));
+        EXPECT_EQ(shown.front().amount, std::optional<Money>(Money::som(20000)));
         if (!c.confirms) {
             EXPECT_EQ(end.end, WriteEnd::Booked);
             EXPECT_TRUE(end.text().contains(Fmt::som(Money::som(20000)))) << end.text().toStdString();
@@ -532,7 +536,7 @@ TEST(HeldWrite, AnotherWriteOfTheSameAmountIsNeverTakenForTheHeldOne)
     }
     // Seen and confirmed: the booked handover is not shown again.
     KeyedWrite third(rig.session, nullptr);
-    third.setConfirmNew([](std::vector<HeldWrite>) -> QCoro::Task<bool> {
+    third.setConfirmNew([](std::vector<WriteSummary>) -> QCoro::Task<bool> {
         ADD_FAILURE() << "asked again";
         co_return false;
     });
@@ -558,12 +562,12 @@ TEST(HeldWrite, ManyHeldWritesOfOneScopeAreEachKept)
     auto sendingB = money.press(b.get(), call, 150);
     EXPECT_EQ(rig.run(std::move(sendingA)).end, WriteEnd::Unclear);
     EXPECT_EQ(rig.run(std::move(sendingB)).end, WriteEnd::Unclear);
-    const QString keyA = *a->key();
-    const QString keyB = *b->key();
+    const QString keyA = *testKeyOf(*a);
+    const QString keyB = *testKeyOf(*b);
     a.reset();
     b.reset();
-    EXPECT_TRUE(rig.session.heldWrites().holdsKey(keyA));
-    EXPECT_TRUE(rig.session.heldWrites().holdsKey(keyB));
+    EXPECT_TRUE(testHeldWrites(rig.session).holdsKey(keyA));
+    EXPECT_TRUE(testHeldWrites(rig.session).holdsKey(keyB));
     EXPECT_EQ(storedKeys(rig), (QStringList{keyA, keyB}));
 
     for (const auto &[som, key] : {std::pair{150, keyB}, std::pair{100, keyA}}) {
@@ -612,7 +616,7 @@ TEST(HeldWrite, OnlyADefiniteStatusWordSettlesAHeldWrite)
         };
         KeyedWrite write(rig.session, nullptr);
         EXPECT_EQ(rig.run(pressMoney(write, rig.api, 100)).end, WriteEnd::Unclear);
-        const QString key = *write.key();
+        const QString key = *testKeyOf(write);
         ScriptedOrvApi &api = rig.api;
         api.commandStatusVia = [&api](QString k) { return api.HttpOrvApi::commandStatus(std::move(k)); };
         int asked = 0;
@@ -622,7 +626,7 @@ TEST(HeldWrite, OnlyADefiniteStatusWordSettlesAHeldWrite)
                 ++asked;
             return FakeReply::text(c.status, QByteArray(c.body));
         };
-        EXPECT_EQ(rig.run(rig.session.checkCommand(key)), c.state);
+        EXPECT_EQ(rig.run(KeyedWriteTestAccess::checkCommand(rig.session, key)), c.state);
         EXPECT_EQ(asked, 1) << "the question went over the wire";
         EXPECT_EQ(storedKeys(rig).contains(key), c.kept);
         // The form's own check: only a definite word frees or retires its key.
@@ -659,9 +663,41 @@ TEST(HeldWrite, AKeptListThatDoesNotReadHoldsEveryWriteOfAHeldKind)
     EXPECT_EQ(rig.api.writes.size(), 1u);
 }
 
+// A write of a held kind goes only once the store keeps the record of it: were its answer lost and the
+// program ended before the record was written, the next run would not know the key and would send the
+// same again under a new one. A record the store does not take sends nothing; the next press goes, and
+// its record is in the store by the time the server sees the write.
+TEST(HeldWrite, AWriteGoesOnlyOnceTheStoreKeepsItsRecord)
+{
+    Rig rig;
+    ASSERT_TRUE(rig.run(rig.session.loadHeld()));
+    int failing = 1;
+    rig.store.failWhen = [&failing](const QString &op, const QString &key) {
+        return op != QLatin1String("read") && key.startsWith(QLatin1String("orv.held_writes.")) && failing-- > 0;
+    };
+    QStringList keptAtTheServer;
+    rig.api.onMoneyWrite = [&rig, &keptAtTheServer](const QString &, const QString &key, const Json &) {
+        keptAtTheServer << (rig.stored("orv.held_writes.7").value_or(QString()).contains(key) ? key : QString());
+    };
+    KeyedWrite write(rig.session, nullptr);
+    const WriteAnswer<MoneyRecord> first = rig.run(pressMoney(write, rig.api, 100));
+    EXPECT_EQ(first.end, WriteEnd::Held);
+    EXPECT_TRUE(first.notKept);
+    EXPECT_EQ(first.text(), tr("c.write.notKept"));
+    EXPECT_TRUE(rig.api.writes.empty()) << "a write the store could not record went";
+    EXPECT_EQ(storedKeys(rig), QStringList{});
+    EXPECT_FALSE(write.isBusy());
+    EXPECT_FALSE(write.isLocked()) << "nothing went: the form is free";
+
+    const WriteAnswer<MoneyRecord> second = rig.run(pressMoney(write, rig.api, 100));
+    EXPECT_EQ(second.end, WriteEnd::Done);
+    ASSERT_EQ(rig.api.writes.size(), 1u);
+    EXPECT_EQ(keptAtTheServer, QStringList{rig.api.writes[0].key}) << "sent before its record was kept";
+}
+
 // A stored command goes again only through the keyed-write piece and only as the store keeps it: under
-// the key it was stored with and with its stored arguments, whatever the command handed in says. A key
-// nobody stored, or another user's command, sends nothing.
+// the key it was stored with and with its stored arguments, whatever the offered command handed back
+// says. A number the session did not offer sends nothing.
 TEST(HeldWrite, AStoredCommandGoesAgainOnlyAsTheStoreKeepsIt)
 {
     Rig rig;
@@ -670,7 +706,7 @@ TEST(HeldWrite, AStoredCommandGoesAgainOnlyAsTheStoreKeepsIt)
     };
     KeyedWrite form(rig.session, nullptr);
     EXPECT_EQ(rig.run(pressMoney(form, rig.api, 420)).end, WriteEnd::Unclear);
-    const QString key = *form.key();
+    const QString key = *testKeyOf(form);
     ASSERT_EQ(rig.api.writes.size(), 1u);
     auto &values = const_cast<std::map<QString, QString> &>(rig.memory.values());
     Json stored = Json::parse(values[QStringLiteral("orv.pending_commands")].toStdString());
@@ -681,37 +717,31 @@ TEST(HeldWrite, AStoredCommandGoesAgainOnlyAsTheStoreKeepsIt)
     values[QStringLiteral("orv.pending_commands")] = QString::fromStdString(stored.dump());
 
     rig.api.onMoneyWrite = [](const QString &, const QString &, const Json &) {};
-    struct Refused
-    {
-        const char *name;
-        QString key;
-    };
-    for (const Refused &r : {Refused{"a key nobody stored", QStringLiteral("k-chosen")},
-                             Refused{"another user's command", QStringLiteral("k-theirs")}}) {
-        SCOPED_TRACE(r.name);
-        PendingCommand named;
-        named.key = r.key;
-        named.op = QStringLiteral("money.create");
-        named.args = draftOf(1).toJson();
-        named.userId = 7;
+    rig.api.onCommandStatus = [](const QString &) -> CommandStatus { throw apiError("NOT_FOUND", 404); };
+    const std::vector<PendingOutcome> offered = rig.run(rig.session.checkPending());
+    ASSERT_EQ(offered.size(), 1u) << "another user's command is never offered";
+    // A number the session did not give names nothing: there is no way to name another user's command,
+    // nor a key of one's choosing.
+    for (const int id : {offered[0].command.id + 1, 0}) {
+        SCOPED_TRACE(id);
+        OfferedCommand named = offered[0].command;
+        named.id = id;
         KeyedWrite resender(rig.session, nullptr);
         EXPECT_THROW(rig.run(resender.resend(named)), PendingCommandError);
         EXPECT_FALSE(resender.isBusy());
     }
     EXPECT_EQ(rig.api.writes.size(), 1u) << "nothing went";
 
-    PendingCommand named;
-    named.key = key;
-    named.op = QStringLiteral("money.create");
-    named.args = draftOf(1).toJson();
+    OfferedCommand named = offered[0].command;
+    named.op = QStringLiteral("transfer");
     KeyedWrite resender(rig.session, nullptr);
     const WriteAnswer<void> again = rig.run(resender.resend(named));
     EXPECT_EQ(again.end, WriteEnd::Done);
     ASSERT_EQ(rig.api.writes.size(), 2u);
     EXPECT_EQ(rig.api.writes[1].key, key);
-    EXPECT_EQ(rig.api.writes[1].request, rig.api.writes[0].request) << "the stored arguments, not the given";
+    EXPECT_EQ(rig.api.writes[1].request, rig.api.writes[0].request) << "the stored arguments and operation";
     EXPECT_EQ(storedKeys(rig), QStringList{QStringLiteral("k-theirs")});
-    EXPECT_FALSE(rig.session.heldWrites().holdsKey(key));
+    EXPECT_FALSE(testHeldWrites(rig.session).holdsKey(key));
 }
 
 // A held write is named by its operation and record, never by a shown text: after a language switch
@@ -724,7 +754,7 @@ TEST(HeldWrite, ALanguageSwitchDoesNotRenameAHeldWrite)
     auto call = [&books](WriteKey key) { return books.book(key.text()); };
     const auto handover = [&call](KeyedWrite *w) {
         PendingCommand c;
-        c.key = w->reserveKey();
+        c.key = testReservedKey(*w);
         c.op = QStringLiteral("handover.record");
         c.title = orv::tr("c.write.bookedTitle");
         c.amount = Money::som(300);
@@ -737,7 +767,7 @@ TEST(HeldWrite, ALanguageSwitchDoesNotRenameAHeldWrite)
         books.loseAnswers = 1;
         KeyedWrite first(rig.session, nullptr);
         EXPECT_EQ(rig.run(handover(&first)).end, WriteEnd::Unclear);
-        held = *first.key();
+        held = *testKeyOf(first);
     }
     LangGuard ru(AppLang::Ru);
     KeyedWrite again(rig.session, nullptr);
@@ -762,7 +792,7 @@ TEST(HeldWrite, AWriteFoundBookedIsShownAndNeverSentAgainUnasked)
     EXPECT_FALSE(write.isLocked());
 
     int asked = 0;
-    write.setConfirmNew([&](std::vector<HeldWrite>) -> QCoro::Task<bool> {
+    write.setConfirmNew([&](std::vector<WriteSummary>) -> QCoro::Task<bool> {
         ++asked;
         co_return false;
     });
@@ -777,7 +807,7 @@ TEST(HeldWrite, AWriteFoundBookedIsShownAndNeverSentAgainUnasked)
     rig.run(restarted.start());
     rig.run(restarted.unlock(QStringLiteral("258013")));
     KeyedWrite reopened(restarted, nullptr);
-    reopened.setConfirmNew([&](std::vector<HeldWrite>) -> QCoro::Task<bool> {
+    reopened.setConfirmNew([&](std::vector<WriteSummary>) -> QCoro::Task<bool> {
         ++asked;
         co_return true;
     });
@@ -796,14 +826,14 @@ TEST(HeldWrite, AWriteInFlightIsHeldForTheNextFormAndAfterARestart)
     KeyedWrite first(rig.session, nullptr);
     auto sending = pressMoney(first, rig.api, 100);
     ASSERT_TRUE(waitUntil([&] { return answer.waiting() == 1; }));
-    ASSERT_TRUE(first.key().has_value());
-    const QString key = *first.key();
+    ASSERT_TRUE(testKeyOf(first).has_value());
+    const QString key = *testKeyOf(first);
     rig.drain();
 
     KeyedWrite second(rig.session, nullptr);
     auto again = pressMoney(second, rig.api, 100);
     ASSERT_TRUE(waitUntil([&] { return answer.waiting() == 2; }));
-    EXPECT_EQ(second.key(), std::optional<QString>(key));
+    EXPECT_EQ(testKeyOf(second), std::optional<QString>(key));
 
     SessionController restarted(rig.api, rig.store);
     rig.run(restarted.start());
@@ -811,7 +841,7 @@ TEST(HeldWrite, AWriteInFlightIsHeldForTheNextFormAndAfterARestart)
     KeyedWrite third(restarted, nullptr);
     auto thrice = pressMoney(third, rig.api, 100);
     ASSERT_TRUE(waitUntil([&] { return answer.waiting() == 3; }));
-    EXPECT_EQ(third.key(), std::optional<QString>(key));
+    EXPECT_EQ(testKeyOf(third), std::optional<QString>(key));
 
     answer.open();
     awaitTask(std::move(sending));
@@ -849,8 +879,8 @@ TEST(HeldWrite, AWriteThatWentThroughAfterItsFormWentAwayIsShownBeforeItGoesAgai
             session = restarted.get();
         }
         KeyedWrite again(*session, nullptr);
-        std::vector<HeldWrite> shown;
-        again.setConfirmNew([&](std::vector<HeldWrite> booked) -> QCoro::Task<bool> {
+        std::vector<WriteSummary> shown;
+        again.setConfirmNew([&](std::vector<WriteSummary> booked) -> QCoro::Task<bool> {
             shown = booked;
             co_return false;
         });

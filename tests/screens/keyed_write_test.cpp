@@ -46,7 +46,7 @@ QCoro::Task<WriteAnswer<MoneyRecord>> press(KeyedWrite &write, OrvApi &api, int 
     const MoneyDraft draft = draftOf(som);
     return write.send(
         QString::fromStdString(draft.toJson().dump()),
-        [&api, draft](WriteKey key) { return api.createMoney(draft, key); }, commandOf(draft));
+        [&api, draft](WriteKey key) { return api.createMoney(draft, std::move(key)); }, commandOf(draft));
 }
 
 QStringList storedKeys(const SessionRig &rig)
@@ -102,8 +102,8 @@ TEST(KeyedWrite, AnUnclearEndLocksTheInputsToWhatWasSent)
     const WriteAnswer<MoneyRecord> lost = rig.run(press(rig.write, rig.api, 100));
     EXPECT_EQ(lost.end, WriteEnd::Unclear);
     EXPECT_FALSE(lost.text().isEmpty());
-    ASSERT_TRUE(rig.write.key().has_value());
-    const QString key = *rig.write.key();
+    ASSERT_TRUE(testKeyOf(rig.write).has_value());
+    const QString key = *testKeyOf(rig.write);
     EXPECT_TRUE(rig.write.isLocked());
     EXPECT_TRUE(rig.write.inputsLocked());
     EXPECT_EQ(storedKeys(rig), QStringList{key}) << "kept for the check after the next unlock";
@@ -141,6 +141,10 @@ TEST(KeyedWrite, EachEndReachesTheScreenAsItsKind)
         {"422", [] { throw apiError("VALIDATION_FAILED", 422); }, WriteEnd::Refused, false},
         {"network", [] { throw apiError("NETWORK", 0); }, WriteEnd::Unclear, true},
         {"502", [] { throw apiError("BAD_GATEWAY", 502); }, WriteEnd::Unclear, true},
+        // The server holds another request under the key, which may have been booked: no "Done", and the
+        // key stays bound until the status check settles it.
+        {"409 another payload under the key", [] { throw apiError("IDEMPOTENCY_PAYLOAD_MISMATCH", 409); },
+         WriteEnd::Unclear, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -152,7 +156,7 @@ TEST(KeyedWrite, EachEndReachesTheScreenAsItsKind)
         EXPECT_EQ(a.phone.has_value(), c.end == WriteEnd::PhoneConfirm);
         EXPECT_EQ(a.error.has_value(), a.failed());
         EXPECT_EQ(rig.write.isLocked(), c.locked);
-        EXPECT_EQ(rig.write.key().has_value(), c.locked) << "a definite answer retires the key";
+        EXPECT_EQ(testKeyOf(rig.write).has_value(), c.locked) << "a definite answer retires the key";
         EXPECT_EQ(rig.session.busy(), 0);
     }
 }
@@ -193,7 +197,7 @@ TEST(KeyedWrite, TheStatusCheckSettlesAnUnclearEnd)
             throw apiError("TIMEOUT", 0);
         };
         rig.run(press(rig.write, rig.api, 100));
-        const QString key = *rig.write.key();
+        const QString key = *testKeyOf(rig.write);
         rig.api.onCommandStatus = [&](const QString &) { return c.status(); };
         EXPECT_EQ(rig.run(rig.write.checkStatus(rig.api)), c.carriedOut);
         EXPECT_TRUE(rig.api.calls.contains(QStringLiteral("commandStatus ") + key));
@@ -216,7 +220,7 @@ TEST(KeyedWrite, AKeylessCreateIsSentOnceWhileInFlight)
     gate.open();
     EXPECT_EQ(rig.run(std::move(first)).end, WriteEnd::Done);
     EXPECT_EQ(rig.api.writes.size(), 1u);
-    EXPECT_FALSE(rig.write.key().has_value()) << "a keyless write makes no key";
+    EXPECT_FALSE(testKeyOf(rig.write).has_value()) << "a keyless write makes no key";
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The batch payment dialog's keys against a scripted transport: the preview pays nothing, the pay
 // key belongs to what was sent, and a lost answer locks the batch to what was sent.
+#include "write_keys.h"
 #include "api/models/accounts.h"
 #include "api/models/payroll.h"
 #include "fake_transport.h"
@@ -110,12 +111,12 @@ TEST_F(PayBatchKeys, ALostAnswerLocksTheBatchAndARefusalFreesANewKey)
     dialog.check();
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.view() == PayBatchDialog::View::Preview; }, 5000));
     ASSERT_TRUE(waitIdle(dialog));
-    EXPECT_FALSE(dialog.payKey()) << "no key before the first payment";
+    EXPECT_FALSE(testKeyOf(dialog.payWrite())) << "no key before the first payment";
 
     dialog.pay();
     ASSERT_TRUE(waitIdle(dialog));
-    ASSERT_TRUE(dialog.payKey());
-    const QString key = *dialog.payKey();
+    ASSERT_TRUE(testKeyOf(dialog.payWrite()));
+    const QString key = *testKeyOf(dialog.payWrite());
     EXPECT_FALSE(dialog.errorText().isEmpty());
     EXPECT_TRUE(dialog.isLocked()) << "after a lost answer the batch may have been paid";
     dialog.back();

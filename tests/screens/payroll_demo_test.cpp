@@ -1,4 +1,5 @@
 // The payroll and attendance screens on the demo server, as an accountant works them.
+#include "write_keys.h"
 #include "api/models/attendance.h"
 #include "demo_raw_key.h"
 #include "api/models/payroll.h"
@@ -117,7 +118,7 @@ TEST_F(PayrollOnTheDemo, ABatchIsCheckedFirstAndShowsWhatTheServerPaid)
     EXPECT_EQ(ledger().records(orv::test::raw()).size(), recordsBefore) << "a preview pays nothing";
     EXPECT_EQ(paidOn(accepted), paidBefore);
     EXPECT_EQ(dialog->previewResult()->failed, 1);
-    EXPECT_FALSE(dialog->previewKey()) << "a successful preview retires its key: the next check is a new one";
+    EXPECT_FALSE(testKeyOf(dialog->previewWrite())) << "a successful preview retires its key: the next check is a new one";
     auto *reason = dialog->findChild<TextLine *>(QStringLiteral("batch-reason-") + QString::number(refused));
     ASSERT_NE(reason, nullptr);
     EXPECT_FALSE(reason->text().isEmpty());
@@ -365,9 +366,9 @@ TEST_F(PayrollOnTheDemo, ANewSettingsRequestSupersedesTheOlderOne)
         ASSERT_TRUE(waitUntil([&] { return panel->wasSent() && !panel->isBusy(); })) << panel->errorText().toStdString();
     };
     request(QStringLiteral("7,5"));
-    EXPECT_FALSE(panel->requestKey()) << "an accepted request retires its key: the next one gets a fresh key";
+    EXPECT_FALSE(testKeyOf(panel->keyedWrite())) << "an accepted request retires its key: the next one gets a fresh key";
     request(QStringLiteral("8"));
-    EXPECT_FALSE(panel->requestKey());
+    EXPECT_FALSE(testKeyOf(panel->keyedWrite()));
     ASSERT_TRUE(panel->settings()->pending);
     EXPECT_EQ(panel->settings()->pending->newValues.value("salary_percent", std::string()), "8")
         << "the percent as its exact decimal text";

@@ -133,14 +133,14 @@ TEST_F(CloseOnTheDemo, ALostAnswerKeepsTheKeySoTheSecondPressIsTheSameClose)
     frame().inject(QStringLiteral("period.close:2026-03-16"), ApiError(QStringLiteral("TIMEOUT"), {}, 0));
     view->close();
     ASSERT_TRUE(waitUntil([&] { return !view->isBusy() && view->errorText(); }));
-    ASSERT_TRUE(view->write().key()) << "no definite answer: the key stays";
-    const QString kept = *view->write().key();
+    ASSERT_TRUE(testKeyOf(view->write())) << "no definite answer: the key stays";
+    const QString kept = *testKeyOf(view->write());
     auto *comment = view->findChild<QPlainTextEdit *>(QStringLiteral("day-comment"));
     ASSERT_NE(comment, nullptr);
     EXPECT_FALSE(comment->isEnabled()) << "what was sent stays as it was until the outcome is known";
     view->close();
     ASSERT_TRUE(waitUntil([&] { return !view->isBusy() && view->view()->data()->status == DayStatus::Closed; }));
-    EXPECT_FALSE(view->write().key()) << "the success ends the key's life";
+    EXPECT_FALSE(testKeyOf(view->write())) << "the success ends the key's life";
     // One close of the day, under the kept key.
     EXPECT_EQ(frame().closing.dayCloses[QStringLiteral("2026-03-16")].size(), 1u);
     EXPECT_FALSE(kept.isEmpty());
@@ -221,7 +221,7 @@ TEST_F(CloseOnTheDemo, AMonthIsLockedThenUnlockedThroughTheApprovalGate)
     click(dialog, QStringLiteral("unlock-send"));
     settle();
     EXPECT_EQ(dialog->errorText(), ApiError::known(QStringLiteral("REASON_REQUIRED")).value_or(QString()));
-    EXPECT_FALSE(dialog->write().key().has_value()) << "a reason refused on the client sends nothing";
+    EXPECT_FALSE(testKeyOf(dialog->write()).has_value()) << "a reason refused on the client sends nothing";
     dialog->reasonField()->setPlainText(QStringLiteral("Xato yozuv tuzatiladi"));
     click(dialog, QStringLiteral("unlock-send"));
     ASSERT_TRUE(waitUntil([&] { return !dialog->isVisible(); }));

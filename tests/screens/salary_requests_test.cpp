@@ -12,6 +12,9 @@
 #include "widgets/status_pill.h"
 #include "widgets/text_line.h"
 
+#include <functional>
+#include <vector>
+
 namespace salary_requests_test {
 
 using namespace orv;
@@ -164,6 +167,81 @@ TEST_F(SalaryRequestsTest, TheBonusPageSendsOnlyTheAmountsGiven)
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].dump(), R"({"bonus":"0.00"})") << "a zero bonus is an amount; no penalty key";
     EXPECT_FALSE(bonusKeys[0].isEmpty());
+}
+
+// A request whose answer was lost stays held past its form: the same request from a form opened later
+// goes under the first key, so the server files it once (a second filing approved pays twice).
+TEST_F(SalaryRequestsTest, ARequestWhoseAnswerWasLostGoesUnderItsKeyFromTheNextForm)
+{
+    std::vector<QString> bonusKeys;
+    int loseBonus = 1;
+    s.server.on(QStringLiteral("POST /v1/accounting/payroll/41/bonus"), [&](const HttpRequest &r) {
+        bonusKeys.push_back(FakeTransport::header(r, "Idempotency-Key"));
+        if (loseBonus > 0) {
+            --loseBonus;
+            return FakeReply::json(503, errorBody("UNAVAILABLE"));
+        }
+        return ShellApi::data(Json::parse(R"({"id":5})"));
+    });
+    PayrollRow row;
+    row.salaryId = 41;
+    row.year = 2025;
+    row.month = 3;
+    row.employee.name = QStringLiteral("Aziz Karimov");
+
+    struct Case
+    {
+        const char *name;
+        const std::vector<QString> &keys;
+        // Opens the form in `root`, fills in the same request and sends it.
+        std::function<QWidget *(QWidget *root)> sendFrom;
+    };
+    const std::vector<Case> cases{
+        {"salary settings", keys,
+         [&](QWidget *root) -> QWidget * {
+             auto *panel = new SalarySettingsPanel(s.services, 9, root);
+             root->layout()->addWidget(panel);
+             panel->show();
+             if (!waitUntil([&] { return panel->settings().has_value(); }))
+                 return panel;
+             panel->startEdit();
+             panel->chooseType(SalaryType::Monthly);
+             panel->setFieldText(QStringLiteral("5 000 000"));
+             panel->save();
+             return panel;
+         }},
+        {"bonus", bonusKeys,
+         [&](QWidget *root) -> QWidget * {
+             auto *page = new SalaryBonusScreen(s.services, row, root);
+             root->layout()->addWidget(page);
+             page->show();
+             page->bonusField()->setText(QStringLiteral("300 000"));
+             page->save();
+             return page;
+         }},
+    };
+    auto *root = new QWidget;
+    new QVBoxLayout(root);
+    showRoot(root);
+    const auto idle = [](QWidget *form) {
+        if (auto *panel = qobject_cast<SalarySettingsPanel *>(form))
+            return !panel->isBusy();
+        auto *page = qobject_cast<SalaryBonusScreen *>(form);
+        return page && !page->isBusy();
+    };
+    lose = 1;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget *first = c.sendFrom(root);
+        ASSERT_TRUE(waitUntil([&] { return !c.keys.empty() && idle(first); }));
+        delete first;
+        settle();
+        QWidget *next = c.sendFrom(root);
+        ASSERT_TRUE(waitUntil([&] { return c.keys.size() >= 2 && idle(next); }));
+        EXPECT_EQ(c.keys[1].toStdString(), c.keys[0].toStdString()) << "the next form's request goes under the key of the lost one";
+        delete next;
+        settle();
+    }
 }
 
 } // namespace salary_requests_test

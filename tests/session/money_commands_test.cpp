@@ -58,7 +58,7 @@ std::exception_ptr post(SessionRig &rig, const QString &key, int som = 100)
     const MoneyDraft draft = draftOf(som);
     OrvApi &api = rig.api;
     try {
-        rig.run(rig.session.money([&api, draft, key] { return api.createMoney(draft, testWriteKey(key)); },
+        rig.run(KeyedWriteTestAccess::money(rig.session, [&api, draft, key] { return api.createMoney(draft, testWriteKey(key)); },
                                   commandOf(key, draft)));
     } catch (...) {
         return std::current_exception();
@@ -110,7 +110,7 @@ TEST(MoneyCommands, TheStoredCommandCarriesItsUserTimeAndArguments)
     rig.unlockNow();
     rig.api.onMoneyWrite = [](const QString &, const QString &, const Json &) { throw apiError("TIMEOUT", 0); };
     post(rig, QStringLiteral("k-1"), 250);
-    const std::vector<PendingCommand> all = rig.run(rig.session.pending().all());
+    const std::vector<PendingCommand> all = rig.run(testStoredCommands(rig.session).all());
     ASSERT_EQ(all.size(), 1u);
     EXPECT_EQ(all[0].userId, 7);
     EXPECT_EQ(all[0].createdAt, rig.clock.now());
@@ -159,7 +159,7 @@ TEST(MoneyCommands, TwentyOverlappingCallsLeaveExactlyTheUnansweredOnes)
     for (int i = 0; i < 20; ++i) {
         const QString key = QStringLiteral("k-%1").arg(i);
         const MoneyDraft draft = draftOf(100 + i);
-        calls.push_back(rig.session.money(
+        calls.push_back(KeyedWriteTestAccess::money(rig.session,
             [&api, draft, key] { return api.createMoney(draft, testWriteKey(key)); }, commandOf(key, draft)));
     }
     EXPECT_EQ(rig.session.busy(), 20);
@@ -189,7 +189,7 @@ TEST(MoneyCommands, BusyCountsCallsAndOpenDialogs)
     rig.api.gates[QStringLiteral("createMoney")] = &gate;
     OrvApi &api = rig.api;
     const MoneyDraft draft = draftOf(1);
-    auto call = rig.session.money(
+    auto call = KeyedWriteTestAccess::money(rig.session,
         [&api, draft] { return api.createMoney(draft, testWriteKey(QStringLiteral("k"))); });
     EXPECT_TRUE(rig.session.isBusy());
     gate.open();
@@ -421,15 +421,16 @@ TEST(PendingCheck, OnlyTheSignedInUsersOwnCommandsAreOfferedOrHandedOut)
         R"({"key":"nobody","op":"money.create"}])");
     const std::vector<PendingOutcome> outcomes = rig.run(rig.session.checkPending());
     ASSERT_EQ(outcomes.size(), 1u);
-    EXPECT_EQ(outcomes[0].command.key, "mine");
+    EXPECT_EQ(KeyedWriteTestAccess::offeredKey(rig.session, outcomes[0].command.id), std::optional<QString>("mine"));
     EXPECT_EQ(rig.api.calls.filter(QStringLiteral("commandStatus")), QStringList{"commandStatus mine"});
 
-    for (const PendingCommand &c : PendingCommands::decode(values[QStringLiteral("orv.pending_commands")], rig.clock.now())) {
-        if (c.key == QLatin1String("mine"))
-            continue;
-        SCOPED_TRACE(c.key.toStdString());
-        EXPECT_THROW(rig.run(rig.session.storedCommand(c)), PendingCommandError);
-        EXPECT_THROW(rig.run(rig.session.discardPending(c)), PendingCommandError);
+    // The others have no number to be named by: whatever number a caller makes up names nothing.
+    for (const int id : {outcomes[0].command.id + 1, outcomes[0].command.id + 2, 0, -1}) {
+        SCOPED_TRACE(id);
+        OfferedCommand named = outcomes[0].command;
+        named.id = id;
+        EXPECT_THROW(rig.run(KeyedWriteTestAccess::storedCommand(rig.session, named)), PendingCommandError);
+        EXPECT_THROW(rig.run(rig.session.discardPending(named)), PendingCommandError);
     }
     EXPECT_TRUE(rig.api.writes.empty());
     EXPECT_EQ(storedKeys(rig).size(), 3);
@@ -456,19 +457,19 @@ TEST(HeldList, AKeptListThatDoesNotReadIsNeverWrittenOver)
 
     EXPECT_FALSE(rig.run(rig.session.loadHeld()));
     // A write of this run ends unclear meanwhile: the session holds it.
-    rig.session.heldWrites().hold(HeldWrite{QStringLiteral("transfer"), QStringLiteral("p-2"),
+    testHeldWrites(rig.session).hold(HeldWrite{QStringLiteral("transfer"), QStringLiteral("p-2"),
                                             QStringLiteral("k-new"), QStringLiteral("Oʻtkazma"),
                                             Money::som(5), rig.clock.now()});
     rig.drain();
     EXPECT_EQ(rig.stored("orv.held_writes.7"), kept) << "written over from a list that was never read";
     EXPECT_FALSE(rig.run(rig.session.loadHeld())) << "a failed read is tried again";
     EXPECT_EQ(rig.stored("orv.held_writes.7"), kept);
-    EXPECT_FALSE(rig.session.heldWrites().holdsKey(QStringLiteral("k-lost")));
+    EXPECT_FALSE(testHeldWrites(rig.session).holdsKey(QStringLiteral("k-lost")));
 
     EXPECT_TRUE(rig.run(rig.session.loadHeld()));
     rig.drain();
-    EXPECT_TRUE(rig.session.heldWrites().holdsKey(QStringLiteral("k-lost")));
-    EXPECT_TRUE(rig.session.heldWrites().holdsKey(QStringLiteral("k-new")));
+    EXPECT_TRUE(testHeldWrites(rig.session).holdsKey(QStringLiteral("k-lost")));
+    EXPECT_TRUE(testHeldWrites(rig.session).holdsKey(QStringLiteral("k-new")));
     const std::optional<QString> text = rig.stored("orv.held_writes.7");
     ASSERT_TRUE(text.has_value());
     const Json list = Json::parse(text->toStdString());
@@ -497,10 +498,10 @@ TEST(HeldList, AKeptListThatDoesNotParseIsNeverWrittenOver)
         auto &values = const_cast<std::map<QString, QString> &>(rig.memory.values());
         values[QStringLiteral("orv.held_writes.7")] = text;
         EXPECT_FALSE(rig.run(rig.session.loadHeld()));
-        rig.session.heldWrites().hold(HeldWrite{QStringLiteral("transfer"), QStringLiteral("p-2"),
+        testHeldWrites(rig.session).hold(HeldWrite{QStringLiteral("transfer"), QStringLiteral("p-2"),
                                                 QStringLiteral("k-new"), QStringLiteral("Oʻtkazma"),
                                                 Money::som(5), rig.clock.now()});
-        rig.session.heldWrites().release(QStringLiteral("k-new"));
+        testHeldWrites(rig.session).release(QStringLiteral("k-new"));
         rig.drain();
         EXPECT_EQ(rig.stored("orv.held_writes.7"), text);
         EXPECT_FALSE(rig.run(rig.session.loadHeld())) << "still unread";
@@ -523,7 +524,7 @@ TEST(HeldList, EntriesThisBuildDoesNotReadAreKept)
     values[QStringLiteral("orv.held_writes.7")] = QString::fromStdString(kept.dump());
 
     ASSERT_TRUE(rig.run(rig.session.loadHeld()));
-    rig.session.heldWrites().release(QStringLiteral("k-old"));
+    testHeldWrites(rig.session).release(QStringLiteral("k-old"));
     rig.drain();
     const std::optional<QString> text = rig.stored("orv.held_writes.7");
     ASSERT_TRUE(text) << "the list was removed with entries still in it";
@@ -546,11 +547,11 @@ TEST(PendingCheck, StoredCommandsThatDoNotReadAreNotReportedAsNone)
         return op == QLatin1String("read") && key == QLatin1String("orv.pending_commands");
     };
     EXPECT_THROW(rig.run(rig.session.checkPending()), SecureStoreError);
-    PendingCommand named;
-    named.key = QStringLiteral("k-1");
+    OfferedCommand named;
+    named.id = 1;
     named.op = QStringLiteral("money.create");
     try {
-        rig.run(rig.session.storedCommand(named));
+        rig.run(KeyedWriteTestAccess::storedCommand(rig.session, named));
         ADD_FAILURE() << "a command handed out from a store that did not read";
     } catch (const PendingCommandError &e) {
         EXPECT_EQ(e.message(), tr("c.write.keptUnread"));
@@ -575,25 +576,26 @@ TEST(PendingCheck, ATimedOutWriteIsFoundNotDoneAndKeptWithItsKey)
     EXPECT_EQ(outcomes[0].state, PendingState::NotDone);
 
     // What goes again is the store's: the key and the arguments of the first send, whatever the
-    // command handed in says besides its key.
-    PendingCommand named = outcomes[0].command;
-    named.args = draftOf(1).toJson();
+    // offered command handed back says besides its number.
+    OfferedCommand named = outcomes[0].command;
     named.op = QStringLiteral("transfer");
-    const PendingCommand kept = rig.run(rig.session.storedCommand(named));
+    const PendingCommand kept = rig.run(KeyedWriteTestAccess::storedCommand(rig.session, named));
     EXPECT_EQ(kept.key, "k-7");
     EXPECT_EQ(kept.op, "money.create");
     EXPECT_EQ(kept.args, draftOf(420).toJson());
-    named.key = QStringLiteral("k-chosen");
-    EXPECT_THROW(rig.run(rig.session.storedCommand(named)), PendingCommandError) << "a key nobody stored";
+    named.id += 1;
+    EXPECT_THROW(rig.run(KeyedWriteTestAccess::storedCommand(rig.session, named)), PendingCommandError)
+        << "a number nobody offered";
     EXPECT_EQ(rig.api.writes.size(), 1u);
     EXPECT_EQ(storedKeys(rig), QStringList{QStringLiteral("k-7")});
-    rig.run(rig.session.discardPending(kept));
+    rig.run(rig.session.discardPending(outcomes[0].command));
 
     // Discarding removes a command without sending it.
     rig.api.onMoneyWrite = [](const QString &, const QString &, const Json &) { throw apiError("TIMEOUT", 0); };
     post(rig, QStringLiteral("k-8"));
-    const std::vector<PendingCommand> all = rig.run(rig.session.pending().all());
-    rig.run(rig.session.discardPending(all.at(0)));
+    const std::vector<PendingOutcome> again = rig.run(rig.session.checkPending());
+    ASSERT_EQ(again.size(), 1u);
+    rig.run(rig.session.discardPending(again.at(0).command));
     EXPECT_TRUE(storedKeys(rig).isEmpty());
 }
 

@@ -86,7 +86,7 @@ TEST(SessionSecrets, NoPasswordPinTokenTicketOrCodeReachesTheLog)
     command.key = QStringLiteral("key-1");
     command.op = QStringLiteral("money.create");
     command.args = draft.toJson();
-    const std::optional<ApiError> timeout = test::errorOf(session.money(
+    const std::optional<ApiError> timeout = test::errorOf(KeyedWriteTestAccess::money(session,
         [&api, draft] { return api.createMoney(draft, testWriteKey(QStringLiteral("key-1"))); }, command));
     session.lock();
     test::awaitTask(session.unlock(QStringLiteral("258013")));

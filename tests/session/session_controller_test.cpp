@@ -1,3 +1,4 @@
+#include "write_keys.h"
 #include "session_rig.h"
 
 #include "api/models/face.h"
@@ -226,7 +227,7 @@ TEST(SessionEnd, SignOutPurgesTheSessionAndKeepsDeviceAndCommands)
     command.key = QStringLiteral("k-1");
     command.op = QStringLiteral("money.create");
     command.userId = 7;
-    rig.run(rig.session.pending().add(command));
+    rig.run(testStoredCommands(rig.session).add(command));
     rig.session.drafts().put(QStringLiteral("money.in"), Json::object());
     rig.session.drafts().markDirty(QStringLiteral("dlg"), true);
 

@@ -1,3 +1,4 @@
+#include "write_keys.h"
 #include "api/demo/demo_frame.h"
 #include "demo_raw_key.h"
 #include "api/demo/demo_ledger.h"
@@ -171,10 +172,10 @@ TEST_F(SettingsDemo, ThePreparerCannotApproveTheirOwnDraft)
     auto *start = openSection(new StartSection(services));
     ASSERT_TRUE(waitUntil([&] { return start->opening() && !start->opening()->isLoading(); }));
     OpeningCard *card = start->opening();
-    const QString first = card->saveKey();
+    const QString first = testReservedKey(card->saveWrite());
     press(card, QStringLiteral("opening-save"));
     ASSERT_TRUE(waitUntil([&] { return !card->isBusy() && card->document()->status == u"draft"; }));
-    EXPECT_NE(card->saveKey(), first);
+    EXPECT_NE(testReservedKey(card->saveWrite()), first);
     settle();
     auto *approve = card->findChild<Btn *>(QStringLiteral("opening-approve"));
     ASSERT_TRUE(approve);

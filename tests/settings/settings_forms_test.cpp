@@ -1,3 +1,4 @@
+#include "write_keys.h"
 #include "api/demo/demo_frame.h"
 #include "api/demo/demo_ledger.h"
 #include "l10n/tr.h"
@@ -126,7 +127,7 @@ TEST_F(SettingsForms, OpeningSaveChecksLinesAndKeepsTheKeyAfterARefusal)
     OpeningEntry cleared = card->entry(first.key());
     cleared.text.clear();
     card->setEntry(first.key(), cleared);
-    const QString key = card->saveKey();
+    const QString key = testReservedKey(card->saveWrite());
     press(card, QStringLiteral("opening-save"));
     EXPECT_EQ(card->banner(), orv::tr("b.adm.op.needActual", {{"name", first.name}}));
 
@@ -142,7 +143,7 @@ TEST_F(SettingsForms, OpeningSaveChecksLinesAndKeepsTheKeyAfterARefusal)
     press(card, QStringLiteral("opening-save"));
     ASSERT_TRUE(waitUntil([&] { return !card->isBusy(); }));
     EXPECT_FALSE(card->banner().isEmpty());
-    EXPECT_NE(card->saveKey(), key);
+    EXPECT_NE(testReservedKey(card->saveWrite()), key);
     EXPECT_TRUE(frame().openingDocs.empty());
 }
 

@@ -43,7 +43,7 @@ public:
     {
         keysSeen << idempotencyKey.text();
         draftsSent.push_back(draft);
-        Counterparty created = co_await FakeOrvApi::createSupplierKeyed(std::move(draft), idempotencyKey);
+        Counterparty created = co_await FakeOrvApi::createSupplierKeyed(std::move(draft), std::move(idempotencyKey));
         if (answersToLose > 0) {
             --answersToLose;
             throw ApiError(QStringLiteral("NETWORK"), QStringLiteral("connection closed"), 0);

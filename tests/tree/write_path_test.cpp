@@ -1,15 +1,19 @@
 // One way to write. Every write operation of the contract that the server keys takes a WriteKey
 // (api/write_key.h), and the keyed-write piece (KeyedWrite) is the one place that makes one: a keyed
 // write sent anywhere else does not compile. This test keeps that so: the key type's makers are the piece
-// alone (by the compiler where it can tell, by the declarations where it cannot), every contract write
-// either takes the type or is named, with the reason it cannot book twice, in the list of writes that
-// are not held (ARCHITECTURE.md, under the keyed-write paragraph), and a keyless write of a screen, the
-// kit, the shell, the composition root or the services still goes through KeyedWrite::sendOnce.
+// alone (by the compiler where it can tell, by the declarations where it cannot), a key made there is
+// never copied, no public path outside the piece takes or hands out the text a key is made from (the
+// session's stored commands and held writes are the piece's alone), every contract write either takes
+// the type or is named, with the reason it cannot book twice, in the list of writes that are not held
+// (ARCHITECTURE.md, under the keyed-write paragraph), and every contract write of a screen, the kit, the
+// shell, the composition root or the services goes through the piece (send, sendCarryingKey, sendOnce).
 //
 // A contract write is an operation declared in src/api/orv_*_api.h whose live part sends POST, PUT,
 // PATCH or DELETE.
+#include "api/models/session.h"
 #include "api/write_key.h"
 #include "screens/keyed_write.h"
+#include "session/session_controller.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -26,7 +30,11 @@
 
 namespace write_path_test {
 
+using orv::DraftInfo;
 using orv::KeyedWrite;
+using orv::OfferedCommand;
+using orv::PendingCommand;
+using orv::SessionController;
 using orv::WriteKey;
 
 namespace {
@@ -151,7 +159,7 @@ qsizetype enclosing(const QString &t, qsizetype pos, QChar open, QChar close)
 // The arguments of every send or sendOnce call of the file.
 QStringList sendArguments(const QString &t)
 {
-    static const QRegularExpression sendCall(QStringLiteral(R"(\b(?:send|sendOnce)\s*\()"));
+    static const QRegularExpression sendCall(QStringLiteral(R"(\b(?:send|sendOnce|sendCarryingKey)\s*\()"));
     QStringList out;
     auto it = sendCall.globalMatch(t);
     while (it.hasNext()) {
@@ -229,7 +237,7 @@ bool onTheWritePath(const QString &t, qsizetype pos, const QStringList &sends)
             const qsizetype back = std::max<qsizetype>(0, paren - 60);
             const auto word = wordBefore.match(t.mid(back, paren - back));
             static const QSet<QString> senders{QStringLiteral("send"), QStringLiteral("sendOnce"),
-                                               QStringLiteral("setSender")};
+                                               QStringLiteral("sendCarryingKey"), QStringLiteral("setSender")};
             if (word.hasMatch() && senders.contains(word.captured(1)))
                 return true;
         }
@@ -351,16 +359,18 @@ std::map<QString, QString> notHeldList(const QString &root)
 // "file: operation (line)" for every contract write of `text` off the write path.
 QStringList offWritePath(const QString &file, const QString &text, const QSet<QString> &writes)
 {
-    static const QRegularExpression call(QStringLiteral(R"((?:\.|->)\s*(\w+)\s*\()"));
+    static const QRegularExpression call(QStringLiteral(R"((\w*)\s*(?:\.|->)\s*(\w+)\s*\()"));
     const QString t = codeOnly(text);
     const QStringList sends = sendArguments(t);
     QStringList out;
     auto it = call.globalMatch(t);
     while (it.hasNext()) {
         const auto m = it.next();
-        if (writes.contains(m.captured(1)) && !onTheWritePath(t, m.capturedStart(), sends))
-            out << file + QStringLiteral(": ") + m.captured(1) + QStringLiteral(" (line ") +
-                       QString::number(t.left(m.capturedStart()).count(QLatin1Char('\n')) + 1) +
+        // A screen's own member of the same name as a contract write is no contract call.
+        const bool own = m.captured(1) == QLatin1String("self") || m.captured(1) == QLatin1String("this");
+        if (writes.contains(m.captured(2)) && !own && !onTheWritePath(t, m.capturedStart(2), sends))
+            out << file + QStringLiteral(": ") + m.captured(2) + QStringLiteral(" (line ") +
+                       QString::number(t.left(m.capturedStart(2)).count(QLatin1Char('\n')) + 1) +
                        QLatin1Char(')');
     }
     return out;
@@ -392,12 +402,17 @@ TEST(WritePath, TheCheckerTellsTheWritePathFromABypass)
          false},
         {"a named lambda nobody sends",
          "void f() { auto call = [api] { return api->updateCategory(1, c); }; spawn(call()); }", true},
+        {"inline in sendCarryingKey",
+         "void f() { auto s = w->sendCarryingKey([api](WriteKey k) { return api->updateCategory(1, std::move(k)); }); }",
+         false},
+        {"a key kept from an earlier send", "void f() { co_await api->updateCategory(1, std::move(*m_kept)); }", true},
         {"a form's submit",
          "void f() { args.submit = [api](QString key) { return api->setUserRoles(1, {}); }; }", false},
         {"a wrapper of its own", "void f() { run([api] { return api->setUserRoles(1, {}); }); }", true},
         {"in a comment or a string", "void f() { // api->setUserRoles(1)\n auto s = \"->updateCategory(\"; }",
          false},
         {"another operation", "void f() { co_await api->categories(); }", false},
+        {"the screen's own member of the name", "void f() { if (self) self->updateCategory(1, c); }", false},
     };
     for (const Case &c : cases)
         EXPECT_EQ(!offWritePath(QStringLiteral("x.cpp"), QString::fromUtf8(c.code), writes).isEmpty(),
@@ -456,10 +471,20 @@ std::pair<bool, int> constructorsPrivate(const QString &body, const QString &nam
 {
     const QRegularExpression ctor(QStringLiteral(R"((?<![\w~])(?:explicit\s+)?)") +
                                   QRegularExpression::escape(name) + QStringLiteral(R"(\s*\()"));
+    // A constructor from the type itself hands a key on (a move) or is deleted: it makes none.
+    const QRegularExpression fromItself(QStringLiteral(R"(^\s*(?:const\s+)?)") + QRegularExpression::escape(name) +
+                                        QStringLiteral(R"(\s*&)"));
     bool allPrivate = true;
     int count = 0;
-    for (auto it = ctor.globalMatch(body); it.hasNext(); ++count)
-        allPrivate = accessAt(body, it.next().capturedStart()) == QLatin1String("private") && allPrivate;
+    for (auto it = ctor.globalMatch(body); it.hasNext();) {
+        const auto m = it.next();
+        const qsizetype close = body.indexOf(QLatin1Char(')'), m.capturedEnd());
+        const QString parameters = body.mid(m.capturedEnd(), close - m.capturedEnd());
+        if (fromItself.match(parameters).hasMatch())
+            continue;
+        ++count;
+        allPrivate = accessAt(body, m.capturedStart()) == QLatin1String("private") && allPrivate;
+    }
     return {allPrivate, count};
 }
 
@@ -474,6 +499,60 @@ template<class Piece>
 concept MintableFromOutside = requires(QString text)
 {
     Piece::mint(text);
+};
+
+// What a key's text could be taken from or put into, as the compiler sees it from outside the piece:
+// the session's stored commands and held writes, its sending and its question about a key, and the
+// piece's own key. Each is a template on the type so the question is asked, not compiled as a call.
+template<class Session>
+concept SessionHandsOutKeys = requires(Session &s)
+{
+    s.pending();
+} || requires(Session &s)
+{
+    s.heldWrites();
+} || requires(Session &s, QString text)
+{
+    s.checkCommand(text);
+} || requires(Session &s, QString text)
+{
+    s.forgetCommand(text);
+} || requires(Session &s, OfferedCommand c)
+{
+    s.storedCommand(c);
+} || requires(Session &s, PendingCommand c)
+{
+    s.storedCommand(c);
+} || requires(Session &s, PendingCommand c)
+{
+    s.discardPending(c);
+};
+
+template<class Session>
+concept SessionSendsForOthers = requires(Session &s, std::function<QCoro::Task<void>()> call, PendingCommand c)
+{
+    s.money(call, c);
+};
+
+template<class Piece>
+concept PieceHandsOutItsKey = requires(Piece &w)
+{
+    w.key();
+} || requires(Piece &w)
+{
+    w.reserveKey();
+} || requires(Piece &w)
+{
+    w.currentKey();
+};
+
+template<class Piece>
+concept PieceTakesKeyText = requires(Piece &w, DraftInfo d)
+{
+    w.continueDraft(d);
+} || requires(Piece &w, PendingCommand c)
+{
+    w.resend(c);
 };
 
 } // namespace
@@ -492,8 +571,14 @@ TEST(WritePath, TheKeyHasOneMakerTheKeyedWritePiece)
     EXPECT_FALSE((std::is_convertible_v<QString, WriteKey>));
     EXPECT_FALSE(std::is_default_constructible_v<WriteKey>);
     EXPECT_FALSE(std::is_aggregate_v<WriteKey>);
-    EXPECT_TRUE(std::is_copy_constructible_v<WriteKey>) << "a key made by the piece is handed on";
+    EXPECT_FALSE(std::is_copy_constructible_v<WriteKey>) << "a key copied can go with a second write";
+    EXPECT_FALSE(std::is_copy_assignable_v<WriteKey>) << "a key copied can go with a second write";
+    EXPECT_TRUE(std::is_move_constructible_v<WriteKey>) << "a key made by the piece is handed on";
     EXPECT_FALSE(MintableFromOutside<KeyedWrite>) << "the piece's maker is reachable from outside it";
+    EXPECT_FALSE(SessionHandsOutKeys<SessionController>) << "the session hands out or takes a key's text";
+    EXPECT_FALSE(SessionSendsForOthers<SessionController>) << "a write can be stored under a key of anyone's making";
+    EXPECT_FALSE(PieceHandsOutItsKey<KeyedWrite>) << "the piece hands out its key's text";
+    EXPECT_FALSE(PieceTakesKeyText<KeyedWrite>) << "the piece takes a key's text from outside";
 
     const QString src = sourceDir() + QStringLiteral("/src");
     const QString key =
@@ -508,10 +593,16 @@ TEST(WritePath, TheKeyHasOneMakerTheKeyedWritePiece)
     const QString piece = classBody(codeOnly(readAll(src + QStringLiteral("/screens/keyed_write.h"))),
                                     QStringLiteral("KeyedWrite"));
     ASSERT_FALSE(piece.isEmpty()) << "screens/keyed_write.h has no class KeyedWrite";
-    EXPECT_EQ(friendsOf(piece), "WriteKey testWriteKey(QString text)")
+    EXPECT_EQ(friendsOf(piece), "struct KeyedWriteTestAccess")
         << "every friend of KeyedWrite can make keys through its maker";
+    // The session keeps the stored commands and held writes, whose keys the piece sends again: its one
+    // friend is the piece.
+    const QString session = classBody(codeOnly(readAll(src + QStringLiteral("/session/session_controller.h"))),
+                                      QStringLiteral("SessionController"));
+    ASSERT_FALSE(session.isEmpty()) << "session/session_controller.h has no class SessionController";
+    EXPECT_EQ(friendsOf(session), "class KeyedWrite") << "every friend of the session can store a key of its making";
 
-    static const QRegularExpression helper(QStringLiteral(R"(\btestWriteKey\b)"));
+    static const QRegularExpression helper(QStringLiteral(R"(\bKeyedWriteTestAccess\b)"));
     QStringList named;
     int files = 0;
     QDirIterator sources(src, {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files,
@@ -525,10 +616,9 @@ TEST(WritePath, TheKeyHasOneMakerTheKeyedWritePiece)
             named << file;
     }
     EXPECT_GT(files, 300) << "the source tree was not found where expected";
-    EXPECT_TRUE(named.isEmpty()) << "the program names the tests' key helper: "
+    EXPECT_TRUE(named.isEmpty()) << "the program names the tests' way into the piece: "
                                  << named.join(u' ').toStdString();
-    static const QRegularExpression definition(
-        QStringLiteral(R"(\bWriteKey\s+(?:orv::)?testWriteKey\s*\([^)]*\)\s*\{)"));
+    static const QRegularExpression definition(QStringLiteral(R"(\bKeyedWriteTestAccess::\w+\s*\([^)]*\)\s*\{)"));
     QStringList defined;
     for (const char *folder : {"src", "tests", "host", "bench", "tools"}) {
         const QString root = sourceDir() + u'/' + QString::fromLatin1(folder);
@@ -627,17 +717,15 @@ TEST(WritePath, EveryContractWriteTakesTheKeyOrSaysWhyItIsNotHeld)
     EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
 }
 
-TEST(WritePath, EveryKeylessWriteOfTheProgramGoesThroughTheKeyedWritePiece)
+// A keyless write can be called anywhere, and a keyed one with a key carried out of the send that made
+// it (moved into a member, then used for another write): each of the program's calls stands where the
+// piece runs it.
+TEST(WritePath, EveryWriteOfTheProgramGoesThroughTheKeyedWritePiece)
 {
     const QString src = sourceDir() + QStringLiteral("/src");
     ASSERT_TRUE(QFile::exists(src)) << src.toStdString();
-    const std::map<QString, QString> operations = contractOperations(src);
-    // A keyed write does not compile outside the piece; the keyless ones are read here.
-    QSet<QString> writes;
-    for (const QString &name : contractWrites(src))
-        if (!takesWriteKey(operations.at(name)))
-            writes.insert(name);
-    for (const char *known : {"createCategory", "setUserRoles", "createCustomer"})
+    const QSet<QString> writes = contractWrites(src);
+    for (const char *known : {"createCategory", "setUserRoles", "createCustomer", "createMoney", "refund"})
         EXPECT_TRUE(writes.contains(QString::fromLatin1(known))) << known;
 
     std::map<std::pair<std::string, std::string>, int> allowed;

@@ -139,7 +139,7 @@ QCoro::Task<qint64> HttpExtrasApi::requestSalarySettings(qint64 employeeId, Sala
 QCoro::Task<qint64> HttpExtrasApi::sendSalarySettingsRequest(qint64 employeeId, SalaryType salaryType,
                                                              DecimalNumber value, WriteKey idempotencyKey)
 {
-    co_return co_await postSalarySettings(employeeId, salaryType, std::move(value), idempotencyKey);
+    co_return co_await postSalarySettings(employeeId, salaryType, std::move(value), std::move(idempotencyKey));
 }
 
 QCoro::Task<qint64> HttpExtrasApi::postSalarySettings(qint64 employeeId, SalaryType salaryType,
@@ -170,7 +170,7 @@ QCoro::Task<qint64> HttpExtrasApi::sendSalaryBonusRequest(qint64 payrollId, std:
                                                           std::optional<Money> penalty,
                                                           WriteKey idempotencyKey)
 {
-    co_return co_await postSalaryBonus(payrollId, std::move(bonus), std::move(penalty), idempotencyKey);
+    co_return co_await postSalaryBonus(payrollId, std::move(bonus), std::move(penalty), std::move(idempotencyKey));
 }
 
 QCoro::Task<qint64> HttpExtrasApi::postSalaryBonus(qint64 payrollId, std::optional<Money> bonus,

@@ -220,7 +220,7 @@ QCoro::Task<Attachment> HttpOpsApi::uploadAttachment(AttachmentOwner owner, QByt
 {
     const QString path = acc(QLatin1Char('/') + owner.path() + QStringLiteral("/attachments"));
     MultipartForm form = uploadForm(bytes, comment, fileName, kind, mimeType, replacesId);
-    const Json data = co_await http().upload(path, std::move(form), key);
+    const Json data = co_await http().upload(path, std::move(form), std::move(key));
     co_return Attachment::fromJson(data);
 }
 

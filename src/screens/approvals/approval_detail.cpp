@@ -420,7 +420,7 @@ QCoro::Task<> ApprovalDetailScreen::runApprove(Approval approval)
         co_return;
     OrvApi *api = m_services.api;
     const qint64 id = m_id;
-    auto call = [api, id](WriteKey key) { return decisionResult(api->decideApproval(id, true, key, std::nullopt)); };
+    auto call = [api, id](WriteKey key) { return decisionResult(api->decideApproval(id, true, std::move(key), std::nullopt)); };
     auto deciding = runDecision(QStringLiteral("approve"), std::move(call),
                                 orv::tr("appr.approved.done", {{"subject", readableText(approval.subject)}}),
                                 Tone::Success);
@@ -439,7 +439,7 @@ QCoro::Task<> ApprovalDetailScreen::runReject(Approval approval)
     const QString comment = dialog->comment();
     OrvApi *api = m_services.api;
     const qint64 id = m_id;
-    auto call = [api, id, comment](WriteKey key) { return decisionResult(api->decideApproval(id, false, key, comment)); };
+    auto call = [api, id, comment](WriteKey key) { return decisionResult(api->decideApproval(id, false, std::move(key), comment)); };
     auto deciding = runDecision(reasonPayload(QStringLiteral("reject"), comment), std::move(call),
                                 orv::tr("appr.rejected.done"), Tone::Info);
     co_await std::move(deciding);
@@ -455,7 +455,7 @@ QCoro::Task<> ApprovalDetailScreen::runCancel(Approval approval)
         co_return;
     OrvApi *api = m_services.api;
     const qint64 id = m_id;
-    auto call = [api, id](WriteKey key) { return withoutResult(api->cancelApproval(id, key)); };
+    auto call = [api, id](WriteKey key) { return withoutResult(api->cancelApproval(id, std::move(key))); };
     auto cancelling = runDecision(QStringLiteral("cancel"), std::move(call), orv::tr("appr.cancelled.done"), Tone::Info);
     co_await std::move(cancelling);
 }

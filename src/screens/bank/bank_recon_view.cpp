@@ -542,7 +542,7 @@ QCoro::Task<> BankReconView::runApprove()
     const QString payload = account.key() + u'|' + Fmt::iso(from) + u'|' + Fmt::iso(to) + u'|' + typed.trimmed();
     OrvApi *api = m_api;
     auto call = [api, account, typed, from, to](WriteKey key) {
-        return api->approveBankReconciliation(account, typed, from, key, to);
+        return api->approveBankReconciliation(account, typed, from, std::move(key), to);
     };
     auto approving = write->send(payload, std::move(call));
     QPointer<Btn> button = findChild<Btn *>(QStringLiteral("recon-approve"));

@@ -169,12 +169,6 @@ KeyedWrite *CashierTransfersScreen::write()
     return m_write;
 }
 
-QString CashierTransfersScreen::idempotencyKey()
-{
-    KeyedWrite *w = write();
-    return w ? w->reserveKey() : QString();
-}
-
 QCoro::Task<> CashierTransfersScreen::init()
 {
     QPointer<CashierTransfersScreen> self(this);
@@ -283,9 +277,12 @@ QCoro::Task<> CashierTransfersScreen::runSend(QString from, qint64 amount, QStri
         draft.comment = comment.trimmed();
         const QString payload =
             draft.from + QChar(0x1F) + QString::number(draft.amount) + QChar(0x1F) + draft.comment;
+        // Every transfer is held under the one scope of the screen: its amount tells it from another if
+        // it is found booked.
+        keyed->describe(orv::tr("ct.title"), Money::som(amount));
         try {
             auto sending =
-                keyed->send(payload, [api, draft](WriteKey k) { return api->sendCashierTransfer(draft, k); });
+                keyed->send(payload, [api, draft](WriteKey k) { return api->sendCashierTransfer(draft, std::move(k)); });
             const WriteAnswer<CashierSendOutcome> answer = co_await std::move(sending);
             if (answer.value)
                 outcome = answer.value;

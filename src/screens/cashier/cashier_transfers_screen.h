@@ -38,9 +38,9 @@ public:
     // An ISO date-time as local dd.MM.yyyy HH:mm, "—" when it does not read.
     static QString timeText(const Json &value);
 
-    // The key the next send goes under: the keyed-write piece keeps it over a refusal and a phone wait
-    // and makes a new one once a send is accepted. Empty without a session.
-    QString idempotencyKey();
+    // The screen's one write, made on first use (none without a session). It keeps the key over a
+    // refusal and a phone wait and makes a new one once a send is accepted.
+    KeyedWrite *write();
     const std::vector<std::pair<QString, QString>> &sources() const { return m_sources; }
     const std::optional<QString> &source() const { return m_source; }
     const std::optional<QString> &notice() const { return m_notice; }
@@ -64,8 +64,6 @@ private:
     QCoro::Task<> init();
     QCoro::Task<> load();
     QCoro::Task<> runSend(QString from, qint64 amount, QString comment);
-    // The screen's one write, made on first use (there is none without a session).
-    KeyedWrite *write();
     void render();
     QWidget *table() const;
 

@@ -609,7 +609,7 @@ QCoro::Task<> DayCloseView::runClose()
     const QDate date = d.date.date();
     OrvApi *api = m_services.api;
     auto call = [api, date, ack, observed, comment](WriteKey key) {
-        return api->closeDay(date, ack, observed, comment, key);
+        return api->closeDay(date, ack, observed, comment, std::move(key));
     };
     auto sending = m_write->send(closePayload(d), std::move(call));
     m_error.reset();

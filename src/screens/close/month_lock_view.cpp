@@ -296,7 +296,7 @@ QCoro::Task<> MonthChecklistView::lockConfirmed()
     const bool ack = m_ack;
     const QString reason = ecmaTrimmed(m_reason).toString();
     OrvApi *api = m_services.api;
-    auto call = [api, year, month, ack, reason](WriteKey key) { return api->lockMonth(year, month, ack, key, reason); };
+    auto call = [api, year, month, ack, reason](WriteKey key) { return api->lockMonth(year, month, ack, std::move(key), reason); };
     auto sending = m_write->send(lockPayload(m_month, ack, reason), std::move(call));
     m_error.reset();
     refreshDerived();
@@ -396,7 +396,7 @@ QCoro::Task<> UnlockDialog::runSend()
     OrvApi *api = m_api;
     const int year = m_year;
     const int month = m_month;
-    auto call = [api, year, month, reason](WriteKey key) { return api->requestUnlock(year, month, key, reason); };
+    auto call = [api, year, month, reason](WriteKey key) { return api->requestUnlock(year, month, std::move(key), reason); };
     auto sending = m_write->send(reason, std::move(call));
     m_error->setText(QString());
     refresh();

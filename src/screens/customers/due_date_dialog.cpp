@@ -140,9 +140,9 @@ bool DueDateDialog::isBusy() const
     return m_write->isBusy();
 }
 
-std::optional<QString> DueDateDialog::idempotencyKey() const
+const KeyedWrite &DueDateDialog::keyedWrite() const
 {
-    return m_write->key();
+    return *m_write;
 }
 
 void DueDateDialog::showError(const QString &text)
@@ -181,7 +181,7 @@ QCoro::Task<> DueDateDialog::run(QDate date, QString reason)
     const qint64 orderId = m_order.orderId;
     const QString payload = Fmt::iso(date) + QLatin1Char('\n') + reason;
     auto call = [api, orderId, date, reason](WriteKey key) {
-        return api->changePaymentDue(orderId, date, key, reason);
+        return api->changePaymentDue(orderId, date, std::move(key), reason);
     };
     auto sending = m_write->send(payload, std::move(call));
     const WriteAnswer<DebtOrder> answer = co_await std::move(sending);

@@ -38,8 +38,8 @@ public:
     DateField *dateField() const { return m_dateField; }
     QString errorText() const;
     bool isBusy() const;
-    // The key of the save in flight or held by an unclear one.
-    std::optional<QString> idempotencyKey() const;
+    // The keyed write of the save: it alone holds the key.
+    const KeyedWrite &keyedWrite() const;
     bool saved() const { return m_saved; }
 
     void save();

@@ -121,9 +121,9 @@ ExpenseDialog::ExpenseDialog(QWidget *context, Services &services, std::vector<C
     addAction(m_save);
 }
 
-const std::optional<QString> &ExpenseDialog::idempotencyKey() const
+const KeyedWrite &ExpenseDialog::keyedWrite() const
 {
-    return m_write->key();
+    return *m_write;
 }
 
 bool ExpenseDialog::isBusy() const
@@ -209,7 +209,7 @@ QCoro::Task<> ExpenseDialog::run(ExpenseDraft draft)
     command.amount = draft.amount;
     command.args = draft.toJson();
     const QString payload = requestPayload(command.op, command.args);
-    auto call = [api, draft](WriteKey key) { return api->createExpense(draft, key); };
+    auto call = [api, draft](WriteKey key) { return api->createExpense(draft, std::move(key)); };
     auto creating = m_write->send(payload, std::move(call), std::move(command));
     showError(QString());
     sync();

@@ -31,8 +31,8 @@ class ExpenseDialog final : public GuardedDialog
 public:
     ExpenseDialog(QWidget *context, Services &services, std::vector<Category> categories);
 
-    // The key of the expense in question; none before a send and after a definite answer.
-    const std::optional<QString> &idempotencyKey() const;
+    // The keyed write of the expense: it alone holds the key.
+    const KeyedWrite &keyedWrite() const;
     QString errorText() const;
     bool isBusy() const;
     SelectField<qint64> *categoryField() const { return m_category; }

@@ -152,9 +152,9 @@ bool PayDialog::isCash() const
     return m_account && m_account->type == AccountType::Cashbox;
 }
 
-const std::optional<QString> &PayDialog::idempotencyKey() const
+const KeyedWrite &PayDialog::keyedWrite() const
 {
-    return m_write->key();
+    return *m_write;
 }
 
 bool PayDialog::isBusy() const
@@ -293,7 +293,7 @@ QCoro::Task<> PayDialog::run(PayDraft draft)
     command.args["pay"] = draft.toJson();
     const QString payload = requestPayload(command.op, command.args);
     auto call = [submit = m_args.submit, id = m_args.recordId, draft](WriteKey key) {
-        return submit(id, draft, key);
+        return submit(id, draft, std::move(key));
     };
     auto paying = m_write->send(payload, std::move(call), std::move(command));
     showError(QString());

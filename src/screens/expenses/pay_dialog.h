@@ -79,8 +79,8 @@ class PayDialog final : public GuardedDialog
 public:
     PayDialog(QWidget *context, Services &services, PayDialogArgs args, std::vector<Account> accounts);
 
-    // The key of the payment in question; none before a send and after a definite answer.
-    const std::optional<QString> &idempotencyKey() const;
+    // The keyed write of the payment: it alone holds the key.
+    const KeyedWrite &keyedWrite() const;
     const std::optional<AccountRef> &account() const { return m_account; }
     PayMethod method() const { return m_method; }
     const QDate &date() const { return m_date; }

@@ -544,15 +544,18 @@ QCoro::Task<> ShiftCountDialog::run(Money counted, QString reason)
     const qint64 cashboxId = m_cashbox.ref.id;
     const std::optional<qint64> shiftId =
         closing ? std::optional<qint64>(m_cashbox.openShift->id) : std::nullopt;
-    keyedWrite()->setScope(closing ? QStringLiteral("shift.close") : QStringLiteral("shift.open"));
+    // A count of this cashbox's shift, told by its title and amount if it is found booked.
+    keyedWrite()->setScope(closing ? QStringLiteral("shift.close:") + QString::number(*shiftId)
+                                   : QStringLiteral("shift.open:") + QString::number(cashboxId));
+    keyedWrite()->describe(windowTitle(), counted);
     const QString payload = closing ? QStringLiteral("%1|%2|%3").arg(*shiftId).arg(counted.toDecimalString(), reason)
                                     : QStringLiteral("%1|%2").arg(cashboxId).arg(counted.toDecimalString());
     const qint64 target = closing ? *shiftId : cashboxId;
     std::function<QCoro::Task<Shift>(WriteKey)> call = [api, closing, target, counted, reason](WriteKey key) {
         if (closing)
             return api->closeShift(target, counted, reason.isEmpty() ? std::nullopt : std::optional<QString>(reason),
-                                   key);
-        return api->openShift(target, counted, key);
+                                   std::move(key));
+        return api->openShift(target, counted, std::move(key));
     };
     auto sending = keyedWrite()->send(payload, std::move(call));
     m_submit->setBusy(true);

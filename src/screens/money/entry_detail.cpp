@@ -555,7 +555,7 @@ QCoro::Task<> MoneyDetailScreen::runStorno(MoneyRecord record)
         co_return;
     OrvApi *api = m_services.api;
     const QString why = *reason;
-    auto call = [api, id, why](WriteKey key) { return api->storno(id, key, why); };
+    auto call = [api, id, why](WriteKey key) { return api->storno(id, std::move(key), why); };
     auto sending = m_write->send(reasonPayload(subject, why), std::move(call));
     setBusy(true);
     const WriteAnswer<MoneyRecord> answer = co_await std::move(sending);
@@ -593,7 +593,7 @@ QCoro::Task<> MoneyDetailScreen::runVoidAdvance(qint64 advanceId)
         co_return;
     OrvApi *api = m_services.api;
     const QString why = *reason;
-    auto call = [api, advanceId, why](WriteKey key) { return api->voidAdvance(advanceId, key, why); };
+    auto call = [api, advanceId, why](WriteKey key) { return api->voidAdvance(advanceId, std::move(key), why); };
     auto sending = m_write->send(reasonPayload(subject, why), std::move(call));
     setBusy(true);
     const WriteAnswer<Advance> answer = co_await std::move(sending);

@@ -84,9 +84,9 @@ RefundDialog::RefundDialog(QWidget *context, Services &services, MoneyRecord rec
     addAction(m_go);
 }
 
-const std::optional<QString> &RefundDialog::idempotencyKey() const
+const KeyedWrite &RefundDialog::keyedWrite() const
 {
-    return m_write->key();
+    return *m_write;
 }
 
 bool RefundDialog::isBusy() const
@@ -148,7 +148,7 @@ QCoro::Task<> RefundDialog::run(RefundDraft draft)
     command.title = orv::tr("op.customer_refund") + QStringLiteral(" · ") + m_record.number;
     command.amount = draft.amount;
     command.args = draft.toJson();
-    auto call = [api, draft](WriteKey key) { return api->refund(draft, key); };
+    auto call = [api, draft](WriteKey key) { return api->refund(draft, std::move(key)); };
     auto refunding = m_write->send(payload, std::move(call), std::move(command));
     showError(QString());
     sync();

@@ -29,8 +29,8 @@ class RefundDialog final : public OrvDialog
 public:
     RefundDialog(QWidget *context, Services &services, MoneyRecord record, std::vector<Account> accounts);
 
-    // The key of the refund in question; none before a send and after a definite answer.
-    const std::optional<QString> &idempotencyKey() const;
+    // The keyed write of the refund: it alone holds the key.
+    const KeyedWrite &keyedWrite() const;
     bool isBusy() const;
     // The error banner's text, empty when none is shown.
     QString errorText() const;

@@ -193,11 +193,11 @@ QCoro::Task<> MoneyFormScreen::runSaveDraft()
     std::function<QCoro::Task<DraftInfo>(WriteKey)> store;
     if (current)
         store = [drafts, draft = *current, draftAmount, payload, title](WriteKey key) {
-            return drafts->updateDraft(draft.id, draftAmount, key, payload, title, draft.version);
+            return drafts->updateDraft(draft.id, draftAmount, std::move(key), payload, title, draft.version);
         };
     else
         store = [drafts, draftAmount, payload, title](WriteKey key) {
-            return drafts->createDraft(draftAmount, key, QStringLiteral("money"), payload, title);
+            return drafts->createDraft(draftAmount, std::move(key), QStringLiteral("money"), payload, title);
         };
     auto sending = m_write->sendCarryingKey(std::move(store));
     // A failure leaves the snapshot in the local store; the toast says so.

@@ -93,10 +93,9 @@ MoneyFormScreen::MoneyFormScreen(Services &services, Direction direction, MoneyF
     m_poId = m_preset.purchaseOrderId;
     m_serverDraft = m_preset.draft;
     m_write = new KeyedWrite(services, this);
-    // A continued server draft posts under the key it was saved with, so the server knows a retry.
+    // A continued server draft posts under the key the server kept with it, so the server knows a retry.
     if (m_preset.draft)
-        m_write->continueDraft(*m_preset.draft);
-    m_write->reserveKey();
+        m_write->continueDraft(m_preset.draft->id);
     m_date = Services::today();
 
     buildPage();
@@ -568,9 +567,9 @@ QString MoneyFormScreen::commandTitle() const
     return title;
 }
 
-QString MoneyFormScreen::idempotencyKey() const
+const KeyedWrite &MoneyFormScreen::keyedWrite() const
 {
-    return m_write->key().value_or(QString());
+    return *m_write;
 }
 
 bool MoneyFormScreen::isBusy() const
@@ -619,7 +618,7 @@ QCoro::Task<> MoneyFormScreen::runPost()
             pending.args = draft.toJson();
             const QString payload = requestPayload(pending.op, pending.args);
             return m_write->send(
-                payload, [&api, draft](WriteKey key) { return api.ownerMoney(draft, key); }, pending);
+                payload, [&api, draft](WriteKey key) { return api.ownerMoney(draft, std::move(key)); }, pending);
         }
         MoneyDraft draft;
         draft.operationType = m_type;
@@ -661,7 +660,7 @@ QCoro::Task<> MoneyFormScreen::runPost()
         pending.args = draft.toJson();
         const QString payload = requestPayload(pending.op, pending.args);
         return m_write->send(
-            payload, [&api, draft](WriteKey key) { return api.createMoney(draft, key); }, pending);
+            payload, [&api, draft](WriteKey key) { return api.createMoney(draft, std::move(key)); }, pending);
     }();
     refresh();
     const WriteAnswer<MoneyRecord> answer = co_await std::move(posting);

@@ -94,9 +94,8 @@ public:
     PayMethod method() const { return m_method; }
     const QDate &date() const { return m_date; }
     std::optional<qint64> categoryId() const { return m_categoryId; }
-    // The key the post will carry (the continued draft's, else the form's own); empty after a
-    // definite answer until the next post or draft save.
-    QString idempotencyKey() const;
+    // The keyed write of the post (and the drafts that carry its key): it alone holds the key.
+    const KeyedWrite &keyedWrite() const;
     const std::optional<DraftInfo> &serverDraft() const { return m_serverDraft; }
     bool isLoading() const { return m_loading; }
     bool isLoadingItems() const { return m_loadingItems; }

@@ -257,9 +257,9 @@ void TransferDialog::refresh()
     Q_EMIT stateChanged();
 }
 
-const std::optional<QString> &TransferDialog::idempotencyKey() const
+const KeyedWrite &TransferDialog::keyedWrite() const
 {
-    return m_write->key();
+    return *m_write;
 }
 
 bool TransferDialog::isBusy() const
@@ -308,7 +308,7 @@ QCoro::Task<> TransferDialog::runSubmit()
     pending.amount = amount;
     pending.args = draft.toJson();
     const QString payload = requestPayload(pending.op, pending.args);
-    auto call = [&api, draft](WriteKey key) { return api.transfer(draft, key); };
+    auto call = [&api, draft](WriteKey key) { return api.transfer(draft, std::move(key)); };
     auto sending = m_write->send(payload, std::move(call), std::move(pending));
     refresh();
     const WriteAnswer<void> answer = co_await std::move(sending);

@@ -48,8 +48,8 @@ public:
     const std::vector<Account> &targets() const { return m_targets; }
     const std::optional<Account> &source() const { return m_source; }
     const std::optional<Account> &target() const { return m_target; }
-    // The key of the transfer in question; none before a send and after a definite answer.
-    const std::optional<QString> &idempotencyKey() const;
+    // The keyed write of the transfer: it alone holds the key.
+    const KeyedWrite &keyedWrite() const;
     const std::optional<QString> &errorText() const { return m_error; }
     bool isBusy() const;
     // A cashbox on either side: the date is today and cannot be changed.

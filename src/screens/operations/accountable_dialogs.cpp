@@ -381,9 +381,8 @@ QCoro::Task<std::optional<PackResult<AccountableAdvance>>> showGiveAccountableDi
                QString::number(state->employee ? state->employee->id : 0);
     };
     args.request = [draftOf] { return draftOf().toJson(); };
-    args.pendingOf = [state](QString key) {
+    args.pendingOf = [state] {
         PendingCommand command;
-        command.key = std::move(key);
         command.op = QStringLiteral("accountable.give");
         command.title =
             orv::tr("f2g.acc.pendingTitle", {{"name", state->employee ? state->employee->name : QString()}});
@@ -506,9 +505,8 @@ QCoro::Task<std::optional<AccountableAdvance>> showAccountableMoneyDialog(QWidge
             {"amount",
              MoneyInputFormatter::parse(state->amount).value_or(Money()).toDecimalString().toStdString()}};
     };
-    args.pendingOf = [state, name, reimburse](QString key) {
+    args.pendingOf = [state, name, reimburse] {
         PendingCommand command;
-        command.key = std::move(key);
         command.op = reimburse ? QStringLiteral("accountable.reimburse") : QStringLiteral("accountable.return");
         command.title = orv::tr("f2g.acc.returnPending", {{"name", name}});
         command.amount = MoneyInputFormatter::parse(state->amount);

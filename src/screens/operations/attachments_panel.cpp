@@ -407,7 +407,7 @@ QCoro::Task<> AttachmentsPanel::upload(std::optional<Attachment> replaced)
     const AttachmentOwner owner = m_owner;
     args.submit = [api, owner, bytes, fileName, mime, replacesId, state](WriteKey key) {
         const QString comment = state->comment ? state->comment->text() : QString();
-        return api->uploadAttachment(owner, bytes, comment, fileName, key, state->kind, mime, replacesId);
+        return api->uploadAttachment(owner, bytes, comment, fileName, std::move(key), state->kind, mime, replacesId);
     };
     m_error.clear();
     m_uploading = true;
@@ -463,7 +463,7 @@ QCoro::Task<> AttachmentsPanel::remove(Attachment attachment)
     const qint64 id = attachment.id;
     args.submit = [api, id, reason](WriteKey key) {
         const QString text = *reason ? (*reason)->text() : QString();
-        return api->deleteAttachment(id, key, text);
+        return api->deleteAttachment(id, std::move(key), text);
     };
     std::optional<PackResult<void>> result;
     try {

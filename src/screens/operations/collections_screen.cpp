@@ -482,7 +482,7 @@ QCoro::Task<std::optional<CollectionItem>> showCollectionLogDialog(QWidget *cont
     args.submitLabel = orv::tr("btn.save");
     args.money = false;
     args.validate = [form] { return form->validate(); };
-    args.submit = [api, id, form](WriteKey key) { return api->logCollection(id, form->draft(), key); };
+    args.submit = [api, id, form](WriteKey key) { return api->logCollection(id, form->draft(), std::move(key)); };
     args.body = [form](PackForm &f) {
         ops::refitWhenShown(f);
         QPointer<PackForm> fp(&f);
@@ -574,7 +574,7 @@ QCoro::Task<std::optional<CollectionItem>> showCollectionAssignDialog(QWidget *c
             return orv::tr("f2g.coll.assign.required");
         return std::nullopt;
     };
-    args.submit = [api, id, chosen](WriteKey key) { return api->assignCollection(id, key, (*chosen)->id); };
+    args.submit = [api, id, chosen](WriteKey key) { return api->assignCollection(id, std::move(key), (*chosen)->id); };
     args.body = [chosen, api](PackForm &f) {
         ops::refitWhenShown(f);
         QPointer<PackForm> fp(&f);

@@ -337,10 +337,10 @@ QCoro::Task<> FinanceReleaseScreen::release(FinanceApprovalRow row)
         }
         return [](OrvApi *api, qint64 id, std::optional<QString> reason, std::optional<QDate> until,
                   WriteKey key) -> QCoro::Task<bool> {
-            auto releasing = api->releaseOrder(id, reason, until, key);
+            auto releasing = api->releaseOrder(id, reason, until, std::move(key));
             co_await std::move(releasing);
             co_return true;
-        }(api, id, reason, until, key);
+        }(api, id, reason, until, std::move(key));
     };
     args.body = [row, exception, releaseNow, days, state](PackForm &f) {
         ops::refitWhenShown(f);
@@ -387,7 +387,7 @@ QCoro::Task<> FinanceReleaseScreen::block(FinanceApprovalRow row)
     OrvApi *api = m_services.api;
     const qint64 id = row.order.id;
     const QString why = *reason;
-    auto sending = m_write->send(reasonPayload(subject, why), [api, id, why](WriteKey key) { return api->blockOrder(id, key, why); });
+    auto sending = m_write->send(reasonPayload(subject, why), [api, id, why](WriteKey key) { return api->blockOrder(id, std::move(key), why); });
     const WriteAnswer<void> answer = co_await std::move(sending);
     if (!self)
         co_return;
@@ -410,7 +410,7 @@ QCoro::Task<> FinanceReleaseScreen::unblock(FinanceApprovalRow row)
     OrvApi *api = m_services.api;
     const qint64 id = row.order.id;
     auto sending = m_write->send(QStringLiteral("fin-unblock:") + QString::number(id),
-                                 [api, id](WriteKey key) { return api->unblockOrder(id, key); });
+                                 [api, id](WriteKey key) { return api->unblockOrder(id, std::move(key)); });
     const WriteAnswer<void> answer = co_await std::move(sending);
     if (!self)
         co_return;
@@ -441,10 +441,10 @@ QCoro::Task<> FinanceReleaseScreen::ask(FinanceApprovalRow row)
     };
     args.submit = [api, id, text](WriteKey key) -> QCoro::Task<bool> {
         return [](OrvApi *api, qint64 id, WriteKey key, QString text) -> QCoro::Task<bool> {
-            auto asking = api->askManager(id, key, text);
+            auto asking = api->askManager(id, std::move(key), text);
             co_await std::move(asking);
             co_return true;
-        }(api, id, key, text->trimmed());
+        }(api, id, std::move(key), text->trimmed());
     };
     args.body = [text](PackForm &f) {
         ops::refitWhenShown(f);

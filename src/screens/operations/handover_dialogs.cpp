@@ -262,9 +262,8 @@ QCoro::Task<std::optional<CashHandover>> showHandoverRecordDialog(QWidget *conte
                QString::number(state->customer ? state->customer->id : 0);
     };
     args.request = [draftOf] { return draftOf().toJson(); };
-    args.pendingOf = [state](QString key) {
+    args.pendingOf = [state] {
         PendingCommand command;
-        command.key = std::move(key);
         command.op = QStringLiteral("handover.record");
         command.title =
             orv::tr("f2g.ho.pendingTitle", {{"name", state->customer ? state->customer->name : QString()}});
@@ -342,9 +341,8 @@ QCoro::Task<std::optional<CashHandover>> showHandoverAcceptDialog(QWidget *conte
             {"counted_amount",
              MoneyInputFormatter::parse(state->counted).value_or(Money()).toDecimalString().toStdString()}};
     };
-    args.pendingOf = [state, number](QString key) {
+    args.pendingOf = [state, number] {
         PendingCommand command;
-        command.key = std::move(key);
         command.op = QStringLiteral("handover.accept");
         command.title = orv::tr("f2g.ho.acceptPending", {{"number", number}});
         command.amount = MoneyInputFormatter::parse(state->counted);

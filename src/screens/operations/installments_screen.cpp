@@ -250,7 +250,7 @@ QCoro::Task<> InstallmentsScreen::save()
     const qint64 orderId = m_orderId;
     const QString reason = m_reason.trimmed();
     auto sending = m_write->send(
-        payload, [api, orderId, items, reason](WriteKey key) { return api->saveInstallments(orderId, key, items, reason); },
+        payload, [api, orderId, items, reason](WriteKey key) { return api->saveInstallments(orderId, std::move(key), items, reason); },
         command);
     const WriteAnswer<InstallmentPlan> answer = co_await std::move(sending);
     if (!self)

@@ -246,7 +246,7 @@ QCoro::Task<> NettingsScreen::reverse(Netting row)
     const qint64 id = row.id;
     const QString why = *reason;
     auto sending = m_reverse->send(reasonPayload(subject, why),
-                                   [api, id, why](WriteKey key) { return api->reverseNetting(id, key, why); });
+                                   [api, id, why](WriteKey key) { return api->reverseNetting(id, std::move(key), why); });
     const WriteAnswer<Netting> answer = co_await std::move(sending);
     if (!self)
         co_return;
@@ -279,9 +279,8 @@ QCoro::Task<std::optional<PackResult<Netting>>> showNettingDialog(QWidget *conte
         return validateNetting(state->customer.has_value(), state->supplier.has_value(), state->amountText,
                                state->debts.maximum(), state->reason);
     };
-    args.pendingOf = [state](QString key) {
+    args.pendingOf = [state] {
         PendingCommand c;
-        c.key = key;
         c.op = QStringLiteral("netting.create");
         c.title = orv::tr("f2g.net.pendingTitle", {{"c", state->customer ? state->customer->name : QString()},
                                                    {"s", state->supplier ? state->supplier->name : QString()}});
@@ -297,7 +296,7 @@ QCoro::Task<std::optional<PackResult<Netting>>> showNettingDialog(QWidget *conte
         draft.reason = state->reason.trimmed();
         return draft;
     };
-    args.submit = [api, draftOf](WriteKey key) { return api->createNetting(draftOf(), key); };
+    args.submit = [api, draftOf](WriteKey key) { return api->createNetting(draftOf(), std::move(key)); };
     args.scope = [state] {
         return QStringLiteral("netting.create:") +
                QString::number(state->customer ? state->customer->id : 0) + u':' +

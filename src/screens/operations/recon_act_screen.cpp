@@ -124,11 +124,6 @@ KeyedWrite *ReconActScreen::saveWrite()
     return write;
 }
 
-QString ReconActScreen::saveKey()
-{
-    return saveWrite()->reserveKey();
-}
-
 void ReconActScreen::setPeriod(const Period &period)
 {
     m_period = period;
@@ -183,7 +178,7 @@ QCoro::Task<> ReconActScreen::saveAndPdf()
             const QString type = m_type;
             auto creating = write->send(recon_act::saveScope(type, id, from, to),
                                         [api, from, id, to, type](WriteKey key) {
-                                            return api->createReconAct(from, id, key, to, type);
+                                            return api->createReconAct(from, id, std::move(key), to, type);
                                         });
             const WriteAnswer<ReconAct> answer = co_await std::move(creating);
             if (!self)
@@ -261,7 +256,7 @@ QCoro::Task<> ReconActScreen::changeStatus(ReconStatus status)
         std::optional<Money> closing;
         if (disputed)
             closing = MoneyInputFormatter::parse(fields->closing);
-        return api->updateReconAct(actId, fields->comment.trimmed(), closing, key, status);
+        return api->updateReconAct(actId, fields->comment.trimmed(), closing, std::move(key), status);
     };
     args.body = [fields, disputed, status, act](PackForm &f) {
         ops::refitWhenShown(f);

@@ -34,9 +34,9 @@ public:
     bool isSaving() const { return m_saving; }
     const std::optional<std::vector<ReconAct>> &history() const { return m_history; }
     bool isSupplier() const { return m_type == u"supplier"; }
-    // The key the next save of the shown period goes under (kept by the keyed-write piece for this
-    // page and period).
-    QString saveKey();
+    // The write that saves the act of the shown period: one per period for the life of the page, each
+    // keeping its key (its scope is the period), so a second save of a period replays the first.
+    KeyedWrite *saveWrite();
 
     void setPeriod(const Period &period);
     QCoro::Task<> preview();
@@ -49,10 +49,6 @@ private:
     void render();
     QWidget *actView(const ReconAct &act);
     QWidget *statusBar(const ReconAct &act);
-    // The write that saves the act of the shown period: one per period for the life of the page, each
-    // keeping its key, so a second save of a period replays the first and a new page makes its own.
-    KeyedWrite *saveWrite();
-
     Services &m_services;
     QString m_type;
     qint64 m_id;

@@ -380,7 +380,7 @@ QCoro::Task<> ExpenseTemplateDetailScreen::stop(ExpenseTemplate current)
     // The write lives for this one stop: a stop is asked anew each time, with its own key.
     auto *write = new KeyedWrite(m_services, this);
     auto sending = write->send(reasonPayload(QStringLiteral("tpl-stop:") + QString::number(id), why),
-                               [api, id, why](WriteKey key) { return api->cancelExpenseTemplate(id, key, why); });
+                               [api, id, why](WriteKey key) { return api->cancelExpenseTemplate(id, std::move(key), why); });
     const WriteAnswer<ExpenseTemplate> answer = co_await std::move(sending);
     if (!self)
         co_return;
@@ -429,7 +429,7 @@ showExpenseTemplateDialog(QWidget *context, Services &services, std::vector<Cate
     args.validate = [form] { return form->validate(); };
     args.submit = [api, form, editing, id](WriteKey key) {
         const ExpenseTemplateDraft draft = form->draft();
-        return editing ? api->updateExpenseTemplate(id, draft, key) : api->createExpenseTemplate(draft, key);
+        return editing ? api->updateExpenseTemplate(id, draft, std::move(key)) : api->createExpenseTemplate(draft, std::move(key));
     };
     // Held beyond the form: an edit of this template, or a new one, whose answer was lost goes again
     // under its key when the same is saved.
@@ -438,6 +438,16 @@ showExpenseTemplateDialog(QWidget *context, Services &services, std::vector<Cate
                        : QStringLiteral("template.create");
     };
     args.request = [form, editing] { return form->draft().toJson(!editing); };
+    // A new template is held under the one scope of every new template: its name and amount tell it from
+    // another if it is found booked.
+    args.pendingOf = [form, editing] {
+        const ExpenseTemplateDraft draft = form->draft();
+        PendingCommand about;
+        about.op = editing ? QStringLiteral("template.update") : QStringLiteral("template.create");
+        about.title = orv::tr(editing ? "f2g.tpl.edit" : "f2g.tpl.new") + QStringLiteral(" · ") + draft.name;
+        about.amount = draft.amount;
+        return about;
+    };
     args.body = [form, months, categories, supplier, editing, lockedPrepaid, api](PackForm &f) {
         ops::refitWhenShown(f);
         auto *name = new QLineEdit(form->name);

@@ -137,9 +137,9 @@ bool PackForm::isBusy() const
     return m_write->isBusy();
 }
 
-std::optional<QString> PackForm::idempotencyKey() const
+const KeyedWrite &PackForm::keyedWrite() const
 {
-    return m_write->key();
+    return *m_write;
 }
 
 bool PackForm::tookWrite() const

@@ -99,8 +99,8 @@ public:
     QString errorText() const { return m_error; }
     const PackFieldErrors &fieldErrors() const { return m_fieldErrors; }
     bool isBusy() const;
-    // The key the current write goes under; none before the first submit and after a definite answer.
-    std::optional<QString> idempotencyKey() const;
+    // The keyed write of the form: it alone holds the key.
+    const KeyedWrite &keyedWrite() const;
     Btn *submitButton() const { return m_submit; }
     Btn *cancelButton() const { return m_cancel; }
     // How the last submit ended; none before one ended.
@@ -159,8 +159,10 @@ template<class T> struct PackFormArgs
     std::function<QCoro::Task<T>(WriteKey key)> submit{};
     // Counted as a money write of the session (busy, and the stored command below).
     bool money = true;
-    // The stored command of this write, given its key; used only with `money`.
-    std::function<PendingCommand(QString key)> pendingOf{};
+    // The stored command of this write (the keyed-write piece gives it its key) with `money`; without
+    // it, only its title and amount are taken: what the user is told of the write if it is found booked
+    // after its answer was lost.
+    std::function<PendingCommand()> pendingOf{};
     // What the write is beyond this opening: the operation and the ids of the record it acts on (never
     // a shown text). A write with a scope is held in the session when its answer is lost.
     std::function<QString()> scope{};
@@ -254,7 +256,11 @@ QCoro::Task<std::optional<PackResult<T>>> showPackForm(QWidget *context, PackFor
                      holder](KeyedWrite *write) -> QCoro::Task<WriteReport> {
         std::optional<PendingCommand> command;
         if (money && pendingOf)
-            command = pendingOf(write->reserveKey());
+            command = pendingOf();
+        else if (pendingOf && write) {
+            const PendingCommand about = pendingOf();
+            write->describe(about.title, about.amount);
+        }
         QString scope = scopeOf ? scopeOf() : QString();
         std::optional<Json> request;
         if (requestOf)

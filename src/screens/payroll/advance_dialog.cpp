@@ -117,9 +117,9 @@ GiveAdvanceDialog::GiveAdvanceDialog(QWidget *context, Services &services, std::
     sync();
 }
 
-std::optional<QString> GiveAdvanceDialog::idempotencyKey() const
+const KeyedWrite &GiveAdvanceDialog::keyedWrite() const
 {
-    return m_write->key();
+    return *m_write;
 }
 
 bool GiveAdvanceDialog::isBusy() const
@@ -209,7 +209,7 @@ QCoro::Task<> GiveAdvanceDialog::run(AdvanceDraft draft, QString name)
     command.amount = draft.amount;
     command.args = draft.toJson();
     const QString payload = requestPayload(command.op, command.args);
-    auto call = [api, draft](WriteKey key) { return api->giveAdvance(draft, key); };
+    auto call = [api, draft](WriteKey key) { return api->giveAdvance(draft, std::move(key)); };
     auto giving = m_write->send(payload, std::move(call), std::move(command));
     sync();
     const WriteAnswer<Advance> answer = co_await std::move(giving);

@@ -32,8 +32,8 @@ class GiveAdvanceDialog final : public GuardedDialog
 public:
     GiveAdvanceDialog(QWidget *context, Services &services, std::vector<Account> accounts);
 
-    // The key of the advance in question; none before a send and after a definite answer.
-    std::optional<QString> idempotencyKey() const;
+    // The keyed write of the advance: it alone holds the key.
+    const KeyedWrite &keyedWrite() const;
     QString errorText() const;
     bool isBusy() const;
     bool isLocked() const;

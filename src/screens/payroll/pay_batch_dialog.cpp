@@ -202,14 +202,14 @@ bool PayBatchDialog::frozen() const
     return m_checkWrite->inputsLocked() || m_payWrite->inputsLocked();
 }
 
-std::optional<QString> PayBatchDialog::previewKey() const
+const KeyedWrite &PayBatchDialog::previewWrite() const
 {
-    return m_checkWrite->key();
+    return *m_checkWrite;
 }
 
-std::optional<QString> PayBatchDialog::payKey() const
+const KeyedWrite &PayBatchDialog::payWrite() const
 {
-    return m_payWrite->key();
+    return *m_payWrite;
 }
 
 void PayBatchDialog::toggle(qint64 salaryId, bool on)
@@ -348,7 +348,7 @@ QCoro::Task<> PayBatchDialog::run(bool preview)
         command->args = std::move(args);
     }
     auto call = [api, year, month, account, today, method, lines, preview](WriteKey key) {
-        return api->payBatch(year, month, account, today, method, lines, preview, key);
+        return api->payBatch(year, month, account, today, method, lines, preview, std::move(key));
     };
     KeyedWrite *write = preview ? m_checkWrite : m_payWrite;
     auto sending = write->send(payloadOf(lines), std::move(call), std::move(command));

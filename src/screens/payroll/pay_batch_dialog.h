@@ -50,9 +50,9 @@ public:
     // After a lost answer of the payment: only the same batch may go again.
     bool isLocked() const;
     QString errorText() const { return m_error.value_or(QString()); }
-    // The key of the check or payment in question; none before a send and after a definite answer.
-    std::optional<QString> previewKey() const;
-    std::optional<QString> payKey() const;
+    // The keyed writes of the check and of the payment: they alone hold the keys.
+    const KeyedWrite &previewWrite() const;
+    const KeyedWrite &payWrite() const;
     const std::optional<PayBatchResult> &previewResult() const { return m_preview; }
     const std::optional<PayBatchResult> &finalResult() const { return m_final; }
     // The approval the payment went to, handed back to the opener.

@@ -216,7 +216,7 @@ QCoro::Task<> PayrollScreen::runVoidAdvance(Advance advance)
         co_return;
     OrvApi *api = m_services.api;
     const QString why = *reason;
-    auto call = [api, id, why](WriteKey key) { return api->voidAdvance(id, key, why); };
+    auto call = [api, id, why](WriteKey key) { return api->voidAdvance(id, std::move(key), why); };
     auto voiding = write->send(reasonPayload(subject, why), std::move(call));
     const WriteAnswer<Advance> answer = co_await std::move(voiding);
     if (!self)

@@ -169,9 +169,9 @@ bool SalarySettingsPanel::isBusy() const
     return m_write->isBusy();
 }
 
-const std::optional<QString> &SalarySettingsPanel::requestKey() const
+const KeyedWrite &SalarySettingsPanel::keyedWrite() const
 {
-    return m_write->key();
+    return *m_write;
 }
 
 void SalarySettingsPanel::startEdit()
@@ -258,7 +258,12 @@ QCoro::Task<> SalarySettingsPanel::run(SalaryType type, DecimalNumber value, QSt
     QPointer<SalarySettingsPanel> self(this);
     OrvApi *api = m_services.api;
     const qint64 id = m_employeeId;
-    auto call = [api, id, type, value](WriteKey key) { return api->sendSalarySettingsRequest(id, type, value, key); };
+    auto call = [api, id, type, value](WriteKey key) { return api->sendSalarySettingsRequest(id, type, value, std::move(key)); };
+    // A request whose answer was lost stays held for this employee past the panel and a restart: the
+    // server files each request it gets, and an approval of a second one would change the salary again.
+    m_write->setScope(QStringLiteral("salary.settings:") + QString::number(id));
+    m_write->describe(orv::tr("acc.sal.settings"),
+                      type == SalaryType::Percent ? std::nullopt : std::optional<Money>(value.toMoney()));
     auto sending = m_write->send(std::move(payload), std::move(call));
     m_error.reset();
     render();
@@ -449,9 +454,9 @@ bool SalaryBonusScreen::isBusy() const
     return m_write->isBusy();
 }
 
-const std::optional<QString> &SalaryBonusScreen::requestKey() const
+const KeyedWrite &SalaryBonusScreen::keyedWrite() const
 {
-    return m_write->key();
+    return *m_write;
 }
 
 void SalaryBonusScreen::sync()
@@ -491,7 +496,14 @@ QCoro::Task<> SalaryBonusScreen::run(std::optional<Money> bonus, std::optional<M
     QPointer<SalaryBonusScreen> self(this);
     OrvApi *api = m_services.api;
     const qint64 id = m_row.salaryId;
-    auto call = [api, id, bonus, penalty](WriteKey key) { return api->sendSalaryBonusRequest(id, bonus, penalty, key); };
+    auto call = [api, id, bonus, penalty](WriteKey key) { return api->sendSalaryBonusRequest(id, bonus, penalty, std::move(key)); };
+    // Held for this month's salary past the page and a restart, as the settings request: a bonus filed
+    // twice and approved twice is paid twice.
+    m_write->setScope(QStringLiteral("salary.bonus:") + QString::number(id));
+    m_write->describe(orv::tr("acc.bonus.title") + QStringLiteral(" · ") +
+                          orv::tr("acc.bonus.sub", {{"employee", m_row.employee.name},
+                                                    {"month", Fmt::monthYear(m_row.year, m_row.month)}}),
+                      bonus ? bonus : penalty);
     auto sending = m_write->send(std::move(payload), std::move(call));
     m_error->hide();
     sync();

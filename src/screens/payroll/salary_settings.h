@@ -38,8 +38,8 @@ public:
     SalaryType chosenType() const { return m_type; }
     QString fieldText() const;
     void setFieldText(const QString &text);
-    // The key of the request in question; none before a send and after a definite answer.
-    const std::optional<QString> &requestKey() const;
+    // The keyed write of the request: it alone holds the key.
+    const KeyedWrite &keyedWrite() const;
 
     QCoro::Task<> load();
     void startEdit();
@@ -84,7 +84,7 @@ public:
     MoneyField *penaltyField() const { return m_penalty; }
     QString errorText() const;
     bool isBusy() const;
-    const std::optional<QString> &requestKey() const;
+    const KeyedWrite &keyedWrite() const;
     void save();
     void cancel();
 

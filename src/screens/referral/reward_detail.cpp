@@ -285,7 +285,7 @@ QCoro::Task<> SettleRewardDialog::send(SettleArgs args)
     command.amount = Money::parse(args.amount);
     command.args = settleRequest(id, args);
     auto call = [api, id, args](WriteKey key) {
-        return api->settleReferralReward(id, args.accountKey, args.amount, args.comment, key);
+        return api->settleReferralReward(id, args.accountKey, args.amount, args.comment, std::move(key));
     };
     auto sending = m_write->send(settlePayload(id, args), std::move(call), std::move(command));
     sync();
@@ -298,13 +298,18 @@ QCoro::Task<> SettleRewardDialog::send(SettleArgs args)
     if (answer.end == WriteEnd::Done || answer.end == WriteEnd::Approval ||
         answer.end == WriteEnd::PhoneConfirm) {
         m_held.reset();
-        closeSaved(QDialog::Accepted);
+        Q_EMIT sendEnded();
+        if (self)
+            closeSaved(QDialog::Accepted);
         co_return;
     }
     if (answer.end == WriteEnd::Unclear)
         m_held = args;
     else if (answer.end == WriteEnd::Refused)
         m_held.reset();
+    Q_EMIT sendEnded();
+    if (!self)
+        co_return;
     // The server still works on the payout: no failure, and the page follows it.
     const QString text = answer.inProgress ? orv::tr("c.write.checking") : answer.text();
     m_error->setText(text);
@@ -681,25 +686,39 @@ QCoro::Task<> RewardDetailScreen::runSettle(ReferralRewardRow reward)
     }
     auto dialog = std::make_unique<SettleRewardDialog>(this, m_services, m_settleWrite, reward,
                                                        std::move(accounts), m_held);
-    auto showing = showGuardedDialog(dialog.get());
+    SettleRewardDialog *shown = dialog.get();
+    // Told at the payout's answer itself: a page that waited for the next turn to tell it could go
+    // first (the user leaves, a lock closes it), and a payout nobody heard of would be paid again.
+    bool told = false;
+    connect(shown, &SettleRewardDialog::sendEnded, this, [this, shown, &told] {
+        if (shown->isVisible())
+            return;
+        told = true;
+        tellSettled(*shown);
+    });
+    auto showing = showGuardedDialog(shown);
     co_await std::move(showing);
-    // Closed while its payout ran (Escape, a close from outside): the payout's end must still reach the
-    // user, or a page that never heard of it would pay the reward again.
+    // Closed while its payout ran (Escape, a close from outside): the dialog lives until the payout's
+    // answer, which it reports above.
     while (self && m_settleWrite->isBusy())
         co_await QCoro::sleepFor(std::chrono::milliseconds(20));
-    if (!self)
+    if (!self || told)
         co_return;
-    m_held = dialog->held();
-    const std::optional<WriteReport> report = dialog->report();
-    const std::optional<SettleArgs> sent = dialog->sent();
+    tellSettled(*shown);
+}
+
+void RewardDetailScreen::tellSettled(const SettleRewardDialog &dialog)
+{
+    m_held = dialog.held();
+    const std::optional<WriteReport> report = dialog.report();
+    const std::optional<SettleArgs> sent = dialog.sent();
     if (!report || !sent)
-        co_return;
+        return;
     if (report->end == WriteEnd::Done) {
         Toast::show(this, orv::tr("ref.act.settle.done", {{"n", sent->amount}}));
         reloadReward();
     } else if (report->end == WriteEnd::Approval || report->end == WriteEnd::PhoneConfirm) {
-        auto following = afterQueued(*report);
-        co_await std::move(following);
+        spawn(afterQueued(*report), "follow a queued payout");
     }
 }
 

@@ -65,6 +65,11 @@ public:
     // The payout an unclear send holds the key for, when the last send ended so.
     const std::optional<SettleArgs> &held() const { return m_held; }
 
+Q_SIGNALS:
+    // A send ended and report() says how: emitted in the same turn as its answer, so a page that
+    // outlives a dialog closed meanwhile tells the user before anything else can happen.
+    void sendEnded();
+
 private:
     QCoro::Task<> send(SettleArgs args);
     void sync();
@@ -119,6 +124,8 @@ private:
     QCoro::Task<> runApprove(ReferralRewardRow reward);
     QCoro::Task<> runReason(bool reverse);
     QCoro::Task<> runSettle(ReferralRewardRow reward);
+    // Tells the user how the dialog's last payout ended (the dialog may be closed by now).
+    void tellSettled(const SettleRewardDialog &dialog);
     QCoro::Task<> afterQueued(WriteReport report);
 
     Services &m_services;

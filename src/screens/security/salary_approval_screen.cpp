@@ -235,7 +235,7 @@ QCoro::Task<> SalaryApprovalScreen::approve(SalaryApprovalRow row)
     const qint64 revision = row.revision;
     const QString payload = QString::number(salaryId) + u'@' + QString::number(revision);
     auto call = [api, salaryId, revision](WriteKey key) {
-        return api->approveSalary(salaryId, revision, key);
+        return api->approveSalary(salaryId, revision, std::move(key));
     };
     auto sending = write->send(payload, std::move(call));
     const WriteAnswer<SalaryApprovalRow> answer = co_await std::move(sending);

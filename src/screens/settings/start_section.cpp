@@ -202,14 +202,14 @@ QString openingPayload(const QDate &asOf, const QList<OpeningLineInput> &lines, 
 
 } // namespace
 
-QString OpeningCard::saveKey() const
+const KeyedWrite &OpeningCard::saveWrite() const
 {
-    return m_saveWrite->reserveKey();
+    return *m_saveWrite;
 }
 
-QString OpeningCard::approveKey() const
+const KeyedWrite &OpeningCard::approveWrite() const
 {
-    return m_approveWrite->reserveKey();
+    return *m_approveWrite;
 }
 
 OpeningCard::OpeningCard(Services &services, QDate startDate, std::function<void()> reloadStart, QWidget *parent)
@@ -328,7 +328,7 @@ QCoro::Task<> OpeningCard::save()
     const QDate asOf = m_doc->asOf.date();
     const QString note = m_note.trimmed();
     auto sending = m_saveWrite->send(openingPayload(asOf, lines, note), [api, asOf, lines, note](WriteKey key) {
-        return api->saveOpening(asOf, key, lines, note);
+        return api->saveOpening(asOf, std::move(key), lines, note);
     });
     render();
     const WriteAnswer<OpeningDoc> answer = co_await std::move(sending);
@@ -358,7 +358,7 @@ QCoro::Task<> OpeningCard::approve()
     OrvApi *api = m_services.api;
     const qint64 id = *m_doc->id;
     auto sending = m_approveWrite->send(QStringLiteral("approve:") + QString::number(id),
-                                        [api, id](WriteKey key) { return api->approveOpening(id, key); });
+                                        [api, id](WriteKey key) { return api->approveOpening(id, std::move(key)); });
     render();
     const WriteAnswer<OpeningDoc> answer = co_await std::move(sending);
     if (!self)

@@ -48,9 +48,9 @@ public:
     bool isLoading() const { return m_loading; }
     bool isBusy() const { return m_busy; }
     const QString &banner() const { return m_banner; }
-    // The keys the next save and approval go under (after an unclear end: the held key).
-    QString saveKey() const;
-    QString approveKey() const;
+    // The keyed writes of the save and of the approval: they alone hold the keys.
+    const KeyedWrite &saveWrite() const;
+    const KeyedWrite &approveWrite() const;
     OpeningEntry entry(const QString &key) const { return m_entries.value(key); }
     void setEntry(const QString &key, OpeningEntry entry);
     void setReason(const QString &key, const QString &reason);

@@ -284,7 +284,7 @@ QCoro::Task<> SupplierFormScreen::save()
     command.title = orv::tr("acc.sup.add") + QStringLiteral(" · ") + draft.name;
     command.args = draft.toJson();
     auto task = m_write->send(
-        payload, [api, draft](WriteKey key) { return api->createSupplierKeyed(draft, key); }, std::move(command));
+        payload, [api, draft](WriteKey key) { return api->createSupplierKeyed(draft, std::move(key)); }, std::move(command));
     const WriteAnswer<Counterparty> answer = co_await std::move(task);
     if (!self)
         co_return;

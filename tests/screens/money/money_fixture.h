@@ -2,6 +2,7 @@
 
 // A signed-in session over the scripted server with the cash book's read operations routed to
 // answers the test sets, a window with a page stack, and helpers to wait and press.
+#include "write_keys.h"
 #include "api/api_error.h"
 #include "platform/spawn.h"
 #include "session/services.h"
@@ -119,7 +120,7 @@ protected:
     static bool waitFor(const std::function<bool()> &cond, int ms = 10000) { return waitUntil(cond, ms); }
 
     // The money commands kept in the secure store.
-    std::size_t storedCommands() { return awaitTask(session.session.pending().all()).size(); }
+    std::size_t storedCommands() { return awaitTask(testStoredCommands(session.session).all()).size(); }
 
     static QString toastText()
     {

@@ -1,6 +1,7 @@
 // The money entry form: its checks, the spreading of a customer payment over open orders, the single
 // post, the answers it must tell apart (refusal, approval), drafts local and on the server, and
 // the answers that arrive for a selection the user already left.
+#include "write_keys.h"
 #include "api/models/money_record.h"
 #include "l10n/l10n.h"
 #include "lang_guard.h"
@@ -372,7 +373,7 @@ TEST_F(MoneyForm, APostedEntryStoresItsChoicesAndReportsTheNewBalance)
     f->chooseCategory(10);
     f->chooseAccount(f->shownAccounts().front());
     typeAmount(f->amountField(), QStringLiteral("1 500,50"));
-    const QString key = f->idempotencyKey();
+    const QString key = testReservedKey(f->keyedWrite());
     cashboxes = Json::array({cashboxJson(1, "Asosiy kassa", "498499.50")});
     f->post();
     ASSERT_TRUE(waitFor([&] { return closed; }));
@@ -488,7 +489,7 @@ TEST_F(MoneyForm, SavingADraftKeepsItLocallyAndOnTheServerUnderTheFormsKey)
     typeAmount(f->amountField(), QStringLiteral("2 000"));
     EXPECT_TRUE(f->isDirty());
     EXPECT_TRUE(services().session->drafts().isDirty(QStringLiteral("money.in")));
-    const QString key = f->idempotencyKey();
+    const QString key = testReservedKey(f->keyedWrite());
     f->saveDraft();
     ASSERT_TRUE(waitFor([&] { return closed; }));
     EXPECT_EQ(result, false);
@@ -554,27 +555,42 @@ TEST_F(MoneyForm, CtrlSSavesADraftWhenIdle)
     EXPECT_TRUE(services().session->drafts().peek(QStringLiteral("money.out")).has_value());
 }
 
-TEST_F(MoneyForm, AContinuedServerDraftPostsWithItsStoredKeyAndIsDeleted)
+// A continued draft posts under the key the server kept with it, read from the server before the post:
+// the copy of the draft the form was handed names no key of its own. A read that fails sends nothing and
+// says why; the next press reads again.
+TEST_F(MoneyForm, AContinuedServerDraftPostsWithTheKeyTheServerKeptAndIsDeleted)
 {
     on(QStringLiteral("DELETE /v1/accounting/drafts/d9"), [](const HttpRequest &) { return ShellApi::data(Json()); });
+    int reads = 0;
+    on(QStringLiteral("GET /v1/accounting/drafts/d9"), [&reads](const HttpRequest &) {
+        if (++reads == 1)
+            return FakeReply::json(503, Json{{"error", {{"code", "UNAVAILABLE"}}}});
+        return ShellApi::data(Json{{"id", "d9"}, {"kind", "money"}, {"version", 3},
+                                   {"idempotency_key", "key-of-the-draft"}});
+    });
     DraftInfo draft;
     draft.id = QStringLiteral("d9");
     draft.kind = QStringLiteral("money");
     draft.version = 3;
-    draft.idempotencyKey = QStringLiteral("key-of-the-draft");
+    draft.idempotencyKey = QStringLiteral("key-in-the-form's-hand");
     draft.payload = Json{{"type", "other_out"}, {"cp_type", nullptr}, {"cp_id", nullptr}, {"cp_name", nullptr},
                          {"cp_phone", nullptr}, {"amount", "1\u00A0250,75"}, {"account", "bank:2"},
                          {"method", "card"}, {"category", 10}, {"comment", "Ofis ijarasi"}, {"doc", "N-7"},
                          {"cp_free", "Ijara beruvchi"}, {"direction", "out"}};
     MoneyFormScreen *f = open(Direction::Outflow, {.draft = draft});
-    EXPECT_EQ(f->idempotencyKey(), QStringLiteral("key-of-the-draft"));
     EXPECT_EQ(f->type(), OperationType::OtherOut);
     EXPECT_EQ(f->amountValue(), Money::fromMinor(125075));
     EXPECT_EQ(f->method(), PayMethod::Card);
     EXPECT_EQ(f->categoryId(), 10);
     EXPECT_TRUE(f->isDirty());
     f->post();
+    ASSERT_TRUE(waitFor([&] { return !f->isBusy() && f->formError(); }));
+    EXPECT_EQ(reads, 1);
+    EXPECT_TRUE(api().writes.empty()) << "the draft's key was not known: nothing went";
+    EXPECT_FALSE(testKeyOf(f->keyedWrite())) << "no key of the form's own was made meanwhile";
+    f->post();
     ASSERT_TRUE(waitFor([&] { return closed; }));
+    EXPECT_EQ(reads, 2);
     ASSERT_EQ(api().writes.size(), 1u);
     EXPECT_EQ(api().writes[0].key, QStringLiteral("key-of-the-draft"));
     const Json &body = api().writes[0].request;
@@ -606,7 +622,7 @@ TEST_F(MoneyForm, EachFormHasItsOwnKeyAndARetryReusesIt)
 
     closed = false;
     MoneyFormScreen *second = open(Direction::Inflow);
-    EXPECT_NE(second->idempotencyKey(), first);
+    EXPECT_NE(testKeyOf(second->keyedWrite()).value_or(QString()), first);
     stack->popToRoot();
 }
 

@@ -25,6 +25,7 @@
 #include "screens/cashier/cashier_transfers_screen.h"
 #include "screens/referral/reward_detail.h"
 #include "api/demo/demo_feature_state.h"
+#include "api/demo/demo_pack_state.h"
 #include "api/demo/demo_referral.h"
 #include "widgets/fields/account_picker.h"
 #include "screens/operations/nettings_screen.h"
@@ -32,6 +33,7 @@
 #include "screens/pack/pack_form.h"
 #include "screens/payroll/advance_dialog.h"
 #include "screens/payroll/pay_batch_dialog.h"
+#include "screens/payroll/salary_settings.h"
 #include "screens/settings/categories_section.h"
 #include "screens/suppliers/supplier_form.h"
 #include "shell/page_stack.h"
@@ -78,6 +80,8 @@ struct Form
 {
     QPointer<QWidget> surface;
     QPointer<QWidget> submit;
+    // The send button's element key: a form that draws itself again has a new button by that key.
+    QString submitName;
     // A page on the stack (no Escape; it leaves through the stack).
     bool page = false;
     // What the user writes when the program asks for a reason.
@@ -117,9 +121,6 @@ struct Kind
     // Sent once without a key (a card of a register): after an unclear end the user looks at the list
     // before sending again, as the program tells them to.
     bool keyless = false;
-    // A double this kind is known to meet in the program, not yet mended: the runs leave the kind out
-    // unless asked for it by name (ORV_MODEL_KIND) or with ORV_MODEL_KNOWN, so a new fault stands out.
-    const char *knownFault = nullptr;
 };
 
 namespace kinds_detail {
@@ -733,6 +734,65 @@ inline const std::vector<Kind> &kinds()
         };
         out.push_back(accountable);
 
+        // Part of an accountable advance's debt the employee brings back, from the pack's money form.
+        Kind accountableReturn = packKind("accountable return", QStringLiteral("zevardor"));
+        accountableReturn.intents = [](ModelApi &api, std::mt19937_64 &rng, int &tag) {
+            demoPackSeed(api.frame());
+            std::vector<qint64> open;
+            for (const DemoAccountable &a : api.frame().pack.advances)
+                if (a.balance() >= Money::som(30000))
+                    open.push_back(a.id);
+            std::shuffle(open.begin(), open.end(), rng);
+            std::vector<Intent> out = amounts(rng, tag, 1000, 9000);
+            if (open.empty())
+                return std::vector<Intent>{};
+            for (std::size_t k = 0; k < out.size(); ++k)
+                out[k].record = open[k % open.size()];
+            return out;
+        };
+        accountableReturn.open = [](Program &p, const Intent &in) -> std::optional<Form> {
+            const AccountableAdvance advance = awaitTask(p.services.api->accountableAdvance(in.record));
+            spawn(showAccountableMoneyDialog(p.root, p.services, advance, false), "accountable return");
+            return packForm([&](PackForm &f) { typeKey(&f, QStringLiteral("acc-money-amount"), somText(in.amount)); },
+                            QStringLiteral("acc-return-submit"));
+        };
+        out.push_back(accountableReturn);
+
+        // A handover the cashier accepts into a cashbox, counted as recorded: once per handover.
+        Kind handoverAccept = packKind("handover accept", QStringLiteral("zevardor"));
+        handoverAccept.prepare = [](ModelApi &api) {
+            api.frame().grantedToAll.append(QStringLiteral("accounting.handover.accept"));
+            api.extraPermissions << QStringLiteral("accounting.handover.accept");
+        };
+        handoverAccept.intents = [](ModelApi &api, std::mt19937_64 &rng, int &tag) {
+            demoPackSeed(api.frame());
+            std::vector<std::pair<qint64, Money>> pending;
+            std::vector<Money> seen;
+            for (const CashHandover &h : api.frame().pack.handovers.raw(orv::test::raw())) {
+                // Told apart by their amounts: one handover of each amount.
+                if (!h.pending() || std::find(seen.begin(), seen.end(), h.amount) != seen.end())
+                    continue;
+                seen.push_back(h.amount);
+                pending.emplace_back(h.id, h.amount);
+            }
+            return fromRecords(rng, tag, std::move(pending));
+        };
+        handoverAccept.open = [](Program &p, const Intent &in) -> std::optional<Form> {
+            std::optional<CashHandover> handover;
+            for (const CashHandover &h : dynamic_cast<ModelApi &>(*p.services.api).frame().pack.handovers.raw(orv::test::raw()))
+                if (h.id == in.record)
+                    handover = h;
+            if (!handover)
+                return std::nullopt;
+            spawn(showHandoverAcceptDialog(p.root, p.services, *handover, {}), "handover accept");
+            return packForm([](PackForm &) {}, QStringLiteral("ho-accept-submit"));
+        };
+        handoverAccept.identify = [](const Intent &in, const QString &body) {
+            return body.contains(QLatin1Char('"') + in.amount.toDecimalString() + QLatin1Char('"'));
+        };
+        handoverAccept.serverRefusesRepeat = true;
+        out.push_back(handoverAccept);
+
         // Cash a customer handed over, recorded from the pack's form.
         Kind handover = packKind("handover", QStringLiteral("zevardor"));
         handover.prepare = [](ModelApi &api) {
@@ -882,6 +942,110 @@ inline const std::vector<Kind> &kinds()
         supplier.identify = tagged;
         out.push_back(supplier);
 
+        // A change of an employee's monthly salary, asked for from the salary settings: a request the
+        // approver decides later, filed once under the panel's key.
+        Kind salary = dialogKind("salary request", QStringLiteral("direktor"));
+        salary.intents = [](ModelApi &api, std::mt19937_64 &rng, int &tag) {
+            std::vector<Intent> out = amounts(rng, tag, 1000000, 9000000);
+            std::vector<qint64> staff;
+            for (const EmployeeRef &e : api.frame().ledger.employees)
+                if (e.status == QLatin1String("active"))
+                    staff.push_back(e.id);
+            std::shuffle(staff.begin(), staff.end(), rng);
+            out.resize(std::min(out.size(), staff.size()));
+            for (std::size_t k = 0; k < out.size(); ++k)
+                out[k].record = staff[k];
+            return out;
+        };
+        salary.open = [](Program &p, const Intent &in) -> std::optional<Form> {
+            p.stack->popToRoot();
+            auto *panel = new SalarySettingsPanel(p.services, in.record);
+            spawn(pushPage<bool>(p.root, QStringLiteral("salary"), panel), "salary settings");
+            QPointer<SalarySettingsPanel> shown(panel);
+            QWidget *edit = nullptr;
+            waitUntil([&] {
+                return !shown || ((edit = shown->findChild<QWidget *>(QStringLiteral("salary-settings-edit"))) &&
+                                  edit->isVisible());
+            }, 3000);
+            if (!shown || !edit)
+                return std::nullopt;
+            press(edit);
+            settle();
+            press(shown->findChild<QWidget *>(QStringLiteral("salary-type-monthly")));
+            settle();
+            typeKey(shown, QStringLiteral("salary-amount"), somText(in.amount));
+            settle();
+            Form f;
+            f.surface = shown.data();
+            f.submit = shown->findChild<QWidget *>(QStringLiteral("salary-settings-save"));
+            f.page = true;
+            return f;
+        };
+        salary.isOpen = [](const Form &f) { return f.surface && f.surface->isVisible(); };
+        salary.shown = [](const Form &f) {
+            auto *panel = qobject_cast<SalarySettingsPanel *>(f.surface.data());
+            return panel ? panel->errorText() : QString();
+        };
+        salary.doneShown = [](const Form &f) {
+            auto *panel = qobject_cast<SalarySettingsPanel *>(f.surface.data());
+            return f.pressed && panel && panel->wasSent() && !panel->isEditing();
+        };
+        // The amount goes as a JSON number of soʻm with its tiyin.
+        salary.identify = [](const Intent &in, const QString &body) {
+            static const QRegularExpression amount(QStringLiteral(R"("base_salary"\s*:\s*(\d+)(?:\.(\d*))?)"));
+            const QRegularExpressionMatch m = amount.match(body);
+            return m.hasMatch() && m.captured(1) == somText(in.amount) && m.captured(2).count(QLatin1Char('0')) == m.captured(2).size();
+        };
+        salary.closesWhenDone = false;
+        out.push_back(salary);
+
+        // A bonus on a month's salary, asked for from its payroll row: a second one would pay it twice.
+        Kind bonus = dialogKind("bonus request", QStringLiteral("direktor"));
+        bonus.intents = [](ModelApi &api, std::mt19937_64 &rng, int &tag) {
+            std::vector<Intent> out = amounts(rng, tag, 100000, 900000);
+            std::vector<qint64> rows;
+            for (const FakePayroll &row : api.frame().ledger.payroll)
+                rows.push_back(row.id);
+            std::shuffle(rows.begin(), rows.end(), rng);
+            out.resize(std::min(out.size(), rows.size()));
+            for (std::size_t k = 0; k < out.size(); ++k)
+                out[k].record = rows[k];
+            return out;
+        };
+        bonus.open = [](Program &p, const Intent &in) -> std::optional<Form> {
+            p.stack->popToRoot();
+            PayrollRow row;
+            for (const FakePayroll &r : ledgerOf(p).payroll)
+                if (r.id == in.record) {
+                    row.salaryId = r.id;
+                    row.year = r.year;
+                    row.month = r.month;
+                    row.salaryStatus = r.status;
+                    if (const EmployeeRef *e = ledgerOf(p).employee(r.empId))
+                        row.employee = *e;
+                }
+            auto *page = new SalaryBonusScreen(p.services, row);
+            spawn(pushPage<bool>(p.root, QStringLiteral("bonus"), page), "bonus");
+            QPointer<SalaryBonusScreen> shown(page);
+            waitUntil([&] { return !shown || shown->isVisible(); }, 3000);
+            if (!shown)
+                return std::nullopt;
+            settle();
+            typeInto(shown->bonusField()->edit(), somText(in.amount));
+            settle();
+            Form f;
+            f.surface = shown.data();
+            f.submit = shown->findChild<QWidget *>(QStringLiteral("salary-bonus-save"));
+            f.page = true;
+            return f;
+        };
+        bonus.isOpen = [](const Form &f) { return f.surface && f.surface->isVisible(); };
+        bonus.shown = [](const Form &f) {
+            auto *page = qobject_cast<SalaryBonusScreen *>(f.surface.data());
+            return page ? page->errorText() : QString();
+        };
+        out.push_back(bonus);
+
         // A new category from the settings section: a card of a register, sent once and never keyed.
         Kind category = dialogKind("category", QStringLiteral("direktor"));
         category.intents = [](ModelApi &, std::mt19937_64 &rng, int &tag) { return amounts(rng, tag, 1000, 9000); };
@@ -1016,7 +1180,6 @@ inline const std::vector<Kind> &kinds()
         };
         cashier.identify = tagged;
         cashier.closesWhenDone = false;
-        cashier.knownFault = "an unclear send shows \"not done\" and the next press sends the transfer under a new key";
         out.push_back(cashier);
 
         // A reconciliation act with a customer over this year, saved with its PDF.
@@ -1056,7 +1219,6 @@ inline const std::vector<Kind> &kinds()
             return body.contains(QStringLiteral("\"id\":%1,").arg(in.record));
         };
         act.closesWhenDone = false;
-        act.knownFault = "an act saved while its page went away is told to nobody and a new page saves another";
         out.push_back(act);
 
         // A referral reward paid out from its page.
@@ -1105,7 +1267,6 @@ inline const std::vector<Kind> &kinds()
             auto *d = qobject_cast<SettleRewardDialog *>(f.surface.data());
             return d ? d->errorText() : QString();
         };
-        payout.knownFault = "a send lost before the server, found never seen and sent again, is held nowhere meanwhile: a new dialog pays under a new key";
         out.push_back(payout);
 
         return out;

@@ -221,7 +221,8 @@ private:
         return std::nullopt;
     }
 
-    void finishWorking(const QString &key)
+    // The key by value: the caller may name it by the entry this erases.
+    void finishWorking(QString key)
     {
         Working w = m_working.at(key);
         m_working.erase(key);
@@ -308,7 +309,7 @@ private:
             if (first->second.first != r.path() || first->second.second != r.body) {
                 keyFaults << QStringLiteral("key %1 went with %2 and then with %3")
                                  .arg(key, first->second.first, r.path());
-                return json(422, Json{{"error", {{"code", "IDEMPOTENCY_PAYLOAD_MISMATCH"}}}});
+                return json(409, Json{{"error", {{"code", "IDEMPOTENCY_PAYLOAD_MISMATCH"}}}});
             }
         } else {
             m_firstBody[key] = {r.path(), r.body};

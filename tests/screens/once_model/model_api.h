@@ -24,6 +24,7 @@
 #include "api/models/referral.h"
 #include "api/models/session.h"
 #include "ledger_server.h"
+#include "write_keys.h"
 
 #include <QCoro/QCoroTask>
 #include <QCoro/QCoroTimer>
@@ -66,157 +67,157 @@ public:
     QCoro::Task<MoneyRecord> createMoney(MoneyDraft draft, WriteKey key) override
     {
         return routed<MoneyRecord>(
-            key, [this, draft, key] { return FakeOrvApi::createMoney(draft, key); },
-            [draft, key](HttpOrvApi &w) { return w.createMoney(draft, key); });
+            key.text(), [this, draft, k = key.text()] { return FakeOrvApi::createMoney(draft, testWriteKey(k)); },
+            [draft, k = key.text()](HttpOrvApi &w) { return w.createMoney(draft, testWriteKey(k)); });
     }
     QCoro::Task<MoneyRecord> ownerMoney(OwnerMoneyDraft draft, WriteKey key) override
     {
         return routed<MoneyRecord>(
-            key, [this, draft, key] { return FakeOrvApi::ownerMoney(draft, key); },
-            [draft, key](HttpOrvApi &w) { return w.ownerMoney(draft, key); });
+            key.text(), [this, draft, k = key.text()] { return FakeOrvApi::ownerMoney(draft, testWriteKey(k)); },
+            [draft, k = key.text()](HttpOrvApi &w) { return w.ownerMoney(draft, testWriteKey(k)); });
     }
     QCoro::Task<void> transfer(TransferDraft draft, WriteKey key) override
     {
         return routed<void>(
-            key, [this, draft, key] { return FakeOrvApi::transfer(draft, key); },
-            [draft, key](HttpOrvApi &w) { return w.transfer(draft, key); });
+            key.text(), [this, draft, k = key.text()] { return FakeOrvApi::transfer(draft, testWriteKey(k)); },
+            [draft, k = key.text()](HttpOrvApi &w) { return w.transfer(draft, testWriteKey(k)); });
     }
     QCoro::Task<MoneyRecord> refund(RefundDraft draft, WriteKey key) override
     {
         return routed<MoneyRecord>(
-            key, [this, draft, key] { return FakeOrvApi::refund(draft, key); },
-            [draft, key](HttpOrvApi &w) { return w.refund(draft, key); });
+            key.text(), [this, draft, k = key.text()] { return FakeOrvApi::refund(draft, testWriteKey(k)); },
+            [draft, k = key.text()](HttpOrvApi &w) { return w.refund(draft, testWriteKey(k)); });
     }
     QCoro::Task<MoneyRecord> storno(qint64 id, WriteKey key, QString reason) override
     {
         return routed<MoneyRecord>(
-            key, [this, id, key, reason] { return FakeOrvApi::storno(id, key, reason); },
-            [id, key, reason](HttpOrvApi &w) { return w.storno(id, key, reason); });
+            key.text(), [this, id, k = key.text(), reason] { return FakeOrvApi::storno(id, testWriteKey(k), reason); },
+            [id, k = key.text(), reason](HttpOrvApi &w) { return w.storno(id, testWriteKey(k), reason); });
     }
     QCoro::Task<Shift> approveShiftDiff(qint64 shiftId, std::optional<QString> comment, WriteKey key) override
     {
         return routed<Shift>(
-            key, [this, shiftId, comment, key] { return FakeOrvApi::approveShiftDiff(shiftId, comment, key); },
-            [shiftId, comment, key](HttpOrvApi &w) { return w.approveShiftDiff(shiftId, comment, key); });
+            key.text(), [this, shiftId, comment, k = key.text()] { return FakeOrvApi::approveShiftDiff(shiftId, comment, testWriteKey(k)); },
+            [shiftId, comment, k = key.text()](HttpOrvApi &w) { return w.approveShiftDiff(shiftId, comment, testWriteKey(k)); });
     }
     QCoro::Task<Expense> createExpense(ExpenseDraft draft, WriteKey key) override
     {
         return routed<Expense>(
-            key, [this, draft, key] { return FakeOrvApi::createExpense(draft, key); },
-            [draft, key](HttpOrvApi &w) { return w.createExpense(draft, key); });
+            key.text(), [this, draft, k = key.text()] { return FakeOrvApi::createExpense(draft, testWriteKey(k)); },
+            [draft, k = key.text()](HttpOrvApi &w) { return w.createExpense(draft, testWriteKey(k)); });
     }
     QCoro::Task<MoneyRecord> payExpense(qint64 id, PayDraft draft, WriteKey key) override
     {
         return routed<MoneyRecord>(
-            key, [this, id, draft, key] { return FakeOrvApi::payExpense(id, draft, key); },
-            [id, draft, key](HttpOrvApi &w) { return w.payExpense(id, draft, key); });
+            key.text(), [this, id, draft, k = key.text()] { return FakeOrvApi::payExpense(id, draft, testWriteKey(k)); },
+            [id, draft, k = key.text()](HttpOrvApi &w) { return w.payExpense(id, draft, testWriteKey(k)); });
     }
 
     // Pay.
     QCoro::Task<PayrollRow> paySalary(qint64 salaryId, PayDraft draft, WriteKey key) override
     {
         return routed<PayrollRow>(
-            key, [this, salaryId, draft, key] { return FakeOrvApi::paySalary(salaryId, draft, key); },
-            [salaryId, draft, key](HttpOrvApi &w) { return w.paySalary(salaryId, draft, key); });
+            key.text(), [this, salaryId, draft, k = key.text()] { return FakeOrvApi::paySalary(salaryId, draft, testWriteKey(k)); },
+            [salaryId, draft, k = key.text()](HttpOrvApi &w) { return w.paySalary(salaryId, draft, testWriteKey(k)); });
     }
     QCoro::Task<PayBatchResult> payBatch(int year, int month, AccountRef account, QDate date,
                                          std::optional<PayMethod> method, std::vector<PayBatchLine> items,
                                          bool preview, WriteKey key) override
     {
         return routed<PayBatchResult>(
-            key,
-            [this, year, month, account, date, method, items, preview, key] {
-                return FakeOrvApi::payBatch(year, month, account, date, method, items, preview, key);
+            key.text(),
+            [this, year, month, account, date, method, items, preview, k = key.text()] {
+                return FakeOrvApi::payBatch(year, month, account, date, method, items, preview, testWriteKey(k));
             },
-            [year, month, account, date, method, items, preview, key](HttpOrvApi &w) {
-                return w.payBatch(year, month, account, date, method, items, preview, key);
+            [year, month, account, date, method, items, preview, k = key.text()](HttpOrvApi &w) {
+                return w.payBatch(year, month, account, date, method, items, preview, testWriteKey(k));
             });
     }
     QCoro::Task<Advance> giveAdvance(AdvanceDraft draft, WriteKey key) override
     {
         return routed<Advance>(
-            key, [this, draft, key] { return FakeOrvApi::giveAdvance(draft, key); },
-            [draft, key](HttpOrvApi &w) { return w.giveAdvance(draft, key); });
+            key.text(), [this, draft, k = key.text()] { return FakeOrvApi::giveAdvance(draft, testWriteKey(k)); },
+            [draft, k = key.text()](HttpOrvApi &w) { return w.giveAdvance(draft, testWriteKey(k)); });
     }
     QCoro::Task<Advance> returnAdvance(qint64 advanceId, PayDraft draft, WriteKey key) override
     {
         return routed<Advance>(
-            key, [this, advanceId, draft, key] { return FakeOrvApi::returnAdvance(advanceId, draft, key); },
-            [advanceId, draft, key](HttpOrvApi &w) { return w.returnAdvance(advanceId, draft, key); });
+            key.text(), [this, advanceId, draft, k = key.text()] { return FakeOrvApi::returnAdvance(advanceId, draft, testWriteKey(k)); },
+            [advanceId, draft, k = key.text()](HttpOrvApi &w) { return w.returnAdvance(advanceId, draft, testWriteKey(k)); });
     }
     QCoro::Task<Advance> voidAdvance(qint64 advanceId, WriteKey key, QString reason) override
     {
         return routed<Advance>(
-            key, [this, advanceId, key, reason] { return FakeOrvApi::voidAdvance(advanceId, key, reason); },
-            [advanceId, key, reason](HttpOrvApi &w) { return w.voidAdvance(advanceId, key, reason); });
+            key.text(), [this, advanceId, k = key.text(), reason] { return FakeOrvApi::voidAdvance(advanceId, testWriteKey(k), reason); },
+            [advanceId, k = key.text(), reason](HttpOrvApi &w) { return w.voidAdvance(advanceId, testWriteKey(k), reason); });
     }
 
     // The pack: accountable advances, handovers, templates, instalments, nettings, acts.
     QCoro::Task<AccountableAdvance> giveAccountable(AccountableDraft draft, WriteKey key) override
     {
         return routed<AccountableAdvance>(
-            key, [this, draft, key] { return FakeOrvApi::giveAccountable(draft, key); },
-            [draft, key](HttpOrvApi &w) { return w.giveAccountable(draft, key); });
+            key.text(), [this, draft, k = key.text()] { return FakeOrvApi::giveAccountable(draft, testWriteKey(k)); },
+            [draft, k = key.text()](HttpOrvApi &w) { return w.giveAccountable(draft, testWriteKey(k)); });
     }
     QCoro::Task<AccountableAdvance> returnAccountable(qint64 id, AccountRef account, Money amount,
                                                       WriteKey key) override
     {
         return routed<AccountableAdvance>(
-            key, [this, id, account, amount, key] { return FakeOrvApi::returnAccountable(id, account, amount, key); },
-            [id, account, amount, key](HttpOrvApi &w) { return w.returnAccountable(id, account, amount, key); });
+            key.text(), [this, id, account, amount, k = key.text()] { return FakeOrvApi::returnAccountable(id, account, amount, testWriteKey(k)); },
+            [id, account, amount, k = key.text()](HttpOrvApi &w) { return w.returnAccountable(id, account, amount, testWriteKey(k)); });
     }
     QCoro::Task<CashHandover> createHandover(HandoverDraft draft, WriteKey key) override
     {
         return routed<CashHandover>(
-            key, [this, draft, key] { return FakeOrvApi::createHandover(draft, key); },
-            [draft, key](HttpOrvApi &w) { return w.createHandover(draft, key); });
+            key.text(), [this, draft, k = key.text()] { return FakeOrvApi::createHandover(draft, testWriteKey(k)); },
+            [draft, k = key.text()](HttpOrvApi &w) { return w.createHandover(draft, testWriteKey(k)); });
     }
     QCoro::Task<CashHandover> acceptHandover(qint64 id, qint64 cashboxId, Money countedAmount, WriteKey key) override
     {
         return routed<CashHandover>(
-            key,
-            [this, id, cashboxId, countedAmount, key] {
-                return FakeOrvApi::acceptHandover(id, cashboxId, countedAmount, key);
+            key.text(),
+            [this, id, cashboxId, countedAmount, k = key.text()] {
+                return FakeOrvApi::acceptHandover(id, cashboxId, countedAmount, testWriteKey(k));
             },
-            [id, cashboxId, countedAmount, key](HttpOrvApi &w) {
-                return w.acceptHandover(id, cashboxId, countedAmount, key);
+            [id, cashboxId, countedAmount, k = key.text()](HttpOrvApi &w) {
+                return w.acceptHandover(id, cashboxId, countedAmount, testWriteKey(k));
             });
     }
     QCoro::Task<ExpenseTemplate> createExpenseTemplate(ExpenseTemplateDraft draft, WriteKey key) override
     {
         return routed<ExpenseTemplate>(
-            key, [this, draft, key] { return FakeOrvApi::createExpenseTemplate(draft, key); },
-            [draft, key](HttpOrvApi &w) { return w.createExpenseTemplate(draft, key); });
+            key.text(), [this, draft, k = key.text()] { return FakeOrvApi::createExpenseTemplate(draft, testWriteKey(k)); },
+            [draft, k = key.text()](HttpOrvApi &w) { return w.createExpenseTemplate(draft, testWriteKey(k)); });
     }
     QCoro::Task<ExpenseTemplate> updateExpenseTemplate(qint64 id, ExpenseTemplateDraft draft, WriteKey key) override
     {
         return routed<ExpenseTemplate>(
-            key, [this, id, draft, key] { return FakeOrvApi::updateExpenseTemplate(id, draft, key); },
-            [id, draft, key](HttpOrvApi &w) { return w.updateExpenseTemplate(id, draft, key); });
+            key.text(), [this, id, draft, k = key.text()] { return FakeOrvApi::updateExpenseTemplate(id, draft, testWriteKey(k)); },
+            [id, draft, k = key.text()](HttpOrvApi &w) { return w.updateExpenseTemplate(id, draft, testWriteKey(k)); });
     }
     QCoro::Task<InstallmentPlan> saveInstallments(qint64 orderId, WriteKey key, std::vector<InstallmentDue> items,
                                                   QString reason) override
     {
         return routed<InstallmentPlan>(
-            key, [this, orderId, key, items, reason] { return FakeOrvApi::saveInstallments(orderId, key, items, reason); },
-            [orderId, key, items, reason](HttpOrvApi &w) { return w.saveInstallments(orderId, key, items, reason); });
+            key.text(), [this, orderId, k = key.text(), items, reason] { return FakeOrvApi::saveInstallments(orderId, testWriteKey(k), items, reason); },
+            [orderId, k = key.text(), items, reason](HttpOrvApi &w) { return w.saveInstallments(orderId, testWriteKey(k), items, reason); });
     }
     QCoro::Task<Netting> createNetting(NettingDraft draft, WriteKey key) override
     {
         return routed<Netting>(
-            key, [this, draft, key] { return FakeOrvApi::createNetting(draft, key); },
-            [draft, key](HttpOrvApi &w) { return w.createNetting(draft, key); });
+            key.text(), [this, draft, k = key.text()] { return FakeOrvApi::createNetting(draft, testWriteKey(k)); },
+            [draft, k = key.text()](HttpOrvApi &w) { return w.createNetting(draft, testWriteKey(k)); });
     }
     QCoro::Task<ReconAct> createReconAct(QDate from, qint64 counterpartyId, WriteKey key, QDate to,
                                          QString counterpartyType) override
     {
         return routed<ReconAct>(
-            key,
-            [this, from, counterpartyId, key, to, counterpartyType] {
-                return FakeOrvApi::createReconAct(from, counterpartyId, key, to, counterpartyType);
+            key.text(),
+            [this, from, counterpartyId, k = key.text(), to, counterpartyType] {
+                return FakeOrvApi::createReconAct(from, counterpartyId, testWriteKey(k), to, counterpartyType);
             },
-            [from, counterpartyId, key, to, counterpartyType](HttpOrvApi &w) {
-                return w.createReconAct(from, counterpartyId, key, to, counterpartyType);
+            [from, counterpartyId, k = key.text(), to, counterpartyType](HttpOrvApi &w) {
+                return w.createReconAct(from, counterpartyId, testWriteKey(k), to, counterpartyType);
             });
     }
 
@@ -225,32 +226,58 @@ public:
                                                         QString comment, WriteKey key) override
     {
         return routed<ReferralRewardRow>(
-            key,
-            [this, id, accountKey, amount, comment, key] {
-                return FakeOrvApi::settleReferralReward(id, accountKey, amount, comment, key);
+            key.text(),
+            [this, id, accountKey, amount, comment, k = key.text()] {
+                return FakeOrvApi::settleReferralReward(id, accountKey, amount, comment, testWriteKey(k));
             },
-            [id, accountKey, amount, comment, key](HttpOrvApi &w) {
-                return w.settleReferralReward(id, accountKey, amount, comment, key);
+            [id, accountKey, amount, comment, k = key.text()](HttpOrvApi &w) {
+                return w.settleReferralReward(id, accountKey, amount, comment, testWriteKey(k));
             });
     }
     QCoro::Task<CashierSendOutcome> sendCashierTransfer(CashierTransferDraft draft, WriteKey key) override
     {
         return routed<CashierSendOutcome>(
-            key, [this, draft, key] { return FakeOrvApi::sendCashierTransfer(draft, key); },
-            [draft, key](HttpOrvApi &w) { return w.sendCashierTransfer(draft, key); });
+            key.text(), [this, draft, k = key.text()] { return FakeOrvApi::sendCashierTransfer(draft, testWriteKey(k)); },
+            [draft, k = key.text()](HttpOrvApi &w) { return w.sendCashierTransfer(draft, testWriteKey(k)); });
     }
     QCoro::Task<Counterparty> createSupplierKeyed(SupplierDraft draft, WriteKey key) override
     {
         return routed<Counterparty>(
-            key, [this, draft, key] { return FakeOrvApi::createSupplierKeyed(draft, key); },
-            [draft, key](HttpOrvApi &w) { return w.createSupplierKeyed(draft, key); });
+            key.text(), [this, draft, k = key.text()] { return FakeOrvApi::createSupplierKeyed(draft, testWriteKey(k)); },
+            [draft, k = key.text()](HttpOrvApi &w) { return w.createSupplierKeyed(draft, testWriteKey(k)); });
     }
     QCoro::Task<OpeningDoc> saveOpening(QDate asOf, WriteKey key, QList<OpeningLineInput> lines,
                                         QString note) override
     {
         return routed<OpeningDoc>(
-            key, [this, asOf, key, lines, note] { return FakeOrvApi::saveOpening(asOf, key, lines, note); },
-            [asOf, key, lines, note](HttpOrvApi &w) { return w.saveOpening(asOf, key, lines, note); });
+            key.text(), [this, asOf, k = key.text(), lines, note] { return FakeOrvApi::saveOpening(asOf, testWriteKey(k), lines, note); },
+            [asOf, k = key.text(), lines, note](HttpOrvApi &w) { return w.saveOpening(asOf, testWriteKey(k), lines, note); });
+    }
+
+    QCoro::Task<qint64> sendSalarySettingsRequest(qint64 employeeId, SalaryType salaryType, DecimalNumber value,
+                                                  WriteKey key) override
+    {
+        return routed<qint64>(
+            key.text(),
+            [this, employeeId, salaryType, value, k = key.text()] {
+                return FakeOrvApi::sendSalarySettingsRequest(employeeId, salaryType, value, testWriteKey(k));
+            },
+            [employeeId, salaryType, value, k = key.text()](HttpOrvApi &w) {
+                return w.sendSalarySettingsRequest(employeeId, salaryType, value, testWriteKey(k));
+            });
+    }
+
+    QCoro::Task<qint64> sendSalaryBonusRequest(qint64 payrollId, std::optional<Money> bonus,
+                                               std::optional<Money> penalty, WriteKey key) override
+    {
+        return routed<qint64>(
+            key.text(),
+            [this, payrollId, bonus, penalty, k = key.text()] {
+                return FakeOrvApi::sendSalaryBonusRequest(payrollId, bonus, penalty, testWriteKey(k));
+            },
+            [payrollId, bonus, penalty, k = key.text()](HttpOrvApi &w) {
+                return w.sendSalaryBonusRequest(payrollId, bonus, penalty, testWriteKey(k));
+            });
     }
 
     // Keyless writes of the settings editors: sent once, never over a key.
@@ -287,10 +314,9 @@ private:
     // Whatever the client gets back in the end (an answer, or the command status after a lost one)
     // means the server booked it, and the program gets the demo's record of that booking.
     template<class T>
-    QCoro::Task<T> routed(WriteKey key, std::function<QCoro::Task<T>()> demoCall,
+    QCoro::Task<T> routed(QString k, std::function<QCoro::Task<T>()> demoCall,
                           std::function<QCoro::Task<T>(HttpOrvApi &)> send)
     {
-        const QString k = key.text();
         LedgerServer *ledger = server;
         ledger->expect(k, bookerOf<T>(std::move(demoCall)));
         auto sending = send(*wire);

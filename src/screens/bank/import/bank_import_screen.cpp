@@ -287,9 +287,9 @@ bool BankImportScreen::isBusy() const
     return false;
 }
 
-const std::optional<QString> &BankImportScreen::uploadKey() const
+const KeyedWrite &BankImportScreen::uploadWrite() const
 {
-    return m_uploadWrite->key();
+    return *m_uploadWrite;
 }
 
 KeyedWrite *BankImportScreen::writeFor(Action action)
@@ -355,7 +355,7 @@ QCoro::Task<> BankImportScreen::upload()
                             QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
     OrvApi *api = m_services.api;
     auto call = [api, account, bytes, name, format](WriteKey key) {
-        return api->createBankImport(account, bytes, name, format, key);
+        return api->createBankImport(account, bytes, name, format, std::move(key));
     };
     auto uploading = m_uploadWrite->send(payload, std::move(call));
     m_error.reset();
@@ -400,7 +400,7 @@ QCoro::Task<> BankImportScreen::act(Action action)
     std::optional<AutoMatchResult> matched;
     WriteReport end;
     if (action == Action::AutoMatch) {
-        auto matching = write->send(payload, [api, id](WriteKey key) { return api->autoMatchBankImport(id, key); });
+        auto matching = write->send(payload, [api, id](WriteKey key) { return api->autoMatchBankImport(id, std::move(key)); });
         m_error.reset();
         rebuild();
         WriteAnswer<AutoMatchResult> answer = co_await std::move(matching);
@@ -409,11 +409,11 @@ QCoro::Task<> BankImportScreen::act(Action action)
     } else {
         auto call = [api, id, acceptPartial, columns, options, action](WriteKey key) {
             if (action == Action::SaveMapping)
-                return api->updateBankImportMapping(id, columns, key, options);
-            // Resuming writes too, under its own key, like the commit.
+                return api->updateBankImportMapping(id, columns, std::move(key), options);
+            // Resuming writes too, under its own std::move(key), like the commit.
             if (action == Action::Commit || action == Action::Resume)
-                return api->commitBankImport(id, acceptPartial, key);
-            return api->cancelBankImport(id, key);
+                return api->commitBankImport(id, acceptPartial, std::move(key));
+            return api->cancelBankImport(id, std::move(key));
         };
         auto acting = write->send(payload, std::move(call));
         m_error.reset();

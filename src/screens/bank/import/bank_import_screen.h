@@ -56,8 +56,8 @@ public:
     bool isBusy() const;
     const std::optional<QString> &errorText() const { return m_error; }
     std::optional<qint64> earlierImport() const { return m_earlierId; }
-    // The key of the upload in question; none before a send and after a definite answer.
-    const std::optional<QString> &uploadKey() const;
+    // The keyed write of the upload: it alone holds the key.
+    const KeyedWrite &uploadWrite() const;
     bool isPolling() const;
     bool manualPathMode() const { return m_manualPath; }
     const QString &rowView() const { return m_rowView; }

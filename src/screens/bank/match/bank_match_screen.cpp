@@ -272,7 +272,7 @@ QCoro::Task<> BankMatchScreen::runWrite(Write write, std::shared_ptr<MatchSugges
         for (const MatchPart &p : parts)
             body.push_back(p.toJson());
         payload += QStringLiteral("match") + QString::fromStdString(body.dump());
-        lineCall = [api, lineId, parts, version](WriteKey key) { return api->matchBankLine(lineId, parts, key, version); };
+        lineCall = [api, lineId, parts, version](WriteKey key) { return api->matchBankLine(lineId, parts, std::move(key), version); };
         break;
     }
     case Write::Post: {
@@ -280,10 +280,10 @@ QCoro::Task<> BankMatchScreen::runWrite(Write write, std::shared_ptr<MatchSugges
         if (reclass) {
             const qint64 pid = reclass->paymentId;
             payload += QStringLiteral("reclass") + QString::number(pid) + QString::fromStdString(draft.toJson().dump());
-            lineCall = [api, lineId, pid, draft](WriteKey key) { return api->reclassifyBankLine(lineId, pid, draft, key); };
+            lineCall = [api, lineId, pid, draft](WriteKey key) { return api->reclassifyBankLine(lineId, pid, draft, std::move(key)); };
         } else {
             payload += QStringLiteral("post") + QString::fromStdString(draft.toJson().dump());
-            lineCall = [api, lineId, draft](WriteKey key) { return api->postBankLine(lineId, draft, key); };
+            lineCall = [api, lineId, draft](WriteKey key) { return api->postBankLine(lineId, draft, std::move(key)); };
         }
         break;
     }
@@ -292,14 +292,14 @@ QCoro::Task<> BankMatchScreen::runWrite(Write write, std::shared_ptr<MatchSugges
         payload += QStringLiteral("settle") + settleFee.toDecimalString() + u'|' + settleGross.toDecimalString() + u'|' +
                    QString::number(transit);
         lineCall = [api, lineId, settleFee, settleGross, transit](WriteKey key) {
-            return api->settleBankLine(lineId, settleFee, settleGross, key, transit);
+            return api->settleBankLine(lineId, settleFee, settleGross, std::move(key), transit);
         };
         break;
     }
     case Write::Unmatch:
         payload += QStringLiteral("unmatch") + reason;
         unmatchCall = [api, lineId, reason, version](WriteKey key) {
-            return api->unmatchBankLine(lineId, key, reason, version);
+            return api->unmatchBankLine(lineId, std::move(key), reason, version);
         };
         break;
     }
