@@ -1,13 +1,13 @@
 // An oracle of the demo's books: random sequences of what users do (payments and their reversals and
 // refunds, supplier payments, money out as expenses, bills and their payment, handovers made and
 // accepted, nettings and their reversal, instalment plans, recurring templates, accountable advances,
-// salaries, the day's close and the month's lock), run through the contract on a clock that crosses
-// the firm's midnight while the process may sit in another zone. After every step the test recomputes
-// from the raw records (the journal, the documents with their totals, the nettings) with its own
-// arithmetic: every customer's and supplier's balance, every account, the day's and the month's money,
-// the salary left to pay; and checks every screen's source against it, each act's closing included, that
-// no supplier shows a debt beside money of ours it holds, and that what every document shows paid is
-// the money posted for it.
+// salaries, salary advances with their returns, the day's close and the month's lock), run through the
+// contract on a clock that crosses the firm's midnight while the process may sit in another zone. After
+// every step the test recomputes from the raw records (the journal, the documents with their totals,
+// the nettings) with its own arithmetic: every customer's and supplier's balance, every account, the
+// day's and the month's money, the salary left to pay, what each salary advance leaves open; and checks
+// every screen's source against it, each act's closing included, that no supplier shows a debt beside
+// money of ours it holds, and that what every document shows paid is the money posted for it.
 //
 // A fresh seed each run, printed; ORV_BOOKS_SEED reruns one, ORV_BOOKS_SEQUENCES and ORV_BOOKS_STEPS
 // ask for more.
@@ -180,6 +180,8 @@ protected:
         m_knownBills.clear();
         m_handoverRecords.clear();
         m_myRecords.clear();
+        m_myAdvances.clear();
+        m_advanceReturns.clear();
         m_seedTemplateMonths.clear();
         // The documents the seed holds: their totals (and what a payment made ahead settled) are raw.
         for (const FakeExpense &e : ledger().expenses)
@@ -427,7 +429,51 @@ protected:
         if (m_fullCheck)
             expectMoneyBehindEveryPaidAmount();
         expectThePayroll(now, dash);
+        expectTheAdvances();
         frame().currentUserId = me;
+    }
+
+    // Salary advances: what each leaves open is what was given, less what salaries withheld of it and
+    // the returns that stand in the journal; a voided one was never paid (its payment stands reversed)
+    // and nothing of it stays withheld; what salaries withheld is what the advances gave them.
+    void expectTheAdvances()
+    {
+        std::map<qint64, Money> back;
+        for (const MoneyRecord &rec : ledger().records(orv::test::raw()))
+            if (rec.operationType == OperationType::AdvanceReturnIn && rec.status == MoneyStatus::Posted)
+                if (const std::optional<qint64> id = rec.link("salary_advance_id"))
+                    back[*id] += rec.amount;
+        std::map<qint64, Advance> shown;
+        for (int page = 1;; ++page) {
+            const Paged<Advance> p = awaitTask(api().advances(ListQuery(page, 100)));
+            for (const Advance &a : p.rows)
+                shown[a.id] = a;
+            if (p.rows.size() < 100)
+                break;
+        }
+        std::map<qint64, Money> withheldFrom, withheldBy;
+        for (const FakeAdvance &a : ledger().advances) {
+            withheldFrom[a.empId] += a.deducted;
+            const Money returned = back.count(a.id) ? back.at(a.id) : Money();
+            const MoneyRecord *paid = a.payRecordId ? ledger().find(orv::test::raw(), *a.payRecordId) : nullptr;
+            if (a.status == u"voided") {
+                EXPECT_TRUE(paid && paid->status == MoneyStatus::Reversed) << "AVN-" << a.id << " voided, paid";
+                EXPECT_TRUE(a.deducted.isZero()) << "AVN-" << a.id << " voided, yet withheld " << m(a.deducted);
+                continue;
+            }
+            if (!m_myAdvances.count(a.id) && !m_fullCheck)
+                continue;
+            Money open = a.total - a.deducted - returned;
+            if (open.isNegative())
+                open = Money();
+            ASSERT_TRUE(shown.count(a.id)) << "AVN-" << a.id << " is not on the list";
+            EXPECT_EQ(m(shown.at(a.id).returned), m(returned)) << "AVN-" << a.id << " returned";
+            EXPECT_EQ(m(shown.at(a.id).open), m(open)) << "AVN-" << a.id << " open";
+        }
+        for (const FakePayroll &p : ledger().payroll)
+            withheldBy[p.empId] += p.deducted;
+        for (const auto &[employee, sum] : withheldBy)
+            EXPECT_EQ(m(withheldFrom[employee]), m(sum)) << "employee " << employee << ": withheld by salaries";
     }
 
     void expectTheMonthsExpenses(const QDate &now)
@@ -594,8 +640,12 @@ protected:
         out << orders.toDecimalString() << pos.toDecimalString() << bills.toDecimalString();
         for (const CashHandover &h : frame().pack.handovers.raw(orv::test::raw()))
             out << h.status;
+        // What salaries withheld of advances is left out: a salary payment nets the advances before its
+        // other checks, and that netting stays when one of them refuses it.
         for (const FakePayroll &p : ledger().payroll)
             out << p.paid.toDecimalString();
+        for (const FakeAdvance &a : ledger().advances)
+            out << a.status + u'/' + a.returned.toDecimalString();
         return out.join(u' ');
     }
 
@@ -964,6 +1014,43 @@ protected:
         expectPostedNow(ledger().records(orv::test::raw()).back());
     }
 
+    // A salary advance given, returned, its return reversed, or voided; a refusal changes nothing.
+    void salaryAdvance()
+    {
+        frame().settings.advanceWindow.reset();
+        const qint64 what = m_draws->between(0, 3);
+        std::vector<qint64> mine(m_myAdvances.begin(), m_myAdvances.end());
+        if (what == 0 || mine.empty()) {
+            const QDate month = QDate(today().year(), today().month(), 1).addMonths(-m_draws->between(0, 1));
+            AdvanceDraft d;
+            d.userId = m_draws->pick(ledger().employees).id;
+            d.amount = m_draws->som(100000, 800000);
+            d.account = FakeData::bank3();
+            d.date = today();
+            d.periodYear = month.year();
+            d.periodMonth = month.month();
+            const Advance a = awaitTask(api().giveAdvance(d, testWriteKey(key())));
+            m_myAdvances.insert(a.id);
+            expectPostedNow(ledger().records(orv::test::raw()).back());
+            return;
+        }
+        const qint64 id = m_draws->pick(mine);
+        if (what == 1) {
+            PayDraft d;
+            d.account = FakeData::bank3();
+            d.amount = m_draws->som(10000, 500000);
+            d.date = today();
+            awaitTask(api().returnAdvance(id, d, testWriteKey(key())));
+            m_advanceReturns.push_back(ledger().records(orv::test::raw()).back().id);
+            expectPostedNow(ledger().records(orv::test::raw()).back());
+        } else if (what == 2 && !m_advanceReturns.empty()) {
+            awaitTask(api().storno(m_draws->pick(m_advanceReturns), testWriteKey(key()),
+                                   QStringLiteral("Xato kiritilgan")));
+        } else {
+            awaitTask(api().voidAdvance(id, testWriteKey(key()), QStringLiteral("Xato kiritilgan")));
+        }
+    }
+
     void dayCloseAndLock()
     {
         frame().currentUserId = 1;
@@ -1035,7 +1122,7 @@ protected:
             m_touchedSuppliers.clear();
             m_fullCheck = step % 10 == 0 || step == steps;
             m_clock->advanceMs(m_draws->between(2, 12) * 60 * 1000);
-            const qint64 kind = m_draws->between(0, 17);
+            const qint64 kind = m_draws->between(0, 18);
             // Whatever the passing time books (a template's month whose day came) is booked by the first
             // operation of the new moment, before the action's own effect is looked at.
             awaitTask(api().cashboxes());
@@ -1063,6 +1150,7 @@ protected:
                 case 15: accountable(); break;
                 case 16: salary(); break;
                 case 17: dayCloseAndLock(); break;
+                case 18: salaryAdvance(); break;
                 default: break;
                 }
             } catch (const ApiError &e) {
@@ -1091,6 +1179,8 @@ protected:
     std::vector<MadeTemplate> m_madeTemplates;
     std::set<qint64> m_handoverRecords;
     std::vector<qint64> m_myRecords;
+    std::set<qint64> m_myAdvances;
+    std::vector<qint64> m_advanceReturns;
     std::set<qint64> m_touchedCustomers;
     std::set<qint64> m_touchedSuppliers;
     bool m_fullCheck = false;

@@ -317,6 +317,81 @@ TEST_F(DemoExpenses, AdvanceGivenReturnedAndVoided)
     EXPECT_TRUE(booksBalance(ledger()));
 }
 
+// A return reversed puts the money back with the employee: the advance is open by it again, and the
+// open part is what the journal's standing entries say (given, less every return still standing).
+TEST_F(DemoExpenses, AReversedReturnLeavesTheAdvanceOpenAgain)
+{
+    const Advance given = awaitTask(
+        api.giveAdvance(advance(FakeData::cashbox1(), Money::som(500), today), testWriteKey(key())));
+    awaitTask(api.returnAdvance(given.id, pay(FakeData::cashbox1(), Money::som(200), today), testWriteKey(key())));
+    const qint64 first = ledger().records(orv::test::raw()).back().id;
+    awaitTask(api.returnAdvance(given.id, pay(FakeData::cashbox1(), Money::som(100), today), testWriteKey(key())));
+    awaitTask(api.storno(first, testWriteKey(key()), QStringLiteral("xato qaytarish")));
+
+    Money standingBack;
+    for (const MoneyRecord &r : ledger().records(orv::test::raw()))
+        if (r.operationType == OperationType::AdvanceReturnIn && r.status == MoneyStatus::Posted &&
+            r.link("salary_advance_id") == given.id)
+            standingBack += r.amount;
+    ASSERT_EQ(standingBack, Money::som(100));
+    std::optional<Advance> shown;
+    for (const Advance &a : awaitTask(api.advances(ListQuery(1, 100))).rows)
+        if (a.id == given.id)
+            shown = a;
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->returned, standingBack);
+    EXPECT_EQ(shown->open, Money::som(500) - standingBack);
+    // What is still open can come back, and no more.
+    EXPECT_EQ(refusal(api.returnAdvance(given.id, pay(FakeData::cashbox1(), Money::som(401), today),
+                                        testWriteKey(key())))
+                  .code,
+              u"RETURN_EXCEEDS_OPEN");
+    awaitTask(api.returnAdvance(given.id, pay(FakeData::cashbox1(), Money::som(400), today), testWriteKey(key())));
+    EXPECT_TRUE(booksBalance(ledger()));
+}
+
+// An advance already withheld from a salary cannot vanish on its own: voided, the salary is owed in
+// full again; refused, the advance and the salary stay as they were.
+TEST_F(DemoExpenses, AVoidedAdvanceLeavesNoSalaryWithheld)
+{
+    frame().settings.advanceWindow.reset();
+    const QDate february(2026, 2, 1);
+    const FakePayroll *row = nullptr;
+    for (const FakePayroll &p : ledger().payroll)
+        if (p.year == 2026 && p.month == 2 && p.status != u"draft" && p.remaining() > Money::som(1000000))
+            row = &p;
+    ASSERT_TRUE(row) << "a February salary with money left to pay";
+    const qint64 salaryId = row->id;
+    const auto toPay = [&] {
+        for (const PayrollRow &r : awaitTask(api.payrollMonth(2026, 2, ListQuery(1, 100))).rows)
+            if (r.salaryId == salaryId)
+                return r.remaining.value_or(Money::som(-1));
+        return Money::som(-1);
+    };
+    const Money before = toPay();
+    AdvanceDraft d = advance(FakeData::bank3(), Money::som(300000), today);
+    d.userId = row->empId;
+    d.periodYear = february.year();
+    d.periodMonth = february.month();
+    const Advance given = awaitTask(api.giveAdvance(d, testWriteKey(key())));
+    // Paying the salary withholds the advance from it.
+    awaitTask(api.paySalary(salaryId, pay(FakeData::bank3(), Money::som(100000), today), testWriteKey(key())));
+    ASSERT_EQ(toPay(), before - Money::som(100000) - Money::som(300000));
+    const Money bank = ledger().balanceOf(orv::test::raw(), FakeData::bank3());
+
+    const std::optional<ApiError> refused =
+        errorOf(api.voidAdvance(given.id, testWriteKey(key()), QStringLiteral("xato kiritilgan")));
+    if (refused) {
+        EXPECT_EQ(toPay(), before - Money::som(100000) - Money::som(300000)) << refused->code.toStdString();
+        EXPECT_EQ(ledger().balanceOf(orv::test::raw(), FakeData::bank3()), bank);
+    } else {
+        // The advance's money came back to the bank: nothing of it may stay withheld.
+        EXPECT_EQ(ledger().balanceOf(orv::test::raw(), FakeData::bank3()), bank + Money::som(300000));
+        EXPECT_EQ(toPay(), before - Money::som(100000)) << "the salary still withholds a voided advance";
+    }
+    EXPECT_TRUE(booksBalance(ledger()));
+}
+
 TEST_F(DemoExpenses, AdvanceRefusals)
 {
     const std::size_t records = ledger().records(orv::test::raw()).size();

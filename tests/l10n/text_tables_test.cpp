@@ -181,7 +181,7 @@ TEST(TextTables, FixturesAreConsistent)
 {
     ASSERT_FALSE(sourceDir().isEmpty()) << "ORV_SOURCE_DIR is not set";
     const QStringList keys = catalogueKeys();
-    ASSERT_EQ(keys.size(), 4396);
+    ASSERT_EQ(keys.size(), 4397);
     const QSet<QString> keySet(keys.begin(), keys.end());
     EXPECT_EQ(keySet.size(), keys.size()) << "duplicate keys in catalogue_keys.txt";
 
@@ -193,7 +193,7 @@ TEST(TextTables, FixturesAreConsistent)
     }
 
     const QStringList errors = fixture("c_err_texts.tsv");
-    EXPECT_EQ(errors.size(), 167);
+    EXPECT_EQ(errors.size(), 168);
     for (const QString &line : errors)
         EXPECT_TRUE(keySet.contains(QStringLiteral("c.err.") + line.section(u'\t', 0, 0)))
             << line.toStdString();
@@ -338,7 +338,7 @@ TEST(TextTables, PresentFamiliesAreComplete)
 TEST(TextTables, AllFamiliesPresent)
 {
     const QStringList catalogue = catalogueKeys();
-    ASSERT_EQ(catalogue.size(), 4396);
+    ASSERT_EQ(catalogue.size(), 4397);
     const QStringList keys = tableKeys();
     const QSet<QString> have(keys.begin(), keys.end());
     QStringList problems;

@@ -417,6 +417,11 @@ QCoro::Task<Advance> DemoPayrollApi::voidAdvance(qint64 advanceId, WriteKey writ
         if (returned)
             throw expenseRefusal("ADVANCE_HAS_RETURNS", 409,
                                  QStringLiteral("Avansning bir qismi qaytarilgan — bekor qilib boʻlmaydi"));
+        // What a salary withheld of it stays withheld (a salary's netting is never undone): voided, the
+        // advance's money would come back while the salary still kept it from the employee.
+        if (found->deducted.isPositive())
+            throw expenseRefusal("ADVANCE_DEDUCTED", 409,
+                                 QStringLiteral("Avans oylikdan ushlab qolingan — bekor qilib boʻlmaydi"));
         DemoFrame::checkTextLength(reason, QStringLiteral("reason"));
         const MoneyRecord *paid = found->payRecordId ? d.record(*found->payRecordId) : nullptr;
         if (!paid)

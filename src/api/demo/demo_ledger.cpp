@@ -768,11 +768,17 @@ std::optional<MoneyRecord> FakeData::reverse(qint64 recordId, const QString &rea
             row.status = row.paid.isZero() ? QStringLiteral("approved") : QStringLiteral("partially_paid");
         }
     }
-    if (const auto advance = linkOf(original, "salary_advance_id");
-        advance && original.operationType == OperationType::AdvanceOut)
-        for (FakeAdvance &a : advances)
-            if (a.id == *advance)
+    if (const auto advance = linkOf(original, "salary_advance_id"))
+        for (FakeAdvance &a : advances) {
+            if (a.id != *advance)
+                continue;
+            // The advance's payment undone voids it; a return undone leaves that money with the
+            // employee again, so the advance is open by it.
+            if (original.operationType == OperationType::AdvanceOut)
                 a.status = QStringLiteral("voided");
+            else if (original.operationType == OperationType::AdvanceReturnIn)
+                a.returned -= original.amount;
+        }
     // Documents the reversal opened again, or money ahead it freed, meet the supplier's money ahead.
     if (original.counterparty && original.counterparty->type == CounterpartyType::Supplier &&
         original.counterparty->id)
