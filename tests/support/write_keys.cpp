@@ -10,17 +10,6 @@ WriteKey KeyedWriteTestAccess::make(QString text)
     return KeyedWrite::mint(std::move(text));
 }
 
-std::optional<QString> KeyedWriteTestAccess::current(const KeyedWrite &write)
-{
-    return write.currentKey();
-}
-
-QString KeyedWriteTestAccess::reserve(const KeyedWrite &write)
-{
-    // As the next send would: the key is made once and kept.
-    return const_cast<KeyedWrite &>(write).m_key.reserve();
-}
-
 PendingCommands &KeyedWriteTestAccess::stored(SessionController &session)
 {
     return KeyedWrite::storeOf(session);
