@@ -630,7 +630,10 @@ TEST(WritePath, TheKeyHasOneMakerTheKeyedWritePiece)
                 defined << path.mid(sourceDir().size() + 1);
         }
     }
-    EXPECT_EQ(defined.join(u' ').toStdString(), "tests/support/write_keys.cpp");
+    // Its definitions stand in the tests' support only: the part that makes keys and reads the stores,
+    // and the part that looks at a write, linked into the widget programs alone.
+    defined.sort();
+    EXPECT_EQ(defined.join(u' ').toStdString(), "tests/support/write_keys.cpp tests/support/write_keys_gui.cpp");
 }
 
 // The readers of the declarations see each other way to make a key: a second friend, a friend
