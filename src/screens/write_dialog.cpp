@@ -55,6 +55,22 @@ void WriteDialog::settle(const WriteReport &end)
         this, [this] { Q_EMIT settled(); }, Qt::QueuedConnection);
 }
 
+std::optional<QString> WriteDialog::finish(const WriteReport &end)
+{
+    settle(end);
+    if (!isVisible())
+        return std::nullopt;
+    if (end.end == WriteEnd::Done) {
+        done(QDialog::Accepted);
+        return std::nullopt;
+    }
+    if (end.showApproval(host())) {
+        done(QDialog::Rejected);
+        return std::nullopt;
+    }
+    return end.text();
+}
+
 void WriteDialogDeleter::operator()(WriteDialog *dialog) const
 {
     if (dialog)

@@ -44,6 +44,11 @@ protected:
     void guardCancel(Btn *cancel);
     // Keeps how a send ended and tells a waiter. Call it before the dialog closes itself.
     void settle(const WriteReport &end);
+    // The usual end of the dialog's own send: keeps how it ended (settle), then closes the dialog on a
+    // success (accepted) or on a write queued for approval (its report shown, rejected). Gives the text
+    // to show in the dialog for any other end (empty when there is none), and nothing when the dialog
+    // closed or is no longer shown.
+    std::optional<QString> finish(const WriteReport &end);
 
 private:
     KeyedWrite *m_write;

@@ -564,19 +564,11 @@ QCoro::Task<> ShiftCountDialog::run(Money counted, QString reason)
     if (!self || answer.end == WriteEnd::Skipped)
         co_return;
     m_submit->setBusy(false);
-    settle(answer);
-    if (!isVisible())
+    const std::optional<QString> error = finish(answer);
+    if (!error)
         co_return;
-    if (answer.end == WriteEnd::Done) {
-        done(QDialog::Accepted);
-        co_return;
-    }
-    if (answer.showApproval(host())) {
-        done(QDialog::Rejected);
-        co_return;
-    }
-    m_error->setText(answer.text());
-    m_error->setVisible(!answer.text().isEmpty());
+    m_error->setText(*error);
+    m_error->setVisible(!error->isEmpty());
 }
 
 } // namespace orv

@@ -165,18 +165,8 @@ QCoro::Task<> CategoryEditor::runSave(QString name)
     if (!self || answer.end == WriteEnd::Skipped)
         co_return;
     m_save->setBusy(false);
-    settle(answer);
-    if (!isVisible())
-        co_return;
-    if (answer.end == WriteEnd::Done) {
-        done(QDialog::Accepted);
-        co_return;
-    }
-    if (answer.showApproval(host())) {
-        done(QDialog::Rejected);
-        co_return;
-    }
-    showError(answer.text());
+    if (const std::optional<QString> error = finish(answer))
+        showError(*error);
 }
 
 CategoriesSection::CategoriesSection(Services &services, QWidget *parent)

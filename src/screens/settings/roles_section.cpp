@@ -135,18 +135,10 @@ QCoro::Task<> RoleEditor::runSave(QStringList roles)
     if (!self || answer.end == WriteEnd::Skipped)
         co_return;
     m_save->setBusy(false);
-    settle(answer);
-    if (!isVisible())
+    const std::optional<QString> error = finish(answer);
+    if (!error)
         co_return;
-    if (answer.end == WriteEnd::Done) {
-        done(QDialog::Accepted);
-        co_return;
-    }
-    if (answer.showApproval(host())) {
-        done(QDialog::Rejected);
-        co_return;
-    }
-    m_error = answer.text();
+    m_error = *error;
     m_banner->setText(m_error);
     m_banner->setVisible(!m_error.isEmpty());
 }
