@@ -379,6 +379,13 @@ QCoro::Task<bool> KeyedWrite::confirmNew(std::vector<WriteSummary> booked)
         context = qobject_cast<QWidget *>(o);
     if (!context)
         co_return false;
+    auto asking = askSendAfterBooked(context, std::move(booked));
+    const bool fresh = co_await std::move(asking);
+    co_return fresh;
+}
+
+QCoro::Task<bool> askSendAfterBooked(QWidget *context, std::vector<WriteSummary> booked)
+{
     const bool allQueued = std::ranges::all_of(booked, [](const WriteSummary &w) { return w.queued; });
     const QString text = bookedWritesText(booked) + QStringLiteral("\n\n") + orv::tr("c.write.bookedAsk");
     auto asking = confirmDialog(context, orv::tr(allQueued ? "c.write.queuedTitle" : "c.write.bookedTitle"), text,

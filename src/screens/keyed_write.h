@@ -294,6 +294,9 @@ private:
 
 // What the user is told of earlier writes found booked: "Your earlier … was booked at 14:02", one a line.
 QString bookedWritesText(const std::vector<WriteSummary> &booked);
+// Asks over `context` whether a write goes as a new operation after the earlier ones of its kind, whose
+// answers were lost, turned out booked or waiting for an approval; true to send it.
+QCoro::Task<bool> askSendAfterBooked(QWidget *context, std::vector<WriteSummary> booked);
 
 // What the user is told of each write.
 std::vector<WriteSummary> summariesOf(const std::vector<HeldWrite> &writes);

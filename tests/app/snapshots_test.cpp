@@ -8,7 +8,9 @@
 #include "app/pin_setup_screen.h"
 #include "app/totp_screen.h"
 #include "app/zarvi_setup_screen.h"
+#include "screens/keyed_write.h"
 #include "session/pending_commands.h"
+#include "widgets/confirm_dialog.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -326,6 +328,29 @@ TEST_P(Snapshots, PendingDialog)
     test::drain();
     snap(dialog.get(), QStringLiteral("pending-dialog"));
     dialog->done(QDialog::Rejected);
+}
+
+// The question before a write goes again after earlier ones of its kind were found booked or waiting.
+TEST_P(Snapshots, BookedQuestion)
+{
+    SnapRig rig(GetParam());
+    rig.unlock();
+    const QDateTime sent = rig.clock.now().addSecs(-3600);
+    for (const bool queuedOnly : {false, true}) {
+        std::vector<WriteSummary> earlier;
+        if (!queuedOnly)
+            earlier.push_back(WriteSummary{QStringLiteral("money.create"), QStringLiteral("Kirim · Mijoz «Baraka savdo» MChJ"),
+                                           Money::som(1250000), sent, false});
+        earlier.push_back(WriteSummary{QStringLiteral("money.create"), QStringLiteral("Chiqim · Taʼminotchi «Oltin don»"),
+                                       Money::som(4200000), sent, true});
+        QCoro::Task<bool> asking = askSendAfterBooked(rig.screen(), earlier);
+        ConfirmDialog *dialog = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (dialog = test::visibleDialog<ConfirmDialog>()) != nullptr; }));
+        test::drain();
+        snap(dialog, queuedOnly ? QStringLiteral("queued-question") : QStringLiteral("booked-question"));
+        dialog->reject();
+        EXPECT_FALSE(awaitTask(std::move(asking)));
+    }
 }
 
 TEST_P(Snapshots, ZSheet)
