@@ -584,7 +584,8 @@ TEST(WritePath, TheKeyHasOneMakerTheKeyedWritePiece)
     const QString key =
         classBody(codeOnly(readAll(src + QStringLiteral("/api/write_key.h"))), QStringLiteral("WriteKey"));
     ASSERT_FALSE(key.isEmpty()) << "api/write_key.h has no class WriteKey";
-    EXPECT_EQ(friendsOf(key), "class KeyedWrite") << "every friend of WriteKey can make keys";
+    // The wire's reader is a friend too; KeyTextStaysOnTheWire holds it to reading.
+    EXPECT_EQ(friendsOf(key), "class KeyWire; class KeyedWrite") << "every friend of WriteKey can make keys";
     const auto [keyCtorsPrivate, keyCtors] = constructorsPrivate(key, QStringLiteral("WriteKey"));
     EXPECT_GT(keyCtors, 0);
     EXPECT_TRUE(keyCtorsPrivate) << "a constructor of WriteKey that is not private";
