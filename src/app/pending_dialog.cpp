@@ -232,13 +232,19 @@ QCoro::Task<> PendingDialog::resend(OfferedCommand command)
         const WriteAnswer<void> answer = co_await std::move(sending);
         if (answer.end == WriteEnd::Done)
             next = PendingState::Done;
-        else if (answer.end == WriteEnd::Approval)
+        else if (answer.end == WriteEnd::Approval || answer.end == WriteEnd::PhoneConfirm)
+            // Queued for a second person or a phone: the server has it, so it is neither sent nor dropped.
             next = PendingState::Approval;
         else if (answer.end == WriteEnd::Unclear && answer.inProgress)
             // The server took the resend and is still working on the first send: follow it, offer nothing.
             next = PendingState::Processing;
         else if (answer.end != WriteEnd::Skipped)
             error = answer.text();
+        // A resend whose answer was lost may have been booked: it is no longer "not done", and is never
+        // offered for discarding (that would forget its key). It stays kept and is asked about at the next
+        // unlock.
+        if (answer.end == WriteEnd::Unclear && !answer.inProgress)
+            next = PendingState::Unknown;
     } catch (const PendingCommandError &e) {
         error = e.message();
     } catch (const std::exception &e) {

@@ -53,7 +53,8 @@ QString bookedWritesText(const std::vector<WriteSummary> &booked)
         if (w.amount)
             what += QStringLiteral(" · ") + Fmt::som(*w.amount);
         const bool today = firmDay(w.sentAt) == firmToday();
-        lines << orv::tr("c.write.booked",
+        // One queued for an approval or a phone confirmation is not booked yet: it is said so.
+        lines << orv::tr(w.queued ? "c.write.queued" : "c.write.booked",
                          {{"what", what}, {"time", today ? Fmt::time(w.sentAt) : Fmt::dateTime(w.sentAt)}});
     }
     return lines.join(QLatin1Char('\n'));
@@ -174,6 +175,19 @@ QCoro::Task<WriteAnswer<void>> KeyedWrite::resend(OfferedCommand command)
         idle();
         std::rethrow_exception(refused);
     }
+    // The kept list is read before the command goes, as for a form's send: its scope is there, and an
+    // unclear end of this send must be written to it, which only a list that was read can be.
+    auto loading = session->loadHeld();
+    const bool known = co_await std::move(loading);
+    if (!self)
+        co_return WriteAnswer<void>{};
+    if (!known) {
+        idle();
+        WriteAnswer<void> held;
+        held.end = WriteEnd::Held;
+        held.earlierUnchecked = true;
+        co_return held;
+    }
     const QString payload = requestPayload(stored->op, stored->args);
     // A held write of this key keeps the scope its form gave it.
     QString scope = stored->op;
@@ -181,8 +195,25 @@ QCoro::Task<WriteAnswer<void>> KeyedWrite::resend(OfferedCommand command)
         if (w.key == stored->key)
             scope = w.scope;
     m_key.adopt(stored->key, payload);
-    m_meeting = false;
     HeldWrite held{scope, payload, stored->key, stored->title, stored->amount, QDateTime::currentDateTime()};
+    // Known while it flies and kept before it goes: a form of its kind opened after a restart under this
+    // send finds the key, instead of sending the same write under a new one.
+    session->heldWrites().fly(held);
+    auto keeping = session->keepHeldNow();
+    const bool kept = co_await std::move(keeping);
+    if (!self) {
+        session->heldWrites().unfly(held.key);
+        co_return WriteAnswer<void>{};
+    }
+    if (!kept) {
+        session->heldWrites().unfly(held.key);
+        idle();
+        WriteAnswer<void> notKept;
+        notKept.end = WriteEnd::Held;
+        notKept.notKept = true;
+        co_return notKept;
+    }
+    m_meeting = false;
     std::function<QCoro::Task<void>()> bound = [call = std::move(call), text = stored->key] {
         return call(mint(text));
     };
@@ -239,10 +270,16 @@ void KeyedWrite::keepOrphaned(SessionController &session, const WriteReport &rep
                               const std::optional<HeldWrite> &held)
 {
     keepHeld(session, report, held);
-    // Its form went away while it ran, so nobody may have seen that it went through: a later form of
-    // its kind shows it booked before sending anything, instead of sending the same again.
-    if (held && !held->scope.isEmpty() && (report.end == WriteEnd::Done || report.end == WriteEnd::Approval))
-        session.heldWrites().noteBooked(*held);
+    // Its form went away while it ran, so nobody may have seen that it went through (or was queued for an
+    // approval or a phone confirmation): a later form of its kind shows it before sending anything,
+    // instead of sending the same again.
+    if (!held || held->scope.isEmpty())
+        return;
+    if (report.end == WriteEnd::Done || report.end == WriteEnd::Approval || report.end == WriteEnd::PhoneConfirm) {
+        HeldWrite noted = *held;
+        noted.queued = report.end != WriteEnd::Done;
+        session.heldWrites().noteBooked(std::move(noted));
+    }
 }
 
 void KeyedWrite::finish(const WriteReport &report, const std::optional<HeldWrite> &held)
@@ -316,7 +353,7 @@ QCoro::Task<KeyedWrite::Meet> KeyedWrite::meetHeld(QString scope, QString payloa
                 auto forgetting = session->forgetCommand(other.key);
                 co_await std::move(forgetting);
             } else if (state == PendingState::Done || state == PendingState::Approval) {
-                session->heldWrites().booked(other.key);
+                session->heldWrites().booked(other.key, state == PendingState::Approval);
             } else {
                 unclear = true;
             }
@@ -342,8 +379,10 @@ QCoro::Task<bool> KeyedWrite::confirmNew(std::vector<WriteSummary> booked)
         context = qobject_cast<QWidget *>(o);
     if (!context)
         co_return false;
+    const bool allQueued = std::ranges::all_of(booked, [](const WriteSummary &w) { return w.queued; });
     const QString text = bookedWritesText(booked) + QStringLiteral("\n\n") + orv::tr("c.write.bookedAsk");
-    auto asking = confirmDialog(context, orv::tr("c.write.bookedTitle"), text, orv::tr("c.write.sendNew"));
+    auto asking = confirmDialog(context, orv::tr(allQueued ? "c.write.queuedTitle" : "c.write.bookedTitle"), text,
+                                orv::tr("c.write.sendNew"));
     const bool fresh = co_await std::move(asking);
     co_return fresh;
 }
@@ -362,7 +401,7 @@ void KeyedWrite::announceBooks(SessionController &session, const QString &operat
     session.books().announce(booksTouchedBy(operation));
 }
 
-void KeyedWrite::resolved(const QString &key, bool carriedOut)
+void KeyedWrite::resolved(const QString &key, bool carriedOut, bool queued)
 {
     if (m_key.current() == key)
         m_key.resolve(carriedOut);
@@ -370,20 +409,38 @@ void KeyedWrite::resolved(const QString &key, bool carriedOut)
         m_session->heldWrites().release(key);
         return;
     }
-    announceBooks(*m_session, m_scope);
-    // Booked: this write is never sent again unasked, from this form or a later one of its scope.
+    if (!queued)
+        announceBooks(*m_session, m_scope);
+    // Booked or queued: this write is never sent again unasked, from this form or a later one of its scope.
     if (m_session->heldWrites().holdsKey(key)) {
-        m_session->heldWrites().booked(key);
+        m_session->heldWrites().booked(key, queued);
     } else if (m_last && m_last->key == key) {
-        if (m_last->scope.isEmpty())
-            m_booked = m_last;
+        HeldWrite noted = *m_last;
+        noted.queued = queued;
+        if (noted.scope.isEmpty())
+            m_booked = std::move(noted);
         else
-            m_session->heldWrites().noteBooked(*m_last);
+            m_session->heldWrites().noteBooked(std::move(noted));
     }
 }
 
 QCoro::Task<std::optional<bool>> KeyedWrite::settle()
 {
+    auto following = ask(true);
+    const std::optional<bool> carriedOut = co_await std::move(following);
+    co_return carriedOut;
+}
+
+QCoro::Task<std::optional<bool>> KeyedWrite::checkStatus()
+{
+    auto asking = ask(false);
+    const std::optional<bool> carriedOut = co_await std::move(asking);
+    co_return carriedOut;
+}
+
+QCoro::Task<std::optional<bool>> KeyedWrite::ask(bool follow)
+{
+    // One question at a time: a check beside another would settle and announce the same write twice.
     if (m_busy || m_checking || !m_key.isLocked() || !m_key.current())
         co_return std::nullopt;
     QPointer<KeyedWrite> self(this);
@@ -392,6 +449,7 @@ QCoro::Task<std::optional<bool>> KeyedWrite::settle()
     m_checking = true;
     Q_EMIT changed();
     std::optional<bool> carriedOut;
+    bool queued = false;
     for (;;) {
         auto asking = session->checkCommand(key);
         const PendingState state = co_await std::move(asking);
@@ -402,62 +460,29 @@ QCoro::Task<std::optional<bool>> KeyedWrite::settle()
             break;
         if (state == PendingState::Done || state == PendingState::Approval) {
             carriedOut = true;
+            queued = state == PendingState::Approval;
         } else if (state == PendingState::NotDone) {
             carriedOut = false;
             auto forgetting = session->forgetCommand(key);
             co_await std::move(forgetting);
             if (!self)
-                co_return carriedOut;
+                co_return std::nullopt;
         }
-        if (carriedOut || state == PendingState::Unknown)
+        if (carriedOut || state == PendingState::Unknown || !follow)
             break;
         co_await QCoro::sleepFor(s_checkInterval);
         if (!self)
             co_return std::nullopt;
     }
     m_checking = false;
+    // Settled meanwhile by another answer to the same key: that answer was the one told.
+    if (carriedOut && (!m_key.isLocked() || m_key.current() != key))
+        carriedOut.reset();
     if (carriedOut)
-        resolved(key, *carriedOut);
+        resolved(key, *carriedOut, queued);
     Q_EMIT changed();
     if (carriedOut)
         Q_EMIT settled(*carriedOut);
-    co_return carriedOut;
-}
-
-QCoro::Task<std::optional<bool>> KeyedWrite::checkStatus(OrvApi &api)
-{
-    if (m_busy || !m_key.isLocked() || !m_key.current())
-        co_return std::nullopt;
-    QPointer<KeyedWrite> self(this);
-    SessionController *session = m_session;
-    const QString key = *m_key.current();
-    setBusy(true);
-    std::optional<bool> carriedOut;
-    try {
-        auto task = api.commandStatus(key);
-        const CommandStatus status = co_await std::move(task);
-        // Only a definite word is an answer: still running, or a word not known, and the write may yet
-        // be booked.
-        if (status.succeeded)
-            carriedOut = true;
-        else if (status.failed)
-            carriedOut = false;
-    } catch (const ApiError &e) {
-        // The server says it keeps no record of the key: the write never arrived.
-        if (isNeverSeen(e))
-            carriedOut = false;
-    } catch (...) {
-    }
-    if (carriedOut && !*carriedOut) {
-        // Not carried out and let go: the next press is a new write, so the old one is offered nowhere.
-        auto forgetting = session->forgetCommand(key);
-        co_await std::move(forgetting);
-    }
-    if (!self)
-        co_return carriedOut;
-    if (carriedOut)
-        resolved(key, *carriedOut);
-    setBusy(false);
     co_return carriedOut;
 }
 

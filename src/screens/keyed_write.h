@@ -191,9 +191,10 @@ public:
     // resent or its arguments do not read.
     QCoro::Task<WriteAnswer<void>> resend(OfferedCommand command);
 
-    // The command-status check of an unclear send: true when the server carried it out (the key is
-    // retired), false when it did not (the inputs are free again), none while that is still unknown.
-    QCoro::Task<std::optional<bool>> checkStatus(OrvApi &api);
+    // The command-status check of an unclear send, asked once: true when the server carried it out or
+    // queued it for an approval (the key is retired), false when it did not (the inputs are free again),
+    // none while that is still unknown or another check of this write runs.
+    QCoro::Task<std::optional<bool>> checkStatus();
     // Asks the server about an unclear send until it says done or not done (none when a question fails
     // or this write goes away first; the write then stays held in the session).
     QCoro::Task<std::optional<bool>> settle();
@@ -261,7 +262,10 @@ private:
     void setBusy(bool busy);
     void finish(const WriteReport &report, const std::optional<HeldWrite> &held);
     // The status check answered for `key`: the key and the session's hold go.
-    void resolved(const QString &key, bool carriedOut);
+    // The status check's answer for `key`; a queued write (approval, phone confirmation) is no booking.
+    void resolved(const QString &key, bool carriedOut, bool queued);
+    // The one status check behind settle (follow: ask again while the server works on it) and checkStatus.
+    QCoro::Task<std::optional<bool>> ask(bool follow);
     static void sort(WriteReport &report, std::exception_ptr failure);
     // An unclear end stays held in the session (also when its owner is gone); a definite one lets go.
     static void keepHeld(SessionController &session, const WriteReport &report,

@@ -26,6 +26,8 @@ Json HeldWrite::toJson() const
         j["amount"] = utf8Of(amount->toDecimalString());
     if (sentAt.isValid())
         j["sent_at"] = utf8Of(sentAt.toString(Qt::ISODateWithMs));
+    if (queued)
+        j["queued"] = true;
     return j;
 }
 
@@ -44,6 +46,7 @@ std::optional<HeldWrite> HeldWrite::fromJson(const Json &json)
     if (amount.is_string())
         w.amount = Money::tryParse(QString::fromStdString(amount.get<std::string>()));
     w.sentAt = QDateTime::fromString(jr::s(jr::at(json, "sent_at")), Qt::ISODateWithMs);
+    w.queued = jr::at(json, "queued") == Json(true);
     return w;
 }
 

@@ -21,6 +21,9 @@ struct WriteSummary
     QString title;
     std::optional<Money> amount;
     QDateTime sentAt;
+    // Taken by the server but not carried out yet: it waits for a second person's approval or a phone
+    // confirmation, and may still be turned down.
+    bool queued = false;
 };
 
 // A write whose end was unclear: it may have reached the server, so its idempotency key is held for
@@ -37,8 +40,10 @@ struct HeldWrite
     QString title;
     std::optional<Money> amount;
     QDateTime sentAt;
+    // Found taken but waiting for an approval or a phone confirmation (only among the booked ones).
+    bool queued = false;
 
-    WriteSummary summary() const { return WriteSummary{scope, title, amount, sentAt}; }
+    WriteSummary summary() const { return WriteSummary{scope, title, amount, sentAt, queued}; }
 
     Json toJson() const;
     // None for a value that is not a map or lacks the scope or the key.
@@ -106,12 +111,13 @@ public:
     }
     const std::vector<HeldWrite> &all() const { return m_writes; }
 
-    // The write under this key was found booked after its answer was lost: it is no longer held, and a
-    // write of its scope is shown that before it goes.
-    void booked(const QString &key)
+    // The write under this key was found booked (or, `queued`, taken to wait for an approval) after its
+    // answer was lost: it is no longer held, and a write of its scope is shown that before it goes.
+    void booked(const QString &key, bool queued)
     {
         for (auto it = m_writes.begin(); it != m_writes.end(); ++it) {
             if (it->key == key) {
+                it->queued = queued;
                 m_booked.push_back(*it);
                 m_writes.erase(it);
                 changed();

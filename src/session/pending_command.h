@@ -44,7 +44,9 @@ enum class PendingState {
     Done,     // carried out
     NotDone,  // no successful record of it
     Unknown,  // asking the server failed
-    Approval, // carried out by being queued for a second person's approval
+    // Taken and queued for a second person's approval or a phone confirmation: not booked yet and never
+    // to be sent again, since the one queued may still be carried out.
+    Approval,
     // The server has it and is still working on it: neither done nor failed yet, never to be resent.
     Processing,
 };

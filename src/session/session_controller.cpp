@@ -1082,9 +1082,11 @@ QCoro::Task<PendingState> SessionController::checkCommand(QString key)
         } else {
             state = PendingState::Done;
             if (status.responseStatus == 202 && status.data) {
+                // Taken to wait for a second person or for a confirmation on a phone: not booked yet, and
+                // it may still be turned down, so it is never reported as carried out.
                 Json wrapped = Json::object();
                 wrapped["data"] = *status.data;
-                if (PendingApproval::tryParse(wrapped))
+                if (PendingApproval::tryParse(wrapped) || PendingPhoneConfirm::tryParse(wrapped))
                     state = PendingState::Approval;
             }
         }
@@ -1094,8 +1096,8 @@ QCoro::Task<PendingState> SessionController::checkCommand(QString key)
         state = PendingState::Unknown;
     }
     if (succeeded && self) {
-        // Found booked: a form of its kind tells the user before it sends anything new.
-        m_held.booked(key);
+        // Found booked or queued: a form of its kind tells the user before it sends anything new.
+        m_held.booked(key, state == PendingState::Approval);
         try {
             co_await m_pending.remove(key);
         } catch (const std::exception &e) {

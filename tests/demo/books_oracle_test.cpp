@@ -542,33 +542,8 @@ protected:
     // refund (the journal's allocations, document links and shares) and of every standing netting.
     void expectMoneyBehindEveryPaidAmount()
     {
-        std::map<std::pair<QString, qint64>, Money> behind;
-        for (const MoneyRecord &r : ledger().records(orv::test::raw())) {
-            if (r.status != MoneyStatus::Posted)
-                continue;
-            for (const Allocation &a : r.allocations)
-                behind[{QStringLiteral("order"), a.orderId}] += a.amount;
-            if (r.links.is_object() && r.links.contains("supplier_docs"))
-                for (const DocShare &share : FakeData::sharesOf(r.links.at("supplier_docs")))
-                    behind[{share.doc, share.id}] += share.amount;
-            if (const std::optional<qint64> po = r.link("purchase_order_id"))
-                behind[{QStringLiteral("po"), *po}] += r.amount;
-            if (const std::optional<qint64> bill = r.link("expense_id"))
-                behind[{QStringLiteral("expense"), *bill}] += r.amount;
-        }
-        for (const Netting &n : frame().pack.nettings) {
-            if (n.isReversal() || n.status != u"posted")
-                continue;
-            const auto shares = frame().pack.nettingShares.find(n.id);
-            if (shares == frame().pack.nettingShares.end())
-                continue;
-            for (const DocShare &share : shares->second)
-                behind[{share.doc, share.id}] += share.amount;
-        }
-        const auto money = [&behind](const char *doc, qint64 id) {
-            const auto it = behind.find({QLatin1String(doc), id});
-            return it == behind.end() ? Money() : it->second;
-        };
+        const MoneyBehind behind = moneyBehindDocuments(frame());
+        const auto money = [&behind](const char *doc, qint64 id) { return moneyBehind(behind, doc, id); };
         for (const FakeOrder &o : ledger().orders) {
             EXPECT_EQ(m(o.paid), m(money("order", o.id))) << o.number.toStdString();
             EXPECT_FALSE(o.paid.isNegative()) << o.number.toStdString();

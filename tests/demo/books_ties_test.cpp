@@ -299,31 +299,10 @@ TEST_F(BooksTies, APrepaidTemplatesMonthsAreOwedUntilMoneySettlesThem)
 TEST_F(BooksTies, EverySeededPaidAmountHasMoneyBehindIt)
 {
     awaitTask(api.cashHandovers(ListQuery(1, 25)));
-    std::map<std::pair<QString, qint64>, Money> behind;
-    for (const MoneyRecord &r : ledger().records(raw())) {
-        if (r.status != MoneyStatus::Posted)
-            continue;
-        for (const Allocation &a : r.allocations)
-            behind[{QStringLiteral("order"), a.orderId}] += a.amount;
-        for (const DocShare &s : FakeData::sharesOf(r.links.value("supplier_docs", Json::array())))
-            behind[{s.doc, s.id}] += s.amount;
-        if (const std::optional<qint64> po = r.link("purchase_order_id"))
-            behind[{QStringLiteral("po"), *po}] += r.amount;
-        if (const std::optional<qint64> bill = r.link("expense_id"))
-            behind[{QStringLiteral("expense"), *bill}] += r.amount;
-    }
-    for (const Netting &n : frame().pack.nettings) {
-        if (n.isReversal() || n.status != u"posted")
-            continue;
-        const auto shares = frame().pack.nettingShares.find(n.id);
-        ASSERT_NE(shares, frame().pack.nettingShares.end());
-        for (const DocShare &s : shares->second)
-            behind[{s.doc, s.id}] += s.amount;
-    }
-    const auto money = [&behind](const char *doc, qint64 id) {
-        const auto it = behind.find({QLatin1String(doc), id});
-        return it == behind.end() ? Money() : it->second;
-    };
+    std::vector<qint64> unshared;
+    const MoneyBehind behind = moneyBehindDocuments(frame(), &unshared);
+    EXPECT_TRUE(unshared.empty()) << "a posted netting has no shares";
+    const auto money = [&behind](const char *doc, qint64 id) { return moneyBehind(behind, doc, id); };
     for (const FakeOrder &o : ledger().orders)
         EXPECT_EQ(o.paid, money("order", o.id)) << o.number.toStdString();
     for (const FakePo &p : ledger().pos)

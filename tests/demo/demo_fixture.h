@@ -1,8 +1,10 @@
 #pragma once
 
 #include "api/demo/demo_frame.h"
+#include "api/demo/demo_pack_state.h"
 #include "api/demo/fake_orv_api.h"
 #include "api/models/face.h"
+#include "api/models/nettings.h"
 #include "demo_raw_key.h"
 #include "fake_clock.h"
 #include "frame_harness.h"
@@ -12,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <vector>
@@ -90,6 +93,48 @@ inline ::testing::AssertionResult booksBalance(const FakeData &ledger)
                    << ", opening plus records " << sum.toStdString();
     }
     return ::testing::AssertionSuccess();
+}
+
+// The money posted for each document, by kind ("order", "po", "expense", or a supplier document's own kind)
+// and id, recomputed from the raw journal and nettings: each standing payment's and refund's allocations,
+// document shares and links, and each standing netting's shares. A posted netting without shares is
+// listed in `unshared`.
+using MoneyBehind = std::map<std::pair<QString, qint64>, Money>;
+inline MoneyBehind moneyBehindDocuments(const DemoFrame &frame, std::vector<qint64> *unshared = nullptr)
+{
+    MoneyBehind behind;
+    for (const MoneyRecord &r : frame.ledger.records(raw())) {
+        if (r.status != MoneyStatus::Posted)
+            continue;
+        for (const Allocation &a : r.allocations)
+            behind[{QStringLiteral("order"), a.orderId}] += a.amount;
+        if (r.links.is_object() && r.links.contains("supplier_docs"))
+            for (const DocShare &share : FakeData::sharesOf(r.links.at("supplier_docs")))
+                behind[{share.doc, share.id}] += share.amount;
+        if (const std::optional<qint64> po = r.link("purchase_order_id"))
+            behind[{QStringLiteral("po"), *po}] += r.amount;
+        if (const std::optional<qint64> bill = r.link("expense_id"))
+            behind[{QStringLiteral("expense"), *bill}] += r.amount;
+    }
+    for (const Netting &n : frame.pack.nettings) {
+        if (n.isReversal() || n.status != u"posted")
+            continue;
+        const auto shares = frame.pack.nettingShares.find(n.id);
+        if (shares == frame.pack.nettingShares.end()) {
+            if (unshared)
+                unshared->push_back(n.id);
+            continue;
+        }
+        for (const DocShare &share : shares->second)
+            behind[{share.doc, share.id}] += share.amount;
+    }
+    return behind;
+}
+
+inline Money moneyBehind(const MoneyBehind &behind, const char *doc, qint64 id)
+{
+    const auto it = behind.find({QLatin1String(doc), id});
+    return it == behind.end() ? Money() : it->second;
 }
 
 // A face check that passes at once with a ticket valid for five minutes on the clock.

@@ -72,6 +72,25 @@ protected:
         dialog->chooseAccount(dialog->picker()->cards().front()->account());
     }
 
+    // Starts a payout of 20 000 that waits at `slow`, and closes its dialog while it runs (Escape, then
+    // yes to the unsaved-input question).
+    void startPayoutAndLeaveIt(RewardDetailScreen *page, Gate &slow)
+    {
+        api.settleGate = &slow;
+        SettleRewardDialog *dialog = openSettle(page);
+        ASSERT_TRUE(dialog);
+        dialog->amountField()->setText(QStringLiteral("20000"));
+        pickFirstAccount(dialog);
+        dialog->submit();
+        ASSERT_TRUE(waitUntil([&] { return slow.waiting() == 1; }));
+        QPointer<SettleRewardDialog> shown(dialog);
+        dialog->reject();
+        settle();
+        if (auto *discard = visibleDialog<ConfirmDialog>())
+            discard->accept();
+        ASSERT_TRUE(waitUntil([&] { return !shown || !shown->isVisible(); }));
+    }
+
     std::vector<PendingCommand> stored() { return awaitTask(testStoredCommands(session).all()); }
 };
 
@@ -221,19 +240,7 @@ TEST_F(RewardPage, APayoutWhoseDialogClosedWhileItRanIsStillReported)
     RewardDetailScreen *page = open(2);
     const Money remaining = page->view()->data()->remainingAmount;
     Gate slow;
-    api.settleGate = &slow;
-    SettleRewardDialog *dialog = openSettle(page);
-    ASSERT_TRUE(dialog);
-    dialog->amountField()->setText(QStringLiteral("20000"));
-    pickFirstAccount(dialog);
-    dialog->submit();
-    ASSERT_TRUE(waitUntil([&] { return slow.waiting() == 1; }));
-    QPointer<SettleRewardDialog> shown(dialog);
-    dialog->reject();
-    settle();
-    if (auto *discard = visibleDialog<ConfirmDialog>())
-        discard->accept();
-    ASSERT_TRUE(waitUntil([&] { return !shown || !shown->isVisible(); }));
+    ASSERT_NO_FATAL_FAILURE(startPayoutAndLeaveIt(page, slow));
     const int reloads = page->reloadCounter();
     slow.open();
     ASSERT_TRUE(waitUntil([&] { return page->reloadCounter() > reloads && !page->view()->isLoading(); }));
@@ -249,19 +256,7 @@ TEST_F(RewardPage, APayoutWhosePageGoesAtItsAnswerIsStillTold)
 {
     RewardDetailScreen *page = open(2);
     Gate slow;
-    api.settleGate = &slow;
-    SettleRewardDialog *dialog = openSettle(page);
-    ASSERT_TRUE(dialog);
-    dialog->amountField()->setText(QStringLiteral("20000"));
-    pickFirstAccount(dialog);
-    dialog->submit();
-    ASSERT_TRUE(waitUntil([&] { return slow.waiting() == 1; }));
-    QPointer<SettleRewardDialog> shown(dialog);
-    dialog->reject();
-    settle();
-    if (auto *discard = visibleDialog<ConfirmDialog>())
-        discard->accept();
-    ASSERT_TRUE(waitUntil([&] { return !shown || !shown->isVisible(); }));
+    ASSERT_NO_FATAL_FAILURE(startPayoutAndLeaveIt(page, slow));
     QPointer<RewardDetailScreen> alive(page);
     KeyedWrite *write = page->settleWrite();
     QObject::connect(write, &KeyedWrite::changed, page, [this, page, write] {

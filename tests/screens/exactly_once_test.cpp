@@ -524,7 +524,12 @@ private:
                     failures << QStringLiteral("the pending dialog shows %1 done, a key the server never saw").arg(key);
                 else
                     seenDone(*j, "shown done in the pending dialog");
-            } else if (state == PendingState::NotDone && !dialog->isDiscarded(id) && !dialog->isSending(id)) {
+            }
+            // A row still not done after a resend (its answer lost too) is met again: sent once more or
+            // discarded, as a user who tries twice.
+            for (int round = 0; round < 2 && dialog->isVisible() && dialog->state(id) == PendingState::NotDone &&
+                                !dialog->isDiscarded(id) && !dialog->isSending(id);
+                 ++round) {
                 const bool resend = pick(3) != 0;
                 log << (resend ? QStringLiteral("pending: resend") : QStringLiteral("pending: discard"));
                 auto *button = dialog->findChild<QWidget *>((resend ? QStringLiteral("pending-resend-")

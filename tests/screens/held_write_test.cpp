@@ -25,6 +25,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -481,6 +482,132 @@ TEST(HeldWrite, AfterARestartTheUnsentOperationsFollowWhatTheServerStillWorksOn)
     EXPECT_EQ(storedKeys(rig), QStringList{});
 }
 
+// A resend from the unsent operations whose answer is lost as well may have been booked: its row says the
+// status is not known, offers no discarding (that would forget the key), and the command stays kept. The
+// resend is in the kept list before the server sees it, whatever the list held before, so a form of its
+// kind in the next run sends the same entry under the same key.
+TEST(HeldWrite, AResendWhoseAnswerIsLostIsNeverDiscardedAndKeepsItsKey)
+{
+    Rig rig;
+    rig.api.onMoneyWrite = [](const QString &, const QString &, const Json &) { throw apiError("TIMEOUT", 0); };
+    KeyedWrite form(rig.session, nullptr);
+    EXPECT_EQ(rig.run(pressMoney(form, rig.api, 100)).end, WriteEnd::Unclear);
+    const QString key = *testKeyOf(form);
+    rig.drain();
+
+    SessionController second(rig.api, rig.store);
+    rig.run(second.start());
+    rig.run(second.unlock(QStringLiteral("258013")));
+    ASSERT_EQ(second.stage(), SessionStage::Unlocked);
+    // The list of held writes is gone from the store; only the stored command names the key now.
+    const_cast<std::map<QString, QString> &>(rig.memory.values()).erase(QStringLiteral("orv.held_writes.7"));
+    rig.api.onCommandStatus = [](const QString &) -> CommandStatus { throw apiError("NOT_FOUND", 404); };
+    const std::vector<PendingOutcome> outcomes = rig.run(second.checkPending());
+    ASSERT_EQ(outcomes.size(), 1u);
+    ASSERT_EQ(outcomes[0].state, PendingState::NotDone);
+    QStringList keptWhenSent;
+    rig.api.onMoneyWrite = [&](const QString &, const QString &sent, const Json &) {
+        keptWhenSent << (rig.stored("orv.held_writes.7").value_or(QString()).contains(sent) ? sent : QString());
+        throw apiError("NETWORK", 0);
+    };
+    const int id = outcomes[0].command.id;
+    const QString row = QString::number(id);
+    PendingDialog dialog(nullptr, second, outcomes);
+    dialog.open();
+    auto *resend = dialog.findChild<Btn *>(QStringLiteral("pending-resend-") + row);
+    ASSERT_NE(resend, nullptr);
+    QTest::mouseClick(resend, Qt::LeftButton, {}, resend->rect().center());
+    ASSERT_TRUE(waitUntil([&] { return !dialog.isSending(id) && rig.api.writes.size() == 2; }, 8000));
+    EXPECT_EQ(keptWhenSent, QStringList{key}) << "the resend went before the store kept its key";
+    EXPECT_EQ(dialog.state(id), PendingState::Unknown);
+    auto *pill = dialog.findChild<StatusPill *>(QStringLiteral("pending-state-") + row);
+    ASSERT_NE(pill, nullptr);
+    EXPECT_EQ(pill->label(), tr("pending.unknown"));
+    EXPECT_EQ(dialog.findChild<Btn *>(QStringLiteral("pending-discard-") + row), nullptr)
+        << "a write that may be booked is offered for discarding";
+    rig.drain();
+    EXPECT_EQ(storedKeys(rig), QStringList{key}) << "kept, to be asked about at the next unlock";
+    dialog.done(QDialog::Accepted);
+
+    SessionController third(rig.api, rig.store);
+    rig.run(third.start());
+    rig.run(third.unlock(QStringLiteral("258013")));
+    rig.api.onMoneyWrite = [](const QString &, const QString &, const Json &) {};
+    KeyedWrite reopened(third, nullptr);
+    EXPECT_EQ(rig.run(pressMoney(reopened, rig.api, 100)).end, WriteEnd::Done);
+    ASSERT_EQ(rig.api.writes.size(), 3u);
+    for (const auto &w : rig.api.writes)
+        EXPECT_EQ(w.key, key) << "one entry, one key";
+}
+
+// A write the server took to wait for an approval or a phone confirmation is not booked, and may still
+// be turned down: a form of its kind says it waits (not that it was booked), books nothing new, and
+// sends the same again only as a new operation the user confirms.
+TEST(HeldWrite, AWriteFoundQueuedIsToldAsWaitingNotAsBooked)
+{
+    for (const char *queued : {"pending_approval", "pending_phone_confirm"}) {
+        SCOPED_TRACE(queued);
+        LangGuard lang(AppLang::En);
+        Rig rig;
+        rig.api.onMoneyWrite = [](const QString &, const QString &, const Json &) { throw apiError("TIMEOUT", 0); };
+        KeyedWrite form(rig.session, nullptr);
+        EXPECT_EQ(rig.run(pressMoney(form, rig.api, 100)).end, WriteEnd::Unclear);
+        const QString key = *testKeyOf(form);
+        rig.api.onCommandStatus = [&](const QString &) {
+            return CommandStatus{true, 202, Json{{"status", queued}, {"approval_id", 4}, {"confirmation_id", 4}},
+                                 false, false};
+        };
+        int announced = 0;
+        QObject::connect(&rig.session.books(), &BookChanges::touched, [&announced] { ++announced; });
+        EXPECT_EQ(rig.run(form.settle()), std::optional<bool>(true));
+        EXPECT_FALSE(form.isLocked()) << "the server has it: the key is not the form's to send again";
+        EXPECT_EQ(announced, 0) << "a queued write changed no book";
+
+        std::vector<WriteSummary> shown;
+        KeyedWrite next(rig.session, nullptr);
+        next.setConfirmNew([&](std::vector<WriteSummary> summaries) -> QCoro::Task<bool> {
+            shown = summaries;
+            co_return false;
+        });
+        const WriteAnswer<MoneyRecord> again = rig.run(pressMoney(next, rig.api, 100));
+        EXPECT_EQ(again.end, WriteEnd::Booked);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_TRUE(shown.front().queued);
+        EXPECT_TRUE(again.text().contains(QStringLiteral("sent for approval"))) << again.text().toStdString();
+        EXPECT_FALSE(again.text().contains(QStringLiteral("was booked"))) << again.text().toStdString();
+        EXPECT_EQ(rig.api.writes.size(), 1u) << "nothing went again unasked";
+        EXPECT_EQ(key, rig.api.writes[0].key);
+    }
+}
+
+// The form's own status check and the following of a write the server still works on never run side by
+// side: the write is settled, and its books announced, once.
+TEST(HeldWrite, AStatusCheckBesideTheFollowingOneSettlesOnce)
+{
+    Rig rig;
+    rig.api.onMoneyWrite = [](const QString &, const QString &, const Json &) { throw apiError("TIMEOUT", 0); };
+    KeyedWrite form(rig.session, nullptr);
+    EXPECT_EQ(rig.run(pressMoney(form, rig.api, 100)).end, WriteEnd::Unclear);
+    rig.api.onCommandStatus = [](const QString &) { return CommandStatus{true, 201, std::nullopt, false, false}; };
+    Gate answer;
+    rig.api.gates[QStringLiteral("commandStatus")] = &answer;
+    int announced = 0;
+    QObject::connect(&rig.session.books(), &BookChanges::touched, [&announced] { ++announced; });
+    QSignalSpy settled(&form, &KeyedWrite::settled);
+    auto following = form.settle();
+    ASSERT_TRUE(waitUntil([&] { return answer.waiting() == 1; }, 4000));
+    auto beside = form.checkStatus();
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(answer.waiting(), 1) << "a second question went beside the first";
+    answer.open();
+    EXPECT_EQ(awaitTask(std::move(following)), std::optional<bool>(true));
+    EXPECT_EQ(awaitTask(std::move(beside)), std::nullopt);
+    rig.drain();
+    EXPECT_EQ(settled.count(), 1);
+    EXPECT_EQ(announced, 1) << "the books were announced once";
+}
+
 // A handover of another order with the same amount is another write: it never takes the held key of
 // the lost one (the server would answer with the first handover and book nothing). The held one is
 // settled first and shown as booked; the new one goes after the user confirms it as a new operation.
@@ -595,6 +722,13 @@ TEST(HeldWrite, OnlyADefiniteStatusWordSettlesAHeldWrite)
     };
     const Case cases[] = {
         {200, R"({"data":{"status":"succeeded","response_status":201}})", PendingState::Done, false},
+        // Taken but waiting for a second person or the owner's phone: queued, never "done".
+        {200,
+         R"({"data":{"status":"succeeded","response_status":202,"data":{"status":"pending_approval","approval_id":4}}})",
+         PendingState::Approval, false},
+        {200,
+         R"({"data":{"status":"succeeded","response_status":202,"data":{"status":"pending_phone_confirm","confirmation_id":9}}})",
+         PendingState::Approval, false},
         {200, R"({"data":{"status":"failed"}})", PendingState::NotDone, true},
         {200, R"({"data":{"status":"in_progress"}})", PendingState::Processing, true},
         {200, R"({"data":{"status":"queued"}})", PendingState::Unknown, true},
@@ -632,8 +766,9 @@ TEST(HeldWrite, OnlyADefiniteStatusWordSettlesAHeldWrite)
         EXPECT_EQ(storedKeys(rig).contains(key), c.kept);
         // The form's own check: only a definite word frees or retires its key.
         KeyedWrite::setCheckInterval(5ms);
-        const std::optional<bool> settled = rig.run(write.checkStatus(rig.api));
-        const bool definite = c.state == PendingState::Done || c.state == PendingState::NotDone;
+        const std::optional<bool> settled = rig.run(write.checkStatus());
+        const bool definite =
+            c.state == PendingState::Done || c.state == PendingState::Approval || c.state == PendingState::NotDone;
         EXPECT_EQ(settled.has_value(), definite);
         EXPECT_EQ(write.isLocked(), !definite) << "an unclear answer keeps the key";
     }

@@ -186,6 +186,13 @@ TEST(KeyedWrite, TheStatusCheckSettlesAnUnclearEnd)
              return CommandStatus{false, std::nullopt, std::nullopt, false, false};
          },
          std::nullopt},
+        // Taken and waiting for the owner's phone: not booked, but never to go again under a new key.
+        {"queued for a phone confirmation",
+         [] {
+             return CommandStatus{true, 202,
+                                  Json{{"status", "pending_phone_confirm"}, {"confirmation_id", 5}}, false, false};
+         },
+         true},
         {"no record of the key", []() -> CommandStatus { throw apiError("NOT_FOUND", 404); }, false},
         {"the check's answer was lost too", []() -> CommandStatus { throw apiError("NETWORK", 0); },
          std::nullopt},
@@ -199,7 +206,7 @@ TEST(KeyedWrite, TheStatusCheckSettlesAnUnclearEnd)
         rig.run(press(rig.write, rig.api, 100));
         const QString key = *testKeyOf(rig.write);
         rig.api.onCommandStatus = [&](const QString &) { return c.status(); };
-        EXPECT_EQ(rig.run(rig.write.checkStatus(rig.api)), c.carriedOut);
+        EXPECT_EQ(rig.run(rig.write.checkStatus()), c.carriedOut);
         EXPECT_TRUE(rig.api.calls.contains(QStringLiteral("commandStatus ") + key));
         EXPECT_EQ(rig.write.isLocked(), !c.carriedOut.has_value());
         EXPECT_FALSE(rig.write.isBusy());
