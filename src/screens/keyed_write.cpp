@@ -132,7 +132,7 @@ QCoro::Task<KeyedWrite::DraftRead> KeyedWrite::takeDraftKey()
     try {
         auto reading = api.draft(id);
         const DraftInfo draft = co_await std::move(reading);
-        kept = draft.idempotencyKey;
+        kept = draft.idempotencyKey ? std::optional<QString>(draft.idempotencyKey->m_text) : std::nullopt;
     } catch (...) {
         co_return DraftRead{std::current_exception()};
     }

@@ -43,6 +43,7 @@
 #include "api/models/settings_admin.h"
 #include "api/models/status_enums.h"
 #include "api/models/supplies.h"
+#include "api/write_key_wire.h"
 #include "demo_fixture.h"
 #include "write_keys.h"
 
@@ -177,7 +178,8 @@ QString oracleText(const Account &a)
 }
 QString oracleText(const DraftInfo &d)
 {
-    return QStringLiteral("draft:") + d.id + u' ' + d.title + u' ' + d.idempotencyKey.value_or(QString()) + u' ' +
+    const QString key = d.idempotencyKey ? wireText(*d.idempotencyKey) : QString();
+    return QStringLiteral("draft:") + d.id + u' ' + d.title + u' ' + key + u' ' +
            (d.payload ? QString::fromStdString(d.payload->dump()) : QString()) + u'\n';
 }
 QString oracleText(const ExportJob &job)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/demo/demo_frame.h"
+#include "api/write_key_wire.h"
 #include "demo_raw_key.h"
 #include "api/demo/demo_pack_state.h"
 #include "api/demo/fake_orv_api.h"
@@ -62,7 +63,7 @@ public:
         DemoFrame &d = frame();
         demoPackSeed(d);
         ++creates;
-        co_return d.idempotent<CashHandover>(key.text(), [&d, &draft]() {
+        co_return d.idempotent<CashHandover>(wireText(key), [&d, &draft]() {
             if (!draft.amount.isPositive())
                 throw demoPackInvalid(QStringLiteral("amount"), QStringLiteral("Summa musbat boʻlsin"),
                                      QStringLiteral("INVALID_AMOUNT"));
@@ -127,7 +128,7 @@ public:
 
     QCoro::Task<CashHandover> rejectHandover(qint64 id, WriteKey key, QString reason) override
     {
-        rejects.emplace_back(key.text(), reason);
+        rejects.emplace_back(wireText(key), reason);
         if (loseRejects > 0) {
             --loseRejects;
             throw ApiError(QStringLiteral("TIMEOUT"), QString(), 0);

@@ -4,6 +4,7 @@
 #include "api/json.h"
 #include "api/json_rules.h"
 #include "api/models/capabilities.h"
+#include "api/write_key_wire.h"
 #include "gate.h"
 #include "l10n/tr.h"
 #include "screens/pack/pack_errors.h"
@@ -105,7 +106,7 @@ struct Rig : SessionRig
             form.field(QStringLiteral("Amount"), amount, QStringLiteral("amount"), true);
             form.field(QStringLiteral("Comment"), new QLineEdit, QStringLiteral("comment"));
         };
-        args.submit = [sent](WriteKey key) { return scriptedSubmit(sent, key.text()); };
+        args.submit = [sent](WriteKey key) { return scriptedSubmit(sent, wireText(key)); };
         args.money = false;
         auto task = showPackForm<int>(&context, std::move(args), &session);
         drain();

@@ -5,6 +5,7 @@
 #include "api/demo/fake_orv_api.h"
 #include "api/models/notifications.h"
 #include "api/models/referral.h"
+#include "api/write_key_wire.h"
 #include "gate.h"
 #include "signed_in_demo.h"
 
@@ -58,7 +59,7 @@ public:
     QCoro::Task<ReferralRewardRow> settleReferralReward(qint64 id, QString accountKey, QString amount,
                                                         QString comment, WriteKey idempotencyKey) override
     {
-        settles.push_back({id, accountKey, amount, comment, idempotencyKey.text()});
+        settles.push_back({id, accountKey, amount, comment, wireText(idempotencyKey)});
         if (settleGate) {
             auto waiting = settleGate->wait();
             co_await std::move(waiting);

@@ -8,6 +8,7 @@
 #include "api/models/bank_lines.h"
 #include "api/models/capabilities.h"
 #include "api/paged.h"
+#include "api/write_key_wire.h"
 #include "fake_platform.h"
 #include "platform/file_pick.h"
 #include "platform/file_saving.h"
@@ -130,28 +131,28 @@ public:
     QCoro::Task<BankImport> createBankImport(qint64 bankAccountId, QByteArray bytes, QString fileName,
                                              QString format, WriteKey idempotencyKey) override
     {
-        uploadKeys << idempotencyKey.text();
+        uploadKeys << wireText(idempotencyKey);
         co_return co_await FakeOrvApi::createBankImport(bankAccountId, std::move(bytes), std::move(fileName),
                                                         std::move(format), std::move(idempotencyKey));
     }
 
     QCoro::Task<BankImport> commitBankImport(qint64 id, bool acceptPartial, WriteKey idempotencyKey) override
     {
-        co_await holdIf(QStringLiteral("commitBankImport"), idempotencyKey.text());
+        co_await holdIf(QStringLiteral("commitBankImport"), wireText(idempotencyKey));
         co_return co_await FakeOrvApi::commitBankImport(id, acceptPartial, std::move(idempotencyKey));
     }
 
     QCoro::Task<BankLine> postBankLine(qint64 id, BankPostDraft draft, WriteKey idempotencyKey) override
     {
-        co_await holdIf(QStringLiteral("postBankLine"), idempotencyKey.text());
+        co_await holdIf(QStringLiteral("postBankLine"), wireText(idempotencyKey));
         co_return co_await FakeOrvApi::postBankLine(id, std::move(draft), std::move(idempotencyKey));
     }
 
     QCoro::Task<BankLine> settleBankLine(qint64 id, Money feeAmount, Money grossAmount,
                                          WriteKey idempotencyKey, qint64 transitAccountId) override
     {
-        co_await holdIf(QStringLiteral("settleBankLine"), idempotencyKey.text());
-        settlements.push_back({id, feeAmount, grossAmount, idempotencyKey.text(), transitAccountId});
+        co_await holdIf(QStringLiteral("settleBankLine"), wireText(idempotencyKey));
+        settlements.push_back({id, feeAmount, grossAmount, wireText(idempotencyKey), transitAccountId});
         co_return co_await FakeOrvApi::bankLine(id);
     }
 

@@ -7,6 +7,7 @@
 #include "api/http/qt_transport.h"
 #include "api/models/outflow.h"
 #include "api/models/session.h"
+#include "api/write_key_wire.h"
 #include "app/pending_dialog.h"
 #include "l10n/tr.h"
 #include "gate.h"
@@ -266,7 +267,7 @@ TEST(HeldWrite, AFormClosedAfterALostAnswerLeavesItsWriteHeld)
         Rig rig;
         Books books;
         rig.api.onCommandStatus = [&books](const QString &key) { return books.status(key); };
-        auto call = [&books](WriteKey key) { return books.book(key.text()); };
+        auto call = [&books](WriteKey key) { return books.book(wireText(key)); };
 
         books.loseAnswers = 1;
         auto first = std::make_unique<KeyedWrite>(rig.session, nullptr);
@@ -615,7 +616,7 @@ TEST(HeldWrite, AnotherWriteOfTheSameAmountIsNeverTakenForTheHeldOne)
     Rig rig;
     Books books;
     rig.api.onCommandStatus = [&books](const QString &key) { return books.status(key); };
-    auto call = [&books](WriteKey key) { return books.book(key.text()); };
+    auto call = [&books](WriteKey key) { return books.book(wireText(key)); };
     const auto handover = [&call](KeyedWrite *w, int order) {
         PendingCommand c;
         c.key = testReservedKey(*w);
@@ -677,7 +678,7 @@ TEST(HeldWrite, ManyHeldWritesOfOneScopeAreEachKept)
     Rig rig;
     Books books;
     rig.api.onCommandStatus = [&books](const QString &key) { return books.status(key); };
-    auto call = [&books](WriteKey key) { return books.book(key.text()); };
+    auto call = [&books](WriteKey key) { return books.book(wireText(key)); };
     const Kind &money = kKinds[4];
     books.loseAnswers = 2;
     auto a = std::make_unique<KeyedWrite>(rig.session, nullptr);
@@ -886,7 +887,7 @@ TEST(HeldWrite, ALanguageSwitchDoesNotRenameAHeldWrite)
     Rig rig;
     Books books;
     rig.api.onCommandStatus = [&books](const QString &key) { return books.status(key); };
-    auto call = [&books](WriteKey key) { return books.book(key.text()); };
+    auto call = [&books](WriteKey key) { return books.book(wireText(key)); };
     const auto handover = [&call](KeyedWrite *w) {
         PendingCommand c;
         c.key = testReservedKey(*w);
@@ -918,7 +919,7 @@ TEST(HeldWrite, AWriteFoundBookedIsShownAndNeverSentAgainUnasked)
     Rig rig;
     Books books;
     rig.api.onCommandStatus = [&books](const QString &key) { return books.status(key); };
-    auto call = [&books](WriteKey key) { return books.book(key.text()); };
+    auto call = [&books](WriteKey key) { return books.book(wireText(key)); };
     const Kind &payout = kKinds[3];
     books.loseAnswers = 1;
     KeyedWrite write(rig.session, nullptr);

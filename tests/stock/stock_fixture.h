@@ -5,6 +5,7 @@
 #include "api/demo/fake_orv_api.h"
 #include "api/models/expenses.h"
 #include "api/models/outflow.h"
+#include "api/write_key_wire.h"
 #include "gate.h"
 
 #include "widgets/plain_label.h"
@@ -41,7 +42,7 @@ public:
 
     QCoro::Task<Counterparty> createSupplierKeyed(SupplierDraft draft, WriteKey idempotencyKey) override
     {
-        keysSeen << idempotencyKey.text();
+        keysSeen << wireText(idempotencyKey);
         draftsSent.push_back(draft);
         Counterparty created = co_await FakeOrvApi::createSupplierKeyed(std::move(draft), std::move(idempotencyKey));
         if (answersToLose > 0) {

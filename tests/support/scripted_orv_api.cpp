@@ -1,5 +1,6 @@
 #include "scripted_orv_api.h"
 
+#include "api/write_key_wire.h"
 #include "frame_harness.h"
 #include "money/format.h"
 
@@ -166,24 +167,24 @@ QCoro::Task<void> ScriptedOrvApi::moneyWrite(QString op, QString key, Json reque
 
 QCoro::Task<MoneyRecord> ScriptedOrvApi::createMoney(MoneyDraft draft, WriteKey idempotencyKey)
 {
-    co_await moneyWrite(QStringLiteral("createMoney"), idempotencyKey.text(), draft.toJson());
+    co_await moneyWrite(QStringLiteral("createMoney"), wireText(idempotencyKey), draft.toJson());
     co_return MoneyRecord();
 }
 
 QCoro::Task<MoneyRecord> ScriptedOrvApi::ownerMoney(OwnerMoneyDraft draft, WriteKey idempotencyKey)
 {
-    co_await moneyWrite(QStringLiteral("ownerMoney"), idempotencyKey.text(), draft.toJson());
+    co_await moneyWrite(QStringLiteral("ownerMoney"), wireText(idempotencyKey), draft.toJson());
     co_return MoneyRecord();
 }
 
 QCoro::Task<void> ScriptedOrvApi::transfer(TransferDraft draft, WriteKey idempotencyKey)
 {
-    co_await moneyWrite(QStringLiteral("transfer"), idempotencyKey.text(), draft.toJson());
+    co_await moneyWrite(QStringLiteral("transfer"), wireText(idempotencyKey), draft.toJson());
 }
 
 QCoro::Task<Expense> ScriptedOrvApi::createExpense(ExpenseDraft draft, WriteKey idempotencyKey)
 {
-    co_await moneyWrite(QStringLiteral("createExpense"), idempotencyKey.text(), draft.toJson());
+    co_await moneyWrite(QStringLiteral("createExpense"), wireText(idempotencyKey), draft.toJson());
     co_return Expense();
 }
 
@@ -192,7 +193,7 @@ QCoro::Task<MoneyRecord> ScriptedOrvApi::payExpense(qint64 id, PayDraft draft, W
     Json request = Json::object();
     request["id"] = id;
     request["pay"] = draft.toJson();
-    co_await moneyWrite(QStringLiteral("payExpense"), idempotencyKey.text(), request);
+    co_await moneyWrite(QStringLiteral("payExpense"), wireText(idempotencyKey), request);
     co_return MoneyRecord();
 }
 
@@ -201,13 +202,13 @@ QCoro::Task<PayrollRow> ScriptedOrvApi::paySalary(qint64 salaryId, PayDraft draf
     Json request = Json::object();
     request["id"] = salaryId;
     request["pay"] = draft.toJson();
-    co_await moneyWrite(QStringLiteral("paySalary"), idempotencyKey.text(), request);
+    co_await moneyWrite(QStringLiteral("paySalary"), wireText(idempotencyKey), request);
     co_return PayrollRow();
 }
 
 QCoro::Task<Advance> ScriptedOrvApi::giveAdvance(AdvanceDraft draft, WriteKey idempotencyKey)
 {
-    co_await moneyWrite(QStringLiteral("giveAdvance"), idempotencyKey.text(), draft.toJson());
+    co_await moneyWrite(QStringLiteral("giveAdvance"), wireText(idempotencyKey), draft.toJson());
     co_return Advance();
 }
 
@@ -216,7 +217,7 @@ QCoro::Task<Advance> ScriptedOrvApi::returnAdvance(qint64 advanceId, PayDraft dr
     Json request = Json::object();
     request["id"] = advanceId;
     request["pay"] = draft.toJson();
-    co_await moneyWrite(QStringLiteral("returnAdvance"), idempotencyKey.text(), request);
+    co_await moneyWrite(QStringLiteral("returnAdvance"), wireText(idempotencyKey), request);
     co_return Advance();
 }
 
@@ -239,7 +240,7 @@ QCoro::Task<PayBatchResult> ScriptedOrvApi::payBatch(int year, int month, Accoun
     }
     request["items"] = lines;
     request["preview"] = preview;
-    co_await moneyWrite(QStringLiteral("payBatch"), idempotencyKey.text(), request);
+    co_await moneyWrite(QStringLiteral("payBatch"), wireText(idempotencyKey), request);
     co_return PayBatchResult();
 }
 
@@ -249,7 +250,7 @@ QCoro::Task<Shift> ScriptedOrvApi::approveShiftDiff(qint64 shiftId, std::optiona
     Json request = Json::object();
     request["id"] = shiftId;
     request["comment"] = comment ? Json(comment->toStdString()) : Json();
-    co_await moneyWrite(QStringLiteral("approveShiftDiff"), idempotencyKey.text(), request);
+    co_await moneyWrite(QStringLiteral("approveShiftDiff"), wireText(idempotencyKey), request);
     co_return Shift();
 }
 

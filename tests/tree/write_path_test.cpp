@@ -7,6 +7,10 @@
 // the type or is named, with the reason it cannot book twice, in the list of writes that are not held
 // (ARCHITECTURE.md, under the keyed-write paragraph), and every contract write of a screen, the kit, the
 // shell, the composition root or the services goes through the piece (send, sendCarryingKey, sendOnce).
+// A key's text is read only where it goes on the wire: neither the key nor a server draft's key
+// (DraftKey) shows it, the wire's reader (KeyWire) makes no key, and api/write_key_wire.h, the one way
+// to the text, is included by files of src/api/ (the contract, the live client, the demo server, the
+// records) and tests/ alone, never by a header under src/, whose includers would read it unseen.
 //
 // A contract write is an operation declared in src/api/orv_*_api.h whose live part sends POST, PUT,
 // PATCH or DELETE.
@@ -22,7 +26,9 @@
 
 #include <gtest/gtest.h>
 
+#include <concepts>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <type_traits>
@@ -31,6 +37,7 @@
 namespace write_path_test {
 
 using orv::DraftInfo;
+using orv::DraftKey;
 using orv::KeyedWrite;
 using orv::OfferedCommand;
 using orv::PendingCommand;
@@ -555,6 +562,42 @@ concept PieceTakesKeyText = requires(Piece &w, DraftInfo d)
     w.resend(c);
 };
 
+// A key's text, or the text of a draft's key, read or taken from outside the types.
+template<class Key>
+concept TextReadableFromOutside = requires(const Key &k)
+{
+    k.text();
+} || requires(const Key &k)
+{
+    k.m_text;
+} || requires(const Key &k)
+{
+    QString(k);
+};
+
+// Why `file` (relative to the source root) may not include the wire's reader of key text, or empty when
+// it may. The contract, the live client, the demo server and the records read and make key text where it
+// goes on the wire (src/api/), and so do the tests' stand-in servers (tests/). A header under src/ would
+// hand the reader to every file that includes it.
+QString wireIncludeFault(const QString &file, const QString &text)
+{
+    static const QRegularExpression include(QStringLiteral(R"(^[ \t]*#[ \t]*include[ \t]*[<"]([^">]*)[">])"),
+                                            QRegularExpression::MultilineOption);
+    bool includes = false;
+    for (auto it = include.globalMatch(text); it.hasNext() && !includes;) {
+        const QString target = it.next().captured(1);
+        includes = target == QLatin1String("write_key_wire.h") ||
+                   target.endsWith(QLatin1String("/write_key_wire.h"));
+    }
+    if (!includes || file.startsWith(QLatin1String("tests/")))
+        return {};
+    if (!file.startsWith(QLatin1String("src/api/")))
+        return file + QStringLiteral(": reads key text away from the wire");
+    if (file.endsWith(QLatin1String(".h")))
+        return file + QStringLiteral(": a header hands key text to every file that includes it");
+    return {};
+}
+
 } // namespace
 
 // A key is made in one place. The compiler holds it so: a key cannot be built from outside the keyed-write
@@ -584,7 +627,8 @@ TEST(WritePath, TheKeyHasOneMakerTheKeyedWritePiece)
     const QString key =
         classBody(codeOnly(readAll(src + QStringLiteral("/api/write_key.h"))), QStringLiteral("WriteKey"));
     ASSERT_FALSE(key.isEmpty()) << "api/write_key.h has no class WriteKey";
-    EXPECT_EQ(friendsOf(key), "class KeyedWrite") << "every friend of WriteKey can make keys";
+    // The wire's reader is a friend too; KeyTextStaysOnTheWire holds it to reading.
+    EXPECT_EQ(friendsOf(key), "class KeyWire; class KeyedWrite") << "every friend of WriteKey can make keys";
     const auto [keyCtorsPrivate, keyCtors] = constructorsPrivate(key, QStringLiteral("WriteKey"));
     EXPECT_GT(keyCtors, 0);
     EXPECT_TRUE(keyCtorsPrivate) << "a constructor of WriteKey that is not private";
@@ -673,6 +717,111 @@ TEST(WritePath, TheMakerCheckSeesEveryOtherWayToMakeAKey)
         EXPECT_EQ(constructorsPrivate(body, QStringLiteral("WriteKey")).first, c.ctorsPrivate);
         EXPECT_EQ(hasStatic(body), c.factory);
     }
+}
+
+// A key's text is read where it goes on the wire, and nowhere else: a send's call holds a key it cannot
+// read, a screen listing drafts holds the draft's key without its text, and the one header that reads
+// both stands only in the files that put key text on the wire or take it off.
+TEST(WritePath, KeyTextStaysOnTheWire)
+{
+    EXPECT_FALSE(TextReadableFromOutside<WriteKey>) << "a key's text is readable without the wire's reader";
+    EXPECT_FALSE(TextReadableFromOutside<DraftKey>)
+        << "a draft's key text is readable without the wire's reader";
+    EXPECT_FALSE((std::is_constructible_v<DraftKey, QString>)) << "a draft's key can be made from any text";
+    EXPECT_FALSE((std::is_constructible_v<WriteKey, DraftKey>)) << "a draft's key goes as a write's key";
+    EXPECT_FALSE((std::is_constructible_v<WriteKey, const DraftKey &>))
+        << "a draft's key goes as a write's key";
+    // A record of what the server keeps: a draft read, copied and compared like its other members.
+    EXPECT_TRUE(std::is_default_constructible_v<DraftKey>);
+    EXPECT_TRUE(std::is_copy_constructible_v<DraftKey>);
+    EXPECT_TRUE(std::equality_comparable<DraftKey>);
+    EXPECT_TRUE((std::is_same_v<decltype(DraftInfo::idempotencyKey), std::optional<DraftKey>>));
+
+    const QString root = sourceDir();
+    const QString src = root + QStringLiteral("/src");
+    const QString types = codeOnly(readAll(src + QStringLiteral("/api/write_key.h")));
+    const QString draftKey = classBody(types, QStringLiteral("DraftKey"));
+    ASSERT_FALSE(draftKey.isEmpty()) << "api/write_key.h has no class DraftKey";
+    // The piece reads the draft's key to send the post under it; the wire reads and makes it.
+    EXPECT_EQ(friendsOf(draftKey), "class KeyWire; class KeyedWrite")
+        << "every friend of DraftKey reads a draft's key text";
+    EXPECT_FALSE(hasStatic(draftKey)) << "a static member of DraftKey can make or read a draft's key";
+
+    // The wire's reader is a friend of the key type, so it could make keys: it names the type only as a
+    // key it reads, and it is defined nowhere but in its header.
+    const QString wire = codeOnly(readAll(src + QStringLiteral("/api/write_key_wire.h")));
+    ASSERT_FALSE(classBody(wire, QStringLiteral("KeyWire")).isEmpty())
+        << "api/write_key_wire.h has no class KeyWire";
+    static const QRegularExpression named(QStringLiteral(R"(\bWriteKey\b)"));
+    static const QRegularExpression read(QStringLiteral(R"(\bconst\s+WriteKey\s*&)"));
+    EXPECT_EQ(wire.count(named), wire.count(read)) << "api/write_key_wire.h makes or holds a key";
+    EXPECT_GT(wire.count(read), 0);
+
+    static const QRegularExpression readerDefined(QStringLiteral(R"(\bclass\s+KeyWire\b[^;{]*\{)"));
+    static const QRegularExpression sourceFile(QStringLiteral(R"(\.(h|hpp|cpp|cc|cxx|inc)$)"));
+    QStringList defined;
+    QStringList faults;
+    QStringList includers;
+    int files = 0;
+    for (const char *folder : {"src", "tests", "host", "bench", "tools"}) {
+        QDirIterator all(root + u'/' + QString::fromLatin1(folder), QDir::Files,
+                         QDirIterator::Subdirectories);
+        while (all.hasNext()) {
+            const QString path = all.next();
+            if (!sourceFile.match(path).hasMatch())
+                continue;
+            const QString file = path.mid(root.size() + 1);
+            const QString text = readAll(path);
+            ++files;
+            if (readerDefined.match(codeOnly(text)).hasMatch())
+                defined << file;
+            const QString fault = wireIncludeFault(file, text);
+            if (!fault.isEmpty())
+                faults << fault;
+            else if (text.contains(QLatin1String("write_key_wire.h")))
+                includers << file;
+        }
+    }
+    EXPECT_GT(files, 500) << "the source tree was not found where expected";
+    EXPECT_EQ(defined.join(u' ').toStdString(), "src/api/write_key_wire.h");
+    // The readers where key text meets the wire, as the scan must see them.
+    for (const char *reader : {"src/api/http/http_orv_api.cpp", "src/api/http/http_money_api.cpp",
+                               "src/api/models/session.cpp", "src/api/demo/demo_money_api.cpp"})
+        EXPECT_TRUE(includers.contains(QString::fromLatin1(reader)))
+            << reader << " was not seen reading key text";
+    faults.sort();
+    EXPECT_TRUE(faults.isEmpty()) << "key text read away from the wire:\n"
+                                  << faults.join(u'\n').toStdString();
+}
+
+// The include check tells the wire's files from the rest, whatever form the include takes.
+TEST(WritePath, TheWireCheckSeesEveryIncludeOfTheReader)
+{
+    struct Case
+    {
+        const char *file;
+        const char *text;
+        bool fault;
+    };
+    const Case cases[] = {
+        {"src/screens/money/money_drafts.cpp", "#include \"api/write_key_wire.h\"\n", true},
+        {"src/app/section_table.cpp", "#include \"api/models/session.h\"\n# include <api/write_key_wire.h>\n",
+         true},
+        {"src/session/pending_commands.cpp", "  #include \"../api/write_key_wire.h\"\n", true},
+        {"host/main.cpp", "#include \"write_key_wire.h\"\n", true},
+        {"src/api/http/http_orv_api.h", "#include \"api/write_key_wire.h\"\n", true},
+        {"src/api/demo/demo_frame.h", "#include \"api/write_key_wire.h\"\n", true},
+        {"src/api/demo/demo_shifts.cpp", "#include \"api/write_key_wire.h\"\n", false},
+        {"src/api/models/session.cpp", "#include \"api/write_key_wire.h\"\n", false},
+        {"tests/support/scripted_orv_api.cpp", "#include \"api/write_key_wire.h\"\n", false},
+        {"tests/screens/bank_import_fixture.h", "#include \"api/write_key_wire.h\"\n", false},
+        {"src/screens/keyed_write.cpp", "#include \"api/write_key.h\"\n", false},
+        {"src/screens/money/money_drafts.cpp", "// #include \"api/write_key_wire.h\"\n", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(!wireIncludeFault(QString::fromLatin1(c.file), QString::fromLatin1(c.text)).isEmpty(),
+                  c.fault)
+            << c.file << ": " << c.text;
 }
 
 TEST(WritePath, EveryContractWriteTakesTheKeyOrSaysWhyItIsNotHeld)

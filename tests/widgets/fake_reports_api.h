@@ -3,6 +3,7 @@
 #include "api/api_error.h"
 #include "api/models/search_export.h"
 #include "api/orv_reports_api.h"
+#include "api/write_key_wire.h"
 
 #include <QCoroTask>
 
@@ -53,7 +54,7 @@ public:
         lastReport = report;
         lastFormat = format;
         lastParams = params;
-        lastKey = key.text();
+        lastKey = wireText(key);
         if (onCreate)
             onCreate();
         if (createError)

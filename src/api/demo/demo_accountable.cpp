@@ -9,6 +9,7 @@
 #include "api/demo/demo_texts.h"
 #include "api/models/expenses.h"
 #include "api/models/accountable_advances.h"
+#include "api/write_key_wire.h"
 #include "l10n/coded_text.h"
 #include "l10n/tr.h"
 #include "money/format.h"
@@ -178,7 +179,7 @@ QCoro::Task<AccountableAdvance> DemoOpsApi::accountableAdvance(qint64 id)
 
 QCoro::Task<AccountableAdvance> DemoOpsApi::giveAccountable(AccountableDraft draft, WriteKey writeKey)
 {
-    const QString key = writeKey.text();
+    const QString key = wireText(writeKey);
     const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
     demoPackSeed(d);
@@ -224,7 +225,7 @@ QCoro::Task<AccountableAdvance> DemoOpsApi::giveAccountable(AccountableDraft dra
 QCoro::Task<AccountableAdvance>
 DemoOpsApi::reportAccountable(qint64 id, std::vector<AccountableReportItem> items, WriteKey writeKey)
 {
-    const QString key = writeKey.text();
+    const QString key = wireText(writeKey);
     const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
     co_return d.idempotent<AccountableAdvance>(key, [&d, id, &items]() {
@@ -262,7 +263,7 @@ DemoOpsApi::reportAccountable(qint64 id, std::vector<AccountableReportItem> item
 QCoro::Task<AccountableAdvance> DemoOpsApi::returnAccountable(qint64 id, AccountRef account, Money amount,
                                                               WriteKey writeKey)
 {
-    const QString key = writeKey.text();
+    const QString key = wireText(writeKey);
     const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
     co_return d.idempotent<AccountableAdvance>(key, [&d, id, &account, &amount]() {
@@ -292,7 +293,7 @@ QCoro::Task<AccountableAdvance> DemoOpsApi::returnAccountable(qint64 id, Account
 QCoro::Task<AccountableAdvance> DemoOpsApi::reimburseAccountable(qint64 id, AccountRef account, Money amount,
                                                                  WriteKey writeKey)
 {
-    const QString key = writeKey.text();
+    const QString key = wireText(writeKey);
     const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
     co_return d.idempotent<AccountableAdvance>(key, [&d, id, &account, &amount]() {
@@ -327,7 +328,7 @@ QCoro::Task<AccountableAdvance> DemoOpsApi::reimburseAccountable(qint64 id, Acco
 QCoro::Task<AccountableAdvance> DemoOpsApi::voidAccountableItem(qint64 id, qint64 itemId, WriteKey writeKey,
                                                                 QString reason)
 {
-    const QString key = writeKey.text();
+    const QString key = wireText(writeKey);
     const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
     co_return d.idempotent<AccountableAdvance>(key, [&d, id, itemId, &reason]() {

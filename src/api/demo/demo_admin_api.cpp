@@ -6,6 +6,7 @@
 #include "api/models/opening_balance.h"
 #include "api/models/session.h"
 #include "api/models/settings_admin.h"
+#include "api/write_key_wire.h"
 #include "l10n/tr.h"
 #include "money/format.h"
 
@@ -606,7 +607,7 @@ QCoro::Task<OpeningDoc> DemoAdminApi::openingProposal(QDate asOf)
 QCoro::Task<OpeningDoc> DemoAdminApi::saveOpening(QDate asOf, WriteKey writeKey,
                                                   QList<OpeningLineInput> lines, QString note)
 {
-    const QString idempotencyKey = writeKey.text();
+    const QString idempotencyKey = wireText(writeKey);
     const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
     d.require(QStringLiteral("accounting.settings.manage"));
@@ -669,7 +670,7 @@ QCoro::Task<OpeningDoc> DemoAdminApi::saveOpening(QDate asOf, WriteKey writeKey,
 
 QCoro::Task<OpeningDoc> DemoAdminApi::approveOpening(qint64 documentId, WriteKey writeKey)
 {
-    const QString idempotencyKey = writeKey.text();
+    const QString idempotencyKey = wireText(writeKey);
     const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
     d.require(QStringLiteral("accounting.opening.approve"));

@@ -11,6 +11,7 @@
 #include "api/models/approvals.h"
 #include "api/models/cash_handovers.h"
 #include "api/models/dashboard.h"
+#include "api/write_key_wire.h"
 
 #include <algorithm>
 #include <functional>
@@ -148,7 +149,7 @@ QCoro::Task<ApprovalsSummary> DemoCloseApi::approvalsSummary()
 QCoro::Task<ApprovalDecision> DemoCloseApi::decideApproval(qint64 id, bool approve, WriteKey writeKey,
                                                            std::optional<QString> comment)
 {
-    const QString idempotencyKey = writeKey.text();
+    const QString idempotencyKey = wireText(writeKey);
     const DemoVisit visit = co_await demoCloseCall(demo(), QStringLiteral("decide:") + QString::number(id));
     DemoFrame &d = demo();
     co_return d.idempotent<ApprovalDecision>(idempotencyKey, [&d, id, approve, &comment] {
@@ -208,7 +209,7 @@ QCoro::Task<ApprovalDecision> DemoCloseApi::decideApproval(qint64 id, bool appro
 
 QCoro::Task<Approval> DemoCloseApi::cancelApproval(qint64 id, WriteKey writeKey)
 {
-    const QString idempotencyKey = writeKey.text();
+    const QString idempotencyKey = wireText(writeKey);
     const DemoVisit visit = co_await demoCloseCall(demo(), QStringLiteral("cancel:") + QString::number(id));
     DemoFrame &d = demo();
     co_return d.idempotent<Approval>(idempotencyKey, [&d, id] {

@@ -7,6 +7,7 @@
 #include "api/demo/demo_receivables_rules.h"
 #include "api/demo/demo_texts.h"
 #include "api/models/attachments.h"
+#include "api/write_key_wire.h"
 
 #include <algorithm>
 
@@ -122,7 +123,7 @@ QCoro::Task<Attachment> DemoOpsApi::uploadAttachment(AttachmentOwner owner, QByt
                                                      QString fileName, WriteKey writeKey, QString kind,
                                                      QString mimeType, std::optional<qint64> replacesId)
 {
-    const QString key = writeKey.text();
+    const QString key = wireText(writeKey);
     Q_UNUSED(mimeType);
     DemoFrame &d = demo();
     const DemoVisit visit = co_await d.wait();
@@ -216,7 +217,7 @@ QCoro::Task<QByteArray> DemoOpsApi::attachmentDownload(qint64 attachmentId)
 
 QCoro::Task<void> DemoOpsApi::deleteAttachment(qint64 attachmentId, WriteKey writeKey, QString reason)
 {
-    const QString key = writeKey.text();
+    const QString key = wireText(writeKey);
     DemoFrame &d = demo();
     const DemoVisit visit = co_await d.wait();
     d.idempotent<bool>(key, [&]() {

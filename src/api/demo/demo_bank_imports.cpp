@@ -9,6 +9,7 @@
 #include "api/enum_codes.h"
 #include "api/json_rules.h"
 #include "api/models/bank_import.h"
+#include "api/write_key_wire.h"
 #include "l10n/tr.h"
 #include "money/format.h"
 
@@ -390,7 +391,7 @@ Json importRowJson(const DemoImport &imp, const DemoImportRow &row)
 QCoro::Task<BankImport> DemoBankApi::createBankImport(qint64 bankAccountId, QByteArray bytes,
                                                       QString fileName, QString format, WriteKey writeKey)
 {
-    const QString idempotencyKey = writeKey.text();
+    const QString idempotencyKey = wireText(writeKey);
     DemoFrame &d = demo();
     const QString key = QStringLiteral("bank.import");
     d.closing.callLog.push_back(key);
@@ -456,7 +457,7 @@ QCoro::Task<BankImport> DemoBankApi::createBankImport(qint64 bankAccountId, QByt
 QCoro::Task<BankImport> DemoBankApi::updateBankImportMapping(qint64 id, OrderedMap<QString> columns,
                                                              WriteKey writeKey, Json mapping)
 {
-    const QString idempotencyKey = writeKey.text();
+    const QString idempotencyKey = wireText(writeKey);
     DemoFrame &d = demo();
     const QString key = QStringLiteral("bank.mapping:") + QString::number(id);
     d.closing.callLog.push_back(key);
@@ -486,7 +487,7 @@ QCoro::Task<BankImport> DemoBankApi::updateBankImportMapping(qint64 id, OrderedM
 
 QCoro::Task<BankImport> DemoBankApi::commitBankImport(qint64 id, bool acceptPartial, WriteKey writeKey)
 {
-    const QString idempotencyKey = writeKey.text();
+    const QString idempotencyKey = wireText(writeKey);
     DemoFrame &d = demo();
     const QString key = QStringLiteral("bank.commit:") + QString::number(id);
     d.closing.callLog.push_back(key);
@@ -566,7 +567,7 @@ QCoro::Task<BankImport> DemoBankApi::commitBankImport(qint64 id, bool acceptPart
 
 QCoro::Task<BankImport> DemoBankApi::cancelBankImport(qint64 id, WriteKey writeKey)
 {
-    const QString idempotencyKey = writeKey.text();
+    const QString idempotencyKey = wireText(writeKey);
     DemoFrame &d = demo();
     const QString key = QStringLiteral("bank.cancel:") + QString::number(id);
     d.closing.callLog.push_back(key);

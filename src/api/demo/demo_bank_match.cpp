@@ -6,6 +6,7 @@
 #include "api/demo/demo_texts.h"
 #include "api/models/bank_lines.h"
 #include "api/models/money_record.h"
+#include "api/write_key_wire.h"
 #include "money/format.h"
 
 #include <map>
@@ -146,7 +147,7 @@ AutoMatchResult lineAutoMatchNow(DemoFrame &d, qint64 importId)
 QCoro::Task<BankLine> DemoBankApi::matchBankLine(qint64 id, std::vector<MatchPart> parts, WriteKey writeKey,
                                                  std::optional<qint64> version)
 {
-    const QString idempotencyKey = writeKey.text();
+    const QString idempotencyKey = wireText(writeKey);
     DemoFrame &d = demo();
     const DemoVisit visit = co_await demoLineEnter(d, QStringLiteral("bank.match:") + QString::number(id));
     d.require(QStringLiteral("payments.payment.view"));
@@ -157,7 +158,7 @@ QCoro::Task<BankLine> DemoBankApi::matchBankLine(qint64 id, std::vector<MatchPar
 QCoro::Task<UnmatchResult> DemoBankApi::unmatchBankLine(qint64 id, WriteKey writeKey, QString reason,
                                                         std::optional<qint64> version)
 {
-    const QString idempotencyKey = writeKey.text();
+    const QString idempotencyKey = wireText(writeKey);
     DemoFrame &d = demo();
     const DemoVisit visit = co_await demoLineEnter(d, QStringLiteral("bank.unmatch:") + QString::number(id));
     co_return d.idempotent<UnmatchResult>(idempotencyKey, [&d, id, &reason, version] {
@@ -173,7 +174,7 @@ QCoro::Task<UnmatchResult> DemoBankApi::unmatchBankLine(qint64 id, WriteKey writ
 
 QCoro::Task<AutoMatchResult> DemoBankApi::autoMatchBankImport(qint64 id, WriteKey writeKey)
 {
-    const QString idempotencyKey = writeKey.text();
+    const QString idempotencyKey = wireText(writeKey);
     DemoFrame &d = demo();
     const DemoVisit visit = co_await demoLineEnter(d, QStringLiteral("bank.auto:") + QString::number(id));
     co_return d.idempotent<AutoMatchResult>(idempotencyKey, [&d, id] {

@@ -7,6 +7,7 @@
 #include "api/models/bank_lines.h"
 #include "api/models/expenses.h"
 #include "api/models/money_record.h"
+#include "api/write_key_wire.h"
 #include "l10n/coded_text.h"
 #include "money/format.h"
 
@@ -302,7 +303,7 @@ BankLine bankReclassifyNow(DemoFrame &d, qint64 id, qint64 paymentId, const Bank
 
 QCoro::Task<BankLine> DemoBankApi::postBankLine(qint64 id, BankPostDraft draft, WriteKey writeKey)
 {
-    const QString idempotencyKey = writeKey.text();
+    const QString idempotencyKey = wireText(writeKey);
     DemoFrame &d = demo();
     const DemoVisit visit = co_await demoLineEnter(d, QStringLiteral("bank.post:") + QString::number(id));
     d.require(QStringLiteral("payments.payment.create"));
@@ -314,7 +315,7 @@ QCoro::Task<BankLine> DemoBankApi::postBankLine(qint64 id, BankPostDraft draft, 
 QCoro::Task<BankLine> DemoBankApi::settleBankLine(qint64 id, Money feeAmount, Money grossAmount,
                                                   WriteKey writeKey, qint64 transitAccountId)
 {
-    const QString idempotencyKey = writeKey.text();
+    const QString idempotencyKey = wireText(writeKey);
     Q_UNUSED(feeAmount);
     Q_UNUSED(grossAmount);
     Q_UNUSED(idempotencyKey);
@@ -327,7 +328,7 @@ QCoro::Task<BankLine> DemoBankApi::settleBankLine(qint64 id, Money feeAmount, Mo
 QCoro::Task<BankLine> DemoBankApi::reclassifyBankLine(qint64 id, qint64 paymentId, BankPostDraft draft,
                                                       WriteKey writeKey)
 {
-    const QString idempotencyKey = writeKey.text();
+    const QString idempotencyKey = wireText(writeKey);
     DemoFrame &d = demo();
     const DemoVisit visit = co_await demoLineEnter(d, QStringLiteral("bank.reclassify:") + QString::number(id));
     d.require(QStringLiteral("payments.payment.create"));

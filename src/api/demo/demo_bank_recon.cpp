@@ -6,6 +6,7 @@
 #include "api/json_rules.h"
 #include "api/models/bank_recon.h"
 #include "api/models/money_record.h"
+#include "api/write_key_wire.h"
 #include "l10n/text_rules.h"
 #include "l10n/tr.h"
 #include "money/format.h"
@@ -246,7 +247,7 @@ QCoro::Task<BankReconciliation> DemoCloseApi::bankReconciliation(AccountRef acco
 QCoro::Task<void> DemoCloseApi::approveBankReconciliation(AccountRef account, QString comment, QDate from,
                                                           WriteKey writeKey, QDate to)
 {
-    const QString idempotencyKey = writeKey.text();
+    const QString idempotencyKey = wireText(writeKey);
     DemoFrame &d = demo();
     const DemoVisit visit = co_await demoLineEnter(d, QStringLiteral("bank.recon.approve"));
     d.idempotent<bool>(idempotencyKey, [&d, &account, &comment, &from, &to] {

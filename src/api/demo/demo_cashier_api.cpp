@@ -7,6 +7,7 @@
 #include "api/models/cashier.h"
 #include "api/models/settings_admin.h"
 #include "api/refs.h"
+#include "api/write_key_wire.h"
 
 #include <QDateTime>
 
@@ -36,7 +37,7 @@ QCoro::Task<CashierTransferList> DemoCashierApi::cashierTransfers()
 QCoro::Task<CashierSendOutcome> DemoCashierApi::sendCashierTransfer(CashierTransferDraft draft,
                                                                     WriteKey writeKey)
 {
-    const QString idempotencyKey = writeKey.text();
+    const QString idempotencyKey = wireText(writeKey);
     const DemoVisit visit = co_await demo().waitFor(QStringLiteral("sendCashierTransfer"));
     DemoFrame &d = demo();
     if (m_cashierKeys.contains(d.ownKey(idempotencyKey))) {

@@ -7,6 +7,7 @@
 #include "api/demo/demo_receivables_rules.h"
 #include "api/demo/demo_texts.h"
 #include "api/models/collections.h"
+#include "api/write_key_wire.h"
 #include "l10n/coded_text.h"
 #include "l10n/tr.h"
 
@@ -178,7 +179,7 @@ QCoro::Task<CollectionItem> DemoReceivablesApi::collection(qint64 id)
 
 QCoro::Task<CollectionItem> DemoReceivablesApi::assignCollection(qint64 id, WriteKey writeKey, qint64 userId)
 {
-    const QString key = writeKey.text();
+    const QString key = wireText(writeKey);
     DemoFrame &d = demo();
     const DemoVisit visit = co_await d.wait();
     demoPackSeed(d);
@@ -202,7 +203,7 @@ QCoro::Task<CollectionItem> DemoReceivablesApi::assignCollection(qint64 id, Writ
 QCoro::Task<CollectionItem> DemoReceivablesApi::logCollection(qint64 id, CollectionLogDraft draft,
                                                               WriteKey writeKey)
 {
-    const QString key = writeKey.text();
+    const QString key = wireText(writeKey);
     DemoFrame &d = demo();
     const DemoVisit visit = co_await d.wait();
     demoPackSeed(d);

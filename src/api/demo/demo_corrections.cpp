@@ -13,6 +13,7 @@
 #include "api/models/money_drafts.h"
 #include "api/models/money_record.h"
 #include "api/models/session.h"
+#include "api/write_key_wire.h"
 #include "l10n/coded_text.h"
 #include "l10n/tr.h"
 #include "money/format.h"
@@ -124,7 +125,7 @@ ApiError staleDraft()
 
 QCoro::Task<MoneyRecord> DemoMoneyApi::ownerMoney(OwnerMoneyDraft draft, WriteKey writeKey)
 {
-    const QString idempotencyKey = writeKey.text();
+    const QString idempotencyKey = wireText(writeKey);
     const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
     co_return d.idempotent<MoneyRecord>(idempotencyKey, [&d, &draft, &idempotencyKey] {
@@ -156,7 +157,7 @@ QCoro::Task<MoneyRecord> DemoMoneyApi::ownerMoney(OwnerMoneyDraft draft, WriteKe
 
 QCoro::Task<void> DemoMoneyApi::transfer(TransferDraft draft, WriteKey writeKey)
 {
-    const QString idempotencyKey = writeKey.text();
+    const QString idempotencyKey = wireText(writeKey);
     const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
     d.idempotent<TransferDone>(idempotencyKey, [&d, &draft] {
@@ -203,7 +204,7 @@ QCoro::Task<void> DemoMoneyApi::transfer(TransferDraft draft, WriteKey writeKey)
 
 QCoro::Task<MoneyRecord> DemoMoneyApi::storno(qint64 id, WriteKey writeKey, QString reason)
 {
-    const QString idempotencyKey = writeKey.text();
+    const QString idempotencyKey = wireText(writeKey);
     const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
     co_return d.idempotent<MoneyRecord>(idempotencyKey, [&d, id, &idempotencyKey, &reason] {
@@ -273,7 +274,7 @@ QCoro::Task<MoneyRecord> DemoMoneyApi::storno(qint64 id, WriteKey writeKey, QStr
 
 QCoro::Task<MoneyRecord> DemoMoneyApi::refund(RefundDraft draft, WriteKey writeKey)
 {
-    const QString idempotencyKey = writeKey.text();
+    const QString idempotencyKey = wireText(writeKey);
     const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
     co_return d.idempotent<MoneyRecord>(idempotencyKey, [&d, &draft, &idempotencyKey] {
@@ -346,7 +347,7 @@ QCoro::Task<MoneyRecord> DemoMoneyApi::setMethod(qint64 id, PayMethod method)
 QCoro::Task<Shift> DemoMoneyApi::approveShiftDiff(qint64 shiftId, std::optional<QString> comment,
                                                   WriteKey writeKey)
 {
-    const QString idempotencyKey = writeKey.text();
+    const QString idempotencyKey = wireText(writeKey);
     const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
     co_return d.idempotent<Shift>(idempotencyKey, [&d, shiftId, &comment] {
@@ -492,7 +493,7 @@ QCoro::Task<DraftInfo> DemoMoneyApi::draft(QString id)
 QCoro::Task<DraftInfo> DemoMoneyApi::createDraft(std::optional<Money> amount, WriteKey writeKey, QString kind,
                                                  Json payload, QString title)
 {
-    const QString idempotencyKey = writeKey.text();
+    const QString idempotencyKey = wireText(writeKey);
     Q_UNUSED(kind);
     const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
@@ -505,7 +506,7 @@ QCoro::Task<DraftInfo> DemoMoneyApi::createDraft(std::optional<Money> amount, Wr
     draft.title = title;
     draft.amount = amount;
     draft.version = 1;
-    draft.idempotencyKey = idempotencyKey;
+    draft.idempotencyKey = draftKeyFromWire(idempotencyKey);
     draft.createdAt = now;
     draft.updatedAt = now;
     draft.payload = std::move(payload);
@@ -516,7 +517,7 @@ QCoro::Task<DraftInfo> DemoMoneyApi::createDraft(std::optional<Money> amount, Wr
 QCoro::Task<DraftInfo> DemoMoneyApi::updateDraft(QString id, std::optional<Money> amount, WriteKey writeKey,
                                                  Json payload, QString title, qint64 version)
 {
-    const QString idempotencyKey = writeKey.text();
+    const QString idempotencyKey = wireText(writeKey);
     const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
     DemoDraft *found = d.reachOne(d.drafts, [&id](const DemoDraft &x) { return x.info.id == id; });
@@ -530,7 +531,7 @@ QCoro::Task<DraftInfo> DemoMoneyApi::updateDraft(QString id, std::optional<Money
     if (amount)
         next.amount = amount;
     next.version = version + 1;
-    next.idempotencyKey = idempotencyKey;
+    next.idempotencyKey = draftKeyFromWire(idempotencyKey);
     next.updatedAt = d.now();
     next.payload = std::move(payload);
     found->info = next;

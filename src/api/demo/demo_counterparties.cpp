@@ -6,6 +6,7 @@
 #include "api/demo/demo_warehouse_api.h"
 #include "api/models/expenses.h"
 #include "api/models/outflow.h"
+#include "api/write_key_wire.h"
 
 #include <QRegularExpression>
 
@@ -96,7 +97,7 @@ QCoro::Task<Counterparty> DemoExtrasApi::createSupplier(SupplierDraft draft)
 
 QCoro::Task<Counterparty> DemoExtrasApi::createSupplierKeyed(SupplierDraft draft, WriteKey writeKey)
 {
-    const QString idempotencyKey = writeKey.text();
+    const QString idempotencyKey = wireText(writeKey);
     const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
     if (idempotencyKey.isEmpty()) {

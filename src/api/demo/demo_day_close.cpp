@@ -11,6 +11,7 @@
 #include "api/json_rules.h"
 #include "api/demo/demo_texts.h"
 #include "api/models/period_close.h"
+#include "api/write_key_wire.h"
 #include "money/format.h"
 
 #include <algorithm>
@@ -268,7 +269,7 @@ QCoro::Task<DayClose> DemoCloseApi::closeDay(QDate day, bool acknowledgeWarnings
                                              std::vector<BankObserved> observed, QString comment,
                                              WriteKey writeKey)
 {
-    const QString idempotencyKey = writeKey.text();
+    const QString idempotencyKey = wireText(writeKey);
     const DemoVisit visit = co_await demoCloseCall(demo(), QStringLiteral("period.close:") + Fmt::iso(day));
     DemoFrame &d = demo();
     d.require(QStringLiteral("accounting.period.close"));

@@ -8,6 +8,7 @@
 #include "api/demo/demo_totals.h"
 #include "api/demo/demo_texts.h"
 #include "api/models/debts.h"
+#include "api/write_key_wire.h"
 
 #include <algorithm>
 
@@ -298,7 +299,7 @@ QCoro::Task<std::vector<DueChange>> DemoPayrollApi::paymentDueHistory(qint64 ord
 QCoro::Task<DebtOrder> DemoPayrollApi::changePaymentDue(qint64 orderId, QDate newDueDate, WriteKey writeKey,
                                                         QString reason)
 {
-    const QString idempotencyKey = writeKey.text();
+    const QString idempotencyKey = wireText(writeKey);
     const DemoVisit visit = co_await demo().wait();
     demoRequireCustomerFinance(demo());
     DemoFrame &d = demo();

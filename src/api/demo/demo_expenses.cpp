@@ -10,6 +10,7 @@
 #include "api/models/money_record.h"
 #include "api/models/payroll.h"
 #include "api/models/status_enums.h"
+#include "api/write_key_wire.h"
 #include "l10n/coded_text.h"
 #include "money/format.h"
 
@@ -162,7 +163,7 @@ QCoro::Task<Paged<Expense>> DemoMoneyApi::expenses(ListQuery query)
 
 QCoro::Task<Expense> DemoMoneyApi::createExpense(ExpenseDraft draft, WriteKey writeKey)
 {
-    const QString idempotencyKey = writeKey.text();
+    const QString idempotencyKey = wireText(writeKey);
     const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
     co_return d.idempotent<Expense>(idempotencyKey, [&d, &draft] {
@@ -198,7 +199,7 @@ QCoro::Task<Expense> DemoMoneyApi::createExpense(ExpenseDraft draft, WriteKey wr
 
 QCoro::Task<MoneyRecord> DemoMoneyApi::payExpense(qint64 id, PayDraft draft, WriteKey writeKey)
 {
-    const QString idempotencyKey = writeKey.text();
+    const QString idempotencyKey = wireText(writeKey);
     const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
     co_return d.idempotent<MoneyRecord>(idempotencyKey, [&d, id, &draft, &idempotencyKey] {
@@ -287,7 +288,7 @@ QCoro::Task<Paged<Advance>> DemoPayrollApi::advances(ListQuery query)
 
 QCoro::Task<Advance> DemoPayrollApi::giveAdvance(AdvanceDraft draft, WriteKey writeKey)
 {
-    const QString idempotencyKey = writeKey.text();
+    const QString idempotencyKey = wireText(writeKey);
     const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
     co_return d.idempotent<Advance>(idempotencyKey, [&d, &draft, &idempotencyKey] {
@@ -358,7 +359,7 @@ QCoro::Task<Advance> DemoPayrollApi::giveAdvance(AdvanceDraft draft, WriteKey wr
 
 QCoro::Task<Advance> DemoPayrollApi::returnAdvance(qint64 advanceId, PayDraft draft, WriteKey writeKey)
 {
-    const QString idempotencyKey = writeKey.text();
+    const QString idempotencyKey = wireText(writeKey);
     const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
     co_return d.idempotent<Advance>(idempotencyKey, [&d, advanceId, &draft] {
@@ -399,7 +400,7 @@ QCoro::Task<Advance> DemoPayrollApi::returnAdvance(qint64 advanceId, PayDraft dr
 
 QCoro::Task<Advance> DemoPayrollApi::voidAdvance(qint64 advanceId, WriteKey writeKey, QString reason)
 {
-    const QString idempotencyKey = writeKey.text();
+    const QString idempotencyKey = wireText(writeKey);
     const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
     co_return d.idempotent<Advance>(idempotencyKey, [&d, advanceId, &reason] {

@@ -13,6 +13,7 @@
 #include "api/models/expenses.h"
 #include "api/models/money_record.h"
 #include "api/models/search_export.h"
+#include "api/write_key_wire.h"
 #include "l10n/text_rules.h"
 #include "l10n/tr.h"
 #include "money/format.h"
@@ -46,7 +47,7 @@ QString hitSubtitle(const Counterparty &c)
 QCoro::Task<ExportJob> DemoReportsApi::createExport(QString report, QString format, Json params,
                                                     WriteKey writeKey)
 {
-    const QString idempotencyKey = writeKey.text();
+    const QString idempotencyKey = wireText(writeKey);
     // The export's own right is checked before anything is read. The rows are then read through the
     // operations the screen reads them with, so the file holds what the screen shows (and a user who may
     // not read a report cannot export it); each of those has its own visit, and the export's row holds

@@ -8,6 +8,7 @@
 #include "api/demo/demo_receivables_rules.h"
 #include "api/demo/demo_texts.h"
 #include "api/models/finance_release.h"
+#include "api/write_key_wire.h"
 #include "l10n/coded_text.h"
 #include "l10n/tr.h"
 #include "money/format.h"
@@ -147,7 +148,7 @@ QCoro::Task<Paged<FinanceApprovalRow>> DemoReceivablesApi::financeApprovals(List
 QCoro::Task<void> DemoReceivablesApi::releaseOrder(qint64 id, std::optional<QString> exceptionReason,
                                                    std::optional<QDate> exceptionUntil, WriteKey writeKey)
 {
-    const QString key = writeKey.text();
+    const QString key = wireText(writeKey);
     Q_UNUSED(exceptionUntil);
     DemoFrame &d = demo();
     const DemoVisit visit = co_await d.wait();
@@ -203,7 +204,7 @@ QCoro::Task<void> DemoReceivablesApi::releaseOrder(qint64 id, std::optional<QStr
 
 QCoro::Task<void> DemoReceivablesApi::blockOrder(qint64 id, WriteKey writeKey, QString reason)
 {
-    const QString key = writeKey.text();
+    const QString key = wireText(writeKey);
     DemoFrame &d = demo();
     const DemoVisit visit = co_await d.wait();
     d.idempotent<bool>(key, [&]() {
@@ -222,7 +223,7 @@ QCoro::Task<void> DemoReceivablesApi::blockOrder(qint64 id, WriteKey writeKey, Q
 
 QCoro::Task<void> DemoReceivablesApi::unblockOrder(qint64 id, WriteKey writeKey)
 {
-    const QString key = writeKey.text();
+    const QString key = wireText(writeKey);
     DemoFrame &d = demo();
     const DemoVisit visit = co_await d.wait();
     d.idempotent<bool>(key, [&]() {
@@ -238,7 +239,7 @@ QCoro::Task<void> DemoReceivablesApi::unblockOrder(qint64 id, WriteKey writeKey)
 
 QCoro::Task<void> DemoReceivablesApi::askManager(qint64 id, WriteKey writeKey, QString text)
 {
-    const QString key = writeKey.text();
+    const QString key = wireText(writeKey);
     DemoFrame &d = demo();
     const DemoVisit visit = co_await d.wait();
     d.idempotent<bool>(key, [&]() {

@@ -10,6 +10,7 @@
 #include "api/demo/demo_texts.h"
 #include "api/models/expenses.h"
 #include "api/models/cash_handovers.h"
+#include "api/write_key_wire.h"
 #include "l10n/coded_text.h"
 #include "money/format.h"
 
@@ -152,7 +153,7 @@ QCoro::Task<Paged<CashHandover>> DemoOpsApi::cashHandovers(ListQuery query)
 
 QCoro::Task<CashHandover> DemoOpsApi::createHandover(HandoverDraft draft, WriteKey writeKey)
 {
-    const QString key = writeKey.text();
+    const QString key = wireText(writeKey);
     const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
     demoPackSeed(d);
@@ -193,7 +194,7 @@ QCoro::Task<CashHandover> DemoOpsApi::createHandover(HandoverDraft draft, WriteK
 QCoro::Task<CashHandover> DemoOpsApi::acceptHandover(qint64 id, qint64 cashboxId, Money countedAmount,
                                                      WriteKey writeKey)
 {
-    const QString key = writeKey.text();
+    const QString key = wireText(writeKey);
     const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
     co_return d.idempotent<CashHandover>(key, [&d, id, cashboxId, &countedAmount]() {
@@ -233,7 +234,7 @@ QCoro::Task<CashHandover> DemoOpsApi::acceptHandover(qint64 id, qint64 cashboxId
 
 QCoro::Task<CashHandover> DemoOpsApi::rejectHandover(qint64 id, WriteKey writeKey, QString reason)
 {
-    const QString key = writeKey.text();
+    const QString key = wireText(writeKey);
     const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
     co_return d.idempotent<CashHandover>(key, [&d, id, &reason]() {

@@ -8,6 +8,7 @@
 #include "api/demo/demo_receivables_rules.h"
 #include "api/demo/demo_texts.h"
 #include "api/models/installments.h"
+#include "api/write_key_wire.h"
 #include "l10n/coded_text.h"
 #include "money/format.h"
 
@@ -162,7 +163,7 @@ QCoro::Task<InstallmentPlan> DemoReceivablesApi::saveInstallments(qint64 orderId
                                                                   std::vector<InstallmentDue> items,
                                                                   QString reason)
 {
-    const QString key = writeKey.text();
+    const QString key = wireText(writeKey);
     DemoFrame &d = demo();
     const DemoVisit visit = co_await d.wait();
     demoPackRequire(d, QStringLiteral("accounting.receivables.manage"));

@@ -8,6 +8,7 @@
 #include "api/models/money_drafts.h"
 #include "api/models/money_record.h"
 #include "api/models/session.h"
+#include "api/write_key_wire.h"
 #include "l10n/tr.h"
 #include "money/format.h"
 
@@ -536,7 +537,7 @@ QCoro::Task<MoneyRecord> DemoMoneyApi::moneyDetail(qint64 id)
 
 QCoro::Task<MoneyRecord> DemoMoneyApi::createMoney(MoneyDraft draft, WriteKey writeKey)
 {
-    const QString idempotencyKey = writeKey.text();
+    const QString idempotencyKey = wireText(writeKey);
     const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
     co_return d.idempotent<MoneyRecord>(idempotencyKey, [&d, &draft, &idempotencyKey] {

@@ -11,6 +11,7 @@
 #include "api/demo/demo_receivables_rules.h"
 #include "api/demo/demo_texts.h"
 #include "api/models/nettings.h"
+#include "api/write_key_wire.h"
 #include "l10n/coded_text.h"
 #include "money/format.h"
 
@@ -155,7 +156,7 @@ QCoro::Task<std::vector<NettingCandidate>> DemoReceivablesApi::nettingCandidates
 
 QCoro::Task<Netting> DemoReceivablesApi::createNetting(NettingDraft draft, WriteKey writeKey)
 {
-    const QString key = writeKey.text();
+    const QString key = wireText(writeKey);
     DemoFrame &d = demo();
     const DemoVisit visit = co_await d.wait();
     demoPackSeed(d);
@@ -210,7 +211,7 @@ QCoro::Task<Netting> DemoReceivablesApi::createNetting(NettingDraft draft, Write
 
 QCoro::Task<Netting> DemoReceivablesApi::reverseNetting(qint64 id, WriteKey writeKey, QString reason)
 {
-    const QString key = writeKey.text();
+    const QString key = wireText(writeKey);
     DemoFrame &d = demo();
     const DemoVisit visit = co_await d.wait();
     co_return d.idempotent<Netting>(key, [&]() {

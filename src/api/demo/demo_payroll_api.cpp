@@ -8,6 +8,7 @@
 #include "api/models/debts.h"
 #include "api/models/money_drafts.h"
 #include "api/models/payroll.h"
+#include "api/write_key_wire.h"
 #include "l10n/coded_text.h"
 #include "money/format.h"
 
@@ -223,7 +224,7 @@ QCoro::Task<Paged<PayrollRow>> DemoPayrollApi::payrollMonth(int year, int month,
 
 QCoro::Task<PayrollRow> DemoPayrollApi::paySalary(qint64 salaryId, PayDraft draft, WriteKey writeKey)
 {
-    const QString idempotencyKey = writeKey.text();
+    const QString idempotencyKey = wireText(writeKey);
     const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
     if (!payrollRowById(d.ledger, salaryId))
@@ -237,7 +238,7 @@ QCoro::Task<PayBatchResult> DemoPayrollApi::payBatch(int year, int month, Accoun
                                                      std::vector<PayBatchLine> items, bool preview,
                                                      WriteKey writeKey)
 {
-    const QString idempotencyKey = writeKey.text();
+    const QString idempotencyKey = wireText(writeKey);
     const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
     // A preview pays nothing, so it keeps nothing under the key: the run that follows it with the

@@ -8,6 +8,7 @@
 #include "api/demo/demo_period_close.h"
 #include "api/demo/demo_texts.h"
 #include "api/models/period_close.h"
+#include "api/write_key_wire.h"
 #include "l10n/coded_text.h"
 #include "money/format.h"
 
@@ -139,7 +140,7 @@ QCoro::Task<MonthChecklist> DemoCloseApi::monthChecklist(int year, int month)
 QCoro::Task<PeriodLockResult> DemoCloseApi::lockMonth(int year, int month, bool acknowledgeWarnings,
                                                       WriteKey writeKey, QString reason)
 {
-    const QString idempotencyKey = writeKey.text();
+    const QString idempotencyKey = wireText(writeKey);
     const QString monthKey = Fmt::isoMonth(year, month);
     const DemoVisit visit = co_await demoCloseCall(demo(), QStringLiteral("period.lock:") + monthKey);
     DemoFrame &d = demo();
@@ -191,7 +192,7 @@ QCoro::Task<PeriodLockResult> DemoCloseApi::lockMonth(int year, int month, bool 
 
 QCoro::Task<void> DemoCloseApi::requestUnlock(int year, int month, WriteKey writeKey, QString reason)
 {
-    const QString idempotencyKey = writeKey.text();
+    const QString idempotencyKey = wireText(writeKey);
     const QString monthKey = Fmt::isoMonth(year, month);
     const DemoVisit visit = co_await demoCloseCall(demo(), QStringLiteral("period.unlock:") + monthKey);
     DemoFrame &d = demo();

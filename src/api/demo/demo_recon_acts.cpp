@@ -16,6 +16,7 @@
 #include "api/demo/demo_texts.h"
 #include "api/demo/demo_words.h"
 #include "api/models/nettings.h"
+#include "api/write_key_wire.h"
 #include "l10n/coded_text.h"
 #include "l10n/l10n.h"
 #include "l10n/tr.h"
@@ -408,7 +409,7 @@ QCoro::Task<ReconAct> DemoReceivablesApi::reconActPreview(QDate from, qint64 cou
 QCoro::Task<ReconAct> DemoReceivablesApi::createReconAct(QDate from, qint64 counterpartyId, WriteKey writeKey,
                                                          QDate to, QString counterpartyType)
 {
-    const QString key = writeKey.text();
+    const QString key = wireText(writeKey);
     DemoFrame &d = demo();
     const DemoVisit visit = co_await d.wait();
     demoPackSeed(d);
@@ -461,7 +462,7 @@ QCoro::Task<ReconAct> DemoReceivablesApi::updateReconAct(qint64 id, QString comm
                                                          std::optional<Money> counterpartyClosing,
                                                          WriteKey writeKey, ReconStatus status)
 {
-    const QString key = writeKey.text();
+    const QString key = wireText(writeKey);
     DemoFrame &d = demo();
     const DemoVisit visit = co_await d.wait();
     co_return d.idempotent<ReconAct>(key, [&]() {

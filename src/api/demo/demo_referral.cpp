@@ -7,6 +7,7 @@
 #include "api/json_rules.h"
 #include "api/demo/demo_texts.h"
 #include "api/models/referral.h"
+#include "api/write_key_wire.h"
 #include "l10n/coded_text.h"
 #include "l10n/tr.h"
 #include "money/format.h"
@@ -663,7 +664,7 @@ QCoro::Task<ReferralRewardRow> DemoReferralApi::settleReferralReward(qint64 id, 
                                                                      QString amount, QString comment,
                                                                      WriteKey writeKey)
 {
-    const QString idempotencyKey = writeKey.text();
+    const QString idempotencyKey = wireText(writeKey);
     Q_UNUSED(accountKey);
     ensureDemoReferral(demo());
     const DemoVisit visit = co_await demo().wait();

@@ -6,6 +6,7 @@
 #include "api/demo/demo_security_api.h"
 #include "api/demo/demo_texts.h"
 #include "api/models/security_records.h"
+#include "api/write_key_wire.h"
 
 #include <algorithm>
 
@@ -55,7 +56,7 @@ QCoro::Task<std::vector<SalaryApprovalRow>> DemoSecurityApi::salaryApprovalRows(
 QCoro::Task<SalaryApprovalRow> DemoSecurityApi::approveSalary(qint64 salaryId, qint64 expectedRevision,
                                                               WriteKey writeKey)
 {
-    const QString key = writeKey.text();
+    const QString key = wireText(writeKey);
     const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
     demoPackSeed(d);

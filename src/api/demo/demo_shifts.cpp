@@ -4,6 +4,7 @@
 #include "api/demo/demo_frame.h"
 #include "api/demo/demo_money_api.h"
 #include "api/models/accounts.h"
+#include "api/write_key_wire.h"
 #include "money/format.h"
 
 #include <algorithm>
@@ -56,7 +57,7 @@ QCoro::Task<Paged<Shift>> DemoMoneyApi::cashShifts(qint64 cashboxId, ListQuery q
 
 QCoro::Task<Shift> DemoMoneyApi::openShift(qint64 cashboxId, Money counted, WriteKey writeKey)
 {
-    const QString idempotencyKey = writeKey.text();
+    const QString idempotencyKey = wireText(writeKey);
     const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
     co_return d.idempotent<Shift>(idempotencyKey, [&d, cashboxId, counted] {
@@ -95,7 +96,7 @@ QCoro::Task<Shift> DemoMoneyApi::openShift(qint64 cashboxId, Money counted, Writ
 QCoro::Task<Shift> DemoMoneyApi::closeShift(qint64 shiftId, Money counted, std::optional<QString> reason,
                                             WriteKey writeKey)
 {
-    const QString idempotencyKey = writeKey.text();
+    const QString idempotencyKey = wireText(writeKey);
     const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
     co_return d.idempotent<Shift>(idempotencyKey, [&d, shiftId, counted, &reason] {

@@ -11,6 +11,7 @@
 #include "api/demo/demo_receivables_rules.h"
 #include "api/demo/demo_texts.h"
 #include "api/models/expense_templates.h"
+#include "api/write_key_wire.h"
 #include "l10n/coded_text.h"
 
 #include <algorithm>
@@ -211,7 +212,7 @@ QCoro::Task<ExpenseTemplate> DemoOpsApi::expenseTemplate(qint64 id)
 
 QCoro::Task<ExpenseTemplate> DemoOpsApi::createExpenseTemplate(ExpenseTemplateDraft draft, WriteKey writeKey)
 {
-    const QString key = writeKey.text();
+    const QString key = wireText(writeKey);
     DemoFrame &d = demo();
     const DemoVisit visit = co_await d.wait();
     demoPackSeed(d);
@@ -232,7 +233,7 @@ QCoro::Task<ExpenseTemplate> DemoOpsApi::createExpenseTemplate(ExpenseTemplateDr
 QCoro::Task<ExpenseTemplate> DemoOpsApi::updateExpenseTemplate(qint64 id, ExpenseTemplateDraft draft,
                                                                WriteKey writeKey)
 {
-    const QString key = writeKey.text();
+    const QString key = wireText(writeKey);
     DemoFrame &d = demo();
     const DemoVisit visit = co_await d.wait();
     demoPackSeed(d);
@@ -256,7 +257,7 @@ QCoro::Task<ExpenseTemplate> DemoOpsApi::updateExpenseTemplate(qint64 id, Expens
 
 QCoro::Task<ExpenseTemplate> DemoOpsApi::cancelExpenseTemplate(qint64 id, WriteKey writeKey, QString reason)
 {
-    const QString key = writeKey.text();
+    const QString key = wireText(writeKey);
     DemoFrame &d = demo();
     const DemoVisit visit = co_await d.wait();
     demoPackSeed(d);

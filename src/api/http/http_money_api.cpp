@@ -10,6 +10,7 @@
 #include "api/models/money_drafts.h"
 #include "api/models/money_record.h"
 #include "api/models/session.h"
+#include "api/write_key_wire.h"
 #include "l10n/text_rules.h"
 #include "money/format.h"
 
@@ -213,7 +214,7 @@ QCoro::Task<DraftInfo> HttpMoneyApi::createDraft(std::optional<Money> amount, Wr
     if (amount)
         body["amount"] = moneyToJson(*amount);
     body["payload"] = std::move(payload);
-    body["idempotency_key"] = text(idempotencyKey.text());
+    body["idempotency_key"] = text(wireText(idempotencyKey));
     co_return DraftInfo::fromJson(co_await http().obj(kPost, QStringLiteral("/v1/accounting/drafts"),
                                                       ApiCall().withBody(std::move(body))));
 }
@@ -228,7 +229,7 @@ QCoro::Task<DraftInfo> HttpMoneyApi::updateDraft(QString id, std::optional<Money
     if (amount)
         body["amount"] = moneyToJson(*amount);
     body["payload"] = std::move(payload);
-    body["idempotency_key"] = text(idempotencyKey.text());
+    body["idempotency_key"] = text(wireText(idempotencyKey));
     co_return DraftInfo::fromJson(
         co_await http().obj(kPut, draftPath(id), ApiCall().withBody(std::move(body))));
 }

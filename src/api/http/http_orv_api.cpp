@@ -12,6 +12,7 @@
 #include "api/json_write.h"
 #include "api/models/session.h"
 #include "api/uuid.h"
+#include "api/write_key_wire.h"
 #include "l10n/l10n.h"
 
 #include <QLoggingCategory>
@@ -59,7 +60,7 @@ ApiCall &ApiCall::withHeader(const QByteArray &name, const QString &value)
 
 ApiCall &ApiCall::withKey(const WriteKey &key)
 {
-    idempotencyKey = key.text();
+    idempotencyKey = wireText(key);
     return *this;
 }
 

@@ -2,6 +2,7 @@
 
 #include "api/json_rules.h"
 #include "api/safe_file_name.h"
+#include "api/write_key_wire.h"
 #include "l10n/text_rules.h"
 
 #include <QRegularExpression>
@@ -193,7 +194,8 @@ DraftInfo DraftInfo::fromJson(const Json &json)
     d.title = jr::s(jr::at(json, "title"));
     d.amount = jr::mn(jr::at(json, "amount"));
     d.version = jr::i(jr::at(json, "version"), 1);
-    d.idempotencyKey = jr::sn(jr::at(json, "idempotency_key"));
+    if (auto key = jr::sn(jr::at(json, "idempotency_key")))
+        d.idempotencyKey = draftKeyFromWire(std::move(*key));
     d.createdAt = jr::dt(jr::at(json, "created_at"));
     d.updatedAt = jr::dt(jr::at(json, "updated_at"));
     d.payload = mapOrNone(jr::at(json, "payload"));

@@ -2,6 +2,7 @@
 
 #include "api/json.h"
 #include "api/refs.h"
+#include "api/write_key.h"
 #include "money/money.h"
 
 #include <QDateTime>
@@ -161,7 +162,8 @@ struct DraftInfo
     QString title;
     std::optional<Money> amount;
     qint64 version = 1;
-    std::optional<QString> idempotencyKey;
+    // The key the draft was saved with; its post goes under it (the keyed-write piece alone reads it).
+    std::optional<DraftKey> idempotencyKey;
     std::optional<QDateTime> createdAt;
     std::optional<QDateTime> updatedAt;
     std::optional<Json> payload;

@@ -3,6 +3,7 @@
 // the answers that arrive for a selection the user already left.
 #include "write_keys.h"
 #include "api/models/money_record.h"
+#include "api/write_key_wire.h"
 #include "l10n/l10n.h"
 #include "lang_guard.h"
 #include "money/format.h"
@@ -572,7 +573,7 @@ TEST_F(MoneyForm, AContinuedServerDraftPostsWithTheKeyTheServerKeptAndIsDeleted)
     draft.id = QStringLiteral("d9");
     draft.kind = QStringLiteral("money");
     draft.version = 3;
-    draft.idempotencyKey = QStringLiteral("key-in-the-form's-hand");
+    draft.idempotencyKey = draftKeyFromWire(QStringLiteral("key-in-the-form's-hand"));
     draft.payload = Json{{"type", "other_out"}, {"cp_type", nullptr}, {"cp_id", nullptr}, {"cp_name", nullptr},
                          {"cp_phone", nullptr}, {"amount", "1\u00A0250,75"}, {"account", "bank:2"},
                          {"method", "card"}, {"category", 10}, {"comment", "Ofis ijarasi"}, {"doc", "N-7"},

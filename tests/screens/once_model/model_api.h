@@ -23,6 +23,7 @@
 #include "api/models/payroll.h"
 #include "api/models/referral.h"
 #include "api/models/session.h"
+#include "api/write_key_wire.h"
 #include "ledger_server.h"
 #include "write_keys.h"
 
@@ -67,156 +68,211 @@ public:
     QCoro::Task<MoneyRecord> createMoney(MoneyDraft draft, WriteKey key) override
     {
         return routed<MoneyRecord>(
-            key.text(), [this, draft, k = key.text()] { return FakeOrvApi::createMoney(draft, testWriteKey(k)); },
-            [draft, k = key.text()](HttpOrvApi &w) { return w.createMoney(draft, testWriteKey(k)); });
+            wireText(key),
+            [this, draft, k = wireText(key)] { return FakeOrvApi::createMoney(draft, testWriteKey(k)); },
+            [draft, k = wireText(key)](HttpOrvApi &w) { return w.createMoney(draft, testWriteKey(k)); });
     }
     QCoro::Task<MoneyRecord> ownerMoney(OwnerMoneyDraft draft, WriteKey key) override
     {
         return routed<MoneyRecord>(
-            key.text(), [this, draft, k = key.text()] { return FakeOrvApi::ownerMoney(draft, testWriteKey(k)); },
-            [draft, k = key.text()](HttpOrvApi &w) { return w.ownerMoney(draft, testWriteKey(k)); });
+            wireText(key),
+            [this, draft, k = wireText(key)] { return FakeOrvApi::ownerMoney(draft, testWriteKey(k)); },
+            [draft, k = wireText(key)](HttpOrvApi &w) { return w.ownerMoney(draft, testWriteKey(k)); });
     }
     QCoro::Task<void> transfer(TransferDraft draft, WriteKey key) override
     {
         return routed<void>(
-            key.text(), [this, draft, k = key.text()] { return FakeOrvApi::transfer(draft, testWriteKey(k)); },
-            [draft, k = key.text()](HttpOrvApi &w) { return w.transfer(draft, testWriteKey(k)); });
+            wireText(key),
+            [this, draft, k = wireText(key)] { return FakeOrvApi::transfer(draft, testWriteKey(k)); },
+            [draft, k = wireText(key)](HttpOrvApi &w) { return w.transfer(draft, testWriteKey(k)); });
     }
     QCoro::Task<MoneyRecord> refund(RefundDraft draft, WriteKey key) override
     {
         return routed<MoneyRecord>(
-            key.text(), [this, draft, k = key.text()] { return FakeOrvApi::refund(draft, testWriteKey(k)); },
-            [draft, k = key.text()](HttpOrvApi &w) { return w.refund(draft, testWriteKey(k)); });
+            wireText(key),
+            [this, draft, k = wireText(key)] { return FakeOrvApi::refund(draft, testWriteKey(k)); },
+            [draft, k = wireText(key)](HttpOrvApi &w) { return w.refund(draft, testWriteKey(k)); });
     }
     QCoro::Task<MoneyRecord> storno(qint64 id, WriteKey key, QString reason) override
     {
         return routed<MoneyRecord>(
-            key.text(), [this, id, k = key.text(), reason] { return FakeOrvApi::storno(id, testWriteKey(k), reason); },
-            [id, k = key.text(), reason](HttpOrvApi &w) { return w.storno(id, testWriteKey(k), reason); });
+            wireText(key),
+            [this, id, k = wireText(key), reason] { return FakeOrvApi::storno(id, testWriteKey(k), reason); },
+            [id, k = wireText(key), reason](HttpOrvApi &w) { return w.storno(id, testWriteKey(k), reason); });
     }
     QCoro::Task<Shift> approveShiftDiff(qint64 shiftId, std::optional<QString> comment, WriteKey key) override
     {
         return routed<Shift>(
-            key.text(), [this, shiftId, comment, k = key.text()] { return FakeOrvApi::approveShiftDiff(shiftId, comment, testWriteKey(k)); },
-            [shiftId, comment, k = key.text()](HttpOrvApi &w) { return w.approveShiftDiff(shiftId, comment, testWriteKey(k)); });
+            wireText(key),
+            [this, shiftId, comment, k = wireText(key)] {
+                return FakeOrvApi::approveShiftDiff(shiftId, comment, testWriteKey(k));
+            },
+            [shiftId, comment, k = wireText(key)](HttpOrvApi &w) {
+                return w.approveShiftDiff(shiftId, comment, testWriteKey(k));
+            });
     }
     QCoro::Task<Expense> createExpense(ExpenseDraft draft, WriteKey key) override
     {
         return routed<Expense>(
-            key.text(), [this, draft, k = key.text()] { return FakeOrvApi::createExpense(draft, testWriteKey(k)); },
-            [draft, k = key.text()](HttpOrvApi &w) { return w.createExpense(draft, testWriteKey(k)); });
+            wireText(key),
+            [this, draft, k = wireText(key)] { return FakeOrvApi::createExpense(draft, testWriteKey(k)); },
+            [draft, k = wireText(key)](HttpOrvApi &w) { return w.createExpense(draft, testWriteKey(k)); });
     }
     QCoro::Task<MoneyRecord> payExpense(qint64 id, PayDraft draft, WriteKey key) override
     {
         return routed<MoneyRecord>(
-            key.text(), [this, id, draft, k = key.text()] { return FakeOrvApi::payExpense(id, draft, testWriteKey(k)); },
-            [id, draft, k = key.text()](HttpOrvApi &w) { return w.payExpense(id, draft, testWriteKey(k)); });
+            wireText(key),
+            [this, id, draft, k = wireText(key)] {
+                return FakeOrvApi::payExpense(id, draft, testWriteKey(k));
+            },
+            [id, draft, k = wireText(key)](HttpOrvApi &w) {
+                return w.payExpense(id, draft, testWriteKey(k));
+            });
     }
 
     // Pay.
     QCoro::Task<PayrollRow> paySalary(qint64 salaryId, PayDraft draft, WriteKey key) override
     {
         return routed<PayrollRow>(
-            key.text(), [this, salaryId, draft, k = key.text()] { return FakeOrvApi::paySalary(salaryId, draft, testWriteKey(k)); },
-            [salaryId, draft, k = key.text()](HttpOrvApi &w) { return w.paySalary(salaryId, draft, testWriteKey(k)); });
+            wireText(key),
+            [this, salaryId, draft, k = wireText(key)] {
+                return FakeOrvApi::paySalary(salaryId, draft, testWriteKey(k));
+            },
+            [salaryId, draft, k = wireText(key)](HttpOrvApi &w) {
+                return w.paySalary(salaryId, draft, testWriteKey(k));
+            });
     }
     QCoro::Task<PayBatchResult> payBatch(int year, int month, AccountRef account, QDate date,
                                          std::optional<PayMethod> method, std::vector<PayBatchLine> items,
                                          bool preview, WriteKey key) override
     {
         return routed<PayBatchResult>(
-            key.text(),
-            [this, year, month, account, date, method, items, preview, k = key.text()] {
+            wireText(key),
+            [this, year, month, account, date, method, items, preview, k = wireText(key)] {
                 return FakeOrvApi::payBatch(year, month, account, date, method, items, preview, testWriteKey(k));
             },
-            [year, month, account, date, method, items, preview, k = key.text()](HttpOrvApi &w) {
+            [year, month, account, date, method, items, preview, k = wireText(key)](HttpOrvApi &w) {
                 return w.payBatch(year, month, account, date, method, items, preview, testWriteKey(k));
             });
     }
     QCoro::Task<Advance> giveAdvance(AdvanceDraft draft, WriteKey key) override
     {
         return routed<Advance>(
-            key.text(), [this, draft, k = key.text()] { return FakeOrvApi::giveAdvance(draft, testWriteKey(k)); },
-            [draft, k = key.text()](HttpOrvApi &w) { return w.giveAdvance(draft, testWriteKey(k)); });
+            wireText(key),
+            [this, draft, k = wireText(key)] { return FakeOrvApi::giveAdvance(draft, testWriteKey(k)); },
+            [draft, k = wireText(key)](HttpOrvApi &w) { return w.giveAdvance(draft, testWriteKey(k)); });
     }
     QCoro::Task<Advance> returnAdvance(qint64 advanceId, PayDraft draft, WriteKey key) override
     {
         return routed<Advance>(
-            key.text(), [this, advanceId, draft, k = key.text()] { return FakeOrvApi::returnAdvance(advanceId, draft, testWriteKey(k)); },
-            [advanceId, draft, k = key.text()](HttpOrvApi &w) { return w.returnAdvance(advanceId, draft, testWriteKey(k)); });
+            wireText(key),
+            [this, advanceId, draft, k = wireText(key)] {
+                return FakeOrvApi::returnAdvance(advanceId, draft, testWriteKey(k));
+            },
+            [advanceId, draft, k = wireText(key)](HttpOrvApi &w) {
+                return w.returnAdvance(advanceId, draft, testWriteKey(k));
+            });
     }
     QCoro::Task<Advance> voidAdvance(qint64 advanceId, WriteKey key, QString reason) override
     {
         return routed<Advance>(
-            key.text(), [this, advanceId, k = key.text(), reason] { return FakeOrvApi::voidAdvance(advanceId, testWriteKey(k), reason); },
-            [advanceId, k = key.text(), reason](HttpOrvApi &w) { return w.voidAdvance(advanceId, testWriteKey(k), reason); });
+            wireText(key),
+            [this, advanceId, k = wireText(key), reason] {
+                return FakeOrvApi::voidAdvance(advanceId, testWriteKey(k), reason);
+            },
+            [advanceId, k = wireText(key), reason](HttpOrvApi &w) {
+                return w.voidAdvance(advanceId, testWriteKey(k), reason);
+            });
     }
 
     // The pack: accountable advances, handovers, templates, instalments, nettings, acts.
     QCoro::Task<AccountableAdvance> giveAccountable(AccountableDraft draft, WriteKey key) override
     {
         return routed<AccountableAdvance>(
-            key.text(), [this, draft, k = key.text()] { return FakeOrvApi::giveAccountable(draft, testWriteKey(k)); },
-            [draft, k = key.text()](HttpOrvApi &w) { return w.giveAccountable(draft, testWriteKey(k)); });
+            wireText(key),
+            [this, draft, k = wireText(key)] { return FakeOrvApi::giveAccountable(draft, testWriteKey(k)); },
+            [draft, k = wireText(key)](HttpOrvApi &w) { return w.giveAccountable(draft, testWriteKey(k)); });
     }
     QCoro::Task<AccountableAdvance> returnAccountable(qint64 id, AccountRef account, Money amount,
                                                       WriteKey key) override
     {
         return routed<AccountableAdvance>(
-            key.text(), [this, id, account, amount, k = key.text()] { return FakeOrvApi::returnAccountable(id, account, amount, testWriteKey(k)); },
-            [id, account, amount, k = key.text()](HttpOrvApi &w) { return w.returnAccountable(id, account, amount, testWriteKey(k)); });
+            wireText(key),
+            [this, id, account, amount, k = wireText(key)] {
+                return FakeOrvApi::returnAccountable(id, account, amount, testWriteKey(k));
+            },
+            [id, account, amount, k = wireText(key)](HttpOrvApi &w) {
+                return w.returnAccountable(id, account, amount, testWriteKey(k));
+            });
     }
     QCoro::Task<CashHandover> createHandover(HandoverDraft draft, WriteKey key) override
     {
         return routed<CashHandover>(
-            key.text(), [this, draft, k = key.text()] { return FakeOrvApi::createHandover(draft, testWriteKey(k)); },
-            [draft, k = key.text()](HttpOrvApi &w) { return w.createHandover(draft, testWriteKey(k)); });
+            wireText(key),
+            [this, draft, k = wireText(key)] { return FakeOrvApi::createHandover(draft, testWriteKey(k)); },
+            [draft, k = wireText(key)](HttpOrvApi &w) { return w.createHandover(draft, testWriteKey(k)); });
     }
     QCoro::Task<CashHandover> acceptHandover(qint64 id, qint64 cashboxId, Money countedAmount, WriteKey key) override
     {
         return routed<CashHandover>(
-            key.text(),
-            [this, id, cashboxId, countedAmount, k = key.text()] {
+            wireText(key),
+            [this, id, cashboxId, countedAmount, k = wireText(key)] {
                 return FakeOrvApi::acceptHandover(id, cashboxId, countedAmount, testWriteKey(k));
             },
-            [id, cashboxId, countedAmount, k = key.text()](HttpOrvApi &w) {
+            [id, cashboxId, countedAmount, k = wireText(key)](HttpOrvApi &w) {
                 return w.acceptHandover(id, cashboxId, countedAmount, testWriteKey(k));
             });
     }
     QCoro::Task<ExpenseTemplate> createExpenseTemplate(ExpenseTemplateDraft draft, WriteKey key) override
     {
         return routed<ExpenseTemplate>(
-            key.text(), [this, draft, k = key.text()] { return FakeOrvApi::createExpenseTemplate(draft, testWriteKey(k)); },
-            [draft, k = key.text()](HttpOrvApi &w) { return w.createExpenseTemplate(draft, testWriteKey(k)); });
+            wireText(key),
+            [this, draft, k = wireText(key)] {
+                return FakeOrvApi::createExpenseTemplate(draft, testWriteKey(k));
+            },
+            [draft, k = wireText(key)](HttpOrvApi &w) {
+                return w.createExpenseTemplate(draft, testWriteKey(k));
+            });
     }
     QCoro::Task<ExpenseTemplate> updateExpenseTemplate(qint64 id, ExpenseTemplateDraft draft, WriteKey key) override
     {
         return routed<ExpenseTemplate>(
-            key.text(), [this, id, draft, k = key.text()] { return FakeOrvApi::updateExpenseTemplate(id, draft, testWriteKey(k)); },
-            [id, draft, k = key.text()](HttpOrvApi &w) { return w.updateExpenseTemplate(id, draft, testWriteKey(k)); });
+            wireText(key),
+            [this, id, draft, k = wireText(key)] {
+                return FakeOrvApi::updateExpenseTemplate(id, draft, testWriteKey(k));
+            },
+            [id, draft, k = wireText(key)](HttpOrvApi &w) {
+                return w.updateExpenseTemplate(id, draft, testWriteKey(k));
+            });
     }
     QCoro::Task<InstallmentPlan> saveInstallments(qint64 orderId, WriteKey key, std::vector<InstallmentDue> items,
                                                   QString reason) override
     {
         return routed<InstallmentPlan>(
-            key.text(), [this, orderId, k = key.text(), items, reason] { return FakeOrvApi::saveInstallments(orderId, testWriteKey(k), items, reason); },
-            [orderId, k = key.text(), items, reason](HttpOrvApi &w) { return w.saveInstallments(orderId, testWriteKey(k), items, reason); });
+            wireText(key),
+            [this, orderId, k = wireText(key), items, reason] {
+                return FakeOrvApi::saveInstallments(orderId, testWriteKey(k), items, reason);
+            },
+            [orderId, k = wireText(key), items, reason](HttpOrvApi &w) {
+                return w.saveInstallments(orderId, testWriteKey(k), items, reason);
+            });
     }
     QCoro::Task<Netting> createNetting(NettingDraft draft, WriteKey key) override
     {
         return routed<Netting>(
-            key.text(), [this, draft, k = key.text()] { return FakeOrvApi::createNetting(draft, testWriteKey(k)); },
-            [draft, k = key.text()](HttpOrvApi &w) { return w.createNetting(draft, testWriteKey(k)); });
+            wireText(key),
+            [this, draft, k = wireText(key)] { return FakeOrvApi::createNetting(draft, testWriteKey(k)); },
+            [draft, k = wireText(key)](HttpOrvApi &w) { return w.createNetting(draft, testWriteKey(k)); });
     }
     QCoro::Task<ReconAct> createReconAct(QDate from, qint64 counterpartyId, WriteKey key, QDate to,
                                          QString counterpartyType) override
     {
         return routed<ReconAct>(
-            key.text(),
-            [this, from, counterpartyId, k = key.text(), to, counterpartyType] {
+            wireText(key),
+            [this, from, counterpartyId, k = wireText(key), to, counterpartyType] {
                 return FakeOrvApi::createReconAct(from, counterpartyId, testWriteKey(k), to, counterpartyType);
             },
-            [from, counterpartyId, k = key.text(), to, counterpartyType](HttpOrvApi &w) {
+            [from, counterpartyId, k = wireText(key), to, counterpartyType](HttpOrvApi &w) {
                 return w.createReconAct(from, counterpartyId, testWriteKey(k), to, counterpartyType);
             });
     }
@@ -226,43 +282,58 @@ public:
                                                         QString comment, WriteKey key) override
     {
         return routed<ReferralRewardRow>(
-            key.text(),
-            [this, id, accountKey, amount, comment, k = key.text()] {
+            wireText(key),
+            [this, id, accountKey, amount, comment, k = wireText(key)] {
                 return FakeOrvApi::settleReferralReward(id, accountKey, amount, comment, testWriteKey(k));
             },
-            [id, accountKey, amount, comment, k = key.text()](HttpOrvApi &w) {
+            [id, accountKey, amount, comment, k = wireText(key)](HttpOrvApi &w) {
                 return w.settleReferralReward(id, accountKey, amount, comment, testWriteKey(k));
             });
     }
     QCoro::Task<CashierSendOutcome> sendCashierTransfer(CashierTransferDraft draft, WriteKey key) override
     {
         return routed<CashierSendOutcome>(
-            key.text(), [this, draft, k = key.text()] { return FakeOrvApi::sendCashierTransfer(draft, testWriteKey(k)); },
-            [draft, k = key.text()](HttpOrvApi &w) { return w.sendCashierTransfer(draft, testWriteKey(k)); });
+            wireText(key),
+            [this, draft, k = wireText(key)] {
+                return FakeOrvApi::sendCashierTransfer(draft, testWriteKey(k));
+            },
+            [draft, k = wireText(key)](HttpOrvApi &w) {
+                return w.sendCashierTransfer(draft, testWriteKey(k));
+            });
     }
     QCoro::Task<Counterparty> createSupplierKeyed(SupplierDraft draft, WriteKey key) override
     {
         return routed<Counterparty>(
-            key.text(), [this, draft, k = key.text()] { return FakeOrvApi::createSupplierKeyed(draft, testWriteKey(k)); },
-            [draft, k = key.text()](HttpOrvApi &w) { return w.createSupplierKeyed(draft, testWriteKey(k)); });
+            wireText(key),
+            [this, draft, k = wireText(key)] {
+                return FakeOrvApi::createSupplierKeyed(draft, testWriteKey(k));
+            },
+            [draft, k = wireText(key)](HttpOrvApi &w) {
+                return w.createSupplierKeyed(draft, testWriteKey(k));
+            });
     }
     QCoro::Task<OpeningDoc> saveOpening(QDate asOf, WriteKey key, QList<OpeningLineInput> lines,
                                         QString note) override
     {
         return routed<OpeningDoc>(
-            key.text(), [this, asOf, k = key.text(), lines, note] { return FakeOrvApi::saveOpening(asOf, testWriteKey(k), lines, note); },
-            [asOf, k = key.text(), lines, note](HttpOrvApi &w) { return w.saveOpening(asOf, testWriteKey(k), lines, note); });
+            wireText(key),
+            [this, asOf, k = wireText(key), lines, note] {
+                return FakeOrvApi::saveOpening(asOf, testWriteKey(k), lines, note);
+            },
+            [asOf, k = wireText(key), lines, note](HttpOrvApi &w) {
+                return w.saveOpening(asOf, testWriteKey(k), lines, note);
+            });
     }
 
     QCoro::Task<qint64> sendSalarySettingsRequest(qint64 employeeId, SalaryType salaryType, DecimalNumber value,
                                                   WriteKey key) override
     {
         return routed<qint64>(
-            key.text(),
-            [this, employeeId, salaryType, value, k = key.text()] {
+            wireText(key),
+            [this, employeeId, salaryType, value, k = wireText(key)] {
                 return FakeOrvApi::sendSalarySettingsRequest(employeeId, salaryType, value, testWriteKey(k));
             },
-            [employeeId, salaryType, value, k = key.text()](HttpOrvApi &w) {
+            [employeeId, salaryType, value, k = wireText(key)](HttpOrvApi &w) {
                 return w.sendSalarySettingsRequest(employeeId, salaryType, value, testWriteKey(k));
             });
     }
@@ -271,11 +342,11 @@ public:
                                                std::optional<Money> penalty, WriteKey key) override
     {
         return routed<qint64>(
-            key.text(),
-            [this, payrollId, bonus, penalty, k = key.text()] {
+            wireText(key),
+            [this, payrollId, bonus, penalty, k = wireText(key)] {
                 return FakeOrvApi::sendSalaryBonusRequest(payrollId, bonus, penalty, testWriteKey(k));
             },
-            [payrollId, bonus, penalty, k = key.text()](HttpOrvApi &w) {
+            [payrollId, bonus, penalty, k = wireText(key)](HttpOrvApi &w) {
                 return w.sendSalaryBonusRequest(payrollId, bonus, penalty, testWriteKey(k));
             });
     }
