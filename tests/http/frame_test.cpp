@@ -355,6 +355,75 @@ TEST_F(FrameTest, ProbeOutcomes)
     EXPECT_EQ(fake->count() - before, 3u);
 }
 
+// A stored answer that waits for someone (a second person's approval, a confirmation on a phone) is no
+// success of the write: the probe raises it as the answer itself is raised. The upload's probe never
+// raises: it sends the file again under its key, and the server's replay of the wait is raised then.
+TEST_F(FrameTest, AQueuedAnswerFoundByTheProbeIsNoSuccess)
+{
+    enum class Call {
+        AnswerLost,
+        InProgressToTheEnd,
+        Upload,
+    };
+    struct Case
+    {
+        const char *name;
+        Call call;
+        const char *stored;
+        const char *end;
+        std::size_t sends;
+    };
+    const char *phone = R"({"status":"pending_phone_confirm","confirmation_id":9})";
+    const char *approval = R"({"status":"pending_approval","approval_id":44})";
+    const Case cases[] = {
+        {"answer lost, phone", Call::AnswerLost, phone, "phone 9", 1},
+        {"in progress to the end, phone", Call::InProgressToTheEnd, phone, "phone 9", 4},
+        {"in progress to the end, approval", Call::InProgressToTheEnd, approval, "approval 44", 4},
+        {"upload, approval", Call::Upload, approval, "approval 44", 2},
+    };
+    for (const Case &c : cases) {
+        const Json stored = parse(c.stored);
+        std::size_t sends = 0;
+        fake->handler = [&](const HttpRequest &r) {
+            if (r.method == "GET") {
+                Json command = parse(R"({"status":"succeeded","response_status":202})");
+                command["data"] = stored;
+                Json body = Json::object();
+                body["data"] = std::move(command);
+                return FakeReply::json(200, body);
+            }
+            ++sends;
+            if (c.call == Call::InProgressToTheEnd)
+                return FakeReply::json(409, errorBody("IDEMPOTENCY_IN_PROGRESS"));
+            if (sends == 1)
+                return FakeReply::fail(TransportFailure::ReceiveTimeout);
+            // The server answers a second send under the key with the write's stored answer.
+            Json replay = Json::object();
+            replay["data"] = stored;
+            return FakeReply::json(202, replay);
+        };
+        std::string end;
+        try {
+            Json result;
+            if (c.call == Call::Upload)
+                result = awaitTask(api.upload(QStringLiteral("/v1/accounting/money/1/attachments"),
+                                              MultipartForm(), testWriteKey(QStringLiteral("k-up"))));
+            else
+                result = awaitTask(api.envelope("POST", "/v1/accounting/money",
+                                                ApiCall().withKey(testWriteKey(QStringLiteral("k-out")))));
+            end = "success " + result.dump();
+        } catch (const PendingPhoneConfirm &p) {
+            end = "phone " + std::to_string(p.confirmationId);
+        } catch (const PendingApproval &p) {
+            end = "approval " + std::to_string(p.id);
+        } catch (const ApiError &e) {
+            end = "error " + e.code.toStdString();
+        }
+        EXPECT_EQ(end, c.end) << c.name;
+        EXPECT_EQ(sends, c.sends) << c.name;
+    }
+}
+
 TEST_F(FrameTest, ConnectTimeoutOfKeyedWriteFailsAtOnce)
 {
     fake->push(FakeReply::fail(TransportFailure::ConnectTimeout));

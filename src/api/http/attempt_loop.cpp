@@ -156,28 +156,32 @@ QCoro::Task<AttemptOutcome> HttpOrvApi::attempts(FrameCall c)
 
 QCoro::Task<std::optional<Json>> HttpOrvApi::probe(QString idempotencyKey, bool objectOnly)
 {
-    std::optional<Json> settled;
+    std::optional<CommandStatus> status;
     try {
-        const CommandStatus status = co_await commandStatus(idempotencyKey);
-        if (status.succeeded && status.data) {
-            if (objectOnly) {
-                if (status.data->is_object())
-                    settled = *status.data;
-            } else {
-                Json wrapped = Json::object();
-                wrapped["data"] = *status.data;
-                if (auto pending = PendingApproval::tryParse(wrapped))
-                    throw *pending;
-                settled = *status.data;
-            }
-        }
+        status = co_await commandStatus(idempotencyKey);
     } catch (const PendingApproval &) {
         if (!objectOnly)
             throw;
     } catch (...) {
         // The probe's own failures have fired their callbacks; the write is simply sent again.
     }
-    co_return settled;
+    if (!status || !status->succeeded || !status->data)
+        co_return std::nullopt;
+    // A stored answer that waits for a second person or for a phone is the write queued, not done: it
+    // may still be turned down, so it never settles the call as a success.
+    Json wrapped = Json::object();
+    wrapped["data"] = *status->data;
+    if (objectOnly) {
+        // The next send under the key gets the stored answer again, and its 202 is raised there.
+        if (PendingApproval::tryParse(wrapped))
+            co_return std::nullopt;
+        co_return *status->data;
+    }
+    if (auto pending = PendingApproval::tryParse(wrapped))
+        throw *pending;
+    if (auto pending = PendingPhoneConfirm::tryParse(wrapped))
+        throw *pending;
+    co_return *status->data;
 }
 
 } // namespace orv

@@ -28,11 +28,12 @@ struct AttemptRules
     bool silentSecondTry = false;
 
     enum class Probe {
-        // A command that succeeded with data settles the call; a pending approval found by the probe
-        // is raised; other failures of the probe are dropped.
+        // A command that succeeded with data settles the call, unless its stored answer waits for an
+        // approval or a phone confirmation: that wait is raised, as is a pending approval the probe
+        // itself is answered with; other failures of the probe are dropped.
         Settle,
         // Only a command that succeeded with a data object settles the call; anything else, a pending
-        // approval included, leads to the next attempt.
+        // approval included (stored, or the probe's own answer), leads to the next attempt.
         SettleWithObject,
     };
     Probe probe = Probe::Settle;
