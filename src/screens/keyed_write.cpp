@@ -195,7 +195,7 @@ QCoro::Task<WriteAnswer<void>> KeyedWrite::resend(OfferedCommand command)
         if (w.key == stored->key)
             scope = w.scope;
     m_key.adopt(stored->key, payload);
-    HeldWrite held{scope, payload, stored->key, stored->title, stored->amount, QDateTime::currentDateTime()};
+    HeldWrite held{scope, payload, stored->key, stored->title, stored->amount, Clock::current().now()};
     // Known while it flies and kept before it goes: a form of its kind opened after a restart under this
     // send finds the key, instead of sending the same write under a new one.
     session->heldWrites().fly(held);
@@ -282,7 +282,7 @@ void KeyedWrite::keepOrphaned(SessionController &session, const WriteReport &rep
     }
 }
 
-void KeyedWrite::finish(const WriteReport &report, const std::optional<HeldWrite> &held)
+void KeyedWrite::finish(const WriteReport &report, const std::optional<HeldWrite> &held, bool sameSession)
 {
     if (held) {
         WriteOutcome outcome = WriteOutcome::Done;
@@ -291,7 +291,8 @@ void KeyedWrite::finish(const WriteReport &report, const std::optional<HeldWrite
         else if (report.end == WriteEnd::Unclear)
             outcome = WriteOutcome::Unclear;
         m_key.settle(outcome);
-        keepHeld(*m_session, report, held);
+        if (sameSession)
+            keepHeld(*m_session, report, held);
     }
     setBusy(false);
     // The server has the write and has not decided: follow it until it does.
@@ -311,18 +312,15 @@ std::optional<QString> KeyedWrite::heldPayload() const
     return std::nullopt;
 }
 
-QCoro::Task<KeyedWrite::Meet> KeyedWrite::meetHeld(QString scope, QString payload,
-                                                   std::vector<HeldWrite> &booked)
+QCoro::Task<KeyedWrite::Met> KeyedWrite::meetHeld(QString scope, QString payload)
 {
     // This write's own unclear send: only its payload goes, under its key.
     if (m_key.isLocked())
-        co_return Meet::Go;
+        co_return Met{Meet::Go, {}};
     if (scope.isEmpty()) {
-        if (m_booked && m_booked->payload == payload) {
-            booked.push_back(*m_booked);
-            co_return Meet::Booked;
-        }
-        co_return Meet::Go;
+        if (m_booked && m_booked->payload == payload)
+            co_return Met{Meet::Booked, {*m_booked}};
+        co_return Met{Meet::Go, {}};
     }
     QPointer<KeyedWrite> self(this);
     SessionController *session = m_session;
@@ -330,16 +328,16 @@ QCoro::Task<KeyedWrite::Meet> KeyedWrite::meetHeld(QString scope, QString payloa
     auto loading = session->loadHeld();
     const bool known = co_await std::move(loading);
     if (!self)
-        co_return Meet::Wait;
+        co_return Met{Meet::Wait, {}};
     // A write that may have been booked in an earlier run is not known now: nothing of this kind goes
     // until the kept list reads, or it could go twice.
     if (!known)
-        co_return Meet::Unread;
+        co_return Met{Meet::Unread, {}};
     HeldWrites &writes = session->heldWrites();
     if (const std::optional<HeldWrite> same = writes.find(scope, payload)) {
         // The same write again: it goes under the key it first went with, so the server answers that.
         m_key.adopt(same->key, payload);
-        co_return Meet::Go;
+        co_return Met{Meet::Go, {}};
     }
     const std::vector<HeldWrite> others = writes.inScope(scope);
     if (!others.empty()) {
@@ -358,13 +356,14 @@ QCoro::Task<KeyedWrite::Meet> KeyedWrite::meetHeld(QString scope, QString payloa
                 unclear = true;
             }
             if (!self)
-                co_return Meet::Wait;
+                co_return Met{Meet::Wait, {}};
         }
         if (unclear)
-            co_return Meet::Wait;
+            co_return Met{Meet::Wait, {}};
     }
-    booked = m_session->heldWrites().bookedInScope(scope);
-    co_return booked.empty() ? Meet::Go : Meet::Booked;
+    std::vector<HeldWrite> booked = m_session->heldWrites().bookedInScope(scope);
+    const Meet meet = booked.empty() ? Meet::Go : Meet::Booked;
+    co_return Met{meet, std::move(booked)};
 }
 
 QCoro::Task<bool> KeyedWrite::confirmNew(std::vector<WriteSummary> booked)
@@ -462,8 +461,9 @@ QCoro::Task<std::optional<bool>> KeyedWrite::ask(bool follow)
         const PendingState state = co_await std::move(asking);
         if (!self)
             co_return std::nullopt;
-        // A press of the same write settled it meanwhile.
-        if (!m_key.isLocked() || m_key.current() != key)
+        // A press of the same write settled it meanwhile, or flies under the key now: that send's own end
+        // decides, an answer about the earlier one says nothing of it.
+        if (!m_key.isLocked() || m_key.current() != key || m_busy)
             break;
         if (state == PendingState::Done || state == PendingState::Approval) {
             carriedOut = true;
@@ -482,8 +482,9 @@ QCoro::Task<std::optional<bool>> KeyedWrite::ask(bool follow)
             co_return std::nullopt;
     }
     m_checking = false;
-    // Settled meanwhile by another answer to the same key: that answer was the one told.
-    if (carriedOut && (!m_key.isLocked() || m_key.current() != key))
+    // Settled meanwhile by another answer to the same key (that answer was the one told), or sent again
+    // under it while the question ran (that send's end decides).
+    if (carriedOut && (!m_key.isLocked() || m_key.current() != key || m_busy))
         carriedOut.reset();
     if (carriedOut)
         resolved(key, *carriedOut, queued);

@@ -2,6 +2,7 @@
 
 #include "api/api_error.h"
 #include "api/write_key.h"
+#include "platform/clock.h"
 #include "session/pending_command.h"
 #include "session/session_controller.h"
 #include "session/write_outcome.h"
@@ -13,6 +14,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <functional>
@@ -252,15 +254,22 @@ private:
                                     std::optional<PendingCommand> command, std::optional<HeldWrite> held);
 
     enum class Meet { Go, Wait, Booked, Unread };
+    struct Met
+    {
+        Meet meet = Meet::Go;
+        // The earlier writes found booked (Booked).
+        std::vector<HeldWrite> booked;
+    };
     // Before a send under `scope`: takes the session's held key for the same payload; the other unclear
     // writes of the scope are settled through the command status first (Wait while one stays unclear).
     // Booked: earlier writes of the scope (or this write's own, sent before) were found booked.
     // Unread: the kept list of held writes could not be read, so they cannot be met yet.
-    QCoro::Task<Meet> meetHeld(QString scope, QString payload, std::vector<HeldWrite> &booked);
+    QCoro::Task<Met> meetHeld(QString scope, QString payload);
     QCoro::Task<bool> confirmNew(std::vector<WriteSummary> booked);
     void forgetBooked(const std::vector<HeldWrite> &booked);
     void setBusy(bool busy);
-    void finish(const WriteReport &report, const std::optional<HeldWrite> &held);
+    // `sameSession`: the session that sent it is still the one open (no sign-out came in between).
+    void finish(const WriteReport &report, const std::optional<HeldWrite> &held, bool sameSession);
     // The status check answered for `key`: the key and the session's hold go.
     // The status check's answer for `key`; a queued write (approval, phone confirmation) is no booking.
     void resolved(const QString &key, bool carriedOut, bool queued);
@@ -337,11 +346,12 @@ QCoro::Task<WriteAnswer<T>> KeyedWrite::sendKeyed(QString payload,
         m_meeting = false;
         setBusy(false);
     };
-    std::vector<HeldWrite> booked;
-    auto meeting = meetHeld(scope, payload, booked);
-    const Meet meet = co_await std::move(meeting);
+    auto meeting = meetHeld(scope, payload);
+    Met met = co_await std::move(meeting);
     if (!self)
         co_return WriteAnswer<T>{};
+    const Meet meet = met.meet;
+    const std::vector<HeldWrite> booked = std::move(met.booked);
     bool fresh = true;
     if (meet == Meet::Booked) {
         // A write found booked is never sent again unasked: only as a new operation the user confirms.
@@ -380,6 +390,11 @@ QCoro::Task<WriteAnswer<T>> KeyedWrite::sendKeyed(QString payload,
     }
     if (!self)
         co_return WriteAnswer<T>{};
+    // A key found booked is spent, whether this form kept it or a continued draft carries it: the new
+    // operation the user confirmed goes under a new one, or the server would answer the booked one.
+    if (const std::optional<QString> &current = m_key.current();
+        current && std::ranges::any_of(booked, [&](const HeldWrite &w) { return w.key == *current; }))
+        m_key.renew();
     const std::optional<QString> key = m_key.keyFor(payload);
     if (!key) {
         idle();
@@ -394,7 +409,7 @@ QCoro::Task<WriteAnswer<T>> KeyedWrite::sendKeyed(QString payload,
                     *key,
                     command ? command->title : m_title,
                     command ? command->amount : m_amount,
-                    QDateTime::currentDateTime()};
+                    Clock::current().now()};
     if (command)
         command->key = *key;
     // Known while it flies: a form of its kind opened meanwhile with the same input, or after the program
@@ -468,6 +483,9 @@ QCoro::Task<WriteAnswer<T>> KeyedWrite::run(std::function<QCoro::Task<T>()> call
 {
     QPointer<KeyedWrite> self(this);
     SessionController *session = m_session;
+    // A sign-out (or another user signing in) while it flies: its records stay kept for its own user, as
+    // they were before it went, and nothing of it enters the session open at its end.
+    const quint64 epoch = session->m_epoch;
     const QString operation = command ? command->op : m_scope;
     if (!m_busy)
         setBusy(true);
@@ -484,14 +502,15 @@ QCoro::Task<WriteAnswer<T>> KeyedWrite::run(std::function<QCoro::Task<T>()> call
         failure = std::current_exception();
     }
     sort(answer, failure);
-    if (answer.end == WriteEnd::Done)
+    const bool sameSession = session->m_epoch == epoch;
+    if (answer.end == WriteEnd::Done && sameSession)
         announceBooks(*session, operation);
     // The owner went away with its screen: the answer is still the caller's to drop.
-    if (self && held)
+    if (self && held && sameSession)
         m_last = held;
     if (self)
-        finish(answer, held);
-    else
+        finish(answer, held, sameSession);
+    else if (sameSession)
         keepOrphaned(*session, answer, held);
     co_return answer;
 }

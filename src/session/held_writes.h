@@ -75,6 +75,11 @@ public:
                 out.push_back(w);
         return out;
     }
+    // A send under this key is on its way.
+    bool isFlying(const QString &key) const
+    {
+        return std::ranges::any_of(m_flying, [&](const HeldWrite &w) { return w.key == key; });
+    }
     bool holdsKey(const QString &key) const
     {
         return std::ranges::any_of(m_writes, [&](const HeldWrite &w) { return w.key == key; });

@@ -609,8 +609,13 @@ QCoro::Task<void> SessionController::onUnlocked(quint64 epoch)
     setOnline(true);
     try {
         Capabilities caps = co_await m_api.capabilities(m_deviceUid);
-        if (self && epoch == m_epoch)
+        if (self && epoch == m_epoch) {
+            // The user the server names: a start whose stored user did not read learns it here.
+            std::optional<UserInfo> capsUser = caps.user;
             setCaps(std::move(caps));
+            if (capsUser)
+                m_user = capsUser;
+        }
     } catch (...) {
         // The previous capabilities stay in force.
     }
@@ -1125,8 +1130,11 @@ QCoro::Task<bool> SessionController::loadHeld()
         if (!self)
             co_return false;
     }
-    // Without a user nothing is kept, so there is nothing to read.
-    if (!m_user || m_heldUser == m_user->id)
+    // Without a user there is no list to read, nor one a write of a held kind could be kept in: such a
+    // write waits until the session knows whose it is.
+    if (!m_user)
+        co_return false;
+    if (m_heldUser == m_user->id)
         co_return true;
     const qint64 userId = m_user->id;
     const quint64 epoch = m_epoch;
@@ -1202,11 +1210,9 @@ QCoro::Task<void> SessionController::saveHeld()
 QCoro::Task<bool> SessionController::keepHeldNow()
 {
     QPointer<SessionController> self(this);
-    // Without a user nothing is kept for anyone; a list that was never read is never written (the
-    // caller met the held writes first, which reads it).
-    if (!m_user)
-        co_return true;
-    if (!m_heldUser || *m_heldUser != m_user->id)
+    // Without a user nothing can be kept; a list that was never read is never written (the caller met
+    // the held writes first, which reads it).
+    if (!m_user || !m_heldUser || *m_heldUser != m_user->id)
         co_return false;
     // Every change is written as it comes (heldChanged): the write under way, and any change after it,
     // is the list this caller waits for.
@@ -1220,6 +1226,10 @@ QCoro::Task<bool> SessionController::keepHeldNow()
 
 QCoro::Task<void> SessionController::forgetCommand(QString key)
 {
+    // A send under the key is on its way (the same write pressed again, or sent again from another form):
+    // an answer about the earlier send says nothing of it, and its own end decides.
+    if (m_held.isFlying(key))
+        co_return;
     m_held.release(key);
     try {
         co_await m_pending.remove(key);

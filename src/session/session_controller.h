@@ -183,8 +183,9 @@ public:
     // Where every write the server confirmed announces the books it touched (booksTouchedBy).
     BookChanges &books() { return m_books; }
     // Reads the signed-in user's held writes kept by an earlier run (once per session): a write whose
-    // answer was lost before a restart is held as it was. False while the kept list could not be read:
-    // it is then left as it is in the store (nothing is written over it), and the next call reads again.
+    // answer was lost before a restart is held as it was. False without a user, and while the kept list
+    // could not be read: it is then left as it is in the store (nothing is written over it), and the next
+    // call reads again.
     QCoro::Task<bool> loadHeld();
 
 Q_SIGNALS:
@@ -213,7 +214,8 @@ private:
     // Asks the server about one write by its key: Done or Approval (its stored command is removed),
     // NotDone (no record, or it failed), Processing (still running) or Unknown (the question failed).
     QCoro::Task<PendingState> checkCommand(QString key);
-    // The stored command of a write that the server did not carry out and that its form let go.
+    // The stored command of a write that the server did not carry out and that its form let go; kept
+    // while a send under its key is on its way.
     QCoro::Task<void> forgetCommand(QString key);
     // Writes with an unclear end, held until a definite answer beyond the form that sent them.
     HeldWrites &heldWrites() { return m_held; }

@@ -10,6 +10,7 @@
 #include "api/write_key_wire.h"
 #include "app/pending_dialog.h"
 #include "l10n/tr.h"
+#include "fake_transport.h"
 #include "gate.h"
 #include "lang_guard.h"
 #include "money/format.h"
@@ -32,6 +33,7 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <set>
 
 namespace held_write_test {
 
@@ -1026,6 +1028,366 @@ TEST(HeldWrite, AWriteThatWentThroughAfterItsFormWentAwayIsShownBeforeItGoesAgai
         EXPECT_EQ(shown.front().amount, std::optional<Money>(Money::som(100)));
         EXPECT_EQ(rig.api.writes.size(), 1u) << "the same entry did not go again unasked";
     }
+}
+
+namespace {
+
+UserInfo otherUser()
+{
+    UserInfo u;
+    u.id = 8;
+    u.fullName = QStringLiteral("Bob Aliyev");
+    u.username = QStringLiteral("bob");
+    u.roles = QStringList{QStringLiteral("cashier")};
+    return u;
+}
+
+// Whether a restart could find the key again: in the user's kept list or the stored commands.
+bool findableAfterRestart(const SessionRig &rig, const QString &key, const char *list = "orv.held_writes.7")
+{
+    const std::optional<QString> kept = rig.stored(list);
+    return (kept && kept->contains(key)) || storedKeys(rig).contains(key);
+}
+
+// A server whose keys are idempotent (a key's repeat answers what it booked, whatever the payload),
+// counting what it booked.
+struct KeyBooks
+{
+    std::set<QString> keys;
+    int applied = 0;
+    void book(const QString &key)
+    {
+        if (keys.insert(key).second)
+            ++applied;
+    }
+};
+
+} // namespace
+
+// A write of user A still in flight when A signs out (the lock screen's "another account", a 401, the
+// top bar's sign-out) and ends in user B's session stays A's: B's form of the same kind never takes A's
+// key, never asks about it with B's token, and A's stored command stays for A.
+TEST(HeldWrite, AWriteEndingAfterASignOutStaysWithItsUser)
+{
+    for (const bool sameInput : {true, false}) {
+        SCOPED_TRACE(sameInput ? "B enters the same input" : "B enters another input");
+        Rig rig;
+        Gate gate;
+        rig.api.gates[QStringLiteral("createMoney")] = &gate;
+        auto a = std::make_unique<KeyedWrite>(rig.session, nullptr);
+        auto sending = pressMoney(*a, rig.api, 100);
+        ASSERT_TRUE(waitUntil([&] { return gate.waiting() == 1; }, 3000));
+        const QString keyA = *testKeyOf(*a);
+        ASSERT_TRUE(findableAfterRestart(rig, keyA));
+
+        // A leaves (the shell and its forms go), B signs in on the same computer.
+        rig.session.switchAccount();
+        a.reset();
+        rig.drain();
+        rig.api.onLogin = [](const QString &, const QString &) {
+            LoginResult r;
+            r.token = QStringLiteral("tok-bob");
+            r.user = otherUser();
+            return r;
+        };
+        rig.api.onCapabilities = [] {
+            Capabilities c = ScriptedOrvApi::defaultCaps();
+            c.user = otherUser();
+            return c;
+        };
+        rig.run(rig.session.login(QStringLiteral("bob"), QStringLiteral("bob-pass-1")));
+        rig.run(rig.session.unlock(QStringLiteral("258013")));
+        ASSERT_EQ(rig.session.user()->id, 8);
+
+        // A's write reaches the server; its answer is lost.
+        rig.api.onMoneyWrite = [](const QString &, const QString &, const Json &) {
+            throw apiError("NETWORK", 0);
+        };
+        gate.open();
+        EXPECT_EQ(awaitTask(std::move(sending)).end, WriteEnd::Unclear);
+        rig.drain();
+        rig.api.onMoneyWrite = [](const QString &, const QString &, const Json &) {};
+
+        KeyedWrite b(rig.session, nullptr);
+        const WriteAnswer<MoneyRecord> end = rig.run(pressMoney(b, rig.api, sameInput ? 100 : 250));
+        EXPECT_EQ(end.end, WriteEnd::Done);
+        ASSERT_FALSE(rig.api.writes.empty());
+        EXPECT_NE(rig.api.writes.back().key, keyA) << "B's write went under A's key";
+        const std::optional<QString> bobs = rig.stored("orv.held_writes.8");
+        EXPECT_FALSE(bobs && bobs->contains(keyA)) << "A's key is kept in B's list: " << bobs->toStdString();
+        EXPECT_TRUE(storedKeys(rig).contains(keyA)) << "A's stored command (answer lost) was removed in B's session";
+    }
+}
+
+// A's write that went through after A signed out is never shown to B as B's own earlier write.
+TEST(HeldWrite, AnotherUsersBookedWriteIsNeverShownAsOnesOwn)
+{
+    Rig rig;
+    Gate gate;
+    rig.api.gates[QStringLiteral("createMoney")] = &gate;
+    auto a = std::make_unique<KeyedWrite>(rig.session, nullptr);
+    auto sending = pressMoney(*a, rig.api, 100);
+    ASSERT_TRUE(waitUntil([&] { return gate.waiting() == 1; }, 3000));
+    rig.session.switchAccount();
+    a.reset();
+    rig.drain();
+    rig.api.onLogin = [](const QString &, const QString &) {
+        LoginResult r;
+        r.token = QStringLiteral("tok-bob");
+        r.user = otherUser();
+        return r;
+    };
+    rig.api.onCapabilities = [] {
+        Capabilities c = ScriptedOrvApi::defaultCaps();
+        c.user = otherUser();
+        return c;
+    };
+    rig.run(rig.session.login(QStringLiteral("bob"), QStringLiteral("bob-pass-1")));
+    rig.run(rig.session.unlock(QStringLiteral("258013")));
+    gate.open();
+    EXPECT_EQ(awaitTask(std::move(sending)).end, WriteEnd::Done);
+    rig.drain();
+
+    KeyedWrite b(rig.session, nullptr);
+    int asked = 0;
+    b.setConfirmNew([&asked](std::vector<WriteSummary>) -> QCoro::Task<bool> {
+        ++asked;
+        co_return false; // "that one is mine"
+    });
+    const std::size_t before = rig.api.writes.size();
+    const WriteAnswer<MoneyRecord> end = rig.run(pressMoney(b, rig.api, 100));
+    EXPECT_EQ(asked, 0) << "B was shown A's write as B's earlier one";
+    EXPECT_EQ(end.end, WriteEnd::Done);
+    EXPECT_EQ(rig.api.writes.size(), before + 1) << "B's write was never sent";
+}
+
+// The follow of a write the server still works on hears "failed" while the user's repeat of the same
+// input flies under the same key: the answer is about the earlier send, so the key, its held write and
+// its stored command stay, and the form is not freed while the repeat is on its way.
+TEST(HeldWrite, AStatusAnswerNeverForgetsAKeyASendFliesUnder)
+{
+    Rig rig;
+    Gate statusGate;
+    Gate writeGate;
+    int sends = 0;
+    rig.api.onMoneyWrite = [&sends](const QString &, const QString &, const Json &) {
+        if (++sends == 1)
+            throw apiError("IDEMPOTENCY_IN_PROGRESS", 409);
+    };
+    KeyedWrite a(rig.session, nullptr);
+    QSignalSpy settled(&a, &KeyedWrite::settled);
+    rig.api.gates[QStringLiteral("commandStatus")] = &statusGate;
+    EXPECT_EQ(rig.run(pressMoney(a, rig.api, 100)).end, WriteEnd::Unclear);
+    const QString key = *testKeyOf(a);
+    ASSERT_TRUE(waitUntil([&] { return statusGate.waiting() == 1; }, 3000)) << "the follow asks";
+    EXPECT_TRUE(a.isChecking());
+
+    // The user presses again with the same input: it goes under the held key and flies.
+    rig.api.gates[QStringLiteral("createMoney")] = &writeGate;
+    auto repeat = pressMoney(a, rig.api, 100);
+    ASSERT_TRUE(waitUntil([&] { return writeGate.waiting() == 1; }, 3000));
+    EXPECT_TRUE(findableAfterRestart(rig, key)) << "kept before it went";
+
+    // The first send failed on the server: the status says so (the repeat has not arrived yet).
+    rig.api.onCommandStatus = [](const QString &) {
+        CommandStatus s;
+        s.failed = true;
+        return s;
+    };
+    statusGate.open();
+    ASSERT_TRUE(waitUntil([&] { return !a.isChecking(); }, 3000));
+    rig.drain();
+    EXPECT_TRUE(findableAfterRestart(rig, key)) << "a key a send flies under was forgotten";
+    EXPECT_EQ(settled.count(), 0) << "the form was told \"not carried out\" while its repeat flies";
+
+    // The repeat reaches the server and is booked; its answer is lost too.
+    rig.api.onMoneyWrite = [](const QString &, const QString &, const Json &) { throw apiError("NETWORK", 0); };
+    writeGate.open();
+    EXPECT_EQ(awaitTask(std::move(repeat)).end, WriteEnd::Unclear);
+    rig.drain();
+    EXPECT_TRUE(storedKeys(rig).contains(key)) << "an unclear money write without its stored command";
+    EXPECT_TRUE(a.isLocked()) << "the form's inputs are free although its last send is unclear";
+}
+
+// From another form: form A's write went unclear (lost before the server saw it), A sends it again and
+// closes; form B of the same kind meets A's held key while A's repeat is on its way and hears "never
+// seen": the key, its kept entry and its stored command stay while the repeat flies.
+TEST(HeldWrite, AMeetingNeverForgetsAKeyASendFliesUnder)
+{
+    Rig rig;
+    rig.api.onMoneyWrite = [](const QString &, const QString &, const Json &) { throw apiError("NETWORK", 0); };
+    auto a = std::make_unique<KeyedWrite>(rig.session, nullptr);
+    EXPECT_EQ(rig.run(pressMoney(*a, rig.api, 100)).end, WriteEnd::Unclear);
+    const QString key = *testKeyOf(*a);
+
+    Gate writeGate;
+    rig.api.gates[QStringLiteral("createMoney")] = &writeGate;
+    rig.api.onMoneyWrite = [](const QString &, const QString &, const Json &) {};
+    auto repeat = pressMoney(*a, rig.api, 100);
+    ASSERT_TRUE(waitUntil([&] { return writeGate.waiting() == 1; }, 3000));
+    a.reset(); // A closed while its repeat flies
+
+    KeyedWrite b(rig.session, nullptr);
+    auto other = pressMoney(b, rig.api, 250);
+    ASSERT_TRUE(waitUntil([&] { return writeGate.waiting() == 2; }, 3000)) << "B met A's key and went";
+    rig.drain();
+    EXPECT_TRUE(findableAfterRestart(rig, key)) << "a key a send flies under was forgotten";
+
+    rig.api.onMoneyWrite = [](const QString &, const QString &, const Json &) { throw apiError("NETWORK", 0); };
+    writeGate.open();
+    awaitTask(std::move(repeat));
+    awaitTask(std::move(other));
+    rig.drain();
+    EXPECT_TRUE(storedKeys(rig).contains(key)) << "an unclear money write without its stored command";
+}
+
+// A kept key (the cashier transfer) whose unclear send the follow found booked is never the key of the
+// next, different write the user confirmed as a new operation: the server would answer the booked one
+// and book nothing new.
+TEST(HeldWrite, ANewWriteConfirmedAfterABookedOneNeverTakesItsKey)
+{
+    Rig rig;
+    KeyBooks books;
+    int sends = 0;
+    rig.api.onMoneyWrite = [&](const QString &, const QString &key, const Json &) {
+        books.book(key);
+        if (++sends == 1)
+            throw apiError("IDEMPOTENCY_IN_PROGRESS", 409);
+    };
+    rig.api.onCommandStatus = [&books](const QString &key) {
+        CommandStatus s;
+        s.succeeded = books.keys.count(key) > 0;
+        if (!s.succeeded)
+            throw apiError("NOT_FOUND", 404);
+        return s;
+    };
+    KeyedWrite transfer(rig.session, nullptr);
+    transfer.setScope(QStringLiteral("cashier.transfer"));
+    transfer.keepKey();
+    transfer.setConfirmNew([](std::vector<WriteSummary>) -> QCoro::Task<bool> { co_return true; });
+    QSignalSpy settled(&transfer, &KeyedWrite::settled);
+    EXPECT_EQ(rig.run(pressMoney(transfer, rig.api, 500)).end, WriteEnd::Unclear);
+    ASSERT_TRUE(waitUntil([&] { return settled.count() == 1; }, 3000));
+    EXPECT_TRUE(settled.at(0).at(0).toBool());
+    EXPECT_EQ(books.applied, 1);
+
+    // A second transfer of another amount, confirmed by the user as a new one.
+    EXPECT_EQ(rig.run(pressMoney(transfer, rig.api, 700)).end, WriteEnd::Done);
+    EXPECT_EQ(books.applied, 2) << "the new transfer went under the booked key and was answered with it";
+}
+
+// A continued server draft whose post went unclear and was then found booked: the user changes the
+// amount, is told the earlier entry was booked and confirms a new operation; it goes under a new key,
+// never the draft's booked one.
+TEST(HeldWrite, ANewWriteConfirmedAfterABookedOneNeverTakesTheDraftsKey)
+{
+    Rig rig;
+    KeyBooks books;
+    rig.api.onMoneyWrite = [&](const QString &, const QString &key, const Json &) { books.book(key); };
+    rig.api.onCommandStatus = [&books](const QString &key) {
+        CommandStatus s;
+        s.succeeded = books.keys.count(key) > 0;
+        if (!s.succeeded)
+            throw apiError("NOT_FOUND", 404);
+        return s;
+    };
+    const QString draftKey = QStringLiteral("0d7a1c9e-draft-key");
+    rig.api.transport->handler = [draftKey](const HttpRequest &r) {
+        if (r.url.path().startsWith(QLatin1String("/v1/accounting/drafts/"))) {
+            Json d = Json::object();
+            d["id"] = "d1";
+            d["kind"] = "money";
+            d["idempotency_key"] = draftKey.toStdString();
+            Json body = Json::object();
+            body["data"] = d;
+            return FakeReply::json(200, body);
+        }
+        return FakeReply::json(501, Json::object());
+    };
+    // The first post of the draft, in an earlier form: its answer was lost; the server booked it.
+    {
+        KeyedWrite first(rig.session, nullptr);
+        first.continueDraft(QStringLiteral("d1"));
+        rig.api.onMoneyWrite = [&](const QString &, const QString &key, const Json &) {
+            books.book(key);
+            throw apiError("NETWORK", 0);
+        };
+        EXPECT_EQ(rig.run(pressMoney(first, rig.api, 100)).end, WriteEnd::Unclear);
+        EXPECT_EQ(*testKeyOf(first), draftKey);
+    }
+    rig.api.onMoneyWrite = [&](const QString &, const QString &key, const Json &) { books.book(key); };
+    ASSERT_EQ(books.applied, 1);
+
+    // The draft opened again, the amount changed, the earlier one shown booked, "a new one".
+    KeyedWrite again(rig.session, nullptr);
+    again.continueDraft(QStringLiteral("d1"));
+    int asked = 0;
+    again.setConfirmNew([&asked](std::vector<WriteSummary>) -> QCoro::Task<bool> {
+        ++asked;
+        co_return true;
+    });
+    const WriteAnswer<MoneyRecord> end = rig.run(pressMoney(again, rig.api, 180));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(end.end, WriteEnd::Done);
+    EXPECT_EQ(books.applied, 2) << "the confirmed new entry went under the booked key "
+                                << rig.api.writes.back().key.toStdString();
+}
+
+// A session whose stored user did not read and whose start-up capabilities call failed learns the user
+// at the unlock; and a write of a held kind never goes without a record a restart could find.
+TEST(HeldWrite, AWriteWithoutAUserIsNotSentUnkept)
+{
+    QuickChecks quick;
+    SessionRig rig;
+    auto &values = const_cast<std::map<QString, QString> &>(rig.memory.values());
+    values[QStringLiteral("orv.device_uid")] = QStringLiteral("uid-1");
+    values[QStringLiteral("orv.token")] = QStringLiteral("tok-stored");
+    int capsCalls = 0;
+    rig.api.onCapabilities = [&capsCalls] {
+        if (++capsCalls == 1)
+            throw apiError("SERVER_ERROR", 503);
+        return ScriptedOrvApi::defaultCaps();
+    };
+    rig.run(rig.session.start());
+    rig.run(rig.session.unlock(QStringLiteral("258013")));
+    ASSERT_EQ(rig.stage(), "unlocked");
+    EXPECT_TRUE(rig.session.user().has_value()) << "unlocked with no user though the capabilities name one";
+
+    rig.api.onMoneyWrite = [](const QString &, const QString &, const Json &) { throw apiError("NETWORK", 0); };
+    KeyedWrite a(rig.session, nullptr);
+    const WriteAnswer<MoneyRecord> end = rig.run(pressMoney(a, rig.api, 100));
+    if (end.end == WriteEnd::Unclear) {
+        const QString key = *testKeyOf(a);
+        bool kept = storedKeys(rig).contains(key);
+        for (const auto &[name, value] : rig.memory.values())
+            kept = kept || (name.startsWith(QLatin1String("orv.held_writes.")) && value.contains(key));
+        EXPECT_TRUE(kept) << "a write whose answer was lost went with no record a restart could find";
+    }
+}
+
+// While the session does not know whose it is (no stored user, none named by the server), a write of a
+// held kind does not go: its record could be kept for nobody, and a lost answer would then book it twice.
+TEST(HeldWrite, NoWriteOfAHeldKindGoesForNobody)
+{
+    QuickChecks quick;
+    SessionRig rig;
+    auto &values = const_cast<std::map<QString, QString> &>(rig.memory.values());
+    values[QStringLiteral("orv.device_uid")] = QStringLiteral("uid-1");
+    values[QStringLiteral("orv.token")] = QStringLiteral("tok-stored");
+    rig.api.onCapabilities = [] {
+        Capabilities c = ScriptedOrvApi::defaultCaps();
+        c.user.reset();
+        return c;
+    };
+    rig.run(rig.session.start());
+    rig.run(rig.session.unlock(QStringLiteral("258013")));
+    ASSERT_EQ(rig.stage(), "unlocked");
+    ASSERT_FALSE(rig.session.user().has_value());
+    KeyedWrite write(rig.session, nullptr);
+    const WriteAnswer<MoneyRecord> end = rig.run(pressMoney(write, rig.api, 100));
+    EXPECT_EQ(end.end, WriteEnd::Held);
+    EXPECT_TRUE(rig.api.writes.empty()) << "a write went that no restart could find";
+    EXPECT_FALSE(write.isBusy());
 }
 
 } // namespace held_write_test

@@ -3,6 +3,7 @@
 #include "write_keys.h"
 #include "api/models/accounts.h"
 #include "api/models/payroll.h"
+#include "api/models/session.h"
 #include "fake_transport.h"
 #include "frame_harness.h"
 #include "money/money_input.h"
@@ -11,6 +12,7 @@
 #include "session/services.h"
 #include "session/session_controller.h"
 #include "widgets/kit_env.h"
+#include "wait.h"
 
 #include <QApplication>
 #include <QTest>
@@ -67,6 +69,18 @@ protected:
             }
             return payAnswer(request);
         };
+        // A user the session knows: a payment's record is kept for the user who sent it.
+        UserInfo user;
+        user.id = 7;
+        user.fullName = QStringLiteral("Aziza Karimova");
+        test::awaitTask(store.write(QStringLiteral("orv.device_uid"), QStringLiteral("uid-1")));
+        test::awaitTask(store.write(QStringLiteral("orv.token"), QStringLiteral("tok-1")));
+        test::awaitTask(store.write(QStringLiteral("orv.user"), QString::fromStdString(user.toJson().dump())));
+        test::awaitTask(session.start());
+        ASSERT_TRUE(session.user().has_value());
+        // The start asks for the capabilities once; nothing of the dialog's goes before the test's own.
+        ASSERT_TRUE(QTest::qWaitFor([this] { return transport->count() == 1; }, 2000));
+        startRequests = transport->count();
     }
 
     void TearDown() override
@@ -88,6 +102,7 @@ protected:
     bool waitIdle(PayBatchDialog &d) { return QTest::qWaitFor([&] { return !d.isBusy(); }, 5000); }
 
     std::function<FakeReply(const HttpRequest &)> payAnswer;
+    std::size_t startRequests = 0;
     KitEnv env;
     std::shared_ptr<FakeTransport> transport = std::make_shared<FakeTransport>();
     FrameHarness frame{transport, QUrl(QStringLiteral("https://api.test")), fastTimings()};
@@ -166,7 +181,7 @@ TEST_F(PayBatchKeys, ValidationStopsBeforeAnythingIsSent)
     dialog.setAmountText(1, QString());
     dialog.check();
     EXPECT_FALSE(dialog.errorText().isEmpty()) << "a ticked row without an amount";
-    EXPECT_EQ(transport->count(), 0u);
+    EXPECT_EQ(transport->count(), startRequests) << "something was sent";
     EXPECT_EQ(dialog.total(), Money::som(200));
 }
 
