@@ -345,8 +345,17 @@ QCoro::Task<KeyedWrite::Met> KeyedWrite::meetHeld(QString scope, QString payload
         // user learns what became of them first (the press keeps the form busy meanwhile).
         bool unclear = false;
         for (const HeldWrite &other : others) {
+            const int flightsBefore = session->heldWrites().flights(other.key);
             auto asking = session->checkCommand(other.key);
             const PendingState state = co_await std::move(asking);
+            if (!self)
+                co_return Met{Meet::Wait, {}};
+            // A send under that key since the question (another form's, ended or on its way): the answer
+            // says nothing of it, so the write stays held and this one waits.
+            if (session->heldWrites().isFlying(other.key) || session->heldWrites().flights(other.key) != flightsBefore) {
+                unclear = true;
+                continue;
+            }
             if (state == PendingState::NotDone) {
                 auto forgetting = session->forgetCommand(other.key);
                 co_await std::move(forgetting);
@@ -456,14 +465,19 @@ QCoro::Task<std::optional<bool>> KeyedWrite::ask(bool follow)
     Q_EMIT changed();
     std::optional<bool> carriedOut;
     bool queued = false;
+    // An answer speaks of the sends made before its question: one made under the key since (from this
+    // form or another, ended or still on its way) is not in it, and that send's own end decides.
+    const auto sentSince = [this, session, key](int flightsBefore) {
+        return m_busy || session->heldWrites().isFlying(key) || session->heldWrites().flights(key) != flightsBefore;
+    };
     for (;;) {
+        const int flightsBefore = session->heldWrites().flights(key);
         auto asking = session->checkCommand(key);
         const PendingState state = co_await std::move(asking);
         if (!self)
             co_return std::nullopt;
-        // A press of the same write settled it meanwhile, or flies under the key now: that send's own end
-        // decides, an answer about the earlier one says nothing of it.
-        if (!m_key.isLocked() || m_key.current() != key || m_busy)
+        // A press of the same write settled it meanwhile, or a send went under the key since the question.
+        if (!m_key.isLocked() || m_key.current() != key || sentSince(flightsBefore))
             break;
         if (state == PendingState::Done || state == PendingState::Approval) {
             carriedOut = true;
@@ -474,6 +488,8 @@ QCoro::Task<std::optional<bool>> KeyedWrite::ask(bool follow)
             co_await std::move(forgetting);
             if (!self)
                 co_return std::nullopt;
+            if (sentSince(flightsBefore))
+                carriedOut.reset();
         }
         if (carriedOut || state == PendingState::Unknown || !follow)
             break;
@@ -484,13 +500,21 @@ QCoro::Task<std::optional<bool>> KeyedWrite::ask(bool follow)
     m_checking = false;
     // Settled meanwhile by another answer to the same key (that answer was the one told), or sent again
     // under it while the question ran (that send's end decides).
-    if (carriedOut && (!m_key.isLocked() || m_key.current() != key || m_busy))
+    if (carriedOut && (!m_key.isLocked() || m_key.current() != key || m_busy || session->heldWrites().isFlying(key)))
         carriedOut.reset();
     if (carriedOut)
         resolved(key, *carriedOut, queued);
     Q_EMIT changed();
-    if (carriedOut)
+    // A queued write is not booked: the form is not told "done", the user is told it waits for approval.
+    if (carriedOut && queued) {
+        QWidget *context = nullptr;
+        for (QObject *o = parent(); o && !context; o = o->parent())
+            context = qobject_cast<QWidget *>(o);
+        if (context)
+            Toast::show(context, orv::tr("pending.approval"), Tone::Info);
+    } else if (carriedOut) {
         Q_EMIT settled(*carriedOut);
+    }
     co_return carriedOut;
 }
 

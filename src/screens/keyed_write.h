@@ -270,8 +270,8 @@ private:
     void setBusy(bool busy);
     // `sameSession`: the session that sent it is still the one open (no sign-out came in between).
     void finish(const WriteReport &report, const std::optional<HeldWrite> &held, bool sameSession);
-    // The status check answered for `key`: the key and the session's hold go.
-    // The status check's answer for `key`; a queued write (approval, phone confirmation) is no booking.
+    // The status check's answer for `key`: the key and the session's hold go; a queued write (approval,
+    // phone confirmation) is no booking.
     void resolved(const QString &key, bool carriedOut, bool queued);
     // The one status check behind settle (follow: ask again while the server works on it) and checkStatus.
     QCoro::Task<std::optional<bool>> ask(bool follow);
@@ -375,7 +375,6 @@ QCoro::Task<WriteAnswer<T>> KeyedWrite::sendKeyed(QString payload,
             refused.booked = summariesOf(booked);
             co_return refused;
         }
-        forgetBooked(booked);
     }
     auto taking = takeDraftKey();
     const DraftRead read = co_await std::move(taking);
@@ -395,6 +394,10 @@ QCoro::Task<WriteAnswer<T>> KeyedWrite::sendKeyed(QString payload,
     if (const std::optional<QString> &current = m_key.current();
         current && std::ranges::any_of(booked, [&](const HeldWrite &w) { return w.key == *current; }))
         m_key.renew();
+    // Seen only now: a draft that did not read leaves them booked, so the next press asks again rather
+    // than take the draft's key unchecked.
+    if (meet == Meet::Booked)
+        forgetBooked(booked);
     const std::optional<QString> key = m_key.keyFor(payload);
     if (!key) {
         idle();

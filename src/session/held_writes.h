@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -75,6 +76,13 @@ public:
                 out.push_back(w);
         return out;
     }
+    // How many sends went under this key in this run: an answer to a question asked before the last one
+    // went says nothing of it.
+    int flights(const QString &key) const
+    {
+        const auto it = m_flights.find(key);
+        return it == m_flights.end() ? 0 : it->second;
+    }
     // A send under this key is on its way.
     bool isFlying(const QString &key) const
     {
@@ -97,6 +105,7 @@ public:
     // unclear); another write of its kind does not wait for it: its own form reports how it ends.
     void fly(HeldWrite write)
     {
+        ++m_flights[write.key];
         std::erase_if(m_flying, [&](const HeldWrite &w) { return w.key == write.key; });
         m_flying.push_back(std::move(write));
         changed();
@@ -163,6 +172,7 @@ public:
         m_foreignHeld.clear();
         m_foreignBooked.clear();
         m_foreignRest = Json::object();
+        m_flights.clear();
     }
     // The kept list: the held writes (those on their way among them), then the booked ones not yet shown,
     // each followed by the kept entries this build does not read, as they were.
@@ -184,6 +194,7 @@ private:
     std::vector<HeldWrite> m_writes;
     std::vector<HeldWrite> m_flying;
     std::vector<HeldWrite> m_booked;
+    std::map<QString, int> m_flights;
     // What a kept list held that this build does not read, written back untouched.
     std::vector<Json> m_foreignHeld;
     std::vector<Json> m_foreignBooked;

@@ -1000,13 +1000,17 @@ QCoro::Task<std::optional<QString>> SessionController::beginMoney(std::optional<
     co_return stampedKey;
 }
 
-QCoro::Task<void> SessionController::endMoney(std::optional<QString> storedKey, std::exception_ptr failure)
+QCoro::Task<void> SessionController::endMoney(std::optional<QString> storedKey, std::exception_ptr failure,
+                                              quint64 epoch)
 {
     QPointer<SessionController> self(this);
     // Kept while the server may still hold the write: resent or checked after the next unlock.
     const bool keep = !isDefiniteAnswer(failure);
     if (storedKey && !keep) {
-        m_held.release(*storedKey);
+        // Begun before a sign-out: its held write is kept for its user as it was, and found by the status
+        // check when that user next meets it (nobody saw this answer).
+        if (epoch == m_epoch)
+            m_held.release(*storedKey);
         try {
             co_await m_pending.remove(*storedKey);
         } catch (const std::exception &e) {
@@ -1271,6 +1275,9 @@ QCoro::Task<void> SessionController::discardPending(OfferedCommand command)
     if (!kept || !owns(*kept))
         throw PendingCommandError(PendingCommandError::Kind::State,
                                   orv::tr("c.pending.notResendable", {{QStringLiteral("op"), command.op}}));
+    // A send under its key is on its way (a form sent the same write): that send decides, nothing goes.
+    if (m_held.isFlying(kept->key))
+        throw PendingCommandError(PendingCommandError::Kind::State, orv::tr("c.write.held"));
     co_await m_pending.remove(kept->key);
 }
 

@@ -228,7 +228,9 @@ private:
 
     // Stamps and stores a command; the key to settle later, or none when nothing was stored.
     QCoro::Task<std::optional<QString>> beginMoney(std::optional<PendingCommand> pending);
-    QCoro::Task<void> endMoney(std::optional<QString> key, std::exception_ptr failure);
+    // `epoch`: the session's when the write began; a write that ends in another session leaves its held
+    // writes alone (they are the session's of another sign-in).
+    QCoro::Task<void> endMoney(std::optional<QString> key, std::exception_ptr failure, quint64 epoch);
 
     void go(SessionStage stage);
     void noticeTr(const char *key);
@@ -315,6 +317,7 @@ auto SessionController::money(Call call, std::optional<PendingCommand> pending) 
 template<class T>
 QCoro::Task<T> SessionController::runMoney(std::function<QCoro::Task<T>()> call, std::optional<PendingCommand> pending)
 {
+    const quint64 epoch = m_epoch;
     const std::optional<QString> stored = co_await beginMoney(std::move(pending));
     std::exception_ptr failure;
     if constexpr (std::is_void_v<T>) {
@@ -323,7 +326,7 @@ QCoro::Task<T> SessionController::runMoney(std::function<QCoro::Task<T>()> call,
         } catch (...) {
             failure = std::current_exception();
         }
-        co_await endMoney(stored, failure);
+        co_await endMoney(stored, failure, epoch);
         if (failure)
             std::rethrow_exception(failure);
     } else {
@@ -333,7 +336,7 @@ QCoro::Task<T> SessionController::runMoney(std::function<QCoro::Task<T>()> call,
         } catch (...) {
             failure = std::current_exception();
         }
-        co_await endMoney(stored, failure);
+        co_await endMoney(stored, failure, epoch);
         if (failure)
             std::rethrow_exception(failure);
         co_return std::move(*result);

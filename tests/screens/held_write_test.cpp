@@ -561,9 +561,11 @@ TEST(HeldWrite, AWriteFoundQueuedIsToldAsWaitingNotAsBooked)
         };
         int announced = 0;
         QObject::connect(&rig.session.books(), &BookChanges::touched, [&announced] { ++announced; });
+        QSignalSpy settled(&form, &KeyedWrite::settled);
         EXPECT_EQ(rig.run(form.settle()), std::optional<bool>(true));
         EXPECT_FALSE(form.isLocked()) << "the server has it: the key is not the form's to send again";
         EXPECT_EQ(announced, 0) << "a queued write changed no book";
+        EXPECT_EQ(settled.count(), 0) << "the form was told a queued write was done";
 
         std::vector<WriteSummary> shown;
         KeyedWrite next(rig.session, nullptr);
@@ -1211,7 +1213,8 @@ TEST(HeldWrite, AStatusAnswerNeverForgetsAKeyASendFliesUnder)
 
 // From another form: form A's write went unclear (lost before the server saw it), A sends it again and
 // closes; form B of the same kind meets A's held key while A's repeat is on its way and hears "never
-// seen": the key, its kept entry and its stored command stay while the repeat flies.
+// seen": that answer says nothing of the repeat, so the key, its kept entry and its stored command stay,
+// and B's other write waits until A's is settled.
 TEST(HeldWrite, AMeetingNeverForgetsAKeyASendFliesUnder)
 {
     Rig rig;
@@ -1227,16 +1230,16 @@ TEST(HeldWrite, AMeetingNeverForgetsAKeyASendFliesUnder)
     ASSERT_TRUE(waitUntil([&] { return writeGate.waiting() == 1; }, 3000));
     a.reset(); // A closed while its repeat flies
 
+    rig.api.onCommandStatus = [](const QString &) -> CommandStatus { throw apiError("NOT_FOUND", 404); };
     KeyedWrite b(rig.session, nullptr);
-    auto other = pressMoney(b, rig.api, 250);
-    ASSERT_TRUE(waitUntil([&] { return writeGate.waiting() == 2; }, 3000)) << "B met A's key and went";
+    EXPECT_EQ(rig.run(pressMoney(b, rig.api, 250)).end, WriteEnd::Held);
     rig.drain();
     EXPECT_TRUE(findableAfterRestart(rig, key)) << "a key a send flies under was forgotten";
+    EXPECT_EQ(writeGate.waiting(), 1) << "B's write went beside A's unsettled one";
 
     rig.api.onMoneyWrite = [](const QString &, const QString &, const Json &) { throw apiError("NETWORK", 0); };
     writeGate.open();
     awaitTask(std::move(repeat));
-    awaitTask(std::move(other));
     rig.drain();
     EXPECT_TRUE(storedKeys(rig).contains(key)) << "an unclear money write without its stored command";
 }
@@ -1388,6 +1391,39 @@ TEST(HeldWrite, NoWriteOfAHeldKindGoesForNobody)
     EXPECT_EQ(end.end, WriteEnd::Held);
     EXPECT_TRUE(rig.api.writes.empty()) << "a write went that no restart could find";
     EXPECT_FALSE(write.isBusy());
+}
+
+// A write still flying when its user signs out and back in, whose answer then comes: nobody saw it, so
+// its held record stays kept, and the same entry typed again goes under its key (the server answers the
+// booked one) instead of a new one.
+TEST(HeldWrite, AWriteEndingAfterItsUserSignedBackInStaysHeld)
+{
+    Rig rig;
+    Gate gate;
+    rig.api.gates[QStringLiteral("createMoney")] = &gate;
+    auto form = std::make_unique<KeyedWrite>(rig.session, nullptr);
+    auto sending = pressMoney(*form, rig.api, 100);
+    ASSERT_TRUE(waitUntil([&] { return gate.waiting() == 1; }, 3000));
+    const QString key = *testKeyOf(*form);
+    rig.session.switchAccount();
+    form.reset();
+    rig.drain();
+    rig.run(rig.session.login(QStringLiteral("aziza"), QStringLiteral("aziza-pass-1")));
+    rig.run(rig.session.unlock(QStringLiteral("258013")));
+    ASSERT_EQ(rig.session.user()->id, 7);
+    ASSERT_TRUE(rig.run(rig.session.loadHeld()));
+
+    gate.open();
+    EXPECT_EQ(awaitTask(std::move(sending)).end, WriteEnd::Done);
+    rig.drain();
+    EXPECT_TRUE(findableAfterRestart(rig, key)) << "an answer nobody saw freed its key";
+
+    rig.api.gates.clear();
+    rig.api.onCommandStatus = [](const QString &) { return CommandStatus{true, 201, std::nullopt, false, false}; };
+    KeyedWrite again(rig.session, nullptr);
+    rig.run(pressMoney(again, rig.api, 100));
+    for (const auto &w : rig.api.writes)
+        EXPECT_EQ(w.key, key) << "the same entry went under a second key";
 }
 
 } // namespace held_write_test
