@@ -380,6 +380,8 @@ TEST_F(FrameTest, AQueuedAnswerFoundByTheProbeIsNoSuccess)
         {"in progress to the end, phone", Call::InProgressToTheEnd, phone, "phone 9", 4},
         {"in progress to the end, approval", Call::InProgressToTheEnd, approval, "approval 44", 4},
         {"upload, approval", Call::Upload, approval, "approval 44", 2},
+        // Only a result object settles an upload: a stored answer of another shape leads to the next send.
+        {"upload, a stored list", Call::Upload, "[1,2]", "success {}", 2},
     };
     for (const Case &c : cases) {
         const Json stored = parse(c.stored);
