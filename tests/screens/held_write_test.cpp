@@ -1044,6 +1044,28 @@ UserInfo otherUser()
     return u;
 }
 
+// The signed-in user leaves (the lock screen's "another account") and another user signs in and unlocks
+// on the same computer. The leaving user's forms are gone before this is called.
+void signInAsOtherUser(SessionRig &rig)
+{
+    rig.session.switchAccount();
+    rig.drain();
+    rig.api.onLogin = [](const QString &, const QString &) {
+        LoginResult r;
+        r.token = QStringLiteral("tok-bob");
+        r.user = otherUser();
+        return r;
+    };
+    rig.api.onCapabilities = [] {
+        Capabilities c = ScriptedOrvApi::defaultCaps();
+        c.user = otherUser();
+        return c;
+    };
+    rig.run(rig.session.login(QStringLiteral("bob"), QStringLiteral("bob-pass-1")));
+    rig.run(rig.session.unlock(QStringLiteral("258013")));
+    ASSERT_EQ(rig.session.user()->id, 8);
+}
+
 // Whether a restart could find the key again: in the user's kept list or the stored commands.
 bool findableAfterRestart(const SessionRig &rig, const QString &key, const char *list = "orv.held_writes.7")
 {
@@ -1083,23 +1105,8 @@ TEST(HeldWrite, AWriteEndingAfterASignOutStaysWithItsUser)
         ASSERT_TRUE(findableAfterRestart(rig, keyA));
 
         // A leaves (the shell and its forms go), B signs in on the same computer.
-        rig.session.switchAccount();
         a.reset();
-        rig.drain();
-        rig.api.onLogin = [](const QString &, const QString &) {
-            LoginResult r;
-            r.token = QStringLiteral("tok-bob");
-            r.user = otherUser();
-            return r;
-        };
-        rig.api.onCapabilities = [] {
-            Capabilities c = ScriptedOrvApi::defaultCaps();
-            c.user = otherUser();
-            return c;
-        };
-        rig.run(rig.session.login(QStringLiteral("bob"), QStringLiteral("bob-pass-1")));
-        rig.run(rig.session.unlock(QStringLiteral("258013")));
-        ASSERT_EQ(rig.session.user()->id, 8);
+        ASSERT_NO_FATAL_FAILURE(signInAsOtherUser(rig));
 
         // A's write reaches the server; its answer is lost.
         rig.api.onMoneyWrite = [](const QString &, const QString &, const Json &) {
@@ -1130,22 +1137,8 @@ TEST(HeldWrite, AnotherUsersBookedWriteIsNeverShownAsOnesOwn)
     auto a = std::make_unique<KeyedWrite>(rig.session, nullptr);
     auto sending = pressMoney(*a, rig.api, 100);
     ASSERT_TRUE(waitUntil([&] { return gate.waiting() == 1; }, 3000));
-    rig.session.switchAccount();
     a.reset();
-    rig.drain();
-    rig.api.onLogin = [](const QString &, const QString &) {
-        LoginResult r;
-        r.token = QStringLiteral("tok-bob");
-        r.user = otherUser();
-        return r;
-    };
-    rig.api.onCapabilities = [] {
-        Capabilities c = ScriptedOrvApi::defaultCaps();
-        c.user = otherUser();
-        return c;
-    };
-    rig.run(rig.session.login(QStringLiteral("bob"), QStringLiteral("bob-pass-1")));
-    rig.run(rig.session.unlock(QStringLiteral("258013")));
+    ASSERT_NO_FATAL_FAILURE(signInAsOtherUser(rig));
     gate.open();
     EXPECT_EQ(awaitTask(std::move(sending)).end, WriteEnd::Done);
     rig.drain();
