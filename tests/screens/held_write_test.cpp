@@ -700,7 +700,12 @@ TEST(HeldWrite, ManyHeldWritesOfOneScopeAreEachKept)
     b.reset();
     EXPECT_TRUE(testHeldWrites(rig.session).holdsKey(keyA));
     EXPECT_TRUE(testHeldWrites(rig.session).holdsKey(keyB));
-    EXPECT_EQ(storedKeys(rig), (QStringList{keyA, keyB}));
+    // Both kept; which was stored first depends on which send's store write ran first.
+    QStringList kept = storedKeys(rig);
+    kept.sort();
+    QStringList both{keyA, keyB};
+    both.sort();
+    EXPECT_EQ(kept, both);
 
     for (const auto &[som, key] : {std::pair{150, keyB}, std::pair{100, keyA}}) {
         KeyedWrite again(rig.session, nullptr);
