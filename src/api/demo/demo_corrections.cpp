@@ -320,7 +320,7 @@ QCoro::Task<MoneyRecord> DemoMoneyApi::refund(RefundDraft draft, WriteKey writeK
         for (const Allocation &a : take.fromOrders) {
             extras.allocations.push_back(a);
             for (FakeOrder &o : d.ledger.orders)
-                if (o.id == a.orderId)
+                if (o.id == a.orderId && !demoBooksMutant("refund.orders"))
                     o.paid += a.amount;
         }
         return d.post(account, draft.amount, draft.reason, draft.date, OperationType::CustomerRefund,

@@ -184,7 +184,7 @@ QCoro::Task<Expense> DemoMoneyApi::createExpense(ExpenseDraft draft, WriteKey wr
         e.date = draft.date;
         e.catId = draft.expenseCategoryId;
         e.total = draft.amount;
-        e.suppId = draft.supplierId.value_or(0);
+        e.suppId = demoBooksMutant("bill.owed") ? 0 : draft.supplierId.value_or(0);
         e.due = draft.dueDate.value_or(QDate());
         e.text = draft.description;
         e.paid = Money();
@@ -252,7 +252,8 @@ QCoro::Task<MoneyRecord> DemoMoneyApi::payExpense(qint64 id, PayDraft draft, Wri
                 : draft.comment;
         MoneyRecord posted =
             d.post(account, draft.amount, comment, draft.date, OperationType::ExpenseOut, std::move(extras));
-        demoExpenseById(books, id)->paid += draft.amount;
+        if (!demoBooksMutant("bill.paid"))
+            demoExpenseById(books, id)->paid += draft.amount;
         return posted;
     });
 }
@@ -393,7 +394,8 @@ QCoro::Task<Advance> DemoPayrollApi::returnAdvance(qint64 advanceId, PayDraft dr
                 : draft.comment;
         d.post(account, draft.amount, comment, draft.date, OperationType::AdvanceReturnIn, std::move(extras));
         FakeAdvance &a = *demoAdvanceById(books, advanceId);
-        a.returned += draft.amount;
+        if (!demoBooksMutant("advance.returned"))
+            a.returned += draft.amount;
         return advanceModel(books, a);
     });
 }

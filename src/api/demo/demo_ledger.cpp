@@ -23,6 +23,51 @@ QString FakeData::operationLabel(OperationType type)
 
 namespace {
 
+std::string &booksMutant()
+{
+    static std::string effect;
+    return effect;
+}
+
+} // namespace
+
+void setDemoBooksMutantForTest(std::string_view effect)
+{
+    booksMutant() = std::string(effect);
+}
+
+bool demoBooksMutant(std::string_view effect)
+{
+    return !booksMutant().empty() && booksMutant() == effect;
+}
+
+std::string demoBooksFlow(OperationType type, const Json &links)
+{
+    const auto has = [&links](const char *key) { return links.is_object() && links.contains(key); };
+    const std::string kind = code(type).toStdString();
+    if (has("transfer_group_id"))
+        return type == OperationType::TransferOut ? "transfer.out"
+               : type == OperationType::TransferIn ? "transfer.in"
+                                                   : "transfer.fee";
+    if (has("cash_handover_id"))
+        return "handover.cash";
+    if (has("accountable_advance_id"))
+        return "accountable." + links.value("accountable_move", std::string("issue"));
+    if (links.is_object() && links.value("source", std::string()) == "shift_diff")
+        return "shift.difference";
+    if (has("bank_line_id"))
+        return type == OperationType::BankFeeOut ? "bank_line.fee" : "bank_line.payment";
+    if (has("salary_id"))
+        return "salary.payment";
+    if (has("salary_advance_id"))
+        return type == OperationType::AdvanceOut ? "advance.give" : "advance.return";
+    if (has("refund_of_id"))
+        return "customer.refund";
+    return "money." + kind;
+}
+
+namespace {
+
 // The text key of what an entry is: its type's label, or the kind of its move for money given to an
 // employee on account, returned by them or paid back to them.
 std::string entryLabelKey(OperationType type, const Json &links)
@@ -232,7 +277,8 @@ std::vector<DocShare> FakeData::settleCustomer(qint64 customerId, const Money &a
             docs.push_back(SettleDoc{QStringLiteral("order"), o.id, o.due, o.date, o.open()});
     sortForSettling(docs);
     const std::vector<DocShare> shares = sharesUpTo(docs, amount, 1);
-    applyShares(shares);
+    if (!demoBooksMutant("settle.customer"))
+        applyShares(shares);
     return shares;
 }
 
@@ -254,7 +300,8 @@ std::vector<DocShare> FakeData::planSupplier(qint64 supplierId, const Money &amo
 std::vector<DocShare> FakeData::settleSupplier(qint64 supplierId, const Money &amount)
 {
     const std::vector<DocShare> shares = planSupplier(supplierId, amount);
-    applyShares(shares);
+    if (!demoBooksMutant("settle.supplier"))
+        applyShares(shares);
     return shares;
 }
 
@@ -419,6 +466,8 @@ SupplierTakeBack FakeData::planSupplierTakeBack(qint64 supplierId, std::optional
 
 void FakeData::settleSupplierAhead(qint64 supplierId)
 {
+    if (demoBooksMutant("settle.ahead"))
+        return;
     const auto taken = takenByRefunds(supplierId);
     for (const std::size_t position : supplierPayments(supplierId)) {
         MoneyRecord &r = m_records[position];
@@ -484,6 +533,8 @@ void FakeData::giveBackRefund(const MoneyRecord &refund)
 
 void FakeData::applyShares(const std::vector<DocShare> &shares, int sign)
 {
+    if (sign < 0 && demoBooksMutant("shares.undo"))
+        return;
     for (const DocShare &share : shares) {
         const Money change = sign > 0 ? share.amount : -share.amount;
         if (share.doc == u"order") {
@@ -630,7 +681,8 @@ MoneyRecord FakeData::addRecord(const AccountRef &account, const Money &amount, 
             extras.unallocated = type == OperationType::SupplierOut ? amount - settled : -(amount + settled);
         }
     }
-    if (original && type == OperationType::ExpenseOut && !hasLink(extras.links, "expense_id")) {
+    if (original && type == OperationType::ExpenseOut && !hasLink(extras.links, "expense_id") &&
+        !demoBooksMutant("expense_out.register")) {
         FakeExpense e;
         e.id = nextExpenseId();
         e.date = date;
@@ -643,7 +695,8 @@ MoneyRecord FakeData::addRecord(const AccountRef &account, const Money &amount, 
         expenses.push_back(std::move(e));
         extras.links["expense_id"] = expenses.back().id;
     }
-    applyShares(supplierShares);
+    if (!demoBooksMutant("supplier.settles"))
+        applyShares(supplierShares);
 
     MoneyRecord r;
     r.id = id;
@@ -677,6 +730,8 @@ MoneyRecord FakeData::addRecord(const AccountRef &account, const Money &amount, 
     event.actor = r.createdBy;
     r.audit.push_back(std::move(event));
     r.source = extras.source.value_or(QStringLiteral("desktop"));
+    if (original && demoBooksMutant("leg:" + demoBooksFlow(type, r.links)))
+        return r;
 
     m_records.push_back(r);
     const std::size_t position = m_records.size() - 1;
@@ -718,9 +773,12 @@ std::optional<MoneyRecord> FakeData::reverse(qint64 recordId, const QString &rea
     extras.reversalOf = original.id;
     extras.createdBy = author;
     const MoneyRecord reversal =
-        addRecord(original.account, -original.amount,
-                  codedText("sys.storno", {{QStringLiteral("number"), original.number}, {QStringLiteral("reason"), reason}}),
-                  moment.date(), original.operationType, std::move(extras));
+        demoBooksMutant("storno.counter_entry")
+            ? MoneyRecord{}
+            : addRecord(original.account, -original.amount,
+                        codedText("sys.storno",
+                                  {{QStringLiteral("number"), original.number}, {QStringLiteral("reason"), reason}}),
+                        moment.date(), original.operationType, std::move(extras));
 
     // addRecord may have grown the journal: the reversed record is found again by its place.
     MoneyRecord reversed = original;
@@ -738,15 +796,16 @@ std::optional<MoneyRecord> FakeData::reverse(qint64 recordId, const QString &rea
     reversed.audit.push_back(std::move(event));
     m_records[position] = std::move(reversed);
 
+    const bool keepDocuments = demoBooksMutant("storno.documents");
     for (const Allocation &a : original.allocations)
         for (FakeOrder &order : orders)
-            if (order.id == a.orderId)
+            if (order.id == a.orderId && !keepDocuments)
                 order.paid -= a.amount;
-    if (const auto po = linkOf(original, "purchase_order_id"))
+    if (const auto po = keepDocuments ? std::nullopt : linkOf(original, "purchase_order_id"))
         for (FakePo &p : pos)
             if (p.id == *po)
                 p.paid -= original.amount;
-    if (const auto bill = linkOf(original, "expense_id")) {
+    if (const auto bill = keepDocuments ? std::nullopt : linkOf(original, "expense_id")) {
         if (FakeExpense *e = expense(*bill)) {
             // An expense this entry made is undone with it; a bill it paid is owed again.
             if (e->entryId == original.id)
@@ -755,12 +814,12 @@ std::optional<MoneyRecord> FakeData::reverse(qint64 recordId, const QString &rea
                 e->paid -= original.amount;
         }
     }
-    if (original.operationType == OperationType::SupplierRefundIn && original.links.is_object() &&
+    if (!keepDocuments && original.operationType == OperationType::SupplierRefundIn && original.links.is_object() &&
         original.links.contains("refund_of"))
         giveBackRefund(original);
-    else if (original.links.is_object() && original.links.contains("supplier_docs"))
+    else if (!keepDocuments && original.links.is_object() && original.links.contains("supplier_docs"))
         applyShares(sharesOf(original.links.at("supplier_docs")), -1);
-    if (const auto salary = linkOf(original, "salary_id")) {
+    if (const auto salary = demoBooksMutant("storno.salary") ? std::nullopt : linkOf(original, "salary_id")) {
         for (FakePayroll &row : payroll) {
             if (row.id != *salary)
                 continue;
@@ -768,7 +827,7 @@ std::optional<MoneyRecord> FakeData::reverse(qint64 recordId, const QString &rea
             row.status = row.paid.isZero() ? QStringLiteral("approved") : QStringLiteral("partially_paid");
         }
     }
-    if (const auto advance = linkOf(original, "salary_advance_id"))
+    if (const auto advance = demoBooksMutant("storno.advance") ? std::nullopt : linkOf(original, "salary_advance_id"))
         for (FakeAdvance &a : advances) {
             if (a.id != *advance)
                 continue;
@@ -1049,6 +1108,8 @@ Money FakeData::advancesFor(qint64 employeeId, int year, int month) const
 
 void FakeData::applyAdvances(FakePayroll &row)
 {
+    if (demoBooksMutant("advances.netting"))
+        return;
     for (FakeAdvance &a : advances) {
         if (a.empId != row.empId || a.status != u"active" || !a.open().isPositive())
             continue;

@@ -22,6 +22,8 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <string>
+#include <string_view>
 #include <tuple>
 #include <unordered_map>
 #include <utility>
@@ -202,6 +204,17 @@ struct SupplierTakeBack
     // Everything taken: from ahead and from documents.
     Money taken() const;
 };
+
+// The mutation run of the books oracle (a test) leaves one named effect of a posting flow out of the
+// books, to see the oracle fail on it: a leg ("leg:" and the flow, as demoBooksFlow names it), the debt
+// a posting settles, the expense it records. Only that test sets it, through this one name; while it
+// is empty, as in the product always, every effect runs.
+void setDemoBooksMutantForTest(std::string_view effect);
+// Whether the mutation run leaves this effect out.
+bool demoBooksMutant(std::string_view effect);
+// The flow an entry belongs to, by its type and links: "transfer.out", "handover.cash",
+// "salary.payment", "money.customer_in" …
+std::string demoBooksFlow(OperationType type, const Json &links);
 
 // The demo server's books: the accounts with their opening and current balances, the catalogs, the
 // money journal and the documents money settles, the cash shifts and the stock rows. Built and seeded

@@ -215,7 +215,7 @@ MoneyRecord createMoneyNow(DemoFrame &d, const MoneyDraft &draft)
         bill->paid += draft.amount;
     for (const Allocation &a : allocations)
         for (FakeOrder &o : books.orders)
-            if (o.id == a.orderId)
+            if (o.id == a.orderId && !demoBooksMutant("customer_in.orders"))
                 o.paid += a.amount;
 
     PostingExtras extras;

@@ -96,7 +96,8 @@ PayrollRow paySalaryNow(DemoFrame &demo, qint64 salaryId, const PayDraft &draft)
                                 ? codedText("sys.salary", {{QStringLiteral("month"), FakeData::monthCoded(row->month)}})
                                 : draft.comment;
     demo.post(draft.account, draft.amount, comment, draft.date, OperationType::SalaryOut, extras);
-    row->paid += draft.amount;
+    if (!demoBooksMutant("salary.paid"))
+        row->paid += draft.amount;
     row->status = row->remaining().isZero() ? QStringLiteral("paid") : QStringLiteral("partially_paid");
     return payrollModel(demo, *row);
 }

@@ -121,6 +121,8 @@ std::vector<DemoTemplateMonth> unrecordedDueMonths(const DemoFrame &d, const Exp
 
 void recordTemplateMonth(DemoFrame &d, const ExpenseTemplate &t, const DemoTemplateMonth &m)
 {
+    if (demoBooksMutant("template.month"))
+        return;
     FakeExpense e;
     e.id = d.ledger.nextExpenseId();
     e.date = m.due;
