@@ -118,6 +118,16 @@ struct FakePayroll
     Money remaining() const;
 };
 
+// What a salary's next payment withholds of the advances: the parts, by the advance's place in the
+// ledger's list, and what of the advances was still open for it.
+struct AdvanceNetting
+{
+    std::vector<std::pair<std::size_t, Money>> parts;
+    Money available;
+
+    Money taken() const;
+};
+
 // A salary advance.
 struct FakeAdvance
 {
@@ -351,6 +361,11 @@ public:
 
     Money carriedIn(qint64 employeeId, int year, int month) const;
     Money advancesFor(qint64 employeeId, int year, int month) const;
+    // What the next payment of a salary would withhold of its employee's open advances, read without
+    // changing anything: the employee's salaries are served in month order, each from the active
+    // advances of its month and earlier, up to what is left to pay of it, so no advance counts twice.
+    // The rows' "to pay" and a batch's preview show it; a payment books it with applyAdvances.
+    AdvanceNetting advanceNetting(const FakePayroll &row) const;
     void applyAdvances(FakePayroll &row);
 
     const Counterparty *customer(qint64 id) const;
