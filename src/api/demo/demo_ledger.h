@@ -82,6 +82,8 @@ struct FakeExpense
     // The recurring template and month (from 0) that recorded it.
     std::optional<qint64> templateId;
     int templatePeriod = 0;
+    // The receipt of an accountable advance this expense is: paid out of the money given on account.
+    std::optional<qint64> accountableReceiptId;
 
     Money remaining() const { return total - paid; }
     bool cancelled() const { return status == u"cancelled"; }

@@ -279,6 +279,8 @@ void packSeedAdvances(DemoFrame &d, DemoRawKey key, const QDate &today, const QD
     receipt.status = QStringLiteral("active");
     receipt.date = midnight.addDays(-8);
     goods.items.push_back(receipt);
+    // Its receipt is an expense of the books, as a reported one is.
+    demoBookReceipt(d, goods, receipt);
     d.pack.advances.push_back(std::move(goods));
 
     const std::vector<std::optional<qint64>> &given = d.ledger.seedBookings().givenOnAccount;
@@ -465,6 +467,8 @@ void demoPackSeedBooks(DemoFrame &d)
     packSeedNetting(d, demoPackSeedDay(d), demoPackMidnight(d));
     packSeedTemplates(d, demoPackSeedDay(d));
     demoRecordTemplateMonths(d);
+    // The advances given on account, and the receipt one of them reports, are in the books too.
+    packSeedAdvances(d, DemoRawKey(), demoPackSeedDay(d), demoPackMidnight(d));
 }
 
 void demoPackSeed(DemoFrame &d)
@@ -477,7 +481,6 @@ void demoPackSeed(DemoFrame &d)
     const QDateTime midnight = demoPackMidnight(d);
     packSeedCollections(d, today, midnight);
     demoPackSeedBooks(d);
-    packSeedAdvances(d, DemoRawKey(), today, midnight);
     packSeedHandovers(d, DemoRawKey(), d.pack.handovers.raw(DemoRawKey()), today, midnight);
     packSeedSalaryApprovals(d, today);
 }

@@ -222,6 +222,12 @@ OrderedMap<Feature> demoPackFeatures(const DemoFrame &d, const QStringList &p);
 void demoSettleNetting(DemoFrame &d, const Netting &netting);
 void demoUnsettleNetting(DemoFrame &d, qint64 nettingId);
 
+// A receipt an accountable advance reports is the firm's expense: one of the register, of the receipt's
+// category and day, paid in full out of the money given on account (no entry of its own pays it).
+// Voiding the receipt cancels it (demo_accountable.cpp).
+void demoBookReceipt(DemoFrame &d, const DemoAccountable &advance, const AccountableItem &receipt);
+void demoCancelReceipt(DemoFrame &d, qint64 receiptId);
+
 // The first seeded employee with exactly this name; none: id 0 with the name.
 Ref demoEmployeeByName(const DemoFrame &d, const QString &name);
 // A seeded counterparty as the receivables records carry it: tax number and phone (when not empty)
