@@ -252,6 +252,10 @@ public:
     static constexpr std::array<SeededOnAccount, 2> kSeededOnAccount{{{505, 1000000, 4}, {509, 600000, 10}}};
     static constexpr qint64 kHandoverCustomer = 107;
     static constexpr qint64 kRentLandlord = 304;
+    // One organisation that is both a customer (it buys the firm's print) and a supplier (it sells the
+    // firm board): one name and one tax number on both sides, the pair a netting joins.
+    static constexpr qint64 kBothSidesCustomer = 100;
+    static constexpr qint64 kBothSidesSupplier = 301;
     static Money acceptedHandoverCash() { return Money::som(350000); }
     static Money yearlyWorkshopRent() { return Money::som(12000000); }
     const SeedBookings &seedBookings() const { return m_seedBookings; }
