@@ -100,6 +100,8 @@ void demoUnsettleNetting(DemoFrame &d, qint64 nettingId)
     if (found == d.pack.nettingShares.end())
         return;
     d.ledger.applyShares(found->second, -1);
+    // Kept apart: a month that ended while the netting stood still shows it.
+    d.pack.undoneNettingShares[nettingId] = std::move(found->second);
     d.pack.nettingShares.erase(found);
     // The supplier's documents it settled are owed again, unless money of ours it holds settles them.
     if (const Netting *n = d.pack.netting(nettingId))

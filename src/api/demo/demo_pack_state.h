@@ -153,6 +153,8 @@ struct DemoPackState
     std::vector<Netting> nettings;
     // The documents each posted netting settled, by netting id.
     std::map<qint64, std::vector<DemoNettingShare>> nettingShares;
+    // What each reversed netting had settled, by its id: the books between its day and its reversal's.
+    std::map<qint64, std::vector<DemoNettingShare>> undoneNettingShares;
     std::set<qint64> releasedOrders;
     std::map<qint64, QString> blockedOrders;
     std::map<qint64, int> managerQuestions;
