@@ -326,7 +326,7 @@ TEST_F(DemoAccountableTest, AReportedReceiptIsAnExpenseOfItsCategory)
     EXPECT_EQ(after.paid, before.paid + Money::som(800000)) << "paid out of the advance";
     EXPECT_EQ(after.category, before.category + Money::som(800000));
 
-    awaitTask(api.voidAccountableItem(given.id, reported.items.at(0).id, testWriteKey(QStringLiteral("v")),
+    awaitTask(api.voidAccountableItem(given.id, reported.items.at(0).id.value_or(0), testWriteKey(QStringLiteral("v")),
                                       QStringLiteral("Chek soxta")));
     EXPECT_TRUE(figures() == before) << "a voided receipt is no expense";
     EXPECT_TRUE(booksBalance(ledger()));
