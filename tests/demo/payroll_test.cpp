@@ -158,6 +158,7 @@ TEST_F(DemoPayroll, RefusalsChangeNothing)
     books.addRecord(orv::test::raw(), FakeData::cashbox1(), cash - Money::som(1), QStringLiteral("x"), today, OperationType::OtherOut);
     const std::size_t records = books.records(orv::test::raw()).size();
     const Money paidBefore = approvedRow().paid;
+    const Money deductedBefore = approvedRow().deducted;
 
     const struct
     {
@@ -190,13 +191,16 @@ TEST_F(DemoPayroll, RefusalsChangeNothing)
     }
     EXPECT_EQ(books.records(orv::test::raw()).size(), records);
     EXPECT_EQ(approvedRow().paid, paidBefore);
+    EXPECT_EQ(approvedRow().deducted, deductedBefore) << "a refused payment withholds no advance";
     EXPECT_TRUE(booksBalance(books));
 
     const ApiError over =
         refusal(api.paySalary(approved, draft(Money::som(1000000000)), testWriteKey(QStringLiteral("o"))));
     EXPECT_TRUE(over.message.startsWith(u"Summa qoldiqdan oshmasin: qoldiq "));
     EXPECT_EQ(fieldErrors(over, QStringLiteral("amount")), QStringList{QStringLiteral("Qoldiqdan oshmasin")});
-    EXPECT_EQ(over.details.value("remaining", std::string()), approvedRow().remaining().toStdString());
+    // What is left once the open advances are withheld: the figure the row shows.
+    EXPECT_EQ(over.details.value("remaining", std::string()),
+              payrollModel(frame(), approvedRow()).remaining.value_or(Money()).toStdString());
 
     // A refused key is free again: the same key pays once the input is right.
     awaitTask(api.paySalary(approved, draft(Money::som(1)), testWriteKey(QStringLiteral("r2"))));
@@ -319,6 +323,9 @@ TEST_F(DemoPayroll, APreviewAndItsRunAgreeOnWhatIsLeftToPay)
     given.periodMonth = 3;
     awaitTask(api.giveAdvance(given, testWriteKey(QStringLiteral("a"))));
     const Money left = *payrollModel(frame(), row).remaining;
+    // The advances the payment withholds: this one and any the employee had open for March already.
+    const Money withheld = *payrollModel(frame(), row).advanceApplied;
+    ASSERT_GE(withheld, Money::som(300000));
     const std::vector<PayBatchLine> tooMuch{{row.id, left + Money::som(1)}};
     for (const bool preview : {true, false}) {
         const PayBatchResult r = awaitTask(api.payBatch(2026, 3, FakeData::bank3(), today, std::nullopt, tooMuch,
@@ -330,7 +337,7 @@ TEST_F(DemoPayroll, APreviewAndItsRunAgreeOnWhatIsLeftToPay)
     const PayBatchResult paid = awaitTask(api.payBatch(2026, 3, FakeData::bank3(), today, std::nullopt,
                                                        {{row.id, left}}, false, testWriteKey(QStringLiteral("c"))));
     EXPECT_EQ(paid.ok, 1);
-    EXPECT_EQ(row.deducted, Money::som(300000));
+    EXPECT_EQ(row.deducted, withheld);
     EXPECT_EQ(payrollModel(frame(), row).remaining, Money());
     EXPECT_EQ(row.status, u"paid");
 }

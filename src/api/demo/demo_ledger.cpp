@@ -1057,9 +1057,11 @@ Money AdvanceNetting::taken() const
 
 AdvanceNetting FakeData::advanceNetting(const FakePayroll &row) const
 {
-    std::vector<const FakePayroll *> salaries;
+    // The row as given (a row the ledger holds under its id, or one it does not hold yet) among the
+    // employee's other salaries.
+    std::vector<const FakePayroll *> salaries{&row};
     for (const FakePayroll &p : payroll)
-        if (p.empId == row.empId)
+        if (p.empId == row.empId && p.id != row.id)
             salaries.push_back(&p);
     std::stable_sort(salaries.begin(), salaries.end(), [](const FakePayroll *a, const FakePayroll *b) {
         return periodBefore(a->year, a->month, b->year, b->month);
@@ -1082,7 +1084,7 @@ AdvanceNetting FakeData::advanceNetting(const FakePayroll &row) const
             open[i] -= take;
             left -= take;
         }
-        if (salary->id == row.id)
+        if (salary == &row)
             return netting;
     }
     return {};
