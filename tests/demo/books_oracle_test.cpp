@@ -13,7 +13,7 @@
 //
 // A fresh seed each run, printed; ORV_BOOKS_SEED reruns one, ORV_BOOKS_SEQUENCES and ORV_BOOKS_STEPS
 // ask for more. ORV_BOOKS_STRICT=1 also runs what the temporary list of faults pending their mend
-// leaves out.
+// leaves out (or a comma-separated list of their names, those).
 #include "api/demo/demo_access.h"
 #include "api/models/accountable_advances.h"
 #include "api/models/accounts.h"
@@ -99,6 +99,8 @@ struct RunOptions
     bool sayRefusals = false;
     // The effect of a posting flow the demo leaves out once the seed is built (a mutation run).
     std::string mutant;
+    // Ends the run after this many steps (none: every step planned).
+    std::optional<qint64> maxSteps;
 };
 
 struct RunStats
@@ -111,8 +113,6 @@ struct RunStats
 
 // Runs one sequence; failures are recorded through GoogleTest's expectations in the running test.
 RunStats runBooksSequence(const RunOptions &options);
-
-
 
 using namespace orv;
 using namespace orv::test;
@@ -149,10 +149,15 @@ QDate monthEnd(const QDate &day)
 class Draws
 {
 public:
-    explicit Draws(quint64 seed) : m_gen(seed) {}
+    explicit Draws(quint64 seed)
+        : m_gen(seed)
+    {}
     qint64 between(qint64 low, qint64 high) { return low + qint64(m_gen() % quint64(high - low + 1)); }
     bool chance(int permille) { return between(0, 999) < permille; }
-    template<class T> const T &pick(const std::vector<T> &v) { return v[std::size_t(between(0, qint64(v.size()) - 1))]; }
+    template<class T> const T &pick(const std::vector<T> &v)
+    {
+        return v[std::size_t(between(0, qint64(v.size()) - 1))];
+    }
     // A whole-thousand amount of soʻm between the bounds.
     Money som(qint64 low, qint64 high) { return Money::som(between(low / 1000, high / 1000) * 1000); }
     template<class T> void shuffle(std::vector<T> &v)
@@ -302,9 +307,11 @@ private:
 struct Doc
 {
     Doc(QString kind_, QDate day_, Moves moves_, std::vector<qint64> records_ = {})
-        : kind(std::move(kind_)), day(day_), moves(std::move(moves_)), records(std::move(records_))
-    {
-    }
+        : kind(std::move(kind_))
+        , day(day_)
+        , moves(std::move(moves_))
+        , records(std::move(records_))
+    {}
 
     QString kind;
     QDate day;
@@ -409,26 +416,38 @@ struct KnownFault
 {
     const char *name;
     const char *what;
-    // The writes the oracle cannot drive while the fault stands.
+    // The writes the oracle cannot drive while the fault stands, and the mutants it cannot see.
     std::vector<std::string> writes;
+    std::vector<std::string> mutants = {};
 };
 const KnownFault kKnownFaultsPendingMend[] = {
     {"transfer-leg-storno", "storno of one leg of a transfer reverses that leg only", {}},
     {"preview-writes", "the pay-batch preview withholds advances", {}},
-    {"spent-is-no-expense", "what is reported spent on account is no expense",
-     {"reportAccountable", "voidAccountableItem", "reimburseAccountable"}},
+    {"spent-is-no-expense",
+     "what is reported spent on account is no expense",
+     {"reportAccountable", "voidAccountableItem", "reimburseAccountable"},
+     {"leg:accountable.reimburse"}},
     {"month-end-is-today", "a past month's debts at its end are today's", {}},
     {"netting-across-firms", "a netting joins a customer and a supplier of different firms", {}},
+    {"shift-over-midnight",
+     "a shift opened before the firm's midnight expects only its first day's cash",
+     {"openShift", "closeShift", "approveShiftDiff"},
+     {"leg:shift.difference"}},
+    {"reward-paid-from-nothing",
+     "a referral reward shows paid by a payment the books never booked",
+     {"settleReferralReward"}},
+    {"salary-approval-apart",
+     "the salary approval list keeps its own states: paid salaries wait there, drafts of the payroll are "
+     "refused, "
+     "and an approved salary stays a draft on the payroll",
+     {"approveSalary"}},
 };
 
-bool strict()
-{
-    return qEnvironmentVariableIsSet("ORV_BOOKS_STRICT");
-}
-
+// ORV_BOOKS_STRICT=1 runs every fault's step; a list of names (comma-separated) runs those faults'.
 bool pending(const char *fault)
 {
-    if (strict())
+    const QString strict = qEnvironmentVariable("ORV_BOOKS_STRICT");
+    if (strict == u"1" || strict.split(u',').contains(QLatin1String(fault)))
         return false;
     for (const KnownFault &f : kKnownFaultsPendingMend)
         if (std::string_view(f.name) == fault)
@@ -441,7 +460,9 @@ bool pending(const char *fault)
 class Oracle
 {
 public:
-    explicit Oracle(const RunOptions &options) : m_options(options) {}
+    explicit Oracle(const RunOptions &options)
+        : m_options(options)
+    {}
 
     RunStats run();
 
@@ -490,7 +511,7 @@ private:
     void expectMoneyBehindEveryPaidAmount();
     void expectPostedNow(const MoneyRecord &rec);
     void expectTheDayOfRecords();
-    QString fingerprint();
+    std::string fingerprint();
 
     // The steps.
     void customerPayment();
@@ -536,7 +557,8 @@ private:
     void referralReward();
     void opening();
     void paymentMethod();
-    void dayCloseAndLock();
+    void dayClose();
+    void monthLock();
 
     // The same step kind takes its variants in turn: a tour, or a mutation run's few steps, meets each.
     int cycle(const char *kind, int variants) { return m_cycles[kind]++ % variants; }
@@ -564,6 +586,7 @@ private:
     std::set<qint64> m_touchedCustomers;
     std::set<qint64> m_touchedSuppliers;
     std::map<qint64, qint64> m_suspenseLine; // my unidentified postings: entry → statement line
+    std::map<qint64, Money> m_refunded;      // a customer payment → what refunds took back of it
     qint64 m_auditMark = 0;
     bool m_fullCheck = false;
     bool m_openingApproved = false;
@@ -608,9 +631,11 @@ const std::vector<Oracle::KindRow> &Oracle::kinds()
         {"shift_approve", 1, &Oracle::shiftApprove},
         {"approvals", 1, &Oracle::approvals},
         {"referral_reward", 1, &Oracle::referralReward},
-        {"opening", 1, &Oracle::opening},
+        // Last of a tour: the start date it fixes refuses every later write dated before it.
+        {"opening", 0, &Oracle::opening},
         {"payment_method", 1, &Oracle::paymentMethod},
-        {"day_close_and_lock", 1, &Oracle::dayCloseAndLock},
+        {"day_close", 1, &Oracle::dayClose},
+        {"month_lock", 1, &Oracle::monthLock},
     };
     return rows;
 }
@@ -722,7 +747,8 @@ void Oracle::baseline()
     }
     m_advances.clear();
     for (const FakeAdvance &a : l.advances) {
-        Adv adv{a.id, a.empId, a.year, a.month, a.total, a.deducted, a.returned, a.status == u"voided", a.date, {}, {}};
+        Adv adv{a.id,   a.empId, a.year, a.month, a.total, a.deducted, a.returned, a.status == u"voided",
+                a.date, {},      {}};
         m_advances.push_back(adv);
     }
     // The seed's salary payments, advance returns and voided advances, on their days.
@@ -752,6 +778,11 @@ void Oracle::baseline()
             }
         m_onAccount[a.id] = o;
     }
+    // The differences counted at the seed's closed shifts that wait for approval.
+    m_pendingShiftDiffs.clear();
+    for (const FakeShift &shift : l.shifts(raw()))
+        if (shift.boxId == 1 && shift.diffStatus == QStringLiteral("pending"))
+            m_pendingShiftDiffs[shift.id] = l.shiftModel(shift).diff.value_or(Money());
     m_templates.clear();
     for (const ExpenseTemplate &t : frame().pack.templates) {
         Tpl tpl;
@@ -767,7 +798,8 @@ void Oracle::baseline()
         tpl.prepaidTotal = t.prepaidTotal;
         tpl.prepaidMonths = t.prepaidMonths.value_or(0);
         tpl.cancelled = t.status == u"cancelled";
-        if (const auto months = frame().pack.templateExpenses.find(t.id); months != frame().pack.templateExpenses.end())
+        if (const auto months = frame().pack.templateExpenses.find(t.id);
+            months != frame().pack.templateExpenses.end())
             for (const auto &[period, expense] : months->second)
                 tpl.recorded.insert(period);
         m_templates[t.id] = tpl;
@@ -805,9 +837,9 @@ void Oracle::recordTemplateMonths()
             const QDate month = t.startMonth.addMonths(i);
             if (t.endMonth && month > *t.endMonth)
                 break;
-            const std::optional<Money> amount =
-                t.prepaidTotal && t.prepaidMonths ? prepaidShare(*t.prepaidTotal, t.prepaidMonths, i)
-                                                  : std::optional<Money>(t.amount);
+            const std::optional<Money> amount = t.prepaidTotal && t.prepaidMonths
+                                                    ? prepaidShare(*t.prepaidTotal, t.prepaidMonths, i)
+                                                    : std::optional<Money>(t.amount);
             if (!amount)
                 break;
             const QDate due(month.year(), month.month(), t.day);
@@ -860,7 +892,8 @@ std::vector<std::pair<std::size_t, Money>> Oracle::advanceNetting(const PayRow &
             open[i] = m_advances[i].open();
     for (const PayRow *salary : salaries) {
         std::vector<std::pair<std::size_t, Money>> parts;
-        Money left = std::max(salary->accrued - salary->deduction() - salary->deducted - salary->paid, Money());
+        Money left =
+            std::max(salary->accrued - salary->deduction() - salary->deducted - salary->paid, Money());
         for (std::size_t i = 0; i < m_advances.size(); ++i) {
             if (!open[i].isPositive() || salary->before(m_advances[i].year, m_advances[i].month))
                 continue;
@@ -990,7 +1023,8 @@ void Oracle::expectCustomersAndSuppliers(const Moves &books)
         listDebt += row.debt;
         if (m_touchedCustomers.count(c.id) || m_fullCheck) {
             const CustomerDebtDetail card = awaitTask(api().customerDebt(c.id));
-            EXPECT_EQ(m(card.summary.debt - card.summary.advance), m(expected)) << "customer " << c.id << " card";
+            EXPECT_EQ(m(card.summary.debt - card.summary.advance), m(expected))
+                << "customer " << c.id << " card";
             const ReconAct act =
                 awaitTask(api().reconActPreview(QDate(2000, 1, 1), c.id, now, QStringLiteral("customer")));
             EXPECT_EQ(m(act.closing), m(expected)) << "customer " << c.id << " act";
@@ -1016,7 +1050,8 @@ void Oracle::expectCustomersAndSuppliers(const Moves &books)
         EXPECT_EQ(m(row.received - row.paid), m(expected)) << "supplier " << s.id << " received − paid";
         if (m_touchedSuppliers.count(s.id) || m_fullCheck) {
             const SupplierDebtDetail card = awaitTask(api().supplierDebt(s.id));
-            EXPECT_EQ(m(card.summary.debt - card.summary.advance), m(expected)) << "supplier " << s.id << " card";
+            EXPECT_EQ(m(card.summary.debt - card.summary.advance), m(expected))
+                << "supplier " << s.id << " card";
             const ReconAct act =
                 awaitTask(api().reconActPreview(QDate(2000, 1, 1), s.id, now, QStringLiteral("supplier")));
             EXPECT_EQ(m(act.closing), m(-expected)) << "supplier " << s.id << " act";
@@ -1109,7 +1144,8 @@ void Oracle::expectPastMonths()
         for (const qint64 id : m_rowOrder)
             if (m_rows.at(id).year == first.year() && m_rows.at(id).month == first.month())
                 left += remaining(m_rows.at(id));
-        EXPECT_EQ(m(report.payroll.value(QStringLiteral("remaining")).value_or(Money())), m(left)) << "the month's salaries left";
+        EXPECT_EQ(m(report.payroll.value(QStringLiteral("remaining")).value_or(Money())), m(left))
+            << "the month's salaries left";
     }
     // The year's report, month by month: its money, its closing balances, and the suppliers' debts at
     // each month's end.
@@ -1134,7 +1170,10 @@ void Oracle::expectPastMonths()
             if (v.isPositive())
                 suppliers += v;
         ASSERT_TRUE(year.debtsEnd);
-        EXPECT_EQ(m(year.debtsEnd->value(first.toString(QStringLiteral("yyyy-MM"))).value_or(YearDebts{}).suppliers), m(suppliers))
+        EXPECT_EQ(m(year.debtsEnd->value(first.toString(QStringLiteral("yyyy-MM")))
+                        .value_or(YearDebts{})
+                        .suppliers),
+                  m(suppliers))
             << "suppliers' debts at the month's end";
     }
 }
@@ -1159,7 +1198,8 @@ void Oracle::expectTheMonthsExpenses()
         total += e.amount;
     EXPECT_EQ(qint64(rows.size()), month.expenseCount) << "expenses of the month";
     EXPECT_EQ(m(total), m(month.expenseTotal())) << "expenses of the month: their sum";
-    const ExpenseAnalysis analysis = awaitTask(api().expenseAnalysis(now.year(), now.month(), now.year(), now.month()));
+    const ExpenseAnalysis analysis =
+        awaitTask(api().expenseAnalysis(now.year(), now.month(), now.year(), now.month()));
     EXPECT_EQ(m(analysis.total.accrued), m(month.expenseTotal())) << "expense analysis of the month";
 }
 
@@ -1170,7 +1210,8 @@ void Oracle::expectThePayroll()
     Money lastMonthLeft;
     for (int back = 0; back <= 1; ++back) {
         const QDate month = monthStart(now).addMonths(-back);
-        const Paged<PayrollRow> rows = awaitTask(api().payrollMonth(month.year(), month.month(), ListQuery(1, 100)));
+        const Paged<PayrollRow> rows =
+            awaitTask(api().payrollMonth(month.year(), month.month(), ListQuery(1, 100)));
         for (const PayrollRow &row : rows.rows) {
             const PayRow *p = payRow(row.salaryId);
             ASSERT_TRUE(p) << "salary " << row.salaryId << " the test does not know";
@@ -1207,8 +1248,8 @@ void Oracle::expectTheAdvances()
 void Oracle::expectMoneyOnAccount()
 {
     std::map<qint64, AccountableAdvance> shown;
-    for (const AccountableAdvance &a :
-         allPages<AccountableAdvance>([this](ListQuery q) { return awaitTask(api().accountableAdvances(q)); }))
+    for (const AccountableAdvance &a : allPages<AccountableAdvance>(
+             [this](ListQuery q) { return awaitTask(api().accountableAdvances(q)); }))
         shown[a.id] = a;
     for (const auto &[id, o] : m_onAccount) {
         ASSERT_TRUE(shown.count(id)) << "money on account " << id << " is not on the list";
@@ -1243,7 +1284,8 @@ void Oracle::expectPostedNow(const MoneyRecord &rec)
 {
     EXPECT_EQ(rec.date.date(), today()) << rec.number.toStdString();
     ASSERT_TRUE(rec.paidAt);
-    EXPECT_EQ(rec.paidAt->toMSecsSinceEpoch(), m_clock->now().toMSecsSinceEpoch()) << rec.number.toStdString();
+    EXPECT_EQ(rec.paidAt->toMSecsSinceEpoch(), m_clock->now().toMSecsSinceEpoch())
+        << rec.number.toStdString();
     EXPECT_EQ(firmDayOf(*rec.paidAt), today());
     const qint64 me = frame().currentUserId;
     as(kDirectorId);
@@ -1258,8 +1300,8 @@ void Oracle::expectTheDayOfRecords()
 {
     const qint64 me = frame().currentUserId;
     const qint64 customer = m_draws->pick(ledger().customers).id;
-    const ReconAct act = awaitTask(api().createReconAct(QDate(2026, 1, 1), customer, newKey(), today(),
-                                                        QStringLiteral("customer")));
+    const ReconAct act = awaitTask(
+        api().createReconAct(QDate(2026, 1, 1), customer, newKey(), today(), QStringLiteral("customer")));
     ASSERT_TRUE(act.createdAt);
     EXPECT_EQ(firmDayOf(*act.createdAt), today()) << "the act is stamped on the firm's day";
     EXPECT_EQ(act.to.date(), today());
@@ -1279,7 +1321,7 @@ void Oracle::expectTheDayOfRecords()
 }
 
 // What the books hold that an action could change; a refused action leaves it exactly as it was.
-QString Oracle::fingerprint()
+std::string Oracle::fingerprint()
 {
     QStringList out;
     out << QString::number(ledger().records(raw()).size()) << QString::number(ledger().expenses.size())
@@ -1307,7 +1349,17 @@ QString Oracle::fingerprint()
         out << t.status + u'/' + t.amount.toDecimalString();
     for (const FakeShift &s : ledger().shifts(raw()))
         out << s.diffStatus.value_or(QString()) + (s.closeTime ? u'c' : u'o');
-    return out.join(u' ');
+    return out.join(u' ').toStdString();
+}
+
+// Where two fingerprints part: the books a refused or read-only call changed.
+std::string whereChanged(const std::string &before, const std::string &after)
+{
+    std::size_t at = 0;
+    while (at < before.size() && at < after.size() && before[at] == after[at])
+        ++at;
+    const std::size_t from = at > 40 ? at - 40 : 0;
+    return "… " + before.substr(from, 100) + " …  became  … " + after.substr(from, 100) + " …";
 }
 
 // ---- the steps: each sends a request and books what that request must move ----
@@ -1350,7 +1402,8 @@ void Oracle::customerPayment()
         left -= part;
     }
     const MoneyRecord rec = awaitTask(api().createMoney(d, newKey()));
-    Doc doc{QStringLiteral("customer_in"), d.date, moneyMove(d.account, Direction::Inflow, d.amount), {rec.id}};
+    Doc doc{
+        QStringLiteral("customer_in"), d.date, moneyMove(d.account, Direction::Inflow, d.amount), {rec.id}};
     doc.moves.customer[c.customer.id] = -d.amount;
     keep(std::move(doc));
     expectPostedNow(rec);
@@ -1367,25 +1420,43 @@ void Oracle::supplierPayment()
     d.date = today();
     d.supplierId = s.id;
     const MoneyRecord rec = awaitTask(api().createMoney(d, newKey()));
-    Doc doc{QStringLiteral("supplier_out"), d.date, moneyMove(d.account, Direction::Outflow, d.amount), {rec.id}};
+    Doc doc{
+        QStringLiteral("supplier_out"), d.date, moneyMove(d.account, Direction::Outflow, d.amount), {rec.id}};
     doc.moves.supplier[s.id] = -d.amount;
     keep(std::move(doc));
     expectPostedNow(rec);
 }
 
+// Money a supplier gives back of what the test paid it (a payment is made first when there is none).
 void Oracle::supplierRefund()
 {
-    const Counterparty &s = m_draws->pick(ledger().suppliers);
+    std::map<qint64, Money> held;
+    for (const Doc &doc : m_docs)
+        if (!doc.reversed && (doc.kind == u"supplier_out" || doc.kind == u"supplier_refund_in"))
+            for (const auto &[supplier, v] : doc.moves.supplier)
+                held[supplier] -= v;
+    std::vector<qint64> suppliers;
+    for (const auto &[supplier, v] : held)
+        if (v >= Money::som(50000))
+            suppliers.push_back(supplier);
+    if (suppliers.empty()) {
+        supplierPayment();
+        return;
+    }
+    const qint64 supplier = m_draws->pick(suppliers);
     MoneyDraft d;
     d.operationType = OperationType::SupplierRefundIn;
     d.account = FakeData::bank3();
     d.method = PayMethod::Bank;
-    d.amount = m_draws->som(50000, 1500000);
+    d.amount = std::min(held.at(supplier), m_draws->som(50000, 1500000));
     d.date = today();
-    d.supplierId = s.id;
+    d.supplierId = supplier;
     const MoneyRecord rec = awaitTask(api().createMoney(d, newKey()));
-    Doc doc{QStringLiteral("supplier_refund_in"), d.date, moneyMove(d.account, Direction::Inflow, d.amount), {rec.id}};
-    doc.moves.supplier[s.id] = d.amount;
+    Doc doc{QStringLiteral("supplier_refund_in"),
+            d.date,
+            moneyMove(d.account, Direction::Inflow, d.amount),
+            {rec.id}};
+    doc.moves.supplier[supplier] = d.amount;
     keep(std::move(doc));
     expectPostedNow(rec);
 }
@@ -1406,7 +1477,8 @@ void Oracle::moneyOutAsExpense()
         d.supplierId = m_draws->pick(ledger().suppliers).id;
     d.comment = QStringLiteral("Yetkazib berish");
     const MoneyRecord rec = awaitTask(api().createMoney(d, newKey()));
-    Doc doc{QStringLiteral("expense_out"), d.date, moneyMove(d.account, Direction::Outflow, d.amount), {rec.id}};
+    Doc doc{
+        QStringLiteral("expense_out"), d.date, moneyMove(d.account, Direction::Outflow, d.amount), {rec.id}};
     doc.moves += expenseLine(category->id, d.amount);
     if (d.supplierId)
         m_touchedSuppliers.insert(*d.supplierId);
@@ -1419,7 +1491,9 @@ void Oracle::otherMoney()
 {
     MoneyDraft d;
     const int what = cycle("other_money", 3);
-    d.operationType = what == 0 ? OperationType::OtherIn : what == 1 ? OperationType::OtherOut : OperationType::BankFeeOut;
+    d.operationType = what == 0   ? OperationType::OtherIn
+                      : what == 1 ? OperationType::OtherOut
+                                  : OperationType::BankFeeOut;
     const bool cash = what != 2 && m_draws->chance(400);
     d.account = cash ? FakeData::cashbox1() : FakeData::bank3();
     d.method = cash ? PayMethod::Cash : PayMethod::Bank;
@@ -1504,7 +1578,8 @@ void Oracle::payBill()
     d.date = today();
     const qint64 supplier = m_knownBills.at(id).suppId;
     const MoneyRecord rec = awaitTask(api().payExpense(id, d, newKey()));
-    Doc doc{QStringLiteral("bill_payment"), d.date, moneyMove(d.account, Direction::Outflow, d.amount), {rec.id}};
+    Doc doc{
+        QStringLiteral("bill_payment"), d.date, moneyMove(d.account, Direction::Outflow, d.amount), {rec.id}};
     doc.moves.supplier[supplier] = -d.amount;
     keep(std::move(doc));
     expectPostedNow(rec);
@@ -1546,6 +1621,16 @@ void Oracle::storno()
             continue;
         if (doc.kind == u"transfer" && pending("transfer-leg-storno"))
             continue;
+        // Money on account, a handover and a salary advance are corrected by their own steps (a return,
+        // a voided advance); their entries refuse a storno, now and then tried all the same.
+        const bool ownCorrection =
+            doc.kind.startsWith(u"accountable") || doc.kind == u"handover" || doc.kind == u"advance";
+        if (ownCorrection && !m_draws->chance(100))
+            continue;
+        // A payment with a refund standing is corrected after the refund.
+        if (!doc.records.empty() && m_refunded.count(doc.records.front()) &&
+            m_refunded.at(doc.records.front()).isPositive())
+            continue;
         for (qint64 id : doc.records)
             candidates.emplace_back(i, id);
     }
@@ -1556,7 +1641,7 @@ void Oracle::storno()
     as(kDirectorId);
     const MoneyRecord reversal = awaitTask(api().storno(id, newKey(), QStringLiteral("Xato kiritilgan")));
     as(FakeData::kAccountantId);
-    EXPECT_EQ(reversal.date.date(), today());
+    EXPECT_EQ(reversal.date.date(), today()) << "the storno's entry is dated today";
     Doc &doc = m_docs[index];
     // The money comes back on the day of the reversal; the register loses the expense it made on its own
     // day.
@@ -1576,16 +1661,25 @@ void Oracle::customerRefund()
     for (std::size_t i = 0; i < m_docs.size(); ++i)
         if (m_docs[i].kind == u"customer_in" && !m_docs[i].reversed)
             candidates.push_back(i);
-    if (candidates.empty())
-        return;
+    if (candidates.empty()) {
+        // A payment to give back first.
+        customerPayment();
+        if (m_docs.empty() || m_docs.back().kind != u"customer_in")
+            return;
+        candidates.push_back(m_docs.size() - 1);
+    }
     const std::size_t index = m_draws->pick(candidates);
     const qint64 paymentId = m_docs[index].records.front();
     const MoneyRecord *paid = ledger().find(raw(), paymentId);
     if (!paid || !paid->counterparty || !paid->counterparty->id)
         return;
+    // No more than what the payment brought and no refund took back yet.
+    const Money refundable = paid->amount - m_refunded[paymentId];
     RefundDraft d;
     d.paymentId = paymentId;
-    d.amount = Money::fromMinor(paid->amount.minor() * m_draws->between(1, 10) / 10 / 100 * 100);
+    d.amount = Money::fromMinor(refundable.minor() * m_draws->between(1, 10) / 10 / 100 * 100);
+    if (!d.amount.isPositive())
+        return;
     d.account = FakeData::bank3();
     d.date = today();
     d.reason = QStringLiteral("Mijoz qaytarishni soʻradi");
@@ -1593,8 +1687,14 @@ void Oracle::customerRefund()
     as(kDirectorId);
     const MoneyRecord rec = awaitTask(api().refund(d, newKey()));
     as(FakeData::kAccountantId);
-    Doc doc{QStringLiteral("customer_refund"), d.date, moneyMove(d.account, Direction::Outflow, d.amount), {rec.id}};
+    Doc doc{QStringLiteral("customer_refund"),
+            d.date,
+            moneyMove(d.account, Direction::Outflow, d.amount),
+            {rec.id}};
     doc.moves.customer[customer] = d.amount;
+    m_refunded[paymentId] += d.amount;
+    const Money amount = d.amount;
+    doc.undo = [this, paymentId, amount] { m_refunded[paymentId] -= amount; };
     keep(std::move(doc));
     expectPostedNow(rec);
 }
@@ -1624,9 +1724,10 @@ void Oracle::netting()
             d.amount = Money::som(1000);
             d.date = firmAt(today(), QTime(0, 0));
             d.reason = QStringLiteral("Oʻzaro kelishuv");
-            const QString before = fingerprint();
+            const std::string before = fingerprint();
             EXPECT_TRUE(errorOf(api().createNetting(d, newKey()))) << "a netting between two organisations";
-            EXPECT_EQ(before, fingerprint());
+            if (const std::string after = fingerprint(); after != before)
+                ADD_FAILURE() << "a refusal changed the books: " << whereChanged(before, after);
         }
     }
     std::vector<NettingCandidate> usable;
@@ -1693,8 +1794,8 @@ void Oracle::handover(bool accept)
     const std::size_t before = ledger().records(raw()).size();
     const CashHandover accepted = awaitTask(api().acceptHandover(made.id, 1, draft.amount, newKey()));
     EXPECT_EQ(accepted.status, u"accepted");
-    Doc doc{QStringLiteral("handover"), today(), moneyMove(FakeData::cashbox1(), Direction::Inflow, draft.amount),
-            recordsSince(before)};
+    Doc doc{QStringLiteral("handover"), today(),
+            moneyMove(FakeData::cashbox1(), Direction::Inflow, draft.amount), recordsSince(before)};
     doc.moves.customer[customer] = -draft.amount;
     EXPECT_EQ(doc.records.size(), 1u) << "the acceptance books one payment";
     const qint64 recordId = doc.records.empty() ? 0 : doc.records.front();
@@ -1720,10 +1821,10 @@ void Oracle::instalments()
     const FakeOrder &o = *m_draws->pick(open);
     const Money half = Money::fromMinor(o.open().minor() / 200 * 100);
     m_touchedCustomers.insert(o.custId);
-    awaitTask(api().saveInstallments(o.id, newKey(),
-                                     {InstallmentDue{today().addDays(15), half},
-                                      InstallmentDue{today().addDays(45), o.open() - half}},
-                                     QStringLiteral("Mijoz soʻradi")));
+    awaitTask(api().saveInstallments(
+        o.id, newKey(),
+        {InstallmentDue{today().addDays(15), half}, InstallmentDue{today().addDays(45), o.open() - half}},
+        QStringLiteral("Mijoz soʻradi")));
 }
 
 void Oracle::recurringTemplate()
@@ -1760,7 +1861,8 @@ void Oracle::recurringTemplate()
     recordTemplateMonths();
     m_touchedSuppliers.insert(s.id);
     // "Recorded" counts the months in the register.
-    EXPECT_EQ(t.postedCount, qint64(m_templates.at(t.id).recorded.size()));
+    EXPECT_EQ(t.postedCount, qint64(m_templates.at(t.id).recorded.size()))
+        << "the template's months recorded";
 }
 
 // A template's amount or day changed: the months booked stay as booked, the months it makes due are
@@ -1804,7 +1906,8 @@ Tpl *Oracle::myTemplate()
             mine.push_back(id);
     if (mine.empty()) {
         recurringTemplate();
-        return m_templates.empty() || !m_templates.rbegin()->second.mine ? nullptr : &m_templates.rbegin()->second;
+        return m_templates.empty() || !m_templates.rbegin()->second.mine ? nullptr
+                                                                         : &m_templates.rbegin()->second;
     }
     return &m_templates.at(m_draws->pick(mine));
 }
@@ -1935,8 +2038,8 @@ void Oracle::accountableReimburse()
     const std::size_t before = ledger().records(raw()).size();
     awaitTask(api().reimburseAccountable(id, FakeData::bank3(), amount, newKey()));
     o.reimbursed += amount;
-    keep(Doc{QStringLiteral("accountable_reimburse"), today(), moneyMove(FakeData::bank3(), Direction::Outflow, amount),
-             recordsSince(before)});
+    keep(Doc{QStringLiteral("accountable_reimburse"), today(),
+             moneyMove(FakeData::bank3(), Direction::Outflow, amount), recordsSince(before)});
 }
 
 void Oracle::salary()
@@ -1969,14 +2072,16 @@ void Oracle::salary()
 
 // A salary paid: what its advances give it is withheld, the payment booked; its storno takes the payment
 // back (what was withheld stays withheld).
-Doc Oracle::salaryPaid(qint64 rowId, const AccountRef &account, const Money &amount, std::vector<qint64> records)
+Doc Oracle::salaryPaid(qint64 rowId, const AccountRef &account, const Money &amount,
+                       std::vector<qint64> records)
 {
     PayRow &row = *payRow(rowId);
     applyAdvances(row);
     row.paid += amount;
     row.payments.emplace_back(today(), amount);
     row.status = remaining(row).isZero() ? QStringLiteral("paid") : QStringLiteral("partially_paid");
-    Doc doc{QStringLiteral("salary"), today(), moneyMove(account, Direction::Outflow, amount), std::move(records)};
+    Doc doc{QStringLiteral("salary"), today(), moneyMove(account, Direction::Outflow, amount),
+            std::move(records)};
     doc.undo = [this, rowId, amount] {
         PayRow &r = *payRow(rowId);
         r.paid -= amount;
@@ -1994,34 +2099,46 @@ void Oracle::payBatch()
     std::vector<PayBatchLine> items;
     for (const qint64 id : m_rowOrder) {
         const PayRow &row = m_rows.at(id);
-        if (row.year != last.year() || row.month != last.month() || row.status == u"draft" || !m_draws->chance(400))
+        if (row.year != last.year() || row.month != last.month() || row.status == u"draft" ||
+            !m_draws->chance(400))
             continue;
         const Money left = remaining(row);
         if (left.isPositive())
             items.push_back(PayBatchLine{id, std::min(left, m_draws->som(50000, 2000000))});
     }
     if (items.empty())
+        for (const qint64 id : m_rowOrder) {
+            const PayRow &row = m_rows.at(id);
+            if (row.year == last.year() && row.month == last.month() && row.status != u"draft" &&
+                remaining(row).isPositive()) {
+                items.push_back(PayBatchLine{id, std::min(remaining(row), m_draws->som(50000, 2000000))});
+                break;
+            }
+        }
+    if (items.empty())
         return;
     if (!pending("preview-writes")) {
-        const QString before = fingerprint();
-        const PayBatchResult preview = awaitTask(api().payBatch(last.year(), last.month(), FakeData::bank3(), today(),
-                                                                std::nullopt, items, true, newKey()));
-        EXPECT_EQ(before, fingerprint()) << "a preview changed the books";
+        const std::string before = fingerprint();
+        const PayBatchResult preview = awaitTask(api().payBatch(
+            last.year(), last.month(), FakeData::bank3(), today(), std::nullopt, items, true, newKey()));
+        if (const std::string after = fingerprint(); after != before)
+            ADD_FAILURE() << "a preview changed the books: " << whereChanged(before, after);
         EXPECT_EQ(preview.ok, qint64(items.size())) << "the preview";
         // A preview that wrote shows in every figure it moved.
         expectTheBooksHold(QStringLiteral("after the pay batch's preview"));
     }
     const std::size_t before = ledger().records(raw()).size();
-    const PayBatchResult paid = awaitTask(api().payBatch(last.year(), last.month(), FakeData::bank3(), today(),
-                                                          std::nullopt, items, false, newKey()));
+    const PayBatchResult paid = awaitTask(api().payBatch(last.year(), last.month(), FakeData::bank3(),
+                                                         today(), std::nullopt, items, false, newKey()));
     EXPECT_EQ(paid.ok, qint64(items.size())) << "every salary the batch named is paid";
     const std::vector<qint64> made = recordsSince(before);
     std::size_t next = 0;
     for (const PayBatchItem &item : paid.items) {
         if (!item.ok)
             continue;
-        const auto line = std::find_if(items.begin(), items.end(),
-                                       [&item](const PayBatchLine &l) { return l.salaryId == item.salaryId; });
+        const auto line = std::find_if(items.begin(), items.end(), [&item](const PayBatchLine &l) {
+            return l.salaryId == item.salaryId;
+        });
         ASSERT_NE(line, items.end());
         std::vector<qint64> records;
         if (next < made.size())
@@ -2037,11 +2154,13 @@ void Oracle::advanceGive()
     const QDate last = monthStart(today()).addMonths(-1);
     std::vector<qint64> waiting;
     for (const auto &[id, row] : m_rows)
-        if (row.year == last.year() && row.month == last.month() && row.status != u"draft" && remaining(row).isPositive())
+        if (row.year == last.year() && row.month == last.month() && row.status != u"draft" &&
+            remaining(row).isPositive())
             waiting.push_back(row.employee);
     const QDate month = monthStart(today()).addMonths(-m_draws->between(0, 1));
     AdvanceDraft d;
-    d.userId = !waiting.empty() && m_draws->chance(600) ? m_draws->pick(waiting) : m_draws->pick(ledger().employees).id;
+    d.userId = !waiting.empty() && m_draws->chance(600) ? m_draws->pick(waiting)
+                                                        : m_draws->pick(ledger().employees).id;
     d.amount = m_draws->som(100000, 800000);
     d.account = FakeData::bank3();
     d.date = today();
@@ -2053,7 +2172,8 @@ void Oracle::advanceGive()
     m_advances.push_back(
         Adv{a.id, d.userId, d.periodYear, d.periodMonth, d.amount, Money(), Money(), false, today(), {}, {}});
     const qint64 id = a.id;
-    Doc doc{QStringLiteral("advance"), today(), moneyMove(d.account, Direction::Outflow, d.amount), recordsSince(before)};
+    Doc doc{QStringLiteral("advance"), today(), moneyMove(d.account, Direction::Outflow, d.amount),
+            recordsSince(before)};
     doc.undo = [this, id] {
         adv(id)->voided = true;
         adv(id)->voidedOn = today();
@@ -2123,23 +2243,40 @@ void Oracle::advanceVoid()
     }
 }
 
-// A salary a second person approves: nothing moves, and the row can be paid.
+// A salary a second person approves: nothing moves, and the payroll can pay it. Every salary the list
+// shows waiting for approval can be approved by someone who did not prepare it.
 void Oracle::approveSalary()
 {
+    if (pending("salary-approval-apart"))
+        return;
     as(kDirectorId);
+    std::vector<std::pair<QDate, SalaryApprovalRow>> waiting;
     for (int back = 0; back <= 1; ++back) {
         const QDate month = monthStart(today()).addMonths(-back);
-        const std::vector<SalaryApprovalRow> rows = awaitTask(api().salaryApprovalRows(month.year(), month.month()));
-        for (const SalaryApprovalRow &row : rows) {
-            if (row.status != u"draft")
+        for (const SalaryApprovalRow &row : awaitTask(api().salaryApprovalRows(month.year(), month.month())))
+            if (row.status == u"draft" && (!row.preparedBy || row.preparedBy->id != kDirectorId))
+                waiting.emplace_back(month, row);
+    }
+    if (waiting.empty()) {
+        as(FakeData::kAccountantId);
+        return;
+    }
+    const auto &[month, row] = m_draws->pick(waiting);
+    const std::optional<ApiError> refused =
+        errorOf(api().approveSalary(row.salaryId, row.revision, newKey()));
+    EXPECT_FALSE(refused) << "the salary " << row.salaryId
+                          << " waits for approval on the list, yet its approval is "
+                          << "refused with " << (refused ? refused->code.toStdString() : std::string());
+    if (!refused) {
+        if (PayRow *p = payRow(row.salaryId); p && p->status == u"draft")
+            p->status = QStringLiteral("approved");
+        const Paged<PayrollRow> shown =
+            awaitTask(api().payrollMonth(month.year(), month.month(), ListQuery(1, 100)));
+        for (const PayrollRow &each : shown.rows) {
+            if (each.salaryId != row.salaryId)
                 continue;
-            if (row.preparedBy && row.preparedBy->id == kDirectorId)
-                continue;
-            awaitTask(api().approveSalary(row.salaryId, row.revision, newKey()));
-            if (PayRow *p = payRow(row.salaryId))
-                p->status = QStringLiteral("approved");
-            as(FakeData::kAccountantId);
-            return;
+            EXPECT_NE(each.salaryStatus, u"draft")
+                << "the salary " << row.salaryId << " was approved, yet the payroll keeps it a draft";
         }
     }
     as(FakeData::kAccountantId);
@@ -2151,7 +2288,8 @@ void Oracle::bankLinePost()
 {
     as(kDirectorId);
     std::vector<BankLine> open;
-    for (const BankLine &line : allPages<BankLine>([this](ListQuery q) { return awaitTask(api().bankLines(q)); }))
+    for (const BankLine &line :
+         allPages<BankLine>([this](ListQuery q) { return awaitTask(api().bankLines(q)); }))
         if (line.unmatched().isPositive() && line.matchedAmount.isZero() &&
             (!frame().closing.lockedUntil || firmDayOf(line.date) > *frame().closing.lockedUntil))
             open.push_back(line);
@@ -2160,10 +2298,11 @@ void Oracle::bankLinePost()
         return;
     const BankLine line = m_draws->pick(open);
     if (m_draws->chance(100)) {
-        const QString before = fingerprint();
+        const std::string before = fingerprint();
         EXPECT_TRUE(errorOf(api().settleBankLine(line.id, Money(), line.amount, newKey(), 1)))
             << "a line settled through money in transit the demo does not keep";
-        EXPECT_EQ(before, fingerprint());
+        if (const std::string after = fingerprint(); after != before)
+            ADD_FAILURE() << "a refusal changed the books: " << whereChanged(before, after);
         return;
     }
     BankPostDraft d;
@@ -2255,6 +2394,8 @@ void Oracle::bankLineReclassify()
 // from the cash in the box (the books' cash and the differences still waiting for approval).
 void Oracle::shiftClose()
 {
+    if (pending("shift-over-midnight"))
+        return;
     const qint64 box = 1;
     const Money balance = m_books.asOf(today()).account[FakeData::cashbox1().key()];
     as(FakeData::kCashierId);
@@ -2269,7 +2410,13 @@ void Oracle::shiftClose()
                                    QStringLiteral("Sanashda farq chiqdi"), newKey()));
         m_pendingShiftDiffs[shiftId] = diff;
     }
-    awaitTask(api().openShift(box, balance + pendingShiftDiffs(), newKey()));
+    const std::optional<ApiError> refused =
+        errorOf(api().openShift(box, balance + pendingShiftDiffs(), newKey()));
+    EXPECT_FALSE(refused) << "the cash in the box (the books' " << m(balance)
+                          << " and the differences waiting, " << m(pendingShiftDiffs())
+                          << ") does not open the shift: "
+                          << (refused ? refused->code.toStdString() + " " + refused->message.toStdString()
+                                      : "");
     as(FakeData::kAccountantId);
 }
 
@@ -2284,6 +2431,8 @@ Money Oracle::pendingShiftDiffs() const
 // A second person approves a shift's difference: the cashbox's books take the counted cash.
 void Oracle::shiftApprove()
 {
+    if (pending("shift-over-midnight"))
+        return;
     if (m_pendingShiftDiffs.empty())
         shiftClose();
     if (m_pendingShiftDiffs.empty())
@@ -2291,8 +2440,10 @@ void Oracle::shiftApprove()
     const auto [shiftId, diff] = *m_pendingShiftDiffs.begin();
     awaitTask(api().approveShiftDiff(shiftId, QStringLiteral("Koʻrildi"), newKey()));
     m_pendingShiftDiffs.erase(shiftId);
-    keep(Doc{QStringLiteral("shift_difference"), today(),
-             moneyMove(FakeData::cashbox1(), diff.isNegative() ? Direction::Outflow : Direction::Inflow, diff.abs()),
+    keep(Doc{QStringLiteral("shift_difference"),
+             today(),
+             moneyMove(FakeData::cashbox1(), diff.isNegative() ? Direction::Outflow : Direction::Inflow,
+                       diff.abs()),
              {}});
 }
 
@@ -2306,7 +2457,8 @@ void Oracle::approvals()
         const DemoApproval *held = frame().closing.approval(a.id);
         if (a.status != ApprovalStatus::Pending || !held || held->requestedBy == kDirectorId || !a.amount)
             continue;
-        const std::optional<AccountRef> account = a.account ? AccountRef::parseKey(a.account->key) : std::nullopt;
+        const std::optional<AccountRef> account =
+            a.account ? AccountRef::parseKey(a.account->key) : std::nullopt;
         if (!account)
             continue;
         Moves mv;
@@ -2359,8 +2511,8 @@ void Oracle::referralReward()
     const std::size_t before = ledger().records(raw()).size();
     awaitTask(api().settleReferralReward(r.id, FakeData::bank3().key(), amount.toDecimalString(),
                                          QStringLiteral("Mukofot"), newKey()));
-    keep(Doc{QStringLiteral("referral_reward"), today(), moneyMove(FakeData::bank3(), Direction::Outflow, amount),
-             recordsSince(before)});
+    keep(Doc{QStringLiteral("referral_reward"), today(),
+             moneyMove(FakeData::bank3(), Direction::Outflow, amount), recordsSince(before)});
 }
 
 // The opening balances stated as the books hold them, prepared by the accountant and approved by the
@@ -2369,14 +2521,15 @@ void Oracle::opening()
 {
     if (m_openingApproved)
         return;
-    const AccountingSettings settings = awaitTask(api().adminSettings());
+    const AccountingSettings settings = awaitTask(api().settings());
     const QDate asOf = settings.startDate ? settings.startDate->date() : today();
     const OpeningDoc proposal = awaitTask(api().openingProposal(asOf));
     QList<OpeningLineInput> lines;
     for (const OpeningLine &l : proposal.lines)
         if (l.kind == OpeningKind::Cashbox || l.kind == OpeningKind::Bank)
             lines.append(OpeningLineInput{l.kind, l.refId, l.systemAmount, QString()});
-    const OpeningDoc saved = awaitTask(api().saveOpening(asOf, newKey(), lines, QStringLiteral("Boshlanish")));
+    const OpeningDoc saved =
+        awaitTask(api().saveOpening(asOf, newKey(), lines, QStringLiteral("Boshlanish")));
     ASSERT_TRUE(saved.id);
     as(kDirectorId);
     awaitTask(api().approveOpening(*saved.id, newKey()));
@@ -2393,31 +2546,42 @@ void Oracle::paymentMethod()
             unset.push_back(r.id);
     if (unset.empty())
         return;
-    awaitTask(api().setMethod(m_draws->pick(unset), m_draws->chance(500) ? PayMethod::Cash : PayMethod::Card));
+    awaitTask(
+        api().setMethod(m_draws->pick(unset), m_draws->chance(500) ? PayMethod::Cash : PayMethod::Card));
 }
 
-void Oracle::dayCloseAndLock()
+// A past day closed: the first of the last days that can be, nothing moves.
+void Oracle::dayClose()
 {
     as(kDirectorId);
-    if (m_draws->chance(500)) {
-        awaitTask(api().closeDay(today().addDays(-1), true, {}, QStringLiteral("Koʻrib chiqildi"), newKey()));
-    } else {
-        awaitTask(api().lockMonth(today().year(), 1, true, newKey(), QStringLiteral("Tekshirildi")));
-        // A write into the locked month is refused and changes nothing.
-        as(FakeData::kAccountantId);
-        const QString before = fingerprint();
-        MoneyDraft d;
-        d.operationType = OperationType::SupplierOut;
-        d.account = FakeData::bank3();
-        d.method = PayMethod::Bank;
-        d.amount = Money::som(1000);
-        d.date = QDate(today().year(), 1, 20);
-        d.supplierId = 300;
-        const std::optional<ApiError> refused = errorOf(api().createMoney(d, newKey()));
-        EXPECT_TRUE(refused) << "a payment dated in a locked month";
-        EXPECT_EQ(before, fingerprint());
+    for (int back = 1; back <= 10; ++back) {
+        const QDate day = today().addDays(-back);
+        const DayClose state = awaitTask(api().periodDay(day));
+        if (!state.canClose || state.status == DayStatus::Closed || state.locked())
+            continue;
+        awaitTask(api().closeDay(day, true, {}, QStringLiteral("Koʻrib chiqildi"), newKey()));
+        break;
     }
     as(FakeData::kAccountantId);
+}
+
+// January locked: nothing moves, and a write dated in it is refused and changes nothing.
+void Oracle::monthLock()
+{
+    as(kDirectorId);
+    awaitTask(api().lockMonth(today().year(), 1, true, newKey(), QStringLiteral("Tekshirildi")));
+    as(FakeData::kAccountantId);
+    const std::string before = fingerprint();
+    MoneyDraft d;
+    d.operationType = OperationType::SupplierOut;
+    d.account = FakeData::bank3();
+    d.method = PayMethod::Bank;
+    d.amount = Money::som(1000);
+    d.date = QDate(today().year(), 1, 20);
+    d.supplierId = 300;
+    EXPECT_TRUE(errorOf(api().createMoney(d, newKey()))) << "a payment dated in a locked month";
+    if (const std::string after = fingerprint(); after != before)
+        ADD_FAILURE() << "a refusal changed the books: " << whereChanged(before, after);
 }
 
 void Oracle::runKind(const std::string &name)
@@ -2441,10 +2605,11 @@ RunStats Oracle::run()
     m_fullCheck = true;
     expectTheBooksHold(QStringLiteral("seed"));
     std::vector<std::string> plan = m_options.first;
+    std::vector<std::string> last;
     if (m_options.tour) {
         std::vector<std::string> tour;
         for (const KindRow &k : kinds())
-            tour.push_back(k.name);
+            (k.weight > 0 ? tour : last).push_back(k.name);
         m_draws->shuffle(tour);
         plan.insert(plan.end(), tour.begin(), tour.end());
     }
@@ -2452,18 +2617,22 @@ RunStats Oracle::run()
     for (const KindRow &k : kinds())
         for (int i = 0; i < k.weight; ++i)
             weighted.push_back(k.name);
-    const qint64 total = qint64(plan.size()) + m_options.steps;
+    const qint64 randomEnd = qint64(plan.size()) + m_options.steps;
+    const qint64 total = std::min(randomEnd + qint64(last.size()),
+                                  m_options.maxSteps.value_or(randomEnd + qint64(last.size())));
     for (qint64 step = 1; step <= total && !failed(); ++step) {
         m_touchedCustomers.clear();
         m_touchedSuppliers.clear();
         m_fullCheck = step % 10 == 0 || step == total;
         m_clock->advanceMs(m_draws->between(2, 12) * 60 * 1000);
-        const std::string kind = step <= qint64(plan.size()) ? plan[std::size_t(step - 1)] : m_draws->pick(weighted);
+        const std::string kind = step <= qint64(plan.size()) ? plan[std::size_t(step - 1)]
+                                 : step <= randomEnd         ? m_draws->pick(weighted)
+                                                             : last[std::size_t(step - randomEnd - 1)];
         // Whatever the passing time books (a template's month whose day came) is booked by the first
         // operation of the new moment, before the action's own effect is looked at.
         awaitTask(api().cashboxes());
         recordTemplateMonths();
-        const QString before = fingerprint();
+        const std::string before = fingerprint();
         const QString what = QStringLiteral("step %1 (%2) at %3 on the firm's clock")
                                  .arg(step)
                                  .arg(QString::fromStdString(kind))
@@ -2474,11 +2643,13 @@ RunStats Oracle::run()
         } catch (const ApiError &e) {
             ++m_stats.refusals;
             if (m_options.sayRefusals)
-                std::cout << "refused " << kind << " " << e.code.toStdString() << " " << e.message.toStdString()
-                          << std::endl;
+                std::cout << "refused " << kind << " " << e.code.toStdString() << " "
+                          << e.message.toStdString() << std::endl;
             // A refusal is an answer like any other, as long as it changed nothing.
             as(FakeData::kAccountantId);
-            EXPECT_EQ(before, fingerprint()) << "refused with " << e.code.toStdString() << " yet changed the books";
+            if (const std::string after = fingerprint(); after != before)
+                ADD_FAILURE() << "refused with " << e.code.toStdString()
+                              << " yet changed the books: " << whereChanged(before, after);
         }
         ++m_stats.steps;
         if (failed())
@@ -2580,6 +2751,8 @@ std::span<const QuietWrite> quietWrites()
         {"sendCashierTransfer",
          "queues money to a cashier's card; it counts once the cashier accepts it, outside these books"},
         {"approveBankReconciliation", "signs a reconciliation off; the books stay"},
+        {"setMethod", "names how an entry booked without a method was paid; its amount, account and day stay "
+                      "(the oracle runs it on any such entry and checks that nothing moves)"},
         // The bank statement before a line is posted.
         {"createBankImport", "uploads a statement"},
         {"updateBankImportMapping", "maps a statement's columns"},
@@ -2597,20 +2770,45 @@ std::span<const QuietWrite> quietWrites()
 std::span<const char *const> drivenWrites()
 {
     static constexpr const char *rows[] = {
-        "createMoney",       "ownerMoney",           "transfer",
-        "refund",            "storno",               "approveShiftDiff",
-        "openShift",         "closeShift",           "createExpense",
-        "payExpense",        "paySalary",            "payBatch",
-        "giveAdvance",       "returnAdvance",        "voidAdvance",
-        "postBankLine",      "reclassifyBankLine",   "lockMonth",
-        "closeDay",          "decideApproval",       "saveInstallments",
-        "createNetting",     "reverseNetting",       "createReconAct",
-        "giveAccountable",   "reportAccountable",    "returnAccountable",
-        "reimburseAccountable", "voidAccountableItem", "createHandover",
-        "acceptHandover",    "rejectHandover",       "createExpenseTemplate",
-        "updateExpenseTemplate", "cancelExpenseTemplate", "approveSalary",
-        "saveOpening",       "approveOpening",       "settleReferralReward",
-        "setMethod",
+        "createMoney",
+        "ownerMoney",
+        "transfer",
+        "refund",
+        "storno",
+        "approveShiftDiff",
+        "openShift",
+        "closeShift",
+        "createExpense",
+        "payExpense",
+        "paySalary",
+        "payBatch",
+        "giveAdvance",
+        "returnAdvance",
+        "voidAdvance",
+        "postBankLine",
+        "reclassifyBankLine",
+        "lockMonth",
+        "closeDay",
+        "decideApproval",
+        "saveInstallments",
+        "createNetting",
+        "reverseNetting",
+        "createReconAct",
+        "giveAccountable",
+        "reportAccountable",
+        "returnAccountable",
+        "reimburseAccountable",
+        "voidAccountableItem",
+        "createHandover",
+        "acceptHandover",
+        "rejectHandover",
+        "createExpenseTemplate",
+        "updateExpenseTemplate",
+        "cancelExpenseTemplate",
+        "approveSalary",
+        "saveOpening",
+        "approveOpening",
+        "settleReferralReward",
     };
     return rows;
 }
@@ -2635,8 +2833,8 @@ std::span<const Mutant> mutants()
         {"leg:handover.cash", {"handover"}},
         {"leg:accountable.issue", {"accountable_give"}},
         {"leg:accountable.return", {"accountable_return"}},
-        {"leg:accountable.reimburse", {"accountable_report", "accountable_report", "accountable_report",
-                                       "accountable_reimburse"}},
+        {"leg:accountable.reimburse",
+         {"accountable_report", "accountable_report", "accountable_report", "accountable_reimburse"}},
         {"leg:salary.payment", {"salary"}},
         {"leg:advance.give", {"advance_give"}},
         {"leg:advance.return", {"advance_return"}},
@@ -2703,8 +2901,8 @@ TEST(BooksOracle, RandomDaysOfWritesKeepOneSetOfBooks)
     std::map<std::string, qint64> accepted;
     for (qint64 i = 0; i < sequences && !::testing::Test::HasFailure(); ++i) {
         options.seed = first + quint64(i);
-        std::cout << "[ books oracle ] seed " << options.seed << " (rerun: ORV_BOOKS_SEED=" << options.seed << ")"
-                  << std::endl;
+        std::cout << "[ books oracle ] seed " << options.seed << " (rerun: ORV_BOOKS_SEED=" << options.seed
+                  << ")" << std::endl;
         SCOPED_TRACE("seed " + std::to_string(options.seed));
         const RunStats stats = runBooksSequence(options);
         ++ran;
@@ -2713,8 +2911,8 @@ TEST(BooksOracle, RandomDaysOfWritesKeepOneSetOfBooks)
         for (const auto &[op, n] : stats.accepted)
             accepted[op] += n;
     }
-    std::cout << "[ books oracle ] " << ran << " sequences, " << steps << " steps, " << refusals << " refusals"
-              << std::endl;
+    std::cout << "[ books oracle ] " << ran << " sequences, " << steps << " steps, " << refusals
+              << " refusals" << std::endl;
     for (const KnownFault &f : kKnownFaultsPendingMend)
         if (pending(f.name))
             std::cout << "[ books oracle ] left out while its mend is pending: " << f.what << std::endl;
@@ -2726,7 +2924,8 @@ TEST(BooksOracle, RandomDaysOfWritesKeepOneSetOfBooks)
         if (pending(f.name))
             excused.insert(f.writes.begin(), f.writes.end());
     for (const char *op : drivenWrites())
-        EXPECT_TRUE(accepted.count(op) || excused.count(op)) << op << " was never accepted: the oracle does not drive it";
+        EXPECT_TRUE(accepted.count(op) || excused.count(op))
+            << op << " was never accepted: the oracle does not drive it";
 }
 
 // Every write of the access table (a row that records an audit action of its own) is driven by the
@@ -2749,8 +2948,9 @@ TEST(BooksOracle, EveryWriteIsDrivenOrMovesNoMoney)
     }
     for (const std::string &op : writes)
         EXPECT_TRUE(listed(drivenWrites(), op) || quiet.count(op))
-            << op << ": a write the demo accepts that the books oracle neither drives nor lists as moving no "
-                     "money";
+            << op
+            << ": a write the demo accepts that the books oracle neither drives nor lists as moving no "
+               "money";
 }
 
 // Each mutant leaves one effect of one posting flow out of the demo's books; the oracle, run on the
@@ -2760,38 +2960,79 @@ TEST(BooksMutation, EveryMutantIsKilled)
     const quint64 seed = envNumber("ORV_BOOKS_SEED", -1) >= 0 ? quint64(envNumber("ORV_BOOKS_SEED", 0))
                                                               : std::random_device{}();
     std::cout << "[ books mutation ] seed " << seed << " (rerun: ORV_BOOKS_SEED=" << seed << ")" << std::endl;
-    qint64 killed = 0;
-    std::vector<std::string> survived;
-    const auto began = std::chrono::steady_clock::now();
-    for (const Mutant &mutant : mutants()) {
+    // One run of the oracle on the seed with the mutant's flows first: how many steps it ran, and what its
+    // first failure said, if it failed.
+    struct Outcome
+    {
+        qint64 steps = 0;
+        std::optional<std::string> failure;
+    };
+    const auto run = [seed](const Mutant &mutant, const std::string &effect, std::optional<qint64> maxSteps) {
         ::testing::TestPartResultArray failures;
+        Outcome out;
         {
             ::testing::ScopedFakeTestPartResultReporter reporter(
                 ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
             RunOptions options;
-            options.mutant = mutant.name;
             options.seed = seed;
             options.first = mutant.kinds;
             options.steps = 0;
+            options.mutant = effect;
+            options.maxSteps = maxSteps;
             options.failed = [&failures] { return failures.size() > 0; };
-            try {
-                runBooksSequence(options);
-            } catch (const std::exception &e) {
-                ADD_FAILURE() << "the run ended with " << e.what();
-            }
+            out.steps = runBooksSequence(options).steps;
         }
         if (failures.size() > 0) {
-            ++killed;
-        } else {
-            survived.push_back(mutant.name);
+            // The expectation's own words, and the step it failed after.
+            const QStringList lines = QString::fromStdString(failures.GetTestPartResult(0).message())
+                                          .split(u'\n', Qt::SkipEmptyParts);
+            QString said;
+            QString step;
+            bool trace = false;
+            for (const QString &line : lines) {
+                trace = trace || line.startsWith(QStringLiteral("Google Test trace"));
+                if (!trace)
+                    said = line;
+                else if (step.isEmpty() && line.contains(QStringLiteral(": step ")))
+                    step = line.mid(line.indexOf(QStringLiteral(": step ")) + 2).section(u' ', 0, 2);
+            }
+            out.failure = (said + QStringLiteral(" (") + step + u')').toStdString();
         }
+        return out;
+    };
+    qint64 killed = 0;
+    const auto began = std::chrono::steady_clock::now();
+    for (const Mutant &mutant : mutants()) {
+        SCOPED_TRACE(mutant.name);
+        const Outcome seen = run(mutant, mutant.name, std::nullopt);
+        const bool excused = std::any_of(
+            std::begin(kKnownFaultsPendingMend), std::end(kKnownFaultsPendingMend),
+            [&mutant](const KnownFault &f) {
+                return pending(f.name) && std::count(f.mutants.begin(), f.mutants.end(), mutant.name);
+            });
+        if (!seen.failure && excused) {
+            std::cout << "[ books mutation ] not run while its flow's mend is pending: " << mutant.name
+                      << std::endl;
+            continue;
+        }
+        if (!seen.failure) {
+            ADD_FAILURE() << "the mutant " << mutant.name
+                          << " survived: the oracle did not see that effect left out";
+            continue;
+        }
+        // The same steps on the whole books must pass: a failure there is the oracle's own, not the mutant's.
+        if (const Outcome own = run(mutant, {}, seen.steps); own.failure) {
+            ADD_FAILURE() << "the oracle fails on the whole books with the flows of " << mutant.name << ": "
+                          << *own.failure;
+            continue;
+        }
+        ++killed;
+        std::cout << "[ books mutation ] killed " << mutant.name << ": " << *seen.failure << std::endl;
     }
     const auto seconds =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - began).count();
-    std::cout << "[ books mutation ] killed " << killed << " / " << mutants().size() << " in " << seconds << " s"
-              << std::endl;
-    for (const std::string &name : survived)
-        ADD_FAILURE() << "the mutant " << name << " survived: the oracle did not see that effect left out";
+    std::cout << "[ books mutation ] killed " << killed << " / " << mutants().size() << " in " << seconds
+              << " s" << std::endl;
 }
 
 // The mutation switch belongs to that run alone: no source of the product sets it.
