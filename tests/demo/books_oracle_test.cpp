@@ -409,9 +409,9 @@ std::optional<Money> prepaidShare(const Money &total, qint64 months, qint64 i)
 
 // ---- the temporary list of faults the demo is still being mended for ----
 
-// A known fault of the demo, mended on another branch: while it is listed, the step that shows it is
-// left out (or its check skipped), and the run says so. ORV_BOOKS_STRICT=1 runs them all. This list
-// empties as the mends land.
+// A fault of the demo the oracle sees and that waits for its mend: while it is listed, the step that
+// shows it is left out (or its check skipped) and the run says so; ORV_BOOKS_STRICT runs them. The list
+// is temporary: an entry leaves when its mend lands.
 struct KnownFault
 {
     const char *name;
@@ -437,9 +437,8 @@ const KnownFault kKnownFaultsPendingMend[] = {
      "a referral reward shows paid by a payment the books never booked",
      {"settleReferralReward"}},
     {"salary-approval-apart",
-     "the salary approval list keeps its own states: paid salaries wait there, drafts of the payroll are "
-     "refused, "
-     "and an approved salary stays a draft on the payroll",
+     "the salary approval list keeps states of its own: paid salaries wait there, the payroll's drafts are "
+     "refused, and an approved salary stays a draft on the payroll",
      {"approveSalary"}},
 };
 
