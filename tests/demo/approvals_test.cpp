@@ -2,6 +2,7 @@
 // the four-eyes rule, the held write that runs once when approved, and what the command-status check
 // reports for a held key.
 #include "api/models/money_drafts.h"
+#include "api/models/period_close.h"
 #include "demo_raw_key.h"
 #include "api/models/session.h"
 #include "approvals_fixture.h"
