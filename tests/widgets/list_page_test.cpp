@@ -251,7 +251,7 @@ TEST_F(ListPageTest, TodayMovesToTheFirmsNewDayAtMidnight)
     server.answer(0, 2);
 
     clock.set(firmMoment(morning, QTime(0, 1)));
-    ASSERT_TRUE(waitUntil([&] { return server.calls() == 2; })) << "the list did not move to the new day";
+    ASSERT_TRUE(test::waitUntil([&] { return server.calls() == 2; })) << "the list did not move to the new day";
     EXPECT_EQ(server.queries[1].from, morning);
     EXPECT_EQ(server.queries[1].to, morning);
     ASSERT_TRUE(page->period());
