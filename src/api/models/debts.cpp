@@ -18,13 +18,14 @@ const QStringList &tzOnlyKeys()
     return keys;
 }
 
-// The calendar day of a due date on the firm's clock (a bare day from the wire is that day). The
-// machine's zone decides nothing.
+// The calendar day of a due date: a bare day from the wire (read as the firm's midnight) is that day,
+// and so is a day the program built on the machine's clock; an instant with a zone of its own is read
+// on the firm's clock. The machine's zone decides nothing.
 std::optional<QDate> businessDay(const std::optional<QDateTime> &t)
 {
     if (!t || !t->isValid())
         return std::nullopt;
-    return firmDay(*t);
+    return t->timeSpec() == Qt::LocalTime ? t->date() : firmClock(*t).date();
 }
 
 // The party of a debt row: id and "name" alone (not the full name), phone and more from the same map.
