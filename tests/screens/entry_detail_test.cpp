@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSet>
@@ -218,6 +219,46 @@ TEST_F(DetailTest, StornoNeedsFiveCharactersAndSendsANewKeyEachTime)
     ASSERT_TRUE(waitUntil([&] { return keys.size() == 2 && !page->isBusy(); }));
     EXPECT_NE(keys[0], keys[1]);
     EXPECT_EQ(leave(page), true);
+}
+
+// Any entry of a transfer reverses the whole transfer on the server: the dialog says so, and a plain
+// entry's dialog keeps its own words.
+TEST_F(DetailTest, AStornoOfATransferEntrySaysTheWholeTransferIsReversed)
+{
+    const auto dialogSays = [](const QString &text) {
+        ReasonDialog *d = openDialog<ReasonDialog>();
+        if (!d)
+            return false;
+        for (const QLabel *label : d->findChildren<QLabel *>())
+            if (label->text() == text)
+                return true;
+        return false;
+    };
+    const struct
+    {
+        const char *what;
+        Json record;
+        const char *text;
+    } cases[] = {
+        {"a transfer's money out",
+         moneyJson(5, "transfer_out", "out", "1000000.00", Json::parse(R"({"links": {"transfer_group_id": "tg-1"}})")),
+         "storno.transferText"},
+        {"a transfer's fee",
+         moneyJson(5, "bank_fee_out", "out", "2000.00", Json::parse(R"({"links": {"transfer_group_id": "tg-1"}})")),
+         "storno.transferText"},
+        {"a customer payment", moneyJson(5, "customer_in", "in", "150000.00"), "storno.text"},
+    };
+    for (const auto &c : cases) {
+        record = c.record;
+        MoneyDetailScreen *page = open();
+        ASSERT_TRUE(button(page, "money-storno")) << c.what;
+        button(page, "money-storno")->click();
+        ASSERT_TRUE(waitUntil([&] { return openDialog<ReasonDialog>() != nullptr; })) << c.what;
+        EXPECT_TRUE(dialogSays(orv::tr(c.text))) << c.what;
+        openDialog<ReasonDialog>()->reject();
+        settle();
+        EXPECT_EQ(leave(page), false) << c.what;
+    }
 }
 
 TEST_F(DetailTest, AnAdvanceIsVoidedInsteadOfReversed)

@@ -292,6 +292,10 @@ void FakeData::catalogs()
         s.phone = QStringLiteral("+998 71 ") + QString::number(m_rng.between(200, 299)) + u' ' +
                   QString::number(m_rng.between(10, 99)) + u' ' + QString::number(m_rng.between(10, 99));
         s.inn = QString::number(604000000 + 27542 * qint64(i));
+        if (const Counterparty *same = s.id == kBothSidesSupplier ? customer(kBothSidesCustomer) : nullptr) {
+            s.name = same->name;
+            s.inn = same->inn;
+        }
         s.paymentTermsDays = terms[i % 4];
         suppliers.push_back(s);
     }

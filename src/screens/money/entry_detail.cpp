@@ -548,8 +548,10 @@ QCoro::Task<> MoneyDetailScreen::runStorno(MoneyRecord record)
     QPointer<MoneyDetailScreen> self(this);
     const qint64 id = record.id;
     const QString subject = QStringLiteral("storno:") + QString::number(id);
-    auto asking = reasonFor(m_write, this, subject, orv::tr("storno.title"), orv::tr("storno.text"),
-                            orv::tr("btn.storno"), true);
+    // Any entry of a transfer reverses the whole transfer: the dialog says so before the user confirms.
+    const bool transfer = record.links.is_object() && record.links.contains("transfer_group_id");
+    auto asking = reasonFor(m_write, this, subject, orv::tr("storno.title"),
+                            orv::tr(transfer ? "storno.transferText" : "storno.text"), orv::tr("btn.storno"), true);
     const std::optional<QString> reason = co_await std::move(asking);
     if (!self || !reason)
         co_return;
