@@ -181,7 +181,7 @@ TEST(TextTables, FixturesAreConsistent)
 {
     ASSERT_FALSE(sourceDir().isEmpty()) << "ORV_SOURCE_DIR is not set";
     const QStringList keys = catalogueKeys();
-    ASSERT_EQ(keys.size(), 4399);
+    ASSERT_EQ(keys.size(), 4403);
     const QSet<QString> keySet(keys.begin(), keys.end());
     EXPECT_EQ(keySet.size(), keys.size()) << "duplicate keys in catalogue_keys.txt";
 
@@ -338,7 +338,7 @@ TEST(TextTables, PresentFamiliesAreComplete)
 TEST(TextTables, AllFamiliesPresent)
 {
     const QStringList catalogue = catalogueKeys();
-    ASSERT_EQ(catalogue.size(), 4399);
+    ASSERT_EQ(catalogue.size(), 4403);
     const QStringList keys = tableKeys();
     const QSet<QString> have(keys.begin(), keys.end());
     QStringList problems;
