@@ -18,8 +18,9 @@ const QStringList &tzOnlyKeys()
     return keys;
 }
 
-// The calendar day of a due date: a bare day from the wire (read as local midnight) is that day; an
-// instant with a zone of its own is read on the firm's clock. The machine's zone decides nothing.
+// The calendar day of a due date: a bare day from the wire (read as the firm's midnight) is that day,
+// and so is a day the program built on the machine's clock; an instant with a zone of its own is read
+// on the firm's clock. The machine's zone decides nothing.
 std::optional<QDate> businessDay(const std::optional<QDateTime> &t)
 {
     if (!t || !t->isValid())

@@ -87,7 +87,7 @@ QString detailJsonText(const Json &obj, const char *key)
 QString detailLocalTime(const QString &text)
 {
     const auto t = Fmt::parseDate(text);
-    return t ? Fmt::dateTime(t->toLocalTime()) : QString();
+    return t ? Fmt::dateTime(*t) : QString();
 }
 
 QString changeLine(const Json &change)
