@@ -431,7 +431,8 @@ QCoro::Task<void> MeetingRoomScreen::toggleMicTask()
     try {
         co_await room->setMicrophoneEnabled(on);
     } catch (...) {
-        // Switching off cannot leave the user heard; switching on that fails leaves them unheard.
+        // A failed switch-off shows the microphone on again at the next sync; a failed switch-on would
+        // leave the user unheard without a word.
         failed = on;
     }
     if (!self || m_closed)
