@@ -194,8 +194,7 @@ TEST_F(ReadDocuments, CashOrdersFollowTheCash)
     const MoneyRecord bank =
         frame().ledger.addRecord(raw(), FakeData::bank3(), amount, QString(), today, OperationType::CustomerIn, bx);
     const std::optional<ApiError> refused = errorOf(api.receiptPdf(bank.id));
-    ASSERT_TRUE(refused);
-    EXPECT_EQ(refused->code, u"NOT_A_CASH_ENTRY");
+    EXPECT_EQ(refused ? refused->code : QString(), u"NOT_A_CASH_ENTRY");
     EXPECT_FALSE(cashOrderKind(bank));
 
     struct Made
@@ -680,9 +679,11 @@ TEST_F(ReadDocuments, ExportsSayWhatTheirScreensSay)
             const qsizetype net = heading.indexOf(orv::tr("rep.fund.net"));
             const qsizetype toPay = heading.indexOf(orv::tr("payroll.remaining"));
             const qsizetype excess = heading.indexOf(orv::tr("payroll.overAdvance"));
-            ASSERT_GT(net, 0) << heading.join(u'|').toStdString();
-            ASSERT_GT(toPay, 0);
-            ASSERT_GT(excess, 0) << "a row has an advance beyond its pay";
+            EXPECT_GT(net, 0) << heading.join(u'|').toStdString();
+            EXPECT_GT(toPay, 0);
+            EXPECT_GT(excess, 0) << "a row has an advance beyond its pay";
+            if (net <= 0 || toPay <= 0 || excess <= 0)
+                continue;
             const QStringList total = rows[head + qsizetype(payroll.rows.size()) + 1];
             EXPECT_EQ(total.front(), orv::tr("rep.exp.total"));
             const QChar mark = m.lang == AppLang::En ? u'.' : u',';
