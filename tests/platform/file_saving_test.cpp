@@ -303,8 +303,13 @@ TEST(FileSaving, ANameCutToTheLimitIsSaved)
         const QString ext = QString::fromLatin1(c.ext);
         // The longest name the system takes: 255 bytes, the cut between characters.
         QString name = c.base + u'.' + ext;
-        while (name.toUtf8().size() > 255 || name.size() > 255)
-            name.remove(name.size() - ext.size() - 2, name.at(name.size() - ext.size() - 2).isLowSurrogate() ? 2 : 1);
+        while (name.toUtf8().size() > 255 || name.size() > 255) {
+            const qsizetype last = name.size() - ext.size() - 2; // the base's last unit
+            if (name.at(last).isLowSurrogate())
+                name.remove(last - 1, 2);
+            else
+                name.remove(last, 1);
+        }
         const QByteArray bytes = ext == u"pdf" ? test::tinyPdf("doc") : QByteArray("a;b");
         test::FakePlatform platform;
         QString first;
