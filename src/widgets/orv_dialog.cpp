@@ -108,7 +108,8 @@ OrvDialog::OrvDialog(QWidget *context, const QString &title)
         // asked from when that one is up (a question an export's progress dialog asks stands over it).
         winId();
         QWidget *asker = context ? context->window() : nullptr;
-        QWidget *over = asker && asker != m_host && asker->isVisible() && qobject_cast<QDialog *>(asker) ? asker : m_host;
+        QWidget *host = m_host;
+        QWidget *over = asker && asker != host && asker->isVisible() && qobject_cast<QDialog *>(asker) ? asker : host;
         if (windowHandle() && over->windowHandle())
             windowHandle()->setTransientParent(over->windowHandle());
     }
