@@ -17,6 +17,8 @@
 #include "widgets/list/orv_table.h"
 #include "write_keys.h"
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -108,18 +110,32 @@ TEST(ExportsMatchScreens, EveryListsFileHasItsScreensColumnsAndRows)
             QStringList cells;
             for (const Json &cell : line)
                 cells << (cell.is_string() ? QString::fromStdString(cell.get<std::string>()) : QString());
-            if (!s.titles.isEmpty() && cells.contains(s.titles.front().split(QStringLiteral(" / ")).front())) {
+            if (!s.titles.isEmpty() &&
+                cells.contains(s.titles.front().section(QRegularExpression(QStringLiteral(" / | \u00B7 ")), 0, 0),
+                               Qt::CaseInsensitive)) {
                 heading = cells;
                 break;
             }
         }
         ASSERT_FALSE(heading.isEmpty()) << "no heading row with " << s.titles.join(u'|').toStdString();
         // Each of the screen's columns is a column of the file, in the screen's order; a column that
-        // shows two things ("Action / object") is two columns of the file.
+        // shows two things ("Action / object", "Due · kind") is two columns of the file, each headed
+        // with its part of the title (a unit may follow it: "Opening, quantity").
+        const auto heads = [&heading](const QString &part, qsizetype from) {
+            for (qsizetype i = from; i < heading.size(); ++i) {
+                const QString h = heading[i];
+                if (h.compare(part, Qt::CaseInsensitive) == 0 ||
+                    (h.startsWith(part, Qt::CaseInsensitive) && h.size() > part.size() &&
+                     (h.at(part.size()) == u' ' || h.at(part.size()) == u',')))
+                    return i;
+            }
+            return qsizetype(-1);
+        };
+        static const QRegularExpression parts(QStringLiteral(" / | \u00B7 "));
         qsizetype at = -1;
         for (const QString &title : s.titles)
-            for (const QString &part : title.split(QStringLiteral(" / "))) {
-                const qsizetype found = heading.indexOf(part);
+            for (const QString &part : title.split(parts)) {
+                const qsizetype found = heads(part.trimmed(), at + 1);
                 EXPECT_GT(found, at) << "the screen's column " << part.toStdString() << " in "
                                      << heading.join(u'|').toStdString();
                 if (found > at)

@@ -254,7 +254,9 @@ TEST_F(ReadExports, TheJournalOverAYear)
         const QStringList heading = rows[head];
         const qsizetype inAt = heading.indexOf(orv::tr("money.col.in"));
         const qsizetype outAt = heading.indexOf(orv::tr("money.col.out"));
-        const qsizetype numberAt = heading.indexOf(orv::tr("demo.export.col.number"));
+        // The number is the document of the screen's "Counterparty / document" column.
+        const qsizetype numberAt =
+            heading.indexOf(Fmt::cap(orv::tr("money.col.doc").section(QStringLiteral(" / "), 1, 1)));
         const qsizetype timeAt = heading.indexOf(orv::tr("demo.export.col.time"));
         ASSERT_TRUE(inAt > 0 && outAt > 0 && numberAt > 0 && timeAt > 0) << heading.join(u'|').toStdString();
         const QList<QStringList> table = tableAfter(rows, head);

@@ -188,6 +188,14 @@ ExportColumn xrText(const char *heading)
     return {orv::tr(heading), ExportKind::Text};
 }
 
+// One of the two things a screen's column shows ("Counterparty / document"), as a column of its own
+// headed with that part of the screen's title.
+ExportColumn xrPart(const char *heading, int part, ExportKind kind = ExportKind::Text)
+{
+    const QStringList parts = orv::tr(heading).split(QStringLiteral(" / "));
+    return {Fmt::cap(parts.value(part, parts.front()).trimmed()), kind};
+}
+
 ExportColumn xrAmount(const char *heading, bool dashZero = false)
 {
     return {orv::tr(heading), ExportKind::Amount, dashZero};
@@ -336,9 +344,10 @@ QCoro::Task<ExportDoc> xrMoney(DemoFrame *d, Json params)
 
     ExportDoc doc = xrListDoc(*d, orv::tr(titleKey), xrCovers(query, d->today()), query, xrMoneyFilters(*d));
     ExportSection s;
+    // The screen's columns, each thing a column shows in a column of its own.
     s.columns = {xrDate("money.col.date"),          {orv::tr("demo.export.col.time"), ExportKind::Time},
-                 xrText("money.detail.counterparty"), xrText("demo.export.col.number"),
-                 xrText("money.filter.type"),        xrText("money.detail.category"),
+                 xrPart("money.col.doc", 0),         xrPart("money.col.doc", 1),
+                 xrPart("a.col.typeCategory", 0),    xrPart("a.col.typeCategory", 1),
                  xrText("money.detail.comment"),     xrText("money.col.account"),
                  xrText("money.detail.method"),      xrAmount("money.col.in"),
                  xrAmount("money.col.out"),          xrText("money.col.status")};
@@ -390,10 +399,10 @@ QCoro::Task<ExportDoc> xrCashbook(DemoFrame *d, Json params)
     ExportDoc doc = xrListDoc(*d, orv::tr("a.bank.book") + QStringLiteral(" \u2014 ") + name, xrCovers(query, d->today()), query, {});
     ExportSection s;
     s.columns = {xrDate("money.col.date"),          {orv::tr("demo.export.col.time"), ExportKind::Time},
-                 xrText("money.detail.counterparty"), xrText("demo.export.col.number"),
-                 xrText("money.filter.type"),        xrText("money.detail.comment"),
+                 xrPart("money.col.doc", 0),         xrPart("money.col.doc", 1),
+                 xrPart("a.col.typeComment", 0),     xrPart("a.col.typeComment", 1),
                  xrAmount("money.col.in"),           xrAmount("money.col.out"),
-                 xrAmount("demo.export.col.balance")};
+                 xrAmount("cash.balance")};
     s.rows.push_back({orv::tr("rep.opening"), {}, {}, {}, {}, {}, {}, {}, opening.value_or(Money())});
     for (const CashbookRow &row : all.rows) {
         const MoneyRecord &r = row.record;
@@ -425,7 +434,7 @@ QCoro::Task<ExportDoc> xrCustomerDebts(DemoFrame *d, Json params)
     ExportSection s;
     s.columns = {xrText("cust.col.customer"),   xrText("demo.export.col.phone"),  xrAmount("cust.col.debt"),
                  xrAmount("cust.col.overdue", true), xrAmount("cust.col.advance", true), xrDate("cust.col.nearest"),
-                 xrCount("demo.export.col.daysLate"), xrCount("cust.col.orders"), xrText("cust.col.manager"),
+                 xrCount("cust.col.days"), xrCount("cust.col.orders"), xrText("cust.col.manager"),
                  xrText("list.status")};
     for (const CustomerDebt &r : all.rows)
         s.rows.push_back({r.customer.name, r.phone, r.debt, r.overdue, r.advance, xrDay(r.nextDueDate),
@@ -472,7 +481,7 @@ QCoro::Task<ExportDoc> xrExpenses(DemoFrame *d, Json params)
     ExportDoc doc = xrListDoc(*d, orv::tr("nav.expenses"), xrCovers(query, d->today()), query, filters);
     ExportSection s;
     s.columns = {xrDate("money.col.date"),     xrText("exp.col.number"),      xrText("exp.col.category"),
-                 xrText("sup.col.supplier"),   xrText("money.detail.comment"), xrAmount("exp.col.amount"),
+                 xrPart("exp.col.supplier", 0), xrPart("exp.col.supplier", 1), xrAmount("exp.col.amount"),
                  xrAmount("exp.col.paid"),     xrAmount("exp.col.remaining", true), xrDate("exp.col.due"),
                  xrText("list.status")};
     for (const Expense &e : all.rows)
@@ -1086,14 +1095,16 @@ QCoro::Task<ExportDoc> xrClients(DemoFrame *d, Json params)
     s.columns = {xrText("cl.col.customer"),       xrText("cl.col.type"),         xrText("demo.export.col.phone"),
                  xrText("demo.export.col.inn"),   xrCount("cl.col.orders"),      xrAmount("cl.col.ordersTotal"),
                  xrAmount("cl.col.paid"),         xrAmount("cl.col.opening", true), xrAmount("cl.col.debt", true),
-                 xrAmount("cl.col.advance", true), xrAmount("cl.col.overdue", true), xrDate("cl.col.nextDue"),
+                 xrAmount("cl.col.advance", true), xrAmount("cl.col.balance"), xrAmount("cl.col.overdue", true),
+                 xrDate("cl.col.nextDue"),
                  xrDate("cl.col.lastOrder"),      xrText("cl.col.manager")};
     for (const ClientRow &r : all.rows)
         s.rows.push_back({r.name, label(r.type), r.phone, r.inn, r.ordersCount, r.ordersTotal, r.paid, r.openingDebt,
-                          r.debt, r.advance, r.overdue, xrDay(r.nextDueDate), xrDay(r.lastOrderAt), r.managerName});
+                          r.debt, r.advance, r.balance, r.overdue, xrDay(r.nextDueDate), xrDay(r.lastOrderAt),
+                          r.managerName});
     s.total = XrRow{orv::tr("rep.exp.total"), {}, {}, {}, {}, xrTotal(all.totals, "orders_total"),
                     xrTotal(all.totals, "paid"), {}, xrTotal(all.totals, "debt"), xrTotal(all.totals, "advance"),
-                    xrTotal(all.totals, "overdue"), {}, {}, {}};
+                    xrTotal(all.totals, "balance"), xrTotal(all.totals, "overdue"), {}, {}, {}};
     doc.sections.push_back(std::move(s));
     co_return doc;
 }
@@ -1113,23 +1124,18 @@ QCoro::Task<ExportDoc> xrTemplates(DemoFrame *d, Json params)
 
     ExportDoc doc = xrListDoc(*d, orv::tr("f2g.tpl.title"), d->today().toString(Qt::ISODate), query, {});
     ExportSection s;
-    s.columns = {xrText("f2g.tpl.name"),        xrText("money.detail.category"), xrText("f2g.col.supplier"),
-                 xrAmount("f2g.tpl.amount"),    xrCount("f2g.tpl.day"),          xrText("demo.export.col.from"),
-                 xrText("demo.export.col.to"),  xrAmount("f2g.tpl.prepaid", true), xrCount("f2g.tpl.posted"),
-                 xrText("list.status")};
-    const auto month = [](const QString &key) {
-        const QDate day = QDate::fromString(key + QStringLiteral("-01"), Qt::ISODate);
-        return day.isValid() ? Fmt::monthYear(day.year(), day.month()) : key;
-    };
+    s.columns = {xrText("f2g.tpl.name"),     xrText("money.detail.category"),   xrText("f2g.col.supplier"),
+                 xrAmount("f2g.tpl.amount"), xrCount("f2g.tpl.day"),            xrText("f2g.tpl.period"),
+                 xrAmount("f2g.tpl.prepaid", true), xrCount("f2g.tpl.posted"), xrText("list.status")};
     for (const ExpenseTemplate &t : all.rows) {
         const char *state = t.status == u"cancelled" ? "f2g.tpl.stoppedPill"
                             : t.status == u"finished" ? "f2g.tpl.finished"
                                                       : "f2g.tpl.active";
         s.rows.push_back({t.title(), t.category.name, t.supplier ? t.supplier->name : QString(), t.amount,
-                          t.dayOfMonth, month(t.startMonth), t.endMonth ? month(*t.endMonth) : QString(),
-                          t.prepaidTotal.value_or(Money()), t.postedCount, orv::tr(state)});
+                          t.dayOfMonth, t.periodText(), t.prepaidTotal.value_or(Money()), t.postedCount,
+                          orv::tr(state)});
     }
-    s.total = XrRow{orv::tr("rep.exp.total"), {}, {}, xrTotal(all.totals, "amount"), {}, {}, {}, {}, {}, {}};
+    s.total = XrRow{orv::tr("rep.exp.total"), {}, {}, xrTotal(all.totals, "amount"), {}, {}, {}, {}, {}};
     doc.sections.push_back(std::move(s));
     co_return doc;
 }
@@ -1143,7 +1149,7 @@ QCoro::Task<ExportDoc> xrCollections(DemoFrame *d, Json params)
     ExportDoc doc = xrListDoc(*d, orv::tr("f2g.coll.title"), d->today().toString(Qt::ISODate), query, {});
     ExportSection s;
     s.columns = {xrText("f2g.col.customer"),       xrText("demo.export.col.phone"), xrAmount("f2g.coll.overdue"),
-                 xrCount("demo.export.col.daysLate"), xrText("f2g.coll.stage"),     xrText("f2g.coll.responsible"),
+                 xrCount("f2g.coll.days"),          xrText("f2g.coll.stage"),     xrText("f2g.coll.responsible"),
                  xrDate("f2g.coll.lastContact"),    xrText("demo.export.col.result"), xrDate("f2g.coll.promise"),
                  xrAmount("demo.export.col.promised", true), xrDate("f2g.coll.next"), xrText("demo.export.col.action")};
     Money overdue;
