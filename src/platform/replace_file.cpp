@@ -34,7 +34,8 @@ constexpr qsizetype kMaxNameUnits = 255;
 QString replacingTempName(const QFileInfo &target)
 {
     const quint32 tail = QRandomGenerator::system()->generate();
-    const QString marker = u'.' + QStringLiteral("%1").arg(tail, 8, 16, QLatin1Char('0')) + QStringLiteral(".part");
+    const QString marker =
+        u'.' + QStringLiteral("%1").arg(tail, 8, 16, QLatin1Char('0')) + QStringLiteral(".part");
     const QString name = target.fileName();
     const qsizetype room = kMaxNameUnits - 1 - marker.size();
     qsizetype keep = 0;

@@ -109,7 +109,8 @@ OrvDialog::OrvDialog(QWidget *context, const QString &title)
         winId();
         QWidget *asker = context ? context->window() : nullptr;
         QWidget *host = m_host;
-        QWidget *over = asker && asker != host && asker->isVisible() && qobject_cast<QDialog *>(asker) ? asker : host;
+        QWidget *over =
+            asker && asker != host && asker->isVisible() && qobject_cast<QDialog *>(asker) ? asker : host;
         if (windowHandle() && over->windowHandle())
             windowHandle()->setTransientParent(over->windowHandle());
     }

@@ -339,12 +339,14 @@ TEST(CashOrderKind, FromTheWayTheCashMoved)
         const char *amount;
         std::optional<CashOrderKind> kind;
     } cases[] = {
-        {"cash taken in", AccountType::Cashbox, PayMethod::Cash, Direction::Inflow, "1250000", CashOrderKind::MoneyIn},
-        {"cash paid out", AccountType::Cashbox, PayMethod::Cash, Direction::Outflow, "1250000", CashOrderKind::MoneyOut},
-        {"the reversal of cash taken in", AccountType::Cashbox, PayMethod::Cash, Direction::Inflow, "-1250000",
-         CashOrderKind::MoneyOut},
-        {"the reversal of cash paid out", AccountType::Cashbox, PayMethod::Cash, Direction::Outflow, "-1250000",
+        {"cash taken in", AccountType::Cashbox, PayMethod::Cash, Direction::Inflow, "1250000",
          CashOrderKind::MoneyIn},
+        {"cash paid out", AccountType::Cashbox, PayMethod::Cash, Direction::Outflow, "1250000",
+         CashOrderKind::MoneyOut},
+        {"the reversal of cash taken in", AccountType::Cashbox, PayMethod::Cash, Direction::Inflow,
+         "-1250000", CashOrderKind::MoneyOut},
+        {"the reversal of cash paid out", AccountType::Cashbox, PayMethod::Cash, Direction::Outflow,
+         "-1250000", CashOrderKind::MoneyIn},
         {"an older entry without a method", AccountType::Cashbox, PayMethod::Unset, Direction::Inflow, "5",
          CashOrderKind::MoneyIn},
         {"a bank inflow", AccountType::Bank, PayMethod::Bank, Direction::Inflow, "1250000", std::nullopt},

@@ -91,8 +91,8 @@ TEST(ExportsMatchScreens, EveryListsFileHasItsScreensColumnsAndRows)
     test::ExportReaders readers;
     std::map<QString, std::pair<QString, qint64>> files; // by report: the CSV's path and its job's rows
     for (const auto &[report, s] : shown) {
-        const ExportJob job = awaitTask(rig.demo->createExport(report, QStringLiteral("csv"), s.params,
-                                                               test::testWriteKey(QStringLiteral("x-") + report)));
+        const ExportJob job = awaitTask(rig.demo->createExport(
+            report, QStringLiteral("csv"), s.params, test::testWriteKey(QStringLiteral("x-") + report)));
         const QByteArray csv = awaitTask(rig.demo->exportDownload(job.id));
         files[report] = {readers.add(report + QStringLiteral(".csv"), csv, QStringLiteral("csv"), u';'),
                          job.rows.value_or(-1)};
@@ -111,8 +111,9 @@ TEST(ExportsMatchScreens, EveryListsFileHasItsScreensColumnsAndRows)
             for (const Json &cell : line)
                 cells << (cell.is_string() ? QString::fromStdString(cell.get<std::string>()) : QString());
             if (!s.titles.isEmpty() &&
-                cells.contains(s.titles.front().section(QRegularExpression(QStringLiteral(" / | \u00B7 ")), 0, 0),
-                               Qt::CaseInsensitive)) {
+                cells.contains(
+                    s.titles.front().section(QRegularExpression(QStringLiteral(" / | \u00B7 ")), 0, 0),
+                    Qt::CaseInsensitive)) {
                 heading = cells;
                 break;
             }

@@ -171,10 +171,11 @@ TEST_F(ReadDocuments, CashOrdersFollowTheCash)
     PostingExtras x;
     x.counterparty = customerRef(customer);
     const Money amount = wide();
-    const MoneyRecord in = frame().ledger.addRecord(raw(), FakeData::cashbox1(), amount, QStringLiteral("mart"),
-                                                    today, OperationType::CustomerIn, x);
-    const MoneyRecord out = frame().ledger.addRecord(raw(), FakeData::cashbox1(), Money::som(1250000), QString(),
-                                                     today, OperationType::OtherOut, PostingExtras{});
+    const MoneyRecord in = frame().ledger.addRecord(
+        raw(), FakeData::cashbox1(), amount, QStringLiteral("mart"), today, OperationType::CustomerIn, x);
+    const MoneyRecord out =
+        frame().ledger.addRecord(raw(), FakeData::cashbox1(), Money::som(1250000), QString(), today,
+                                 OperationType::OtherOut, PostingExtras{});
     const std::optional<MoneyRecord> storno =
         frame().ledger.reverse(raw(), in.id, QStringLiteral("xato kiritildi"), clock.now());
     ASSERT_TRUE(storno);
@@ -191,8 +192,8 @@ TEST_F(ReadDocuments, CashOrdersFollowTheCash)
     PostingExtras bx;
     bx.counterparty = customerRef(customer);
     bx.method = PayMethod::Bank;
-    const MoneyRecord bank =
-        frame().ledger.addRecord(raw(), FakeData::bank3(), amount, QString(), today, OperationType::CustomerIn, bx);
+    const MoneyRecord bank = frame().ledger.addRecord(raw(), FakeData::bank3(), amount, QString(), today,
+                                                      OperationType::CustomerIn, bx);
     const std::optional<ApiError> refused = errorOf(api.receiptPdf(bank.id));
     EXPECT_EQ(refused ? refused->code : QString(), u"NOT_A_CASH_ENTRY");
     EXPECT_FALSE(cashOrderKind(bank));
@@ -208,8 +209,8 @@ TEST_F(ReadDocuments, CashOrdersFollowTheCash)
     std::vector<Made> made;
     for (const AppLang lang : kLangs) {
         LangGuard guard(lang);
-        for (const auto &[r, kindIn] : {std::pair{&in, true}, std::pair{&out, false}, std::pair{&*storno, false},
-                                        std::pair{&given, false}})
+        for (const auto &[r, kindIn] : {std::pair{&in, true}, std::pair{&out, false},
+                                        std::pair{&*storno, false}, std::pair{&given, false}})
             made.push_back({lang, r, kindIn,
                             readers.add(QStringLiteral("order-%1-%2.pdf").arg(code(lang)).arg(r->id),
                                         awaitTask(api.receiptPdf(r->id)), QStringLiteral("pdf"), u';',
@@ -223,14 +224,15 @@ TEST_F(ReadDocuments, CashOrdersFollowTheCash)
         SCOPED_TRACE(code(m.lang).toStdString() + " " + m.record->number.toStdString());
         const Json &pdf = (*read)[m.path.toStdString()];
         EXPECT_TRUE(pdf["check"].get<bool>());
-        const QString title =
-            orv::tr(m.in ? "demo.doc.order.in.title" : "demo.doc.order.out.title", {{"number", m.record->number}});
+        const QString title = orv::tr(m.in ? "demo.doc.order.in.title" : "demo.doc.order.out.title",
+                                      {{"number", m.record->number}});
         EXPECT_EQ(jsonText(pdf["info"]["Title"]), title);
         const QString text = flat(jsonText(pdf["plain"]));
         const Money moved = m.record->amount.abs();
         for (const QString &want : {title, Fmt::som(moved), demoAmountInWords(moved, m.lang)})
             EXPECT_TRUE(text.contains(flat(want))) << want.toStdString() << "\n in: " << text.toStdString();
-        EXPECT_FALSE(text.contains(QChar(0x2212)) || text.contains(QStringLiteral(" -") + flat(Fmt::amount(moved))))
+        EXPECT_FALSE(text.contains(QChar(0x2212)) ||
+                     text.contains(QStringLiteral(" -") + flat(Fmt::amount(moved))))
             << "no minus on an order: its amount and its words are the cash that moved";
         EXPECT_TRUE(text.contains(flat(orv::tr(m.in ? "demo.doc.order.from" : "demo.doc.order.to"))));
         EXPECT_EQ(text.contains(flat(orv::tr("demo.doc.role.recipient"))), !m.in);
@@ -264,7 +266,8 @@ TEST_F(ReadDocuments, EveryTableKeepsItsNumbersWhole)
         {QStringLiteral("supplier_debts"), asOf},
         {QStringLiteral("expenses"), listed},
         {QStringLiteral("payroll_month"), Json{{"month", "2026-02"}}},
-        {QStringLiteral("payroll_history"), Json{{"employee_id", ledger().employees.front().id}, {"year", 2026}}},
+        {QStringLiteral("payroll_history"),
+         Json{{"employee_id", ledger().employees.front().id}, {"year", 2026}}},
         {QStringLiteral("report_daily"), Json{{"date", "2026-03-17"}}},
         {QStringLiteral("report_monthly"), Json{{"month", "2026-03"}}},
         {QStringLiteral("report_yearly"), Json{{"year", 2026}}},
@@ -337,17 +340,19 @@ TEST_F(ReadDocuments, EveryTableKeepsItsNumbersWhole)
         // The documents: an act whose items hold quantities, a contract, a payslip and a cash order,
         // each with thirteen-digit amounts.
         const qint64 id = 9100 + qint64(made.size());
-        const Counterparty c = customerWithOrders(id, QStringLiteral("Oʻn Uch Raqam MChJ"), QStringLiteral("company"),
-                                                  {{QStringLiteral("Vizitka 5 000 dona"), wide(1)},
-                                                   {QStringLiteral("Buklet A4 12 000 dona"), wide(2)},
-                                                   {QStringLiteral("Kalendar 2027 1 500 dona"), wide(3)}});
+        const Counterparty c =
+            customerWithOrders(id, QStringLiteral("Oʻn Uch Raqam MChJ"), QStringLiteral("company"),
+                               {{QStringLiteral("Vizitka 5 000 dona"), wide(1)},
+                                {QStringLiteral("Buklet A4 12 000 dona"), wide(2)},
+                                {QStringLiteral("Kalendar 2027 1 500 dona"), wide(3)}});
         Made act{QStringLiteral("act-%1").arg(code(lang)), {}, {}, {}};
         act.whole << QStringLiteral("5 000") << QStringLiteral("12 000") << QStringLiteral("1 500")
                   << QStringLiteral("+998 90 123 45 67");
         for (const qint64 step : {1, 2, 3})
             act.whole << Fmt::amount(wide(step));
-        act.path = readers.add(act.name + QStringLiteral(".pdf"), actPdf(c, QStringLiteral("wide-%1").arg(id)),
-                               QStringLiteral("pdf"), u';', {QStringLiteral("text")});
+        act.path =
+            readers.add(act.name + QStringLiteral(".pdf"), actPdf(c, QStringLiteral("wide-%1").arg(id)),
+                        QStringLiteral("pdf"), u';', {QStringLiteral("text")});
         made.push_back(std::move(act));
 
         FakePayroll &salary = frame().ledger.payroll.front();
@@ -357,8 +362,9 @@ TEST_F(ReadDocuments, EveryTableKeepsItsNumbersWhole)
                                 QStringLiteral("pdf"), u';', {QStringLiteral("text")});
         made.push_back(std::move(slip));
 
-        const MoneyRecord cash = frame().ledger.addRecord(raw(), FakeData::cashbox1(), wide(5), QString(),
-                                                          clock.now().date(), OperationType::OtherIn, PostingExtras{});
+        const MoneyRecord cash =
+            frame().ledger.addRecord(raw(), FakeData::cashbox1(), wide(5), QString(), clock.now().date(),
+                                     OperationType::OtherIn, PostingExtras{});
         Made order{QStringLiteral("order-%1").arg(code(lang)), {}, {Fmt::som(wide(5))}, {}};
         order.path = readers.add(order.name + QStringLiteral(".pdf"), awaitTask(api.receiptPdf(cash.id)),
                                  QStringLiteral("pdf"), u';', {QStringLiteral("text")});
@@ -407,10 +413,11 @@ TEST_F(ReadDocuments, PageBreaksKeepAnActsEndTogether)
         for (int n = 14; n <= 46; n += lang == AppLang::Uz ? 1 : 4) {
             std::vector<std::pair<QString, Money>> orders;
             for (int i = 0; i < n; ++i)
-                orders.emplace_back(QStringLiteral("Qutiga bosma %1 000 dona").arg(i + 1), Money::som(1000000 + i));
+                orders.emplace_back(QStringLiteral("Qutiga bosma %1 000 dona").arg(i + 1),
+                                    Money::som(1000000 + i));
             ++id;
-            const Counterparty c =
-                customerWithOrders(id, QStringLiteral("Sahifa %1 MChJ").arg(id), QStringLiteral("company"), orders);
+            const Counterparty c = customerWithOrders(id, QStringLiteral("Sahifa %1 MChJ").arg(id),
+                                                      QStringLiteral("company"), orders);
             ReconAct act;
             const QByteArray pdf = actPdf(c, QStringLiteral("pages-%1").arg(id), &act);
             ASSERT_FALSE(act.lines.empty());
@@ -425,7 +432,8 @@ TEST_F(ReadDocuments, PageBreaksKeepAnActsEndTogether)
         GTEST_SKIP() << "the readers are not installed";
     for (const Made &m : made) {
         LangGuard guard(m.lang);
-        SCOPED_TRACE(code(m.lang).toStdString() + QStringLiteral(", %1 operations").arg(m.operations).toStdString());
+        SCOPED_TRACE(code(m.lang).toStdString() +
+                     QStringLiteral(", %1 operations").arg(m.operations).toStdString());
         const Json &pdf = (*read)[m.path.toStdString()];
         ASSERT_TRUE(pdf["check"].get<bool>());
         const QStringList pages = pagesOf(jsonText(pdf["plain"]));
@@ -459,9 +467,12 @@ TEST_F(ReadDocuments, TheContractAsAgreed)
     const QDate today = clock.now().date();
     // Orders of today whose contracts were revised (a second version), one of a firm, one of a person.
     const Money total = Money::parse(QStringLiteral("21333333.33"));
-    const Counterparty firm = customerWithOrders(9301, QStringLiteral("Baraka Savdo MChJ"), QStringLiteral("company"), {});
-    const Counterparty person = customerWithOrders(9302, QStringLiteral("Aliyev Sardor"), QStringLiteral("individual"), {});
-    for (const auto &[orderId, who] : {std::pair{qint64(99951), firm.id}, std::pair{qint64(99987), person.id}}) {
+    const Counterparty firm =
+        customerWithOrders(9301, QStringLiteral("Baraka Savdo MChJ"), QStringLiteral("company"), {});
+    const Counterparty person =
+        customerWithOrders(9302, QStringLiteral("Aliyev Sardor"), QStringLiteral("individual"), {});
+    for (const auto &[orderId, who] :
+         {std::pair{qint64(99951), firm.id}, std::pair{qint64(99987), person.id}}) {
         FakeOrder o;
         o.id = orderId;
         o.number = QStringLiteral("K-%1").arg(orderId);
@@ -496,8 +507,8 @@ TEST_F(ReadDocuments, TheContractAsAgreed)
         for (const auto &[orderId, contract] : contracts)
             made.emplace_back(lang, orderId,
                               readers.add(QStringLiteral("contract-%1-%2.pdf").arg(code(lang)).arg(orderId),
-                                          awaitTask(api.contractPdf(contract.id)), QStringLiteral("pdf"), u';',
-                                          {QStringLiteral("text"), QStringLiteral("plain")}));
+                                          awaitTask(api.contractPdf(contract.id)), QStringLiteral("pdf"),
+                                          u';', {QStringLiteral("text"), QStringLiteral("plain")}));
     }
     const std::optional<Json> read = readers.read();
     if (!read)
@@ -640,7 +651,8 @@ TEST_F(ReadDocuments, ExportsSayWhatTheirScreensSay)
                                         separatorOf(lang))});
         made.push_back({lang, QStringLiteral("report_monthly"),
                         readers.add(QStringLiteral("monthly-%1.xlsx").arg(code(lang)),
-                                    file(QStringLiteral("report_monthly"), QStringLiteral("xlsx"), Json{{"month", "2026-03"}}),
+                                    file(QStringLiteral("report_monthly"), QStringLiteral("xlsx"),
+                                         Json{{"month", "2026-03"}}),
                                     QStringLiteral("xlsx"))});
     }
     const std::optional<Json> read = readers.read();
@@ -687,10 +699,13 @@ TEST_F(ReadDocuments, ExportsSayWhatTheirScreensSay)
             const QStringList total = rows[head + qsizetype(payroll.rows.size()) + 1];
             EXPECT_EQ(total.front(), orv::tr("rep.exp.total"));
             const QChar mark = m.lang == AppLang::En ? u'.' : u',';
-            EXPECT_EQ(total[net], exportPlainAmount(payroll.totals.valueOr(QStringLiteral("net"), Money()), mark));
-            EXPECT_EQ(total[toPay], exportPlainAmount(payroll.totals.valueOr(QStringLiteral("remaining"), Money()), mark));
-            EXPECT_EQ(total[excess],
-                      exportPlainAmount(payroll.totals.valueOr(QStringLiteral("overpaid_advance"), Money()), mark));
+            EXPECT_EQ(total[net],
+                      exportPlainAmount(payroll.totals.valueOr(QStringLiteral("net"), Money()), mark));
+            EXPECT_EQ(total[toPay],
+                      exportPlainAmount(payroll.totals.valueOr(QStringLiteral("remaining"), Money()), mark));
+            EXPECT_EQ(
+                total[excess],
+                exportPlainAmount(payroll.totals.valueOr(QStringLiteral("overpaid_advance"), Money()), mark));
             EXPECT_FALSE(total[excess].isEmpty());
         } else if (m.report == u"supplier_debts") {
             const qsizetype head = rowStarting(rows, orv::tr("sup.col.supplier"));
@@ -717,8 +732,8 @@ TEST_F(ReadDocuments, ExportsSayWhatTheirScreensSay)
                 return objects;
             }();
             for (const QString &object : body) {
-                EXPECT_FALSE(object.contains(QStringLiteral("money_records")) || object.contains(QStringLiteral("users #")) ||
-                             object == u"export")
+                EXPECT_FALSE(object.contains(QStringLiteral("money_records")) ||
+                             object.contains(QStringLiteral("users #")) || object == u"export")
                     << "an object as the user knows it: " << object.toStdString();
             }
             EXPECT_TRUE(body.join(u'\n').contains(QStringLiteral("KR-1041"))) << "an entry by its number";

@@ -3,18 +3,18 @@
 // payslip and the export of the expense analysis, in three languages.
 #include "api/demo/demo_contracts.h"
 #include "api/demo/demo_export_doc.h"
-#include "api/demo/demo_xlsx.h"
-#include "demo_raw_key.h"
 #include "api/demo/demo_firm.h"
 #include "api/demo/demo_payroll_rules.h"
 #include "api/demo/demo_pdf.h"
 #include "api/demo/demo_words.h"
+#include "api/demo/demo_xlsx.h"
 #include "api/models/contracts.h"
 #include "api/models/expense_analysis.h"
 #include "api/models/nettings.h"
 #include "api/models/payroll.h"
 #include "api/models/search_export.h"
 #include "demo_fixture.h"
+#include "demo_raw_key.h"
 #include "l10n/tr.h"
 #include "lang_guard.h"
 #include "money/format.h"
@@ -556,7 +556,8 @@ TEST(DemoPdfRuns, NumbersPhonesAndCodesStayWhole)
     } cases[] = {
         {"Vizitka 5 000 dona", {QStringLiteral("Vizitka"), QStringLiteral("5 000"), QStringLiteral("dona")}},
         {"Tel: +998 98 878 63 73", {QStringLiteral("Tel:"), QStringLiteral("+998 98 878 63 73")}},
-        {"Shartnoma № 12 bo'yicha", {QStringLiteral("Shartnoma"), QStringLiteral("№ 12"), QStringLiteral("bo'yicha")}},
+        {"Shartnoma № 12 bo'yicha",
+         {QStringLiteral("Shartnoma"), QStringLiteral("№ 12"), QStringLiteral("bo'yicha")}},
         {"KO-2026/00123 va 12.12.2026 14:30",
          {QStringLiteral("KO-2026/00123"), QStringLiteral("va"), QStringLiteral("12.12.2026 14:30")}},
         {"to'langan", {QStringLiteral("to'langan")}},
@@ -588,7 +589,8 @@ TEST(DemoXlsxNames, CutAtAWordAndUnique)
         {u"Ежемесячный кассовый отчёт — Ноябрь 2026", {}, u"Ежемесячный кассовый отчёт"},
         {u"Qarzdorlar", {QStringLiteral("qarzdorlar")}, u"Qarzdorlar (2)"},
         {u"Qarzdorlar", {QStringLiteral("Qarzdorlar"), QStringLiteral("Qarzdorlar (2)")}, u"Qarzdorlar (3)"},
-        {u"Oylik kassa hisoboti — Noyabr 2026", {QStringLiteral("Oylik kassa hisoboti — Noyabr")},
+        {u"Oylik kassa hisoboti — Noyabr 2026",
+         {QStringLiteral("Oylik kassa hisoboti — Noyabr")},
          u"Oylik kassa hisoboti (2)"},
         {u"Aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", {}, u"Aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"},
         {u"'Quoted'", {}, u"Quoted"},
@@ -605,9 +607,17 @@ TEST(DemoXlsxNames, CutAtAWordAndUnique)
 TEST(DemoCsvFormulas, OnlyWhatASpreadsheetCouldRunIsMarked)
 {
     const std::pair<const char *, bool> cases[] = {
-        {"+998 98 878 63 73", false}, {"-1250000", false}, {"-12,50", false}, {"Karimov", false}, {"", false},
-        {"=SUM(A1:A9)", true},        {"@cmd", true},      {"+1+1", true},    {"-2+3+cmd|' /C calc'!A0", true},
-        {"+998-90-123", true},        {"\tx", true},
+        {"+998 98 878 63 73", false},
+        {"-1250000", false},
+        {"-12,50", false},
+        {"Karimov", false},
+        {"", false},
+        {"=SUM(A1:A9)", true},
+        {"@cmd", true},
+        {"+1+1", true},
+        {"-2+3+cmd|' /C calc'!A0", true},
+        {"+998-90-123", true},
+        {"\tx", true},
     };
     for (const auto &[text, formula] : cases)
         EXPECT_EQ(exportRunsAsFormula(QString::fromUtf8(text)), formula) << text;

@@ -556,8 +556,9 @@ TEST_F(ReadExports, BothCashOrders)
     const MoneyRecord in =
         frame().ledger.addRecord(orv::test::raw(), FakeData::cashbox1(), amount, QStringLiteral("mart"),
                                  today, OperationType::CustomerIn, x);
-    const MoneyRecord out = frame().ledger.addRecord(orv::test::raw(), FakeData::cashbox1(), amount, QString(),
-                                                     today, OperationType::OtherOut, PostingExtras{});
+    const MoneyRecord out =
+        frame().ledger.addRecord(orv::test::raw(), FakeData::cashbox1(), amount, QString(), today,
+                                 OperationType::OtherOut, PostingExtras{});
     // The amount in words, as each language writes it.
     const std::map<AppLang, QString> words{
         {AppLang::Uz, QStringLiteral("ellik bir million uch yuz ming soʻm 00 tiyin")},
@@ -817,10 +818,12 @@ TEST_F(ReadExports, EveryDocumentSaysWhatItIs)
         // A payslip is listed by whose it is and for which month.
         const EmployeeRef *employee = ledger().employee(salary.empId);
         made.emplace_back(lang,
-                          orv::tr("demo.doc.payslip.title") + QStringLiteral(" — ") + (employee ? employee->name : QString()) +
-                              QStringLiteral(", ") + Fmt::monthYear(salary.year, salary.month),
+                          orv::tr("demo.doc.payslip.title") + QStringLiteral(" — ") +
+                              (employee ? employee->name : QString()) + QStringLiteral(", ") +
+                              Fmt::monthYear(salary.year, salary.month),
                           readers.add(QStringLiteral("payslip-%1.pdf").arg(code(lang)),
-                                      awaitTask(api.payslipPdf(salary.id)), QStringLiteral("pdf"), u';', {QStringLiteral("info"), QStringLiteral("plain")}));
+                                      awaitTask(api.payslipPdf(salary.id)), QStringLiteral("pdf"), u';',
+                                      {QStringLiteral("info"), QStringLiteral("plain")}));
         made.emplace_back(lang, orv::tr("demo.doc.contract.title", {{"number", row.number}}),
                           readers.add(QStringLiteral("contract-%1.pdf").arg(code(lang)),
                                       awaitTask(api.contractPdf(ready->id)), QStringLiteral("pdf"), u';', {QStringLiteral("info"), QStringLiteral("plain")}));

@@ -328,7 +328,8 @@ TEST(FileSaving, ANameCutToTheLimitIsSaved)
         EXPECT_NO_THROW(saveToPath(path, bytes, false));
         EXPECT_EQ(readAll(path), bytes);
         EXPECT_NO_THROW(saveToPath(path, bytes, true)) << "replacing it";
-        EXPECT_EQ(QDir(chosen.path()).entryList(QDir::Files | QDir::Hidden).size(), 1) << "no temporary file left";
+        EXPECT_EQ(QDir(chosen.path()).entryList(QDir::Files | QDir::Hidden).size(), 1)
+            << "no temporary file left";
     }
 }
 

@@ -282,7 +282,8 @@ TEST_F(DetailTest, RefundRetriesWithItsKeyAndANewOpeningMakesANewOne)
 // money in is a money-out order; a bank entry has its statement, not a cash order.
 TEST_F(DetailTest, ACashOrderIsOfferedForCashAsItMoved)
 {
-    const Json bank = Json::parse(R"({"account": {"type": "bank", "id": 2, "name": "Hamkorbank"}, "method": "bank"})");
+    const Json bank =
+        Json::parse(R"({"account": {"type": "bank", "id": 2, "name": "Hamkorbank"}, "method": "bank"})");
     const Json reversal = Json::parse(R"({"status": "reversal"})");
     const struct
     {
@@ -292,8 +293,10 @@ TEST_F(DetailTest, ACashOrderIsOfferedForCashAsItMoved)
     } cases[] = {
         {"cash in", moneyJson(5, "customer_in", "in", "150000.00"), "a.detail.pko"},
         {"cash out", moneyJson(5, "supplier_out", "out", "150000.00"), "a.detail.rko"},
-        {"the reversal of cash in", moneyJson(5, "customer_in", "in", "-150000.00", reversal), "a.detail.rko"},
-        {"the reversal of cash out", moneyJson(5, "supplier_out", "out", "-150000.00", reversal), "a.detail.pko"},
+        {"the reversal of cash in", moneyJson(5, "customer_in", "in", "-150000.00", reversal),
+         "a.detail.rko"},
+        {"the reversal of cash out", moneyJson(5, "supplier_out", "out", "-150000.00", reversal),
+         "a.detail.pko"},
         {"a bank inflow", moneyJson(5, "customer_in", "in", "150000.00", bank), nullptr},
         {"a bank outflow", moneyJson(5, "supplier_out", "out", "150000.00", bank), nullptr},
     };
@@ -341,8 +344,8 @@ TEST_F(DetailTest, TheCashOrderIsSavedAsAFileInDownloads)
         // A money-in order, named in the interface language.
         {"a cash desk's customer payment", moneyJson(5, "customer_in", "in", "150000.00", customer),
          "kirim-orderi-KO-5.pdf", false},
-        {"the reversal of a payment", moneyJson(5, "customer_in", "in", "-150000.00", reversal), "chiqim-orderi-KO-5.pdf",
-         false},
+        {"the reversal of a payment", moneyJson(5, "customer_in", "in", "-150000.00", reversal),
+         "chiqim-orderi-KO-5.pdf", false},
         {"a salary", moneyJson(5, "salary_out", "out", "150000.00", employee), "chiqim-orderi-KO-5.pdf",
          true},
     };

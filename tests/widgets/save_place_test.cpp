@@ -2,9 +2,9 @@
 #include "fake_platform.h"
 #include "l10n/tr.h"
 #include "lang_guard.h"
+#include "tiny_pdf.h"
 #include "widgets/btn.h"
 #include "widgets/confirm_dialog.h"
-#include "tiny_pdf.h"
 #include "widgets/export/export_runner.h"
 #include "widgets/export/save_place.h"
 

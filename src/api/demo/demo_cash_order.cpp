@@ -64,7 +64,8 @@ QByteArray cashOrderDocument(const DemoFrame &d, const MoneyRecord &r, CashOrder
     const QString via =
         r.source == QLatin1String("click") ? orv::tr("a.money.clickAuto") : label(r.method);
     doc.fields({
-        {orv::tr("demo.doc.order.firm"), firm.name + QStringLiteral(", ") + orv::tr("demo.doc.party.inn", {{"inn", firm.inn}})},
+        {orv::tr("demo.doc.order.firm"),
+         firm.name + QStringLiteral(", ") + orv::tr("demo.doc.party.inn", {{"inn", firm.inn}})},
         {orv::tr("demo.doc.order.date"), Fmt::date(r.date)},
         {orv::tr(in ? "demo.doc.order.from" : "demo.doc.order.to"), cashOrderParty(d, r)},
         {orv::tr("demo.doc.order.basis"), cashOrderBasis(r)},

@@ -438,7 +438,8 @@ std::vector<PdfRow> contractSchedule(const DemoFrame &d, const FakeOrder &order,
     if (!active) {
         add(orv::tr("demo.doc.contract.advance"), onSigning, advance);
         add(orv::tr("demo.doc.contract.balance"),
-            order.due ? Fmt::date(*order.due) : orv::tr("demo.doc.contract.onHandover"), order.total - advance);
+            order.due ? Fmt::date(*order.due) : orv::tr("demo.doc.contract.onHandover"),
+            order.total - advance);
     } else {
         // The plan sets out what was open when it was made: what was paid before it stands first, the
         // agreed advance as much as it covers.
@@ -453,7 +454,8 @@ std::vector<PdfRow> contractSchedule(const DemoFrame &d, const FakeOrder &order,
                 item.dueDate.isValid() ? Fmt::date(item.dueDate) : QStringLiteral("—"), item.amount);
     }
     if (!rows.empty())
-        rows.push_back(PdfRow{{orv::tr("rep.exp.total"), QString(), QString(), Fmt::som(sum)}, true, {3, 1, 1, 1}});
+        rows.push_back(
+            PdfRow{{orv::tr("rep.exp.total"), QString(), QString(), Fmt::som(sum)}, true, {3, 1, 1, 1}});
     return rows;
 }
 

@@ -345,12 +345,12 @@ QCoro::Task<ExportDoc> xrMoney(DemoFrame *d, Json params)
     ExportDoc doc = xrListDoc(*d, orv::tr(titleKey), xrCovers(query, d->today()), query, xrMoneyFilters(*d));
     ExportSection s;
     // The screen's columns, each thing a column shows in a column of its own.
-    s.columns = {xrDate("money.col.date"),          {orv::tr("demo.export.col.time"), ExportKind::Time},
-                 xrPart("money.col.doc", 0),         xrPart("money.col.doc", 1),
-                 xrPart("a.col.typeCategory", 0),    xrPart("a.col.typeCategory", 1),
-                 xrText("money.detail.comment"),     xrText("money.col.account"),
-                 xrText("money.detail.method"),      xrAmount("money.col.in"),
-                 xrAmount("money.col.out"),          xrText("money.col.status")};
+    s.columns = {xrDate("money.col.date"),        {orv::tr("demo.export.col.time"), ExportKind::Time},
+                 xrPart("money.col.doc", 0),      xrPart("money.col.doc", 1),
+                 xrPart("a.col.typeCategory", 0), xrPart("a.col.typeCategory", 1),
+                 xrText("money.detail.comment"),  xrText("money.col.account"),
+                 xrText("money.detail.method"),   xrAmount("money.col.in"),
+                 xrAmount("money.col.out"),       xrText("money.col.status")};
     for (const MoneyRecord &r : all.rows) {
         const bool in = r.direction == Direction::Inflow;
         const QString via = r.source == QLatin1String("click") ? orv::tr("a.money.clickAuto") : label(r.method);
@@ -396,12 +396,13 @@ QCoro::Task<ExportDoc> xrCashbook(DemoFrame *d, Json params)
     const Paged<CashbookRow> all = co_await std::move(reading);
     const std::optional<Money> opening = Money::tryParse(jr::textForm(jr::at(all.meta, "opening")));
 
-    ExportDoc doc = xrListDoc(*d, orv::tr("a.bank.book") + QStringLiteral(" \u2014 ") + name, xrCovers(query, d->today()), query, {});
+    ExportDoc doc = xrListDoc(*d, orv::tr("a.bank.book") + QStringLiteral(" \u2014 ") + name,
+                              xrCovers(query, d->today()), query, {});
     ExportSection s;
-    s.columns = {xrDate("money.col.date"),          {orv::tr("demo.export.col.time"), ExportKind::Time},
-                 xrPart("money.col.doc", 0),         xrPart("money.col.doc", 1),
-                 xrPart("a.col.typeComment", 0),     xrPart("a.col.typeComment", 1),
-                 xrAmount("money.col.in"),           xrAmount("money.col.out"),
+    s.columns = {xrDate("money.col.date"),       {orv::tr("demo.export.col.time"), ExportKind::Time},
+                 xrPart("money.col.doc", 0),     xrPart("money.col.doc", 1),
+                 xrPart("a.col.typeComment", 0), xrPart("a.col.typeComment", 1),
+                 xrAmount("money.col.in"),       xrAmount("money.col.out"),
                  xrAmount("cash.balance")};
     s.rows.push_back({orv::tr("rep.opening"), {}, {}, {}, {}, {}, {}, {}, opening.value_or(Money())});
     for (const CashbookRow &row : all.rows) {
@@ -430,12 +431,14 @@ QCoro::Task<ExportDoc> xrCustomerDebts(DemoFrame *d, Json params)
     QCoro::Task<Paged<CustomerDebt>> reading = xrList(d, &OrvApi::customerDebts, query);
     const Paged<CustomerDebt> all = co_await std::move(reading);
 
-    ExportDoc doc = xrListDoc(*d, orv::tr("nav.customers"), xrCovers(query, d->today()), query, xrDueFilters());
+    ExportDoc doc =
+        xrListDoc(*d, orv::tr("nav.customers"), xrCovers(query, d->today()), query, xrDueFilters());
     ExportSection s;
-    s.columns = {xrText("cust.col.customer"),   xrText("demo.export.col.phone"),  xrAmount("cust.col.debt"),
-                 xrAmount("cust.col.overdue", true), xrAmount("cust.col.advance", true), xrDate("cust.col.nearest"),
-                 xrCount("cust.col.days"), xrCount("cust.col.orders"), xrText("cust.col.manager"),
-                 xrText("list.status")};
+    s.columns = {xrText("cust.col.customer"),        xrText("demo.export.col.phone"),
+                 xrAmount("cust.col.debt"),          xrAmount("cust.col.overdue", true),
+                 xrAmount("cust.col.advance", true), xrDate("cust.col.nearest"),
+                 xrCount("cust.col.days"),           xrCount("cust.col.orders"),
+                 xrText("cust.col.manager"),         xrText("list.status")};
     for (const CustomerDebt &r : all.rows)
         s.rows.push_back({r.customer.name, r.phone, r.debt, r.overdue, r.advance, xrDay(r.nextDueDate),
                           r.daysOverdueMax > 0 ? ExportValue(r.daysOverdueMax) : ExportValue(), r.openOrders,
@@ -452,7 +455,8 @@ QCoro::Task<ExportDoc> xrSupplierDebts(DemoFrame *d, Json params)
     QCoro::Task<Paged<SupplierDebt>> reading = xrList(d, &OrvApi::supplierDebts, query);
     const Paged<SupplierDebt> all = co_await std::move(reading);
 
-    ExportDoc doc = xrListDoc(*d, orv::tr("nav.suppliers"), xrCovers(query, d->today()), query, xrDueFilters());
+    ExportDoc doc =
+        xrListDoc(*d, orv::tr("nav.suppliers"), xrCovers(query, d->today()), query, xrDueFilters());
     ExportSection s;
     s.columns = {xrText("sup.col.supplier"), xrText("demo.export.col.phone"), xrAmount("a.sup.received"),
                  xrAmount("sup.col.paid"), xrAmount("sup.total"), xrAmount("sup.overdue", true),
@@ -473,17 +477,19 @@ QCoro::Task<ExportDoc> xrExpenses(DemoFrame *d, Json params)
     const Paged<Expense> all = co_await std::move(reading);
 
     const DemoFrame *frame = d;
-    const std::vector<XrFilter> filters{{"payment_status", "list.status", xrKeyed("settle.")},
-                                        {"expense_category_id", "money.filter.category", [frame](const QString &v) {
-                                             const Category *c = frame->ledger.category(v.toLongLong());
-                                             return c ? c->name : v;
-                                         }}};
+    const std::vector<XrFilter> filters{
+        {"payment_status", "list.status", xrKeyed("settle.")},
+        {"expense_category_id", "money.filter.category", [frame](const QString &v) {
+             const Category *c = frame->ledger.category(v.toLongLong());
+             return c ? c->name : v;
+         }}};
     ExportDoc doc = xrListDoc(*d, orv::tr("nav.expenses"), xrCovers(query, d->today()), query, filters);
     ExportSection s;
-    s.columns = {xrDate("money.col.date"),     xrText("exp.col.number"),      xrText("exp.col.category"),
-                 xrPart("exp.col.supplier", 0), xrPart("exp.col.supplier", 1), xrAmount("exp.col.amount"),
-                 xrAmount("exp.col.paid"),     xrAmount("exp.col.remaining", true), xrDate("exp.col.due"),
-                 xrText("list.status")};
+    s.columns = {xrDate("money.col.date"),      xrText("exp.col.number"),
+                 xrText("exp.col.category"),    xrPart("exp.col.supplier", 0),
+                 xrPart("exp.col.supplier", 1), xrAmount("exp.col.amount"),
+                 xrAmount("exp.col.paid"),      xrAmount("exp.col.remaining", true),
+                 xrDate("exp.col.due"),         xrText("list.status")};
     for (const Expense &e : all.rows)
         s.rows.push_back({e.date.date(), e.number(), e.category.name, e.supplier ? e.supplier->name : QString(),
                           e.description, e.amount, e.paid, e.remaining, xrDay(e.dueDate),
@@ -500,7 +506,8 @@ QCoro::Task<ExportDoc> xrAdvances(DemoFrame *d, Json params)
     QCoro::Task<Paged<Advance>> reading = xrList(d, &OrvApi::advances, query);
     const Paged<Advance> all = co_await std::move(reading);
 
-    ExportDoc doc = xrListDoc(*d, orv::tr("payroll.tab.advances"), xrCovers(query, d->today()), query, {{"status", "list.status", xrKeyed("advance.status.")}});
+    ExportDoc doc = xrListDoc(*d, orv::tr("payroll.tab.advances"), xrCovers(query, d->today()), query,
+                              {{"status", "list.status", xrKeyed("advance.status.")}});
     ExportSection s;
     s.columns = {xrDate("advance.col.date"),   xrText("advance.col.number"),      xrText("payroll.col.employee"),
                  xrText("demo.export.col.month"), xrAmount("exp.col.amount"),     xrAmount("b.pay.adv.withheld"),
@@ -527,7 +534,9 @@ QCoro::Task<ExportDoc> xrPayrollMonth(DemoFrame *d, Json params)
         query);
     const Paged<PayrollRow> all = co_await std::move(reading);
 
-    ExportDoc doc = xrListDoc(*d, orv::tr("nav.payroll") + QStringLiteral(" \u2014 ") + Fmt::monthYear(year, number), Fmt::isoMonth(year, number), query, {{"payment_status", "list.status", xrKeyed("paystatus.")}});
+    ExportDoc doc = xrListDoc(
+        *d, orv::tr("nav.payroll") + QStringLiteral(" \u2014 ") + Fmt::monthYear(year, number),
+        Fmt::isoMonth(year, number), query, {{"payment_status", "list.status", xrKeyed("paystatus.")}});
     // The month's columns as its screen shows them: the accrual less the deductions is the net, the
     // advance set off and the payments come off it and leave what is to pay, each with the screen's
     // total; the advance paid beyond the pay stands only when a row has one, with its total.
@@ -535,18 +544,17 @@ QCoro::Task<ExportDoc> xrPayrollMonth(DemoFrame *d, Json params)
     for (const PayrollRow &r : all.rows)
         overAdvance = overAdvance || (r.overpaidAdvance && !r.overpaidAdvance->isZero());
     ExportSection s;
-    s.columns = {xrText("payroll.col.employee"), xrText("demo.export.col.position"),
-                 xrText("payroll.col.department"), xrAmount("payroll.accrued"),
-                 xrAmount("payroll.deductions"),   xrAmount("rep.fund.net"),
-                 xrAmount("payroll.advance"),      xrAmount("payroll.paid"),
-                 xrAmount("payroll.remaining")};
+    s.columns = {
+        xrText("payroll.col.employee"), xrText("demo.export.col.position"), xrText("payroll.col.department"),
+        xrAmount("payroll.accrued"),    xrAmount("payroll.deductions"),     xrAmount("rep.fund.net"),
+        xrAmount("payroll.advance"),    xrAmount("payroll.paid"),           xrAmount("payroll.remaining")};
     if (overAdvance)
         s.columns.append(xrAmount("payroll.overAdvance", true));
     s.columns.append(xrText("list.status"));
     for (const PayrollRow &r : all.rows) {
-        XrRow row{r.employee.name,       r.employee.position, r.employee.department, xrMoney(r.accrued),
-                  xrMoney(r.deductions), xrMoney(r.net()),    xrMoney(r.advanceApplied), xrMoney(r.paid),
-                  xrMoney(r.remaining)};
+        XrRow row{r.employee.name,           r.employee.position,   r.employee.department,
+                  xrMoney(r.accrued),        xrMoney(r.deductions), xrMoney(r.net()),
+                  xrMoney(r.advanceApplied), xrMoney(r.paid),       xrMoney(r.remaining)};
         if (overAdvance)
             row.push_back(xrMoney(r.overpaidAdvance));
         row.push_back(r.statusText());
@@ -867,7 +875,8 @@ QCoro::Task<ExportDoc> xrUsers(DemoFrame *d, Json params)
     QCoro::Task<Paged<AccountingUser>> reading = xrList(d, &OrvApi::accountingUsers, query);
     const Paged<AccountingUser> all = co_await std::move(reading);
 
-    ExportDoc doc = xrListDoc(*d, orv::tr("set.roles"), d->today().toString(Qt::ISODate), query, {{"role", "b.adm.roles.role", &xrPlain}});
+    ExportDoc doc = xrListDoc(*d, orv::tr("set.roles"), d->today().toString(Qt::ISODate), query,
+                              {{"role", "b.adm.roles.role", &xrPlain}});
     ExportSection s;
     s.columns = {xrText("b.adm.roles.col.user"), xrText("demo.export.col.login"), xrText("demo.export.col.position"),
                  xrText("demo.export.col.phone"), xrText("b.adm.roles.col.roles"), xrText("acc.cashbox"),
@@ -923,7 +932,8 @@ QCoro::Task<ExportDoc> xrDevices(DemoFrame *d, Json params)
     QCoro::Task<Paged<Device>> reading = xrList(d, &OrvApi::adminDevices, query);
     const Paged<Device> all = co_await std::move(reading);
 
-    ExportDoc doc = xrListDoc(*d, orv::tr("set.devices"), d->today().toString(Qt::ISODate), query, {{"status", "list.status", xrKeyed("b.set.dev.")}});
+    ExportDoc doc = xrListDoc(*d, orv::tr("set.devices"), d->today().toString(Qt::ISODate), query,
+                              {{"status", "list.status", xrKeyed("b.set.dev.")}});
     ExportSection s;
     s.columns = {xrText("cp.employee"), xrText("set.pin.device"), xrText("demo.export.col.platform"),
                  xrDate("b.set.dev.lastUnlock"), {orv::tr("demo.export.col.time"), ExportKind::Time},
@@ -966,13 +976,15 @@ QCoro::Task<ExportDoc> xrAudit(DemoFrame *d, Json params, bool admin)
     QCoro::Task<Paged<AuditLogRow>> reading = xrList(d, &OrvApi::auditLog, query);
     const Paged<AuditLogRow> all = co_await std::move(reading);
 
-    ExportDoc doc = xrListDoc(*d, orv::tr(admin ? "set.audit" : "f2g.audit.title"), xrCovers(query, d->today()), query, {{"action", "f2g.audit.action", &xrPlain}, {"actor", "f2g.audit.who", &xrPlain}});
+    ExportDoc doc =
+        xrListDoc(*d, orv::tr(admin ? "set.audit" : "f2g.audit.title"), xrCovers(query, d->today()), query,
+                  {{"action", "f2g.audit.action", &xrPlain}, {"actor", "f2g.audit.who", &xrPlain}});
     // The screen's columns, one value a cell: the moment apart as its day and its time, the action and
     // the object it touched in words (as the row's screen reads them), who, and the details.
     ExportSection s;
-    s.columns = {xrDate("money.col.date"),     {orv::tr("demo.export.col.time"), ExportKind::Time},
-                 xrText("f2g.audit.action"),   xrText("f2g.audit.object"),
-                 xrText("f2g.audit.who"),      xrText("f2g.audit.details")};
+    s.columns = {xrDate("money.col.date"),   {orv::tr("demo.export.col.time"), ExportKind::Time},
+                 xrText("f2g.audit.action"), xrText("f2g.audit.object"),
+                 xrText("f2g.audit.who"),    xrText("f2g.audit.details")};
     for (const AuditLogRow &r : all.rows)
         s.rows.push_back({xrDay(r.at), r.at ? ExportValue(r.at->time()) : ExportValue(), auditActionLabel(r),
                           auditObject(xrAuditNamed(*d, r)), r.actor, auditDetails(r.details)});
@@ -1010,7 +1022,8 @@ QCoro::Task<ExportDoc> xrHandovers(DemoFrame *d, Json params)
     QCoro::Task<Paged<CashHandover>> reading = xrList(d, &OrvApi::cashHandovers, query);
     const Paged<CashHandover> all = co_await std::move(reading);
 
-    ExportDoc doc = xrListDoc(*d, orv::tr("f2g.ho.title"), xrCovers(query, d->today()), query, {{"status", "list.status", xrKeyed("f2g.ho.")}});
+    ExportDoc doc = xrListDoc(*d, orv::tr("f2g.ho.title"), xrCovers(query, d->today()), query,
+                              {{"status", "list.status", xrKeyed("f2g.ho.")}});
     ExportSection s;
     s.columns = {xrDate("f2g.ho.receivedAt"), {orv::tr("demo.export.col.time"), ExportKind::Time},
                  xrText("f2g.col.doc"),       xrText("f2g.ho.who"),
@@ -1069,7 +1082,8 @@ QCoro::Task<ExportDoc> xrContracts(DemoFrame *d, Json params)
     QCoro::Task<Paged<ContractRow>> reading = xrList(d, &OrvApi::contracts, query);
     const Paged<ContractRow> all = co_await std::move(reading);
 
-    ExportDoc doc = xrListDoc(*d, orv::tr("contracts.title"), xrCovers(query, d->today()), query, {{"payment", "contracts.col.state", &xrPlain}});
+    ExportDoc doc = xrListDoc(*d, orv::tr("contracts.title"), xrCovers(query, d->today()), query,
+                              {{"payment", "contracts.col.state", &xrPlain}});
     ExportSection s;
     s.columns = {xrText("contracts.col.number"), xrDate("contracts.col.date"),      xrText("contracts.col.order"),
                  xrText("contracts.col.customer"), xrText("demo.export.col.inn"),  xrAmount("contracts.col.amount"),
@@ -1089,22 +1103,37 @@ QCoro::Task<ExportDoc> xrClients(DemoFrame *d, Json params)
     QCoro::Task<Paged<ClientRow>> reading = xrList(d, &OrvApi::clients, query);
     const Paged<ClientRow> all = co_await std::move(reading);
 
-    ExportDoc doc = xrListDoc(*d, orv::tr("nav.clients"), xrCovers(query, d->today()), query, {{"segment", "demo.export.col.segment", xrKeyed("cl.seg.")},
-                                {"type", "cl.col.type", xrKeyed("cl.type.")}});
+    ExportDoc doc = xrListDoc(*d, orv::tr("nav.clients"), xrCovers(query, d->today()), query,
+                              {{"segment", "demo.export.col.segment", xrKeyed("cl.seg.")},
+                               {"type", "cl.col.type", xrKeyed("cl.type.")}});
     ExportSection s;
-    s.columns = {xrText("cl.col.customer"),       xrText("cl.col.type"),         xrText("demo.export.col.phone"),
-                 xrText("demo.export.col.inn"),   xrCount("cl.col.orders"),      xrAmount("cl.col.ordersTotal"),
-                 xrAmount("cl.col.paid"),         xrAmount("cl.col.opening", true), xrAmount("cl.col.debt", true),
-                 xrAmount("cl.col.advance", true), xrAmount("cl.col.balance"), xrAmount("cl.col.overdue", true),
-                 xrDate("cl.col.nextDue"),
-                 xrDate("cl.col.lastOrder"),      xrText("cl.col.manager")};
+    s.columns = {xrText("cl.col.customer"),       xrText("cl.col.type"),
+                 xrText("demo.export.col.phone"), xrText("demo.export.col.inn"),
+                 xrCount("cl.col.orders"),        xrAmount("cl.col.ordersTotal"),
+                 xrAmount("cl.col.paid"),         xrAmount("cl.col.opening", true),
+                 xrAmount("cl.col.debt", true),   xrAmount("cl.col.advance", true),
+                 xrAmount("cl.col.balance"),      xrAmount("cl.col.overdue", true),
+                 xrDate("cl.col.nextDue"),        xrDate("cl.col.lastOrder"),
+                 xrText("cl.col.manager")};
     for (const ClientRow &r : all.rows)
-        s.rows.push_back({r.name, label(r.type), r.phone, r.inn, r.ordersCount, r.ordersTotal, r.paid, r.openingDebt,
-                          r.debt, r.advance, r.balance, r.overdue, xrDay(r.nextDueDate), xrDay(r.lastOrderAt),
-                          r.managerName});
-    s.total = XrRow{orv::tr("rep.exp.total"), {}, {}, {}, {}, xrTotal(all.totals, "orders_total"),
-                    xrTotal(all.totals, "paid"), {}, xrTotal(all.totals, "debt"), xrTotal(all.totals, "advance"),
-                    xrTotal(all.totals, "balance"), xrTotal(all.totals, "overdue"), {}, {}, {}};
+        s.rows.push_back({r.name, label(r.type), r.phone, r.inn, r.ordersCount, r.ordersTotal, r.paid,
+                          r.openingDebt, r.debt, r.advance, r.balance, r.overdue, xrDay(r.nextDueDate),
+                          xrDay(r.lastOrderAt), r.managerName});
+    s.total = XrRow{orv::tr("rep.exp.total"),
+                    {},
+                    {},
+                    {},
+                    {},
+                    xrTotal(all.totals, "orders_total"),
+                    xrTotal(all.totals, "paid"),
+                    {},
+                    xrTotal(all.totals, "debt"),
+                    xrTotal(all.totals, "advance"),
+                    xrTotal(all.totals, "balance"),
+                    xrTotal(all.totals, "overdue"),
+                    {},
+                    {},
+                    {}};
     doc.sections.push_back(std::move(s));
     co_return doc;
 }
@@ -1124,9 +1153,15 @@ QCoro::Task<ExportDoc> xrTemplates(DemoFrame *d, Json params)
 
     ExportDoc doc = xrListDoc(*d, orv::tr("f2g.tpl.title"), d->today().toString(Qt::ISODate), query, {});
     ExportSection s;
-    s.columns = {xrText("f2g.tpl.name"),     xrText("money.detail.category"),   xrText("f2g.col.supplier"),
-                 xrAmount("f2g.tpl.amount"), xrCount("f2g.tpl.day"),            xrText("f2g.tpl.period"),
-                 xrAmount("f2g.tpl.prepaid", true), xrCount("f2g.tpl.posted"), xrText("list.status")};
+    s.columns = {xrText("f2g.tpl.name"),
+                 xrText("money.detail.category"),
+                 xrText("f2g.col.supplier"),
+                 xrAmount("f2g.tpl.amount"),
+                 xrCount("f2g.tpl.day"),
+                 xrText("f2g.tpl.period"),
+                 xrAmount("f2g.tpl.prepaid", true),
+                 xrCount("f2g.tpl.posted"),
+                 xrText("list.status")};
     for (const ExpenseTemplate &t : all.rows) {
         const char *state = t.status == u"cancelled" ? "f2g.tpl.stoppedPill"
                             : t.status == u"finished" ? "f2g.tpl.finished"
@@ -1148,10 +1183,12 @@ QCoro::Task<ExportDoc> xrCollections(DemoFrame *d, Json params)
 
     ExportDoc doc = xrListDoc(*d, orv::tr("f2g.coll.title"), d->today().toString(Qt::ISODate), query, {});
     ExportSection s;
-    s.columns = {xrText("f2g.col.customer"),       xrText("demo.export.col.phone"), xrAmount("f2g.coll.overdue"),
-                 xrCount("f2g.coll.days"),          xrText("f2g.coll.stage"),     xrText("f2g.coll.responsible"),
-                 xrDate("f2g.coll.lastContact"),    xrText("demo.export.col.result"), xrDate("f2g.coll.promise"),
-                 xrAmount("demo.export.col.promised", true), xrDate("f2g.coll.next"), xrText("demo.export.col.action")};
+    s.columns = {xrText("f2g.col.customer"),     xrText("demo.export.col.phone"),
+                 xrAmount("f2g.coll.overdue"),   xrCount("f2g.coll.days"),
+                 xrText("f2g.coll.stage"),       xrText("f2g.coll.responsible"),
+                 xrDate("f2g.coll.lastContact"), xrText("demo.export.col.result"),
+                 xrDate("f2g.coll.promise"),     xrAmount("demo.export.col.promised", true),
+                 xrDate("f2g.coll.next"),        xrText("demo.export.col.action")};
     Money overdue;
     for (const CollectionItem &c : all.rows) {
         s.rows.push_back({c.customer.name, c.customer.phone, c.overdueAmount, c.daysOverdue,
@@ -1333,8 +1370,8 @@ QCoro::Task<ExportDoc> xrCalendar(DemoFrame *d, Json params)
     const CalendarData data = co_await std::move(reading);
     const std::vector<CalendarItem> items = filterCalendarItems(data.items, tab, day.has_value(), query);
 
-    ExportDoc doc =
-        xrListDoc(*d, orv::tr("nav.calendar"), xrCovers(query, today), query, {{"direction", "cal.col.kind", xrKeyed("dir.")}});
+    ExportDoc doc = xrListDoc(*d, orv::tr("nav.calendar"), xrCovers(query, today), query,
+                              {{"direction", "cal.col.kind", xrKeyed("dir.")}});
     if (tab == u"overdue" && !day)
         doc.scope.insert(1, orv::tr("demo.export.filter", {{"label", orv::tr("cal.col.dueState")},
                                                            {"value", orv::tr("cal.tab.overdue")}}));
@@ -1378,8 +1415,8 @@ QCoro::Task<ExportDoc> xrFinanceApprovals(DemoFrame *d, Json params)
                        : value == u"all"   ? "f2g.fin.allFilter"
                                            : "f2g.fin.pending");
     };
-    ExportDoc doc =
-        xrListDoc(*d, orv::tr("f2g.fin.title"), d->today().toString(Qt::ISODate), query, {{"status", "list.status", status}});
+    ExportDoc doc = xrListDoc(*d, orv::tr("f2g.fin.title"), d->today().toString(Qt::ISODate), query,
+                              {{"status", "list.status", status}});
     ExportSection s;
     s.columns = {xrText("f2g.col.order"),   xrText("f2g.mgr.manager"),       xrText("f2g.col.customer"),
                  xrAmount("f2g.fin.total"), xrAmount("f2g.fin.agreed"),      xrAmount("f2g.fin.paid"),
@@ -1438,8 +1475,9 @@ QCoro::Task<ExportDoc> xrStockValue(DemoFrame *d, Json params)
     }
 
     ExportDoc doc = xrListDoc(
-        *d, orv::tr("nav.stock") + QStringLiteral(" \u2014 ") + Fmt::monthYear(month.year(), month.month()), monthKey,
-        query, {{"all", "a.stock.show", [](const QString &) { return orv::tr("a.stock.showIdle"); }}});
+        *d, orv::tr("nav.stock") + QStringLiteral(" \u2014 ") + Fmt::monthYear(month.year(), month.month()),
+        monthKey, query,
+        {{"all", "a.stock.show", [](const QString &) { return orv::tr("a.stock.showIdle"); }}});
     doc.scope.insert(0, orv::tr("demo.export.period", {{"from", Fmt::date(month)},
                                                        {"to", Fmt::date(month.addMonths(1).addDays(-1))}}));
     const auto qty = [](const char *heading) { return ExportColumn{orv::tr(heading), ExportKind::Measure}; };

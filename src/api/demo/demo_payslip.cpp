@@ -40,8 +40,8 @@ QByteArray payslipDocument(const PayrollRow &row, const QDateTime &made, const P
     PdfDocument doc(orv::tr("demo.doc.payslip.title"));
     // A reader lists the file by whose payslip it is and for which month.
     doc.setInfo({demoFirm().name, made,
-                 orv::tr("demo.doc.payslip.title") + QStringLiteral(" — ") + row.employee.name + QStringLiteral(", ") +
-                     Fmt::monthYear(row.year, row.month)});
+                 orv::tr("demo.doc.payslip.title") + QStringLiteral(" — ") + row.employee.name +
+                     QStringLiteral(", ") + Fmt::monthYear(row.year, row.month)});
     QList<std::pair<QString, QString>> fields{
         {orv::tr("demo.doc.payslip.firm"), demoFirm().name},
         {orv::tr("demo.doc.payslip.employee"), row.employee.name},
@@ -53,8 +53,8 @@ QByteArray payslipDocument(const PayrollRow &row, const QDateTime &made, const P
     fields.emplaceBack(orv::tr("demo.doc.payslip.month"), Fmt::monthYear(row.year, row.month));
     // The days the salary is paid in, as the payroll screen gives them ("14–16.12.2026").
     const std::optional<QDate> payFrom = facts.payFrom ? facts.payFrom
-                                         : row.payDay ? std::optional<QDate>(row.payDay->date())
-                                                      : std::nullopt;
+                                         : row.payDay  ? std::optional<QDate>(row.payDay->date())
+                                                       : std::nullopt;
     if (payFrom)
         fields.emplaceBack(orv::tr("demo.doc.payslip.payDay"), Fmt::dayRange(*payFrom, facts.payTo));
     doc.fields(fields);

@@ -657,7 +657,8 @@ PdfTablePart pdfPartOf(const QList<PdfColumn> &columns, const std::vector<PdfRow
         for (qsizetype i = 0; i < shown.size(); ++i) {
             const qsizetype cell = coveredBy[shown[i]];
             qsizetype span = 1;
-            while (i + span < shown.size() && shown[i + span] == shown[i] + span && coveredBy[shown[i + span]] == cell)
+            while (i + span < shown.size() && shown[i + span] == shown[i] + span &&
+                   coveredBy[shown[i + span]] == cell)
                 ++span;
             out.cells.append(row.cells.value(cell));
             out.spans.append(int(span));
@@ -853,7 +854,8 @@ PdfDocument &PdfDocument::closing(const std::function<void()> &block)
     // when nothing but space stands between them.
     rollBack(before);
     const bool afterTable = m_tableEnd && m_tableEnd->after.pages == before.pages &&
-                            m_tableEnd->after.stream == before.stream && m_tableEnd->after.texts == before.texts;
+                            m_tableEnd->after.stream == before.stream &&
+                            m_tableEnd->after.texts == before.texts;
     if (afterTable) {
         const double gap = m_tableEnd->after.y - before.y;
         const TableEnd end = *m_tableEnd;

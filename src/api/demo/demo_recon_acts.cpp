@@ -383,11 +383,11 @@ QByteArray reconActDocument(const DemoFrame &d, const ReconAct &act)
         if (act.closing.isZero())
             doc.text(orv::tr("demo.doc.act.settled", {{"date", to}}));
         else
-            doc.text(orv::tr("demo.doc.act.owes",
-                             {{"date", to},
-                              {"debtor", act.closing.isPositive() ? partner : firm},
-                              {"creditor", act.closing.isPositive() ? firm : partner},
-                              {"amount", actAmount(act.closing.abs()) + QChar(Fmt::kNbsp) + Fmt::currency()}}));
+            doc.text(orv::tr("demo.doc.act.owes", {{"date", to},
+                                                   {"debtor", act.closing.isPositive() ? partner : firm},
+                                                   {"creditor", act.closing.isPositive() ? firm : partner},
+                                                   {"amount", actAmount(act.closing.abs()) +
+                                                                  QChar(Fmt::kNbsp) + Fmt::currency()}}));
         // The note the act carries, in the document's language rather than the one it was saved in.
         doc.note(orv::tr("demo.act.signNote"));
         doc.space(6);

@@ -123,8 +123,8 @@ QString auditObject(const AuditLogRow &row)
         return type + u' ' + name.join(QStringLiteral(" \u00B7 "));
     // Without a name of its own, a record is known by the number its details give ("KR-1041"), and
     // only without one by its id.
-    if (const auto number = row.details.find("number"); number != row.details.end() && number->is_string() &&
-                                                       !auditEmpty(*number))
+    if (const auto number = row.details.find("number");
+        number != row.details.end() && number->is_string() && !auditEmpty(*number))
         return type + u' ' + readableText(QString::fromStdString(number->get<std::string>()));
     return row.entityId ? type + QStringLiteral(" #") + QString::number(*row.entityId) : type;
 }

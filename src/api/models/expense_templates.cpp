@@ -1,8 +1,8 @@
 #include "api/models/expense_templates.h"
 
 #include "api/json_rules.h"
-#include "l10n/tr.h"
 #include "l10n/text_rules.h"
+#include "l10n/tr.h"
 #include "money/format.h"
 
 #include <algorithm>
@@ -122,7 +122,8 @@ QString ExpenseTemplate::periodText() const
         const YearMonth ym = jr::parseMonth(Json(value.toStdString()));
         return ym.month >= 1 && ym.month <= 12 ? Fmt::monthYear(ym.year, ym.month) : value.left(7);
     };
-    return month(startMonth) + QStringLiteral(" – ") + (endMonth ? month(*endMonth) : orv::tr("f2g.tpl.noEnd"));
+    return month(startMonth) + QStringLiteral(" – ") +
+           (endMonth ? month(*endMonth) : orv::tr("f2g.tpl.noEnd"));
 }
 
 } // namespace orv

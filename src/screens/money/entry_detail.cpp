@@ -375,9 +375,11 @@ void MoneyDetailScreen::fill(QWidget *holder, const MoneyRecord &r)
     // A cash order is offered for cash that came into or left a cash desk, of the kind the cash moved
     // (a reversal of money in has a money-out order); a bank entry has none.
     if (const std::optional<CashOrderKind> order = cashOrderKind(r))
-        flow->addWidget(Btn::secondary(orv::tr(*order == CashOrderKind::MoneyIn ? "a.detail.pko" : "a.detail.rko"),
-                                       {.icon = Glyph::PdfDocument, .key = QStringLiteral("receipt-pdf"),
-                                        .onPressed = [this] { receipt(); }}));
+        flow->addWidget(Btn::secondary(
+            orv::tr(*order == CashOrderKind::MoneyIn ? "a.detail.pko" : "a.detail.rko"),
+            {.icon = Glyph::PdfDocument, .key = QStringLiteral("receipt-pdf"), .onPressed = [this] {
+                 receipt();
+             }}));
     if (acts.refund) {
         auto *b = Btn::secondary(orv::tr("op.customer_refund"), {.key = QStringLiteral("money-refund")});
         if (!busy)

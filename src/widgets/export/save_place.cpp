@@ -36,7 +36,8 @@ QString replaceQuestion(const QString &name)
 // the active window.
 QWidget *questionContext()
 {
-    return QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
+    return QApplication::activeModalWidget() ? QApplication::activeModalWidget()
+                                             : QApplication::activeWindow();
 }
 
 QCoro::Task<QString> saveAsking(QString fileName, QByteArray bytes, FileReaders readers)
