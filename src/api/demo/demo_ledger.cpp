@@ -46,7 +46,7 @@ std::string demoBooksFlow(OperationType type, const Json &links)
     const auto has = [&links](const char *key) { return links.is_object() && links.contains(key); };
     const std::string kind = code(type).toStdString();
     if (has("transfer_group_id"))
-        return type == OperationType::TransferOut ? "transfer.out"
+        return type == OperationType::TransferOut  ? "transfer.out"
                : type == OperationType::TransferIn ? "transfer.in"
                                                    : "transfer.fee";
     if (has("cash_handover_id"))
@@ -776,8 +776,8 @@ std::optional<MoneyRecord> FakeData::reverse(qint64 recordId, const QString &rea
         demoBooksMutant("storno.counter_entry")
             ? MoneyRecord{}
             : addRecord(original.account, -original.amount,
-                        codedText("sys.storno",
-                                  {{QStringLiteral("number"), original.number}, {QStringLiteral("reason"), reason}}),
+                        codedText("sys.storno", {{QStringLiteral("number"), original.number},
+                                                 {QStringLiteral("reason"), reason}}),
                         moment.date(), original.operationType, std::move(extras));
 
     // addRecord may have grown the journal: the reversed record is found again by its place.
@@ -814,8 +814,8 @@ std::optional<MoneyRecord> FakeData::reverse(qint64 recordId, const QString &rea
                 e->paid -= original.amount;
         }
     }
-    if (!keepDocuments && original.operationType == OperationType::SupplierRefundIn && original.links.is_object() &&
-        original.links.contains("refund_of"))
+    if (!keepDocuments && original.operationType == OperationType::SupplierRefundIn &&
+        original.links.is_object() && original.links.contains("refund_of"))
         giveBackRefund(original);
     else if (!keepDocuments && original.links.is_object() && original.links.contains("supplier_docs"))
         applyShares(sharesOf(original.links.at("supplier_docs")), -1);
@@ -827,7 +827,8 @@ std::optional<MoneyRecord> FakeData::reverse(qint64 recordId, const QString &rea
             row.status = row.paid.isZero() ? QStringLiteral("approved") : QStringLiteral("partially_paid");
         }
     }
-    if (const auto advance = demoBooksMutant("storno.advance") ? std::nullopt : linkOf(original, "salary_advance_id"))
+    if (const auto advance =
+            demoBooksMutant("storno.advance") ? std::nullopt : linkOf(original, "salary_advance_id"))
         for (FakeAdvance &a : advances) {
             if (a.id != *advance)
                 continue;
