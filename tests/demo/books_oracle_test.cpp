@@ -528,6 +528,7 @@ private:
     void salary();
     void payBatch();
     void advanceGive();
+    void advanceNetted();
     void advanceReturn();
     void advanceVoid();
     Adv *myAdvance(const std::function<bool(const Adv &)> &fits);
@@ -576,6 +577,9 @@ private:
     bool m_openingApproved = false;
     // The next report of money spent on account spends more than the advance holds.
     bool m_overspendNext = false;
+    // The next advance is given against a salary of last month still to pay, and the next salary paid
+    // is one an advance waits to be withheld from.
+    bool m_netNext = false;
 };
 
 const std::vector<Oracle::KindRow> &Oracle::kinds()
@@ -608,6 +612,7 @@ const std::vector<Oracle::KindRow> &Oracle::kinds()
         {"salary", 1, &Oracle::salary},
         {"pay_batch", 1, &Oracle::payBatch},
         {"advance_give", 1, &Oracle::advanceGive},
+        {"advance_netted", 0, &Oracle::advanceNetted},
         {"advance_return", 1, &Oracle::advanceReturn},
         {"advance_void", 1, &Oracle::advanceVoid},
         {"approve_salary", 1, &Oracle::approveSalary},
@@ -2041,8 +2046,8 @@ void Oracle::salary()
     for (qint64 id : payable)
         if (!advanceNetting(*payRow(id)).empty())
             withAdvance.push_back(id);
-    const qint64 id =
-        !withAdvance.empty() && m_draws->chance(600) ? m_draws->pick(withAdvance) : m_draws->pick(payable);
+    const qint64 id = !withAdvance.empty() && (m_netNext || m_draws->chance(600)) ? m_draws->pick(withAdvance)
+                                                                                  : m_draws->pick(payable);
     PayDraft d;
     d.account = FakeData::bank3();
     d.date = today();
@@ -2139,10 +2144,10 @@ void Oracle::advanceGive()
         if (row.year == last.year() && row.month == last.month() && row.status != u"draft" &&
             remaining(row).isPositive())
             waiting.push_back(row.employee);
-    const QDate month = monthStart(today()).addMonths(-m_draws->between(0, 1));
+    const QDate month = m_netNext ? last : monthStart(today()).addMonths(-m_draws->between(0, 1));
     AdvanceDraft d;
-    d.userId = !waiting.empty() && m_draws->chance(600) ? m_draws->pick(waiting)
-                                                        : m_draws->pick(ledger().employees).id;
+    d.userId = !waiting.empty() && (m_netNext || m_draws->chance(600)) ? m_draws->pick(waiting)
+                                                                       : m_draws->pick(ledger().employees).id;
     d.amount = m_draws->som(100000, 800000);
     d.account = FakeData::bank3();
     d.date = today();
@@ -2161,6 +2166,17 @@ void Oracle::advanceGive()
         adv(id)->voidedOn = today();
     };
     keep(std::move(doc));
+}
+
+// An advance given against a salary of last month still to pay, and that salary paid: the payment
+// withholds what the advance gives.
+void Oracle::advanceNetted()
+{
+    m_netNext = true;
+    // Whatever ends the step (a refusal too), the next steps draw as before.
+    const std::unique_ptr<bool, void (*)(bool *)> reset(&m_netNext, [](bool *flag) { *flag = false; });
+    advanceGive();
+    salary();
 }
 
 // One of the test's advances that can take this; one is given first when there is none.
@@ -2839,7 +2855,7 @@ std::span<const Mutant> mutants()
         {"bill.paid", {"new_bill", "pay_bill"}},
         {"refund.orders", {"customer_payment", "customer_refund"}},
         {"salary.paid", {"salary"}},
-        {"advances.netting", {"advance_give", "salary", "advance_give", "salary", "pay_batch"}},
+        {"advances.netting", {"advance_netted", "advance_give", "salary", "pay_batch"}},
         {"advance.returned", {"advance_return"}},
         // The expense lines.
         {"expense_out.register", {"expense_out"}},
