@@ -295,6 +295,11 @@ TEST_F(PayrollOnTheDemo, TheHistoryShowsTheYearTotals)
     for (const PayrollRow &r : h.months)
         sum += r.accrued.value_or(Money());
     EXPECT_EQ(t.accrued, sum);
+    // What was withheld is on the screen, so accrued − deductions − advance − paid reads as what is left.
+    auto *deductions = view->findChild<MoneyText *>(QStringLiteral("hist-total-deductions"));
+    ASSERT_NE(deductions, nullptr) << "the year shows what was withheld";
+    EXPECT_EQ(deductions->money(), t.deductions);
+    EXPECT_TRUE(t.deductions.isPositive()) << "the seeded year withholds tax";
     view->setYear(2027);
     EXPECT_EQ(view->year(), 2026) << "the year stops at today's";
     // A year without books shows the empty state and no year total.

@@ -263,7 +263,9 @@ TEST(PayrollHistory, YearTotalsCountAbsentAmountsAsZero)
     b.accrued = Money::som(50);
     b.remaining = Money::som(10);
     b.advanceApplied = Money::som(5);
+    b.deductions = Money::som(3);
     const YearTotals t = yearTotals({a, b});
+    EXPECT_EQ(t.deductions, Money::som(3));
     EXPECT_EQ(t.accrued, Money::som(150));
     EXPECT_EQ(t.paid, Money::som(40));
     EXPECT_EQ(t.remaining, Money::som(10));

@@ -211,7 +211,9 @@ QCoro::Task<SupplierDebtDetail> DemoPayrollApi::supplierDebt(qint64 supplierId)
     const QDate today = d.today();
     SupplierDebtDetail detail;
     bool found = false;
-    for (SupplierDebt &r : d.supplierRows(today))
+    // The card is the supplier's row of the list, settled or not: a supplier owed nothing still shows
+    // what it delivered and what it was paid.
+    for (SupplierDebt &r : d.supplierRows(today, true))
         if (r.supplier.id == supplierId) {
             detail.summary = std::move(r);
             found = true;

@@ -9,6 +9,7 @@
 #include "money/format.h"
 #include "platform/spawn.h"
 #include "screens/kit_env_of.h"
+#include "screens/money/cashbook_columns.h"
 #include "session/services.h"
 #include "session/session_controller.h"
 #include "api/models/capabilities.h"
@@ -82,48 +83,6 @@ private:
 QString shiftTime(const std::optional<QDateTime> &at)
 {
     return at ? Fmt::time(*at) : QStringLiteral("—");
-}
-
-std::vector<Col<CashbookRow>> deskBookColumns(const DataListPage<CashbookRow>::PageRef &page)
-{
-    std::vector<Col<CashbookRow>> cols;
-    cols.push_back({.title = orv::tr("money.col.date"),
-                    .cell = [](const CashbookRow &r) { return recordDateCell(r.record); },
-                    .width = 100});
-    cols.push_back({.title = orv::tr("money.col.doc"),
-                    .cell = [](const CashbookRow &r) { return recordDocCell(r.record); },
-                    .flex = 5});
-    cols.push_back({.title = orv::tr("a.col.typeComment"),
-                    .cell = [](const CashbookRow &r) {
-                        return new TwoLine(oneLine(opLabel(r.record)), oneLine(readableText(r.record.comment)));
-                    },
-                    .flex = 4});
-    cols.push_back({.title = orv::tr("money.col.in"),
-                    .cell = [](const CashbookRow &r) -> QWidget * {
-                        if (r.record.direction != Direction::Inflow)
-                            return new QWidget;
-                        return new MoneyText(r.record.amount, {.style = Tx::money().withColor(Pal::positiveText())});
-                    },
-                    .width = 160,
-                    .align = kAlignNumeric,
-                    .total = [page](bool grand) { return totalCell(page, QStringLiteral("in"), grand); }});
-    cols.push_back({.title = orv::tr("money.col.out"),
-                    .cell = [](const CashbookRow &r) -> QWidget * {
-                        if (r.record.direction != Direction::Outflow)
-                            return new QWidget;
-                        return new MoneyText(r.record.amount);
-                    },
-                    .width = 160,
-                    .align = kAlignNumeric,
-                    .total = [page](bool grand) { return totalCell(page, QStringLiteral("out"), grand); }});
-    cols.push_back({.title = orv::tr("cash.balance"),
-                    .cell = [](const CashbookRow &r) { return new MoneyText(r.balanceAfter, {.style = Tx::moneyStrong()}); },
-                    .width = 170,
-                    .align = kAlignNumeric,
-                    .total = [page](bool grand) -> QWidget * {
-                        return grand ? totalCell(page, QStringLiteral("closing"), true) : nullptr;
-                    }});
-    return cols;
 }
 
 QWidget *deskAmount(const std::optional<Money> &amount, bool muted = false)
@@ -392,7 +351,7 @@ QWidget *CashDeskScreen::lists(const Account &box)
     if (m_tab == 0) {
         const AccountRef account = box.ref;
         auto *page = new DataListPage<CashbookRow>(
-            env, [api, account](ListQuery q) { return api->cashbook(account, std::move(q)); }, &deskBookColumns,
+            env, [api, account](ListQuery q) { return api->cashbook(account, std::move(q)); }, &cashbookColumns,
             {.initial = ListQuery(1, 25),
              .period = PeriodPreset::Today,
              .controller = &m_book,
