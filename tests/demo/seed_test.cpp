@@ -85,8 +85,10 @@ TEST(DemoSeed, PinnedFactsOfAFixedDay)
     const FakeShift &open = ledger.shifts(orv::test::raw()).back();
     EXPECT_EQ(open.id, 18);
     EXPECT_FALSE(open.closeTime);
-    EXPECT_EQ(open.openingCash, Money::som(8630000 + 350000 - 1000000 - 600000));
-    EXPECT_EQ(ledger.shiftModel(open).expectedBalance, ledger.balanceOf(orv::test::raw(), FakeData::cashbox1()));
+    // It opened on the cash in the box: the books less the shortage of 12 March, still pending.
+    EXPECT_EQ(open.openingCash, Money::som(8630000 + 350000 - 1000000 - 600000 - 15000));
+    EXPECT_EQ(ledger.shiftModel(open).expectedBalance,
+              ledger.balanceOf(orv::test::raw(), FakeData::cashbox1()) - Money::som(15000));
 
     // The two reversals: the third and eleventh customer payments from the end, twelve days back.
     std::vector<qint64> reversed;
@@ -125,6 +127,41 @@ TEST(DemoSeed, BooksBalanceOnEveryKindOfDay)
                     << account.key().toStdString() << " at the end of "
                     << d.toString(Qt::ISODate).toStdString() << " (seeded on "
                     << day.toString(Qt::ISODate).toStdString() << ')';
+    }
+}
+
+// Seed days that try the till: the first working day of the year, a Sunday, a payday after a Sunday,
+// two days whose money given on account left the box at 09:30 of a day its takings came later, a
+// month's end, the day the fault was seen on and the year's last day.
+const QDate kTillDays[] = {QDate(2026, 1, 2),  QDate(2026, 3, 15), QDate(2026, 3, 16), QDate(2026, 3, 21),
+                           QDate(2026, 6, 30), QDate(2026, 7, 27), QDate(2026, 12, 17), QDate(2026, 12, 31)};
+
+// Each seeded shift opens on what the one before left in the box: its count, with what came and went
+// between the two (nothing but an approval's adjustment, which moves the books to the box).
+TEST(DemoSeed, EachShiftOpensOnTheCountTheLastOneClosedOn)
+{
+    for (const QDate day : kTillDays) {
+        const FakeData ledger = seedOn(day);
+        const std::vector<FakeShift> &shifts = ledger.shifts(raw());
+        int pending = 0;
+        for (std::size_t i = 1; i < shifts.size(); ++i) {
+            const FakeShift &last = shifts[i - 1];
+            const FakeShift &next = shifts[i];
+            ASSERT_TRUE(last.closeTime && last.countedCash);
+            Money between;
+            for (const MoneyRecord &r : ledger.records(raw()))
+                if (r.account.type == AccountType::Cashbox && r.account.id == next.boxId &&
+                    r.paidAt.value_or(r.date) > *last.closeTime && r.paidAt.value_or(r.date) < next.openTime)
+                    between += r.signedAmount();
+            EXPECT_EQ(next.openingCash, *last.countedCash + between)
+                << "shift " << next.id << " seeded on " << day.toString(Qt::ISODate).toStdString();
+            pending += last.diffStatus == QStringLiteral("pending");
+        }
+        // Today's shift expects what is in the box: the books with the shortage still waiting.
+        const Shift open = ledger.shiftModel(shifts.back());
+        EXPECT_EQ(open.expectedBalance, ledger.cashInBox(1)) << day.toString(Qt::ISODate).toStdString();
+        EXPECT_EQ(ledger.cashInBox(1) - ledger.balanceOf(raw(), FakeData::cashbox1()),
+                  pending ? -Money::som(15000) : Money());
     }
 }
 

@@ -181,12 +181,12 @@ TEST(TextTables, FixturesAreConsistent)
 {
     ASSERT_FALSE(sourceDir().isEmpty()) << "ORV_SOURCE_DIR is not set";
     const QStringList keys = catalogueKeys();
-    ASSERT_EQ(keys.size(), 4399);
+    ASSERT_EQ(keys.size(), 4406);
     const QSet<QString> keySet(keys.begin(), keys.end());
     EXPECT_EQ(keySet.size(), keys.size()) << "duplicate keys in catalogue_keys.txt";
 
     const auto ph = cataloguePlaceholders();
-    EXPECT_EQ(ph.size(), 576);
+    EXPECT_EQ(ph.size(), 582);
     for (auto it = ph.begin(); it != ph.end(); ++it) {
         EXPECT_TRUE(keySet.contains(it.key())) << it.key().toStdString();
         EXPECT_FALSE(it.value().isEmpty()) << it.key().toStdString();
@@ -338,7 +338,7 @@ TEST(TextTables, PresentFamiliesAreComplete)
 TEST(TextTables, AllFamiliesPresent)
 {
     const QStringList catalogue = catalogueKeys();
-    ASSERT_EQ(catalogue.size(), 4399);
+    ASSERT_EQ(catalogue.size(), 4406);
     const QStringList keys = tableKeys();
     const QSet<QString> have(keys.begin(), keys.end());
     QStringList problems;

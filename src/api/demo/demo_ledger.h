@@ -160,8 +160,9 @@ struct FakeShift
     QString reviewComment;
     std::optional<qint64> adjustmentId;
     // Opened at the cash desk with the cash counted then: it holds the entries posted on its cashbox
-    // while it is open (a seeded shift holds its day's), by their place in the journal, so an entry
-    // posted in the instant a shift closes and the next opens falls in one of them only.
+    // while it is open, by their place in the journal, so an entry posted in the instant a shift closes
+    // and the next opens falls in one of them only. A seeded shift holds the seed's entries of its day
+    // and, while it stays open, every entry posted after the seed, whatever day that falls on.
     bool fromDesk = false;
     std::size_t firstPosition = 0;
     std::optional<std::size_t> endPosition;
@@ -348,6 +349,14 @@ public:
     const std::vector<FakeShift> &shifts(DemoRawKey) const { return m_shifts; }
     Shift shiftModel(const FakeShift &shift) const;
     const FakeShift *openShiftOf(DemoRawKey, qint64 cashboxId) const { return openShiftOf(cashboxId); }
+    // The differences counted at the closings of a cashbox's shifts that still wait for approval (only
+    // of those closed before `closedBefore` when given): the books do not hold them yet, the box does.
+    Money pendingDiffs(qint64 cashboxId, std::optional<QDateTime> closedBefore = std::nullopt) const;
+    // The cash in the box: the books' balance with the differences still waiting for approval. Every
+    // shift opens on it, and an open shift's expected balance is it.
+    Money cashInBox(qint64 cashboxId) const;
+    // The books' balance of a closed shift's cashbox in the instant it closed.
+    Money bookAtClose(const FakeShift &shift) const;
 
     Money carriedIn(qint64 employeeId, int year, int month) const;
     Money advancesFor(qint64 employeeId, int year, int month) const;
