@@ -136,6 +136,35 @@ TEST(DemoSeed, BooksBalanceOnEveryKindOfDay)
 const QDate kTillDays[] = {QDate(2026, 1, 2),  QDate(2026, 3, 15), QDate(2026, 3, 16), QDate(2026, 3, 21),
                            QDate(2026, 6, 30), QDate(2026, 7, 27), QDate(2026, 12, 17), QDate(2026, 12, 31)};
 
+// The seed keeps the server's overdraft rule at every entry, not only at the day's end: replayed in the
+// order the entries happened (the cash book's order: time, then posting), no cashbox ever holds less
+// than nothing, an outflow early in the day included.
+TEST(DemoSeed, NoCashboxGoesBelowZeroAtAnyMoment)
+{
+    for (const QDate day : kTillDays) {
+        const FakeData ledger = seedOn(day);
+        for (const AccountRef &box : ledger.cashboxRefs(raw())) {
+            std::vector<const MoneyRecord *> moves;
+            for (const MoneyRecord &r : ledger.records(raw()))
+                if (r.account == box)
+                    moves.push_back(&r);
+            std::stable_sort(moves.begin(), moves.end(), [](const MoneyRecord *a, const MoneyRecord *b) {
+                return a->paidAt.value_or(a->date) < b->paidAt.value_or(b->date);
+            });
+            Money running = ledger.openingOf(raw(), box);
+            int below = 0;
+            for (const MoneyRecord *r : moves) {
+                running += r->signedAmount();
+                if (running.isNegative() && ++below <= 3)
+                    ADD_FAILURE() << box.key().toStdString() << " at "
+                                  << r->paidAt.value_or(r->date).toString(Qt::ISODate).toStdString() << " holds "
+                                  << running.toStdString() << " after " << r->number.toStdString()
+                                  << " (seeded on " << day.toString(Qt::ISODate).toStdString() << ')';
+            }
+        }
+    }
+}
+
 // Each seeded shift opens on what the one before left in the box: its count, with what came and went
 // between the two (nothing but an approval's adjustment, which moves the books to the box).
 TEST(DemoSeed, EachShiftOpensOnTheCountTheLastOneClosedOn)

@@ -596,6 +596,21 @@ MoneyRecord FakeData::addRecord(const AccountRef &account, const Money &amount, 
             paidAt = std::max(firmMoment(date, QTime(0, 0)), m_now.addSecs(-60));
             createdAt = paidAt;
         }
+        if (!m_clock && account.type == AccountType::Cashbox) {
+            // The seed pays cash out of what its entries so far left in the box: an entry of a cashbox's
+            // day comes no earlier than the ones posted before it, so the cash book's order is the order
+            // they were decided in, and no outflow lands before the takings it was paid from.
+            const auto last = m_lastCashAt.find({account.id, date});
+            if (last != m_lastCashAt.end() && paidAt < last->second) {
+                paidAt = last->second;
+                createdAt = paidAt;
+            }
+        }
+    }
+    if (!m_clock && account.type == AccountType::Cashbox) {
+        QDateTime &last = m_lastCashAt[{account.id, date}];
+        if (!last.isValid() || last < paidAt)
+            last = paidAt;
     }
     const qint64 id = ++m_recordSeq;
     const qint64 seq = ++m_numberSeq;

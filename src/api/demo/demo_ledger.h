@@ -466,8 +466,9 @@ private:
     // Seed helpers.
     void setOpening(const AccountRef &account, const Money &amount);
     std::optional<AccountRef> pickOut(const Money &amount, bool preferCash = false) const;
-    // The account's lowest day-end balance from `day` on, as its records stand now: a record dated
-    // in the past may take out at most this much, or some later day would end below zero.
+    // The account's lowest balance from the start of `day` on, entry by entry in the order they happened
+    // (time, then posting), as its records stand now: a record dated in the past may take out at most
+    // this much, or the account would hold less than nothing at some later moment.
     Money lowestBalanceFrom(const AccountRef &account, const QDate &day) const;
     void giveAdvance(const EmployeeRef &employee, const QDate &day, const Money &amount,
                      const QString &author, const QString &comment = {});
@@ -497,6 +498,8 @@ private:
     std::map<qint64, Account> m_cashboxes;
     std::map<qint64, Account> m_banks;
     std::vector<FakeShift> m_shifts;
+    // The latest time of a seeded entry on each cashbox's day (cashbox id, day).
+    std::map<std::pair<qint64, QDate>, QDateTime> m_lastCashAt;
     SeedBookings m_seedBookings;
     qint64 m_recordSeq = 1000;
     qint64 m_numberSeq = 0;

@@ -413,14 +413,16 @@ std::optional<AccountRef> FakeData::pickOut(const Money &amount, bool preferCash
 
 Money FakeData::lowestBalanceFrom(const AccountRef &account, const QDate &day) const
 {
-    std::map<QDate, Money> moves;
+    std::vector<std::pair<QDateTime, Money>> moves;
     for (const MoneyRecord &r : m_records)
         if (r.account == account && r.date.date() >= day)
-            moves[r.date.date()] += r.signedAmount();
+            moves.emplace_back(r.paidAt.value_or(r.date), r.signedAmount());
+    std::stable_sort(moves.begin(), moves.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
     Money running = accountOpeningAt(account, day);
     Money lowest = running;
-    for (const auto &[date, change] : moves) {
-        running += change;
+    for (const auto &move : moves) {
+        running += move.second;
         lowest = std::min(lowest, running);
     }
     return lowest;
