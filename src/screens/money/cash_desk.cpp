@@ -610,8 +610,7 @@ QCoro::Task<> ShiftCountDialog::run(Money counted, QString reason)
     // A refused opening says which figure the box should hold, whatever words the server chose.
     if (!closing && answer.end == WriteEnd::Refused && answer.error &&
         answer.error->code == u"OPENING_COUNT_MISMATCH") {
-        const Json &figure = jr::at(answer.error->details, "system_balance");
-        const std::optional<Money> named = figure.is_null() ? std::nullopt : Money::tryParse(jr::textForm(figure));
+        const std::optional<Money> named = jr::mnLenient(jr::at(answer.error->details, "system_balance"));
         error = orv::tr("a.cash.open.mismatch",
                         {{"counted", Fmt::som(counted)}, {"expected", Fmt::som(named.value_or(expected()))}});
     }
