@@ -230,13 +230,14 @@ TEST_F(HandoverFlow, OnlyTheRecordedAmountIsEverSentForAcceptance)
 TEST_F(HandoverFlow, TheAcceptFormOffersOnlyCashboxesWhoseShiftIsOpen)
 {
     signIn(QStringLiteral("direktor"));
+    // The server seeds its handovers on the first list.
+    CashHandoversScreen *screen = open();
     const CashHandover *target = handover(QStringLiteral("NT-00101"));
     ASSERT_NE(target, nullptr);
     const QString id = QString::number(target->id);
     ASSERT_TRUE(ledger().openShiftOf(orv::test::raw(), 1));
     ASSERT_FALSE(ledger().openShiftOf(orv::test::raw(), 2)) << "the workshop's cashbox is closed";
 
-    CashHandoversScreen *screen = open();
     click(screen, QStringLiteral("ho-accept-") + id);
     PackForm *f = form();
     ASSERT_NE(f, nullptr);
