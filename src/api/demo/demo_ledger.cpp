@@ -647,6 +647,21 @@ MoneyRecord FakeData::addRecord(const AccountRef &account, const Money &amount, 
             paidAt = std::max(firmMoment(date, QTime(0, 0)), m_now.addSecs(-60));
             createdAt = paidAt;
         }
+        if (!m_clock && account.type == AccountType::Cashbox) {
+            // The seed pays cash out of what its entries so far left in the box: an entry of a cashbox's
+            // day comes no earlier than the ones posted before it, so the cash book's order is the order
+            // they were decided in, and no outflow lands before the takings it was paid from.
+            const auto last = m_lastCashAt.find({account.id, date});
+            if (last != m_lastCashAt.end() && paidAt < last->second) {
+                paidAt = last->second;
+                createdAt = paidAt;
+            }
+        }
+    }
+    if (!m_clock && account.type == AccountType::Cashbox) {
+        QDateTime &last = m_lastCashAt[{account.id, date}];
+        if (!last.isValid() || last < paidAt)
+            last = paidAt;
     }
     const qint64 id = ++m_recordSeq;
     const qint64 seq = ++m_numberSeq;
@@ -1017,23 +1032,54 @@ bool FakeData::countsForShift(const MoneyRecord &r, std::size_t position, const 
 {
     if (r.account.type != AccountType::Cashbox || r.account.id != shift.boxId)
         return false;
-    const bool fromDiff = linkText(r, "source") == "shift_diff";
-    if (shift.fromDesk) {
-        // The opening count is the cash at the opening, earlier shifts' counted differences included:
-        // what counts is what was posted after it, less the later approval of such a difference.
-        if (position < shift.firstPosition || (shift.endPosition && position >= *shift.endPosition) || fromDiff)
+    // Every opening counts the cash in the box, the differences of earlier closings that wait for
+    // approval included: the adjustment that books such a difference later moves the books to the box,
+    // not the cash in it, so no shift counts it.
+    if (linkText(r, "source") == "shift_diff")
+        return false;
+    const bool posted = position >= shift.firstPosition && (!shift.endPosition || position < *shift.endPosition);
+    if (shift.fromDesk || position >= shift.firstPosition) {
+        if (!posted)
             return false;
     } else if (r.date.date() != day) {
         return false;
     }
-    if (!fromDiff && r.cashShiftId == shift.id) {
+    if (r.cashShiftId == shift.id) {
         const std::string code = linkText(r, "category_code");
         if (code == "cash_surplus" || code == "cash_shortage")
             return false;
     }
-    if (fromDiff && r.link("shift_id") == shift.id)
-        return false;
     return true;
+}
+
+Money FakeData::pendingDiffs(qint64 cashboxId, std::optional<QDateTime> closedBefore) const
+{
+    Money sum;
+    for (const FakeShift &s : m_shifts)
+        if (s.boxId == cashboxId && s.closeTime && s.diffStatus == QStringLiteral("pending") &&
+            (!closedBefore || *s.closeTime < *closedBefore))
+            sum += shiftModel(s).diff.value_or(Money());
+    return sum;
+}
+
+Money FakeData::cashInBox(qint64 cashboxId) const
+{
+    return balanceOf(AccountRef{AccountType::Cashbox, cashboxId, QString()}) + pendingDiffs(cashboxId);
+}
+
+Money FakeData::bookAtClose(const FakeShift &shift) const
+{
+    const AccountRef box{AccountType::Cashbox, shift.boxId, QString()};
+    if (!shift.closeTime)
+        return balanceOf(box);
+    // A seeded shift closed at the end of its day, after every entry of it.
+    if (!shift.endPosition || (!shift.fromDesk && *shift.endPosition <= shift.firstPosition))
+        return accountOpeningAt(box, shift.closeTime->date().addDays(1));
+    Money book = openingOf(box);
+    for (std::size_t position = 0; position < *shift.endPosition && position < m_records.size(); ++position)
+        if (m_records[position].account == box)
+            book += m_records[position].signedAmount();
+    return book;
 }
 
 Shift FakeData::shiftModel(const FakeShift &shift) const

@@ -277,13 +277,16 @@ QCoro::Task<std::vector<Account>> DemoMoneyApi::cashboxes()
     const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
     std::vector<Account> out = d.cashboxList();
-    // The open shift's figures, as the cash desk shows them: its opening, in, out and expected.
-    for (Account &a : out)
+    // The open shift's figures, as the cash desk shows them: its opening, in, out and expected; and the
+    // differences that wait for approval, which the box holds and the books do not yet.
+    for (Account &a : out) {
+        a.pendingDiff = d.ledger.pendingDiffs(a.ref.id);
         if (const FakeShift *open = d.openShift(a.ref.id)) {
             const Shift shift = d.ledger.shiftModel(*open);
             a.openShift = OpenShift{shift.openedBy, shift.id, shift.openedAt, shift.openingBalance,
                                     shift.cashIn, shift.cashOut, shift.expectedBalance};
         }
+    }
     co_return out;
 }
 
