@@ -1,6 +1,7 @@
 // Every write of the access table records one audit entry, written by the frame under the row's
 // action, naming the record as its own screen names it. The cases are enumerated against the table:
 // a write row without a case fails the test, so a new write cannot go unaudited.
+#include "money/firm_clock.h"
 #include "api/demo/demo_access.h"
 #include "api/demo/demo_pack_state.h"
 #include "api/models/accountable_advances.h"
@@ -394,7 +395,7 @@ std::vector<Case> cases()
                   co_return Named{QStringLiteral("collection"), id, AuditEveryWrite::named("name", c.customer.name)};),
         ORV_WRITE("logCollection", kAccountant, const qint64 id = t.frame().pack.collections.front().id;
                   CollectionLogDraft d; d.channel = QStringLiteral("call"); d.result = QStringLiteral("Gaplashdik");
-                  d.nextActionAt = QDateTime(t.today.addDays(1), QTime(10, 0));
+                  d.nextActionAt = firmMoment(t.today.addDays(1), QTime(10, 0));
                   const CollectionItem c = co_await a.logCollection(id, d, AuditEveryWrite::newKey());
                   co_return Named{QStringLiteral("collection"), id, AuditEveryWrite::named("name", c.customer.name)};),
         ORV_WRITE("saveInstallments", kAccountant, const FakeOrder &o = t.openOrder(); const qint64 id = o.id;
@@ -403,7 +404,7 @@ std::vector<Case> cases()
                   co_await a.saveInstallments(id, AuditEveryWrite::newKey(), items, QStringLiteral("Mijoz soʻradi"));
                   co_return Named{QStringLiteral("installment_plan"), id, AuditEveryWrite::named("order", number)};),
         ORV_WRITE("createNetting", kAccountant, NettingDraft n; n.customerId = 960; n.supplierId = 360;
-                  n.amount = Money::som(1000000); n.date = QDateTime(t.today, QTime(0, 0));
+                  n.amount = Money::som(1000000); n.date = firmMoment(t.today, QTime(0, 0));
                   n.reason = QStringLiteral("Oʻzaro kelishuv");
                   const Netting r = co_await a.createNetting(n, AuditEveryWrite::newKey());
                   t.ids["netting"] = r.id;

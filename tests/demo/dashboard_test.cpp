@@ -1,5 +1,6 @@
 // The demo's dashboard and payment calendar: their figures against the ledger, what a cashier sees,
 // the salary run and shift tasks, and the calendar's items, days and overdue totals.
+#include "money/firm_clock.h"
 #include "api/demo/demo_payroll_rules.h"
 #include "demo_raw_key.h"
 #include "api/models/calendar.h"
@@ -284,7 +285,7 @@ TEST_F(DemoDashboard, PlannedAdvanceAfterItsWindowMovesToNextMonth)
 class DemoCalendarOnTheTenth : public DemoTest
 {
 protected:
-    DemoCalendarOnTheTenth() : DemoTest(QDateTime(QDate(2026, 3, 10), QTime(9, 0))) {}
+    DemoCalendarOnTheTenth() : DemoTest(firmMoment(QDate(2026, 3, 10), QTime(9, 0))) {}
 };
 
 TEST_F(DemoCalendarOnTheTenth, PlannedAdvanceIsDueToday)

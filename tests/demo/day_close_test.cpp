@@ -205,8 +205,8 @@ TEST_F(DemoDayCloseTest, ShiftsAcrossMidnightAndArchivedCashboxes)
     FakeShift night;
     night.id = 900;
     night.boxId = 2;
-    night.openTime = QDateTime(QDate(2026, 3, 16), QTime(20, 0));
-    night.closeTime = QDateTime(QDate(2026, 3, 17), QTime(2, 0));
+    night.openTime = firmMoment(QDate(2026, 3, 16), QTime(20, 0));
+    night.closeTime = firmMoment(QDate(2026, 3, 17), QTime(2, 0));
     night.countedCash = Money::som(5);
     frame().ledger.shifts(orv::test::raw()).push_back(night);
 

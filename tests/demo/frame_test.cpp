@@ -1,5 +1,6 @@
 // The frame every demo operation runs on: latency and its one suspension, injected errors,
 // idempotent replay, users and permissions, paging, comma lists, and the demo's own refusal.
+#include "money/firm_clock.h"
 #include "api/models/capabilities.h"
 #include "api/models/collections.h"
 #include "api/models/dashboard.h"
@@ -156,8 +157,8 @@ TEST_F(DemoFrameTest, IdempotentReplayFollowsTheResultType)
 TEST_F(DemoFrameTest, DaysCompareByCalendarDate)
 {
     const QDate d(2026, 5, 4);
-    EXPECT_EQ(DemoFrame::day(QDateTime(d, QTime(23, 59, 59, 999))),
-              DemoFrame::day(QDateTime(d, QTime(0, 0))));
+    EXPECT_EQ(DemoFrame::day(firmMoment(d, QTime(23, 59, 59, 999))),
+              DemoFrame::day(firmMoment(d, QTime(0, 0))));
 }
 
 TEST_F(DemoFrameTest, AnInjectedErrorIsThrownOnce)
@@ -179,9 +180,9 @@ TEST_F(DemoFrameTest, OperationsNotInTheDemoSaySo)
 
 TEST_F(DemoFrameTest, TodayFollowsTheClock)
 {
-    clock.set(QDateTime(QDate(2026, 3, 18), QTime(23, 59)));
+    clock.set(firmMoment(QDate(2026, 3, 18), QTime(23, 59)));
     EXPECT_EQ(awaitTask(api.capabilities(std::nullopt)).businessDate->date(), QDate(2026, 3, 18));
-    clock.set(QDateTime(QDate(2026, 3, 19), QTime(0, 1)));
+    clock.set(firmMoment(QDate(2026, 3, 19), QTime(0, 1)));
     EXPECT_EQ(awaitTask(api.capabilities(std::nullopt)).businessDate->date(), QDate(2026, 3, 19));
     const Paged<CashbookRow> book = awaitTask(api.cashbook(FakeData::cashbox1(), ListQuery()));
     EXPECT_EQ(QString::fromStdString(book.meta["from"].get<std::string>()), u"2026-03-19");

@@ -1,5 +1,6 @@
 // The seeded books: facts pinned for a fixed day (the generator and its draws are our own, so they
 // are the same on every platform), the seed's rules on other days, and the balance invariant.
+#include "money/firm_clock.h"
 #include "demo_fixture.h"
 #include "demo_raw_key.h"
 
@@ -12,7 +13,7 @@ namespace {
 
 FakeData seedOn(const QDate &day)
 {
-    return FakeData(QDateTime(day, QTime(10, 30)));
+    return FakeData(firmMoment(day, QTime(10, 30)));
 }
 
 std::vector<const MoneyRecord *> recordsOn(const FakeData &ledger, const QDate &day)
@@ -42,7 +43,7 @@ TEST(DemoSeed, PinnedFactsOfAFixedDay)
         << "a payment that leaves its order owing says so";
     EXPECT_EQ(first.createdBy, u"Click");
     EXPECT_EQ(first.source, u"click");
-    EXPECT_EQ(*first.paidAt, QDateTime(QDate(2026, 1, 1), QTime(18, 44)));
+    EXPECT_EQ(*first.paidAt, firmMoment(QDate(2026, 1, 1), QTime(18, 44)));
     ASSERT_EQ(first.allocations.size(), 1u);
     EXPECT_EQ(first.allocations[0].orderId, 7000);
 
@@ -77,7 +78,7 @@ TEST(DemoSeed, PinnedFactsOfAFixedDay)
 
     // Shifts: the twenty days before today without its Sundays, then today's open shift.
     ASSERT_EQ(ledger.shifts(orv::test::raw()).size(), 18u);
-    EXPECT_EQ(ledger.shifts(orv::test::raw()).front().openTime, QDateTime(QDate(2026, 2, 26), QTime(8, 45)));
+    EXPECT_EQ(ledger.shifts(orv::test::raw()).front().openTime, firmMoment(QDate(2026, 2, 26), QTime(8, 45)));
     const FakeShift &short6 = ledger.shifts(orv::test::raw())[12];
     EXPECT_EQ(short6.openTime.date(), QDate(2026, 3, 12));
     EXPECT_EQ(ledger.shiftModel(short6).diff, -Money::som(15000));
