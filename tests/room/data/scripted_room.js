@@ -45,11 +45,13 @@
     const track = kind === 'camera' ? await LK.createLocalVideoTrack(merged) : await LK.createLocalAudioTrack(merged);
     opened[kind] = track;
     report[kind] = track.mediaStreamTrack.label;
+    document.title = JSON.stringify(report); // at once: a page without a view runs its timers once a second
     if (window.OrvOpened) window.OrvOpened(kind, report[kind]);
   }
   function close(kind) {
     if (opened[kind]) { opened[kind].stop(); delete opened[kind]; }
     report[kind] = '';
+    document.title = JSON.stringify(report);
   }
   // A tone sent from one peer connection to another: the receiving end's track is a remote track.
   async function remoteTone() {
