@@ -301,7 +301,8 @@ TEST_F(WebRoom, ChosenDevicesThatAreGoneAreReportedAndTheDefaultsOpen)
 }
 
 // A chosen device unplugged during the call: the next switch-on says so once and opens the default,
-// where it used to fail on every try; plugged in again, the chosen device is the one opened once more.
+// where it used to fail on every try; plugged in again, the chosen device is the one opened once more,
+// and gone again, it is said again.
 TEST_F(WebRoom, AChosenDeviceUnpluggedAndPluggedInAgainDuringTheCall)
 {
     struct Case
@@ -318,11 +319,12 @@ TEST_F(WebRoom, AChosenDeviceUnpluggedAndPluggedInAgainDuringTheCall)
         SCOPED_TRACE(c.chosen);
         const bool camera = c.kind == MediaDeviceKind::Camera;
         const QString chosen = QString::fromUtf8(c.chosen);
-        // Unplugged right after it is first opened, plugged in again after the third opening.
+        // Unplugged right after it is first opened, plugged in again after the third opening and unplugged
+        // once more after the fourth.
         const QString timeline = QStringLiteral("window.OrvUnplugged = new Set();\n"
                                                 "(() => { let n = 0; window.OrvOpened = () => {\n"
                                                 "  n += 1;\n"
-                                                "  if (n === 1) window.OrvUnplugged.add('%1');\n"
+                                                "  if (n === 1 || n === 4) window.OrvUnplugged.add('%1');\n"
                                                 "  if (n === 3) window.OrvUnplugged.delete('%1');\n"
                                                 "}; })();\n")
                                      .arg(chosen);
@@ -343,7 +345,7 @@ TEST_F(WebRoom, AChosenDeviceUnpluggedAndPluggedInAgainDuringTheCall)
             QString opens;
             qsizetype notices;
         };
-        const Step steps[] = {{chosen, 0}, {fallback, 1}, {fallback, 1}, {chosen, 1}};
+        const Step steps[] = {{chosen, 0}, {fallback, 1}, {fallback, 1}, {chosen, 1}, {fallback, 2}};
         for (const Step &step : steps) {
             SCOPED_TRACE(step.opens.toStdString());
             ASSERT_TRUE(runVoid(camera ? room->setCameraEnabled(true) : room->setMicrophoneEnabled(true), &error))
