@@ -26,6 +26,7 @@
 #include "api/models/payroll.h"
 #include "api/models/period_close.h"
 #include "api/models/security_records.h"
+#include "books_arith.h"
 #include "demo_fixture.h"
 #include "write_keys.h"
 
@@ -43,20 +44,9 @@ namespace books_oracle_test {
 using namespace orv;
 using namespace orv::test;
 
-constexpr qint64 kFirmOffsetMs = 5 * 3600 * 1000;
-
-// The firm's day of an instant by the test's own arithmetic: UTC plus five hours, whatever the zone
-// the process runs in.
-QDate firmDayOf(const QDateTime &t)
-{
-    return QDateTime::fromMSecsSinceEpoch(t.toMSecsSinceEpoch() + kFirmOffsetMs, Qt::UTC).date();
-}
-
-// A firm's wall-clock moment as an instant, built from UTC.
-QDateTime firmAt(const QDate &day, const QTime &time)
-{
-    return QDateTime(day, time, Qt::UTC).addMSecs(-kFirmOffsetMs);
-}
+// The firm's day of an instant by the test's own arithmetic, and a firm's moment as an instant.
+using books::firmAt;
+using books::firmDayOf;
 
 qint64 envNumber(const char *name, qint64 fallback)
 {
@@ -191,9 +181,7 @@ protected:
             if (e.templateId)
                 m_seedTemplateMonths.insert({*e.templateId, e.templatePeriod});
         m_seedTemplates = frame().pack.templates;
-        m_opening.clear();
-        for (const AccountRef &a : ledger().accountRefs(orv::test::raw()))
-            m_opening[a.key()] = ledger().openingOf(orv::test::raw(), a);
+        m_opening = books::openings(ledger());
     }
 
     FakeOrvApi &api() { return *m_api; }
@@ -257,7 +245,6 @@ protected:
     {
         Raw r;
         const QDate now = today();
-        const QDate monthStart(now.year(), now.month(), 1);
         for (const FakeOrder &o : ledger().orders)
             r.customer[o.custId] += o.total;
         for (const FakePo &p : ledger().pos)
@@ -289,20 +276,16 @@ protected:
             r.customer[n.customer.id] -= n.amount;
             r.supplier[n.supplier.id] -= n.amount;
         }
-        for (const auto &[key, opening] : m_opening)
-            r.account[key] = opening;
+        // The accounts and the day's and month's money: the shared arithmetic over the journal.
+        const books::JournalFigures journal = books::journalFigures(ledger(), m_opening, now);
+        r.account = journal.account;
+        r.dayIn = journal.dayIn;
+        r.dayOut = journal.dayOut;
+        r.monthIn = journal.monthIn;
+        r.monthOut = journal.monthOut;
+        r.journal = journal.journal;
         for (const MoneyRecord &rec : ledger().records(orv::test::raw())) {
-            ++r.journal;
-            // Every record counts with its sign: a reversal record carries the negative amount.
-            const Money signedAmount = rec.direction == Direction::Inflow ? rec.amount : -rec.amount;
-            r.account[rec.account.key()] += signedAmount;
-            const QDate day = rec.date.date();
-            const bool transfer =
-                rec.operationType == OperationType::TransferIn || rec.operationType == OperationType::TransferOut;
-            if (!transfer && day == now)
-                (rec.direction == Direction::Inflow ? r.dayIn : r.dayOut) += rec.amount;
-            if (!transfer && day >= monthStart && day <= now)
-                (rec.direction == Direction::Inflow ? r.monthIn : r.monthOut) += rec.amount;
+            const Money signedAmount = books::signedAmount(rec);
             if (!rec.counterparty || !rec.counterparty->id)
                 continue;
             const qint64 who = *rec.counterparty->id;
