@@ -12,6 +12,7 @@
 #include "services/meetings/meeting_invite_watcher.h"
 #include "services/meetings/meetings_hub.h"
 #include "platform/clock.h"
+#include "theme/orv_theme.h"
 #include "theme/text_style.h"
 #include "widgets/choice_menu.h"
 #include "widgets/fields/money_field.h"
@@ -36,12 +37,40 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTextEdit>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QThread>
 
 #include <algorithm>
 #include <functional>
 
 namespace orv::test::layout {
+
+// The program's look (style, palette, font, style sheet) for the time of one test: paddings, fonts and
+// scroll bars change what fits, so the walk and the pictures see what a user sees. The previous look
+// comes back afterwards, so the other tests of this program keep theirs.
+struct ThemeApplied
+{
+    ThemeApplied()
+        : style(QApplication::style()->name())
+        , palette(QApplication::palette())
+        , font(QApplication::font())
+        , sheet(qApp->styleSheet())
+    {
+        OrvTheme::light().apply(*qApp);
+    }
+    ~ThemeApplied()
+    {
+        qApp->setStyleSheet(sheet);
+        QApplication::setStyle(QStyleFactory::create(style));
+        QApplication::setPalette(palette);
+        QApplication::setFont(font);
+    }
+    QString style;
+    QPalette palette;
+    QFont font;
+    QString sheet;
+};
 
 // The widest a naming column's text grows before it is cut (the table's cap less the cell's padding).
 inline constexpr int kNameCap = 330;

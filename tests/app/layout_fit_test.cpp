@@ -83,32 +83,6 @@ struct DemoBuiltFirst
     FakeOrvApi *demo = nullptr;
 };
 
-// The program's look (style, palette, font, style sheet) for the time of one test: paddings, fonts and
-// scroll bars change what fits, so the walk and the pictures see what a user sees. The previous look
-// comes back afterwards, so the other tests of this program keep theirs.
-struct ThemeApplied
-{
-    ThemeApplied()
-        : style(QApplication::style()->name())
-        , palette(QApplication::palette())
-        , font(QApplication::font())
-        , sheet(qApp->styleSheet())
-    {
-        OrvTheme::light().apply(*qApp);
-    }
-    ~ThemeApplied()
-    {
-        qApp->setStyleSheet(sheet);
-        QApplication::setStyle(QStyleFactory::create(style));
-        QApplication::setPalette(palette);
-        QApplication::setFont(font);
-    }
-    QString style;
-    QPalette palette;
-    QFont font;
-    QString sheet;
-};
-
 struct LayoutRig : ThemeApplied, DemoBuiltFirst, test::AppRig
 {
     LayoutRig() : test::AppRig(true, std::move(owned), true) {}
