@@ -31,6 +31,7 @@
 #include "screens/money/journal.h"
 #include "screens/money/money_form.h"
 #include "screens/pack/pack_form.h"
+#include "session/idle_watcher.h"
 #include "shell/page_stack.h"
 #include "shell/section_host.h"
 #include "shell/shell_controller.h"
@@ -95,6 +96,9 @@ struct DayRig : layout::ThemeApplied, test::DemoAppRig
     void at(const QDate &day, const QTime &time)
     {
         clock.set(books::firmAt(day, time));
+        // The person was at the machine meanwhile: the idle lock counts from now.
+        if (IdleWatcher *idle = root().idleWatcher())
+            idle->touch();
         FirmDayWatch::instance().check();
         layout::settle();
     }
