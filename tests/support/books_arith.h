@@ -12,7 +12,9 @@
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <map>
+#include <vector>
 
 namespace orv::test::books {
 
@@ -95,13 +97,19 @@ inline Money bookAtClose(const FakeData &books, const std::map<QString, Money> &
 }
 
 // The differences counted at a cashbox's closings that still wait for approval: the box holds them, the
-// books not yet.
+// books not yet. Each closing counts the box against its books and the differences that waited then, so
+// each difference is its count less both; in the order the shifts closed.
 inline Money pendingDiffs(const FakeData &books, const std::map<QString, Money> &opening, qint64 cashboxId)
 {
-    Money sum;
+    std::vector<const FakeShift *> waiting;
     for (const FakeShift &s : books.shifts(raw()))
         if (s.boxId == cashboxId && s.closeTime && s.countedCash && s.diffStatus == QStringLiteral("pending"))
-            sum += *s.countedCash - bookAtClose(books, opening, s);
+            waiting.push_back(&s);
+    std::stable_sort(waiting.begin(), waiting.end(),
+                     [](const FakeShift *a, const FakeShift *b) { return *a->closeTime < *b->closeTime; });
+    Money sum;
+    for (const FakeShift *s : waiting)
+        sum += *s->countedCash - (bookAtClose(books, opening, *s) + sum);
     return sum;
 }
 
