@@ -215,12 +215,17 @@ void expectTheDashboard(DayRig &rig, const std::string &step)
 void expectNothingCoveredOrCut(DayRig &rig, const std::string &step)
 {
     QWidget *window = rig.window.get();
+    EXPECT_TRUE(rig.card) << step << ": no meeting's card stands over the page";
     for (const bool wide : {true, false}) {
         rig.root().shell().setWide(wide);
         test::waitForAnimations();
         layout::settle();
-        if (!Toast::current() || !Toast::current()->isVisible())
+        // The toast the action left stands over the first look; the other rail is looked at under a
+        // toast shown over it (a toast takes its place when it is shown).
+        if (!wide || !Toast::current() || !Toast::current()->isVisible()) {
+            Toast::hide();
             Toast::show(rig.screen(), orv::tr("cash.close.done"));
+        }
         layout::settle();
         const QStringList faults = layout::lasting([&] {
             QStringList f = layout::popupFaults(rig.shell(), rig.card);
