@@ -296,7 +296,7 @@ TEST_F(DemoNettings, OnlyOneOrganisationIsNettedAgainstItself)
         NettingDraft n = draft(Money::som(10));
         n.supplierId = c.supplier;
         const ApiError e = refusal(api.createNetting(n, testWriteKey(QStringLiteral("pair"))));
-        EXPECT_EQ(e.code, u"NETTING_PARTIES_DIFFER") << c.what;
+        EXPECT_EQ(e.code, u"NETTING_PARTY_MISMATCH") << c.what;
         EXPECT_EQ(e.status, 422) << c.what;
         EXPECT_EQ(e.message, orv::tr(c.message)) << c.what;
         EXPECT_EQ(fieldErrors(e, QStringLiteral("supplier_id")), QStringList{orv::tr(c.field)}) << c.what;

@@ -184,7 +184,7 @@ QCoro::Task<Netting> DemoReceivablesApi::createNetting(NettingDraft draft, Write
             throw demoError(QStringLiteral("NOT_FOUND"), QStringLiteral("Taʼminotchi topilmadi"), 404);
         if (!oneOrganisation(*customer, *supplier))
             throw demoError(
-                QStringLiteral("NETTING_PARTIES_DIFFER"),
+                QStringLiteral("NETTING_PARTY_MISMATCH"),
                 QStringLiteral("Oʻzaro hisob faqat bir tashkilot (bitta STIR) ham mijoz, ham taʼminotchi boʻlganda "
                                "hisobga olinadi."),
                 422, Json(),

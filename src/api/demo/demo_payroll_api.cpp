@@ -321,7 +321,8 @@ QCoro::Task<QByteArray> DemoPayrollApi::payslipPdf(qint64 salaryId)
     const DemoVisit visit = co_await demo().wait();
     if (!payrollRowById(demo().ledger, salaryId))
         throw salaryNotFound();
-    co_return payslipDocument(payrollModel(demo(), *payrollRowById(demo().ledger, salaryId)), demo().now());
+    const PayrollRow row = payrollModel(demo(), *payrollRowById(demo().ledger, salaryId));
+    co_return payslipDocument(row, demo().now(), payslipFacts(demo(), row));
 }
 
 QCoro::Task<EmployeeHistory> DemoPayrollApi::employeeHistory(qint64 employeeId, int year)
