@@ -125,7 +125,6 @@ constexpr qint64 kDirectorId = 1;
 // The firm's day of an instant by the test's own arithmetic, and a firm's moment as an instant.
 using books::firmAt;
 using books::firmDayOf;
-using books::kFirmOffsetMs;
 
 QDate monthStart(const QDate &day)
 {
@@ -412,12 +411,8 @@ struct KnownFault
     std::vector<std::string> writes;
     std::vector<std::string> mutants = {};
 };
-const KnownFault kKnownFaultsPendingMend[] = {
-    {"shift-over-midnight",
-     "a shift opened before the firm's midnight expects only its first day's cash",
-     {"openShift", "closeShift", "approveShiftDiff"},
-     {"leg:shift.difference"}},
-};
+// Empty while no fault waits for its mend.
+const std::vector<KnownFault> kKnownFaultsPendingMend = {};
 
 // ORV_BOOKS_STRICT=1 runs every fault's step; a list of names (comma-separated) runs those faults'.
 bool pending(const char *fault)
