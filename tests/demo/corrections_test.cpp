@@ -91,7 +91,8 @@ TEST_F(DemoCorrections, StornoReversesOnceAndReplays)
     EXPECT_EQ(inBooks(r.id).status, MoneyStatus::Reversed);
     EXPECT_EQ(ledger().balanceOf(orv::test::raw(), FakeData::cashbox1()), before);
 
-    EXPECT_EQ(storno(r.id, QStringLiteral("s1")).id, reversal.id) << "the same key replays";
+    EXPECT_EQ(storno(r.id, QStringLiteral("s1"), QStringLiteral(" abcde ")).id, reversal.id)
+        << "the same request under its key replays";
     EXPECT_EQ(refusal(api.storno(r.id, testWriteKey(key()), QStringLiteral("yana bir marta"))).code,
               u"PAYMENT_ALREADY_REVERSED");
     EXPECT_EQ(refusal(api.storno(reversal.id, testWriteKey(key()), QStringLiteral("yana bir marta"))).code,
@@ -409,7 +410,8 @@ TEST_F(DemoCorrections, ShiftDifferenceIsApprovedByAnotherPerson)
     EXPECT_EQ(shift().adjustmentId, posted.id);
     EXPECT_EQ(shift().reviewComment, u"tushuntirildi");
     EXPECT_EQ(approved.diff, -Money::som(15000)) << "the adjustment does not count in its own shift";
-    EXPECT_EQ(awaitTask(api.approveShiftDiff(id, std::nullopt, testWriteKey(QStringLiteral("a1")))).id, id);
+    EXPECT_EQ(awaitTask(api.approveShiftDiff(id, QStringLiteral("  tushuntirildi "), testWriteKey(QStringLiteral("a1")))).id,
+              id);
     EXPECT_EQ(refusal(api.approveShiftDiff(id, std::nullopt, testWriteKey(key()))).code,
               u"DIFF_ALREADY_REVIEWED");
     EXPECT_EQ(refusal(api.approveShiftDiff(1, std::nullopt, testWriteKey(key()))).code, u"NO_DIFF");

@@ -152,7 +152,8 @@ QCoro::Task<ApprovalDecision> DemoCloseApi::decideApproval(qint64 id, bool appro
     const QString idempotencyKey = wireText(writeKey);
     const DemoVisit visit = co_await demoCloseCall(demo(), QStringLiteral("decide:") + QString::number(id));
     DemoFrame &d = demo();
-    co_return d.idempotent<ApprovalDecision>(idempotencyKey, [&d, id, approve, &comment] {
+    const Json request = demoRequest(id, approve, comment);
+    co_return d.idempotent<ApprovalDecision>(idempotencyKey, request, [&d, id, approve, &comment] {
         demoCloseSeed(d);
         demoExpireApprovals(d);
         std::optional<QString> note;
@@ -212,7 +213,8 @@ QCoro::Task<Approval> DemoCloseApi::cancelApproval(qint64 id, WriteKey writeKey)
     const QString idempotencyKey = wireText(writeKey);
     const DemoVisit visit = co_await demoCloseCall(demo(), QStringLiteral("cancel:") + QString::number(id));
     DemoFrame &d = demo();
-    co_return d.idempotent<Approval>(idempotencyKey, [&d, id] {
+    const Json request = demoRequest(id);
+    co_return d.idempotent<Approval>(idempotencyKey, request, [&d, id] {
         DemoApproval &a = demoFindApproval(d, id);
         if (a.requestedBy != d.me().id)
             throw demoError(QStringLiteral("FORBIDDEN"), QStringLiteral("Faqat soʻrovchi bekor qila oladi"), 403);

@@ -305,7 +305,8 @@ QCoro::Task<DebtOrder> DemoPayrollApi::changePaymentDue(qint64 orderId, QDate ne
     const DemoVisit visit = co_await demo().wait();
     demoRequireCustomerFinance(demo());
     DemoFrame &d = demo();
-    co_return d.idempotent<DebtOrder>(idempotencyKey, [&d, orderId, &newDueDate, &reason] {
+    const Json request = demoRequest(orderId, newDueDate, reason);
+    co_return d.idempotent<DebtOrder>(idempotencyKey, request, [&d, orderId, &newDueDate, &reason] {
         if (reason.trimmed().size() < 5)
             throw demoError(QStringLiteral("REASON_REQUIRED"), QString(), 422, Json(),
                            FieldErrors{{QStringLiteral("reason"), {QStringLiteral("Sababni yozing")}}});

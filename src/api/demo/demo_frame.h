@@ -6,6 +6,7 @@
 #include "api/demo/demo_pack_state.h"
 #include "api/demo/demo_ledger.h"
 #include "api/demo/demo_raw.h"
+#include "api/demo/demo_request.h"
 #include "api/list_query.h"
 #include "api/models/alerts.h"
 #include "api/models/capabilities.h"
@@ -255,23 +256,42 @@ public:
     // changed); any action the row does not name is refused as a fault of the demo.
     void auditAs(const char *action);
 
-    // Runs the body once per idempotency key of the signed-in user: a stored result of type T is returned
-    // without running it (and writes no second audit entry), and a key that already holds another kind
-    // of result is refused, so a reused key never posts anything new (nor hands its record over to
-    // another operation). A body that throws stores nothing. Keys belong to their sender: another
-    // user's key is a new key here, never that user's answer.
-    template<class T, class F> T idempotent(const QString &key, F body)
+    // Runs the body once per idempotency key of the signed-in user, for one request: `request` is the
+    // whole request the operation received (demoRequest of its arguments, the key left out), kept with
+    // the key by the running operation's name. The same request again gets the stored result without
+    // running the body (and writes no second audit entry). Another request under a used key (other
+    // arguments, another operation, another kind of result) is refused with
+    // IDEMPOTENCY_PAYLOAD_MISMATCH, as a server does, so a reused key never posts anything new nor
+    // answers with what the first request booked. A request the body took for later (held for a
+    // second person's approval, waiting for a phone) binds the key as well; a body that refused it
+    // stores nothing. Keys belong to their sender: another user's key is a new key here, never that
+    // user's answer.
+    template<class T, class F> T idempotent(const QString &key, const Json &request, F body)
     {
         const QString own = ownKey(key);
+        const QString whole = requestText(request);
         if (const auto it = m_idempotency.constFind(own); it != m_idempotency.constEnd()) {
-            if (const T *stored = std::any_cast<T>(&*it)) {
-                nothingWritten();
-                return *stored;
-            }
-            throw keyHeldByAnotherOperation();
+            const T *stored = it->request == whole ? std::any_cast<T>(&it->result) : nullptr;
+            if (!stored)
+                throw keyHeldByAnotherOperation();
+            nothingWritten();
+            return *stored;
         }
-        T result = body();
-        m_idempotency.insert(own, std::any(result));
+        if (const auto taken = m_takenRequests.constFind(own);
+            taken != m_takenRequests.constEnd() && *taken != whole)
+            throw keyHeldByAnotherOperation();
+        T result = [&] {
+            try {
+                return body();
+            } catch (const PendingApproval &) {
+                m_takenRequests.insert(own, whole);
+                throw;
+            } catch (const PendingPhoneConfirm &) {
+                m_takenRequests.insert(own, whole);
+                throw;
+            }
+        }();
+        m_idempotency.insert(own, KeptAnswer{whole, std::any(result)});
         if (!visitNamed())
             names(demoAuditObject(result));
         return result;
@@ -281,6 +301,8 @@ public:
     // The key as the demo's stores keep it: the sender's own.
     QString ownKey(const QString &key) const;
     static ApiError keyHeldByAnotherOperation();
+    // The text a request is compared by: the running operation's name and the request.
+    QString requestText(const Json &request) const;
 
     // Users and permissions.
     const std::vector<AccountingUser> &users() const;
@@ -491,6 +513,9 @@ public:
     // The approval gate (demoGated) for a write that runs right after it: throws the PendingApproval a
     // key already waits with, or for a write the gate holds; else returns and the write runs.
     void gate(const DemoGateRequest &request);
+    // A money post taken under a key consumes the drafts the signed-in user saved with that key, in the
+    // step that books it: the draft is spent with its post, not by a later deletion that may be lost.
+    void retireDrafts(const QString &key);
     // The journal as the user may see it, filtered and sorted by the query (not paged).
     std::vector<const MoneyRecord *> moneyMatching(const ListQuery &query) const;
     // The same as copies of the records.
@@ -610,7 +635,15 @@ private:
     std::vector<Entry> m_entries;
     std::shared_ptr<DemoFacePrompt> m_facePrompt;
     std::vector<AccountingUser> m_users;
-    QHash<QString, std::any> m_idempotency;
+    // What a key booked: the request it came with and its result.
+    struct KeptAnswer
+    {
+        QString request;
+        std::any result;
+    };
+    QHash<QString, KeptAnswer> m_idempotency;
+    // The requests taken under a key without a result yet (held for an approval or a phone).
+    QHash<QString, QString> m_takenRequests;
     QHash<QString, ApiError> m_injected;
     // Expires with the frame: an operation resuming from a wait after that fails at once.
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
