@@ -331,8 +331,29 @@ std::span<const DemoAccess> demoAccessTable()
     return demo_access_rows::kTable;
 }
 
+namespace {
+
+// The row a test put in place of its operation's own, if any.
+const DemoAccess *g_substitute = nullptr;
+
+} // namespace
+
+DemoAccessSubstitute::DemoAccessSubstitute(const DemoAccess &row)
+    : m_row(row)
+    , m_before(g_substitute)
+{
+    g_substitute = &m_row;
+}
+
+DemoAccessSubstitute::~DemoAccessSubstitute()
+{
+    g_substitute = m_before;
+}
+
 const DemoAccess *demoAccess(const QString &operation)
 {
+    if (g_substitute && operation == QLatin1String(g_substitute->operation))
+        return g_substitute;
     for (const DemoAccess &row : demo_access_rows::kTable)
         if (operation == QLatin1String(row.operation))
             return &row;

@@ -47,6 +47,20 @@ struct DemoAccess
 std::span<const DemoAccess> demoAccessTable();
 // The row of an operation, or none for a name the table does not hold.
 const DemoAccess *demoAccess(const QString &operation);
+// For the tests that prove the judges of the table: while one lives, the table answers `row` for
+// its operation instead of its own (one row at a time, changed at run time). Nothing else uses it.
+class DemoAccessSubstitute
+{
+public:
+    explicit DemoAccessSubstitute(const DemoAccess &row);
+    ~DemoAccessSubstitute();
+    DemoAccessSubstitute(const DemoAccessSubstitute &) = delete;
+    DemoAccessSubstitute &operator=(const DemoAccessSubstitute &) = delete;
+
+private:
+    DemoAccess m_row;
+    const DemoAccess *m_before;
+};
 // The operation's name out of a function signature as the compiler writes it
 // ("QCoro::Task<...> orv::DemoMoneyApi::money(orv::ListQuery)" gives "money").
 QString demoOperationName(const char *signature);

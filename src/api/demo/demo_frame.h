@@ -355,6 +355,9 @@ public:
     // there is a fault of the demo, refused with 500.
     bool reaches(const DemoOwner &owner) const;
     template<class Row> bool reaches(const Row &row) const { return reaches(ownerOf(row)); }
+    // How many times the frame has decided a record's reach: a test reads it to see whether an
+    // operation's answer depends on its row's view at all.
+    qint64 reachesDecided() const { return m_reachesDecided; }
     // The owner facts of each kind of record that belongs to someone.
     DemoOwner ownerOf(const AccountRef &account) const;
     DemoOwner ownerOf(const MoneyRecord &record) const;
@@ -601,6 +604,7 @@ private:
     const Visit *running() const;
     void log(const QString &action, const QString &entityType, std::optional<qint64> entityId, Json details);
 
+    mutable qint64 m_reachesDecided = 0;
     std::map<qint64, Visit> m_visits;
     qint64 m_visitSeq = 0;
     qint64 m_current = 0;

@@ -36,6 +36,7 @@ bool DemoFrame::reaches(const DemoOwner &owner) const
     const DemoAccess *r = row();
     if (!r)
         throw noOperation();
+    ++m_reachesDecided;
     if (r->sees == DemoSees::All || r->sees == DemoSees::Firm)
         return true;
     const AccountingUser &u = me();
