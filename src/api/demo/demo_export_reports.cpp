@@ -6,6 +6,7 @@
 #include "api/api_error.h"
 #include "api/demo/demo_firm.h"
 #include "api/demo/demo_frame.h"
+#include "api/demo/demo_texts.h"
 #include "api/json_rules.h"
 #include "api/labels.h"
 #include "api/models/accountable_advances.h"
