@@ -9,6 +9,7 @@
 #include "api/demo/demo_firm.h"
 #include "api/labels.h"
 #include "api/models/calendar.h"
+#include "api/models/clients.h"
 #include "api/models/contracts.h"
 #include "api/models/expense_analysis.h"
 #include "api/models/finance_release.h"
