@@ -4,6 +4,7 @@
 #include "l10n/text_rules.h"
 #include "l10n/tr.h"
 #include "money/format.h"
+#include "money/firm_clock.h"
 #include "platform/clock.h"
 
 #include <cmath>
@@ -342,7 +343,7 @@ YearMonth parseMonth(const Json &v)
         if (digits)
             return {QStringView(t).left(4).toInt(), QStringView(t).mid(5, 2).toInt()};
     }
-    const QDate today = Clock::current().now().date();
+    const QDate today = firmToday();
     return {today.year(), today.month()};
 }
 

@@ -3,6 +3,7 @@
 #include "api/api_error.h"
 #include "api/json_rules.h"
 #include "api/models/warehouse.h"
+#include "money/format.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -52,12 +53,10 @@ std::optional<double> whOptionalQuantity(const Json &value)
     return value.is_null() ? std::nullopt : std::optional<double>(whQuantity(value));
 }
 
+// A moment of the warehouse's records, read onto the firm's clock as every wire time is.
 QDateTime whMoment(const QString &text)
 {
-    QDateTime t = QDateTime::fromString(text, Qt::ISODateWithMs);
-    if (!t.isValid())
-        t = QDateTime::fromString(text, Qt::ISODate);
-    return t;
+    return Fmt::parseDate(text).value_or(QDateTime());
 }
 
 } // namespace

@@ -3,10 +3,8 @@
 #include "money/firm_clock.h"
 
 #include "l10n/l10n.h"
-#include "platform/clock.h"
 #include "money/number_text.h"
 
-#include <QTimeZone>
 
 #include <algorithm>
 #include <array>
@@ -242,51 +240,16 @@ QString Fmt::date(const QDate &d)
     return p2(d.day()) + u'.' + p2(d.month()) + u'.' + QString::number(d.year());
 }
 
-namespace {
-
-// A value on the machine's clock (read from the wire, or "now"): an instant the screens show on the
-// firm's clock. A value built with a zone of its own (UTC, an offset, Tashkent's wall clock) is shown
-// from its own fields.
-QDateTime shownOnTheFirmsClock(const QDateTime &d)
-{
-    const bool machineClock =
-        d.timeSpec() == Qt::LocalTime || (d.timeSpec() == Qt::TimeZone && d.timeZone() == Fmt::localZone());
-    return machineClock && d.isValid() ? firmClock(d) : d;
-}
-
-} // namespace
-
-QDateTime firmClock(const QDateTime &d)
-{
-    return d.isValid() ? d.toOffsetFromUtc(kFirmOffsetSecs) : d;
-}
-
-QDate firmDay(const QDateTime &d)
-{
-    return shownOnTheFirmsClock(d).date();
-}
-
-QDate firmToday()
-{
-    // "Now" is an instant whatever clock it was read on.
-    return firmClock(Clock::current().now()).date();
-}
-
-QDateTime firmMoment(const QDate &day, const QTime &time)
-{
-    return QDateTime(day, time, Qt::OffsetFromUTC, kFirmOffsetSecs);
-}
-
 QString Fmt::dateTime(const QDateTime &d)
 {
-    const QDateTime shown = shownOnTheFirmsClock(d);
+    const QDateTime shown = onFirmsClock(d);
     const QTime t = shown.time();
     return date(shown.date()) + u' ' + p2(t.hour()) + u':' + p2(t.minute());
 }
 
 QString Fmt::time(const QDateTime &d)
 {
-    const QTime t = shownOnTheFirmsClock(d).time();
+    const QTime t = onFirmsClock(d).time();
     return p2(t.hour()) + u':' + p2(t.minute());
 }
 

@@ -54,9 +54,9 @@ public:
     static QStringList weekdays();
     static QStringList weekdaysShort();
 
-    // null, blank or unreadable → nullopt; d.m.yyyy → local midnight (rolling over like the
-    // calendar); otherwise ISO 8601, converted to local time when it carries a zone. Local times are
-    // in localZone() (or Qt::LocalTime where the machine's zone cannot be read).
+    // null, blank or unreadable → nullopt; d.m.yyyy → midnight on the firm's clock (rolling over like
+    // the calendar); otherwise ISO 8601: with a zone, the instant on the firm's clock; without one, the
+    // firm's wall clock as written (money/firm_clock.h). The machine's zone changes no reading.
     // parseDate of UTF-8 text, with a fast path for the common ISO forms of the wire.
     static std::optional<QDateTime> parseDateUtf8(std::string_view text);
     static std::optional<QDateTime> parseDate(QStringView text);

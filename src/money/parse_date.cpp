@@ -1,5 +1,7 @@
 #include "money/format.h"
 
+#include "money/firm_clock.h"
+
 #include "l10n/text_rules.h"
 
 #include <QRegularExpression>
@@ -12,27 +14,22 @@ namespace orv {
 
 namespace {
 
-// A wall time on the local clock. Through the zone resolved once rather than Qt::LocalTime, which
-// asks the C library for every value (and the C library reads the zone file again each time when
-// TZ is unset). A wall time the clocks skip is invalid either way; one they repeat reads as the
-// zone's data says (its second occurrence) instead of whichever the C library happened to pick.
-QDateTime localAt(const QDate &d, const QTime &t)
+// Every value is read onto the firm's clock: a wall time without a zone is the firm's as written (its
+// books and its server keep that clock), an instant with one is converted to it. The machine's zone
+// decides nothing, and the screens show the fields as they stand (no second conversion).
+QDateTime firmAt(const QDate &d, const QTime &t)
 {
-    const QTimeZone &zone = Fmt::localZone();
-    return zone.isValid() ? QDateTime(d, t, zone) : QDateTime(d, t, Qt::LocalTime);
+    return QDateTime(d, t, Qt::OffsetFromUTC, kFirmOffsetSecs);
 }
 
-QDateTime localFromEpoch(qint64 msecs)
+QDateTime firmFromEpoch(qint64 msecs)
 {
-    const QTimeZone &zone = Fmt::localZone();
-    return zone.isValid() ? QDateTime::fromMSecsSinceEpoch(msecs, zone)
-                          : QDateTime::fromMSecsSinceEpoch(msecs, Qt::LocalTime);
+    return QDateTime::fromMSecsSinceEpoch(msecs, Qt::OffsetFromUTC, kFirmOffsetSecs);
 }
 
-// Calendar arithmetic that rolls over like the platform's local calendar: month 13 is January of
-// the next year, day 31 of February is early March, hour 24 is the next day. The time of day is
-// carried into whole days first and only then placed on the clock of the zone, so a local value
-// keeps the wall time it was written with even on a day the zone moves its clocks.
+// Calendar arithmetic that rolls over like the calendar: month 13 is January of the next year, day 31
+// of February is early March, hour 24 is the next day. The time of day is carried into whole days
+// first and only then placed on the clock of the zone.
 QDateTime rolled(qint64 year, qint64 month, qint64 day, qint64 h, qint64 mi, qint64 s, qint64 ms,
                  const QTimeZone *zone)
 {
@@ -48,7 +45,7 @@ QDateTime rolled(qint64 year, qint64 month, qint64 day, qint64 h, qint64 mi, qin
     const QTime t = QTime::fromMSecsSinceStartOfDay(int(msecs % kDayMs));
     if (zone)
         return QDateTime(d, t, *zone);
-    return localAt(d, t);
+    return firmAt(d, t);
 }
 
 // The wire forms servers send all day long, read without the regular expressions below (a page of
@@ -136,11 +133,11 @@ template<class Ch> std::optional<QDateTime> commonIso(const Ch *p, qsizetype n, 
     handled = true;
     const QTime time(hour, minute, second, ms);
     if (!zoned)
-        return localAt(QDate(year, month, day), time);
+        return firmAt(QDate(year, month, day), time);
     constexpr qint64 kUnixEpochJulianDay = 2440588;
     const qint64 epochMs = (QDate(year, month, day).toJulianDay() - kUnixEpochJulianDay) * 86400000 +
                            time.msecsSinceStartOfDay() - qint64(offsetSecs) * 1000;
-    return localFromEpoch(epochMs);
+    return firmFromEpoch(epochMs);
 }
 
 } // namespace
@@ -224,7 +221,7 @@ std::optional<QDateTime> Fmt::parseDate(QStringView text)
     QDateTime r = rolled(year, month, day, hour, minute, second, ms, &utc);
     if (!r.isValid())
         return std::nullopt;
-    return localFromEpoch(r.toMSecsSinceEpoch() - qint64(offsetSecs) * 1000);
+    return firmFromEpoch(r.toMSecsSinceEpoch() - qint64(offsetSecs) * 1000);
 }
 
 } // namespace orv

@@ -1,6 +1,7 @@
 #include "session/pending_command.h"
 
 #include "api/json_rules.h"
+#include "money/firm_clock.h"
 
 #include <array>
 #include <limits>
@@ -76,7 +77,7 @@ Json PendingCommand::toJson() const
     if (userId)
         out["user_id"] = *userId;
     if (createdAt)
-        out["created_at"] = createdAt->toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")).toStdString();
+        out["created_at"] = firmClock(*createdAt).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")).toStdString();
     out["args"] = args.is_object() ? args : Json::object();
     return out;
 }

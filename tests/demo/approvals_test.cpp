@@ -2,10 +2,14 @@
 // the four-eyes rule, the held write that runs once when approved, and what the command-status check
 // reports for a held key.
 #include "api/models/money_drafts.h"
+#include "api/models/period_close.h"
 #include "demo_raw_key.h"
 #include "api/models/session.h"
 #include "approvals_fixture.h"
+#include "money/firm_clock.h"
+#include "money/format.h"
 #include "write_keys.h"
+#include "zone_guard.h"
 
 #include <QRegularExpression>
 #include <array>
@@ -176,6 +180,31 @@ TEST_F(DemoApprovals, ApprovedCommandRunsOnceUnderItsKey)
     const Approval done = awaitTask(api.approval(101));
     EXPECT_EQ(done.status, ApprovalStatus::Approved);
     EXPECT_EQ(done.result, first.result);
+}
+
+// A request made and decided reads on the firm's clock whatever the computer's zone: the server's
+// time is converted once (a computer a day ahead read a decision at 17:14 as 08:14, one on UTC a request
+// of 16:38 as 21:38).
+TEST_F(DemoApprovals, TimesReadOnTheFirmsClockWhateverTheComputersZone)
+{
+    awaitTask(api.lockMonth(2026, 2, true, testWriteKey(key()), QStringLiteral("tekshirildi")));
+    clock.set(firmMoment(QDate(2026, 3, 18), QTime(16, 38)));
+    const std::optional<PendingApproval> held =
+        heldWith(api.requestUnlock(2026, 2, testWriteKey(key()), QStringLiteral("xato tuzatiladi")));
+    ASSERT_TRUE(held);
+    clock.set(firmMoment(QDate(2026, 3, 18), QTime(17, 14)));
+    as(kDirector);
+    decide(101, true, QStringLiteral("t1"));
+    for (const char *zone : kZonesAroundTheFirm) {
+        ZoneGuard guard(zone);
+        const Approval done = awaitTask(api.approval(101));
+        ASSERT_TRUE(done.decidedAt) << zone;
+        EXPECT_EQ(Fmt::dateTime(*done.decidedAt), QStringLiteral("18.03.2026 17:14")) << zone;
+        EXPECT_EQ(firmDay(*done.decidedAt), QDate(2026, 3, 18)) << zone;
+        const Approval asked = awaitTask(api.approval(held->id));
+        ASSERT_TRUE(asked.requestedAt) << zone;
+        EXPECT_EQ(Fmt::dateTime(*asked.requestedAt), QStringLiteral("18.03.2026 16:38")) << zone;
+    }
 }
 
 TEST_F(DemoApprovals, SeededCommandsBookBalancedEntries)

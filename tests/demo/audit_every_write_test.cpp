@@ -689,6 +689,7 @@ void addReceivables(AuditEveryWrite &t)
     c.type = CounterpartyType::Customer;
     c.id = 960;
     c.name = QStringLiteral("Sardor Savdo");
+    c.inn = QStringLiteral("309600360");
     t.books().customers.push_back(c);
     FakeOrder o;
     o.id = 96001;
@@ -701,7 +702,8 @@ void addReceivables(AuditEveryWrite &t)
     Counterparty s;
     s.type = CounterpartyType::Supplier;
     s.id = 360;
-    s.name = QStringLiteral("Yogʻoch Taʼminot");
+    s.name = QStringLiteral("Sardor Savdo");
+    s.inn = c.inn;
     t.books().suppliers.push_back(s);
     FakePo p;
     p.id = 36001;

@@ -5,7 +5,9 @@
 #include "api/models/period_close.h"
 #include "approvals_fixture.h"
 #include "money/format.h"
+#include "money/firm_clock.h"
 #include "write_keys.h"
+#include "zone_guard.h"
 
 namespace day_close_test {
 
@@ -118,6 +120,20 @@ TEST_F(DemoDayCloseTest, VersionsFollowTheBooks)
     EXPECT_TRUE(second.changes.empty());
     EXPECT_EQ(frame().closing.dayCloses.at(QStringLiteral("2026-03-17")).size(), 2U);
     EXPECT_TRUE(booksBalance(ledger()));
+}
+
+// The closing time reads on the firm's clock whatever the computer's zone (on UTC a close at 17:38
+// read "closed at 22:38": converted twice).
+TEST_F(DemoDayCloseTest, TheClosingTimeReadsOnTheFirmsClockInEveryZone)
+{
+    clock.set(firmMoment(QDate(2026, 3, 18), QTime(17, 38)));
+    close(quietDay, true, QStringLiteral("tekshirildi"));
+    for (const char *zone : kZonesAroundTheFirm) {
+        ZoneGuard guard(zone);
+        const DayClose closed = day(quietDay);
+        ASSERT_TRUE(closed.closed && closed.closed->at) << zone;
+        EXPECT_EQ(Fmt::dateTime(*closed.closed->at), QStringLiteral("18.03.2026 17:38")) << zone;
+    }
 }
 
 TEST_F(DemoDayCloseTest, ObservedBalancesReplaceTheAcknowledgement)

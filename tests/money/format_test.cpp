@@ -37,26 +37,21 @@ Money tiyin(qint64 n)
     return Money::fromMinor(BigInt(n));
 }
 
-QDateTime local(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0)
-{
-    return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms), Qt::LocalTime);
-}
-
 QDateTime utc(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0)
 {
     return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms), QTimeZone::utc());
 }
 
 // A wall time on the firm's clock (Tashkent, UTC+5).
-QDateTime firm(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
+QDateTime firm(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0)
 {
-    return QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::OffsetFromUTC, kFirmOffsetSecs);
+    return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms), Qt::OffsetFromUTC, kFirmOffsetSecs);
 }
 
-// Local times are read into the machine's zone, resolved once (Fmt::localZone).
-bool inLocalZone(const QDateTime &d)
+// What the wire gives is read onto the firm's clock, whatever the machine's zone.
+bool onTheFirmsClock(const QDateTime &d)
 {
-    return d.timeSpec() == Qt::TimeZone && d.timeZone() == QTimeZone::systemTimeZone();
+    return d.timeSpec() == Qt::OffsetFromUTC && d.offsetFromUtc() == kFirmOffsetSecs;
 }
 
 // The wall-clock fields of a date-time, readable in a failure message.
@@ -342,12 +337,12 @@ TEST(FmtDates, DayRange)
 
 TEST(FmtDates, DayOnlyDropsTheTimeOfDay)
 {
-    const QDateTime d = Fmt::dayOnly(local(2024, 3, 31, 15, 45, 10, 500));
-    EXPECT_EQ(d, local(2024, 3, 31));
+    const QDateTime d = Fmt::dayOnly(QDateTime(QDate(2024, 3, 31), QTime(15, 45, 10, 500), Qt::LocalTime));
+    EXPECT_EQ(d, QDateTime(QDate(2024, 3, 31), QTime(0, 0), Qt::LocalTime));
     EXPECT_EQ(d.time(), QTime(0, 0));
     EXPECT_EQ(d.timeSpec(), Qt::LocalTime);
     // The day of the value's own fields, even for a UTC value.
-    EXPECT_EQ(Fmt::dayOnly(utc(2024, 3, 5, 23, 0)), local(2024, 3, 5));
+    EXPECT_EQ(Fmt::dayOnly(utc(2024, 3, 5, 23, 0)), QDateTime(QDate(2024, 3, 5), QTime(0, 0), Qt::LocalTime));
 }
 
 TEST(FmtText, CapAndDaysWord)
@@ -457,7 +452,7 @@ TEST(FmtParseDate, NothingReadableGivesNull)
     EXPECT_FALSE(jr::dt(Json("  ")).has_value());
 }
 
-TEST(FmtParseDate, DottedDatesAreLocalMidnightAndRollOver)
+TEST(FmtParseDate, DottedDatesAreTheFirmsMidnightAndRollOver)
 {
     const std::pair<const char *, QDate> cases[] = {
         {"5.3.2024", QDate(2024, 3, 5)},
@@ -475,12 +470,12 @@ TEST(FmtParseDate, DottedDatesAreLocalMidnightAndRollOver)
     for (const auto &[text, day] : cases) {
         const auto r = Fmt::parseDate(QString::fromUtf8(text));
         ASSERT_TRUE(r.has_value()) << text;
-        EXPECT_TRUE(inLocalZone(*r)) << text;
-        EXPECT_EQ(wall(*r), wall(QDateTime(day, QTime(0, 0), Qt::LocalTime))) << text;
+        EXPECT_TRUE(onTheFirmsClock(*r)) << text;
+        EXPECT_EQ(wall(*r), wall(firmMoment(day, QTime(0, 0)))) << text;
     }
 }
 
-TEST(FmtParseDate, IsoWithoutZoneIsLocalAsWritten)
+TEST(FmtParseDate, IsoWithoutZoneIsTheFirmsWallClockAsWritten)
 {
     struct Case
     {
@@ -488,33 +483,33 @@ TEST(FmtParseDate, IsoWithoutZoneIsLocalAsWritten)
         QDateTime want;
     };
     const Case cases[] = {
-        {"2024-03-05", local(2024, 3, 5)},
-        {"20240305", local(2024, 3, 5)},
-        {"+002024-03-05", local(2024, 3, 5)},
-        {"2024-03-05T10", local(2024, 3, 5, 10)},
-        {"2024-03-05 10:20", local(2024, 3, 5, 10, 20)},
-        {"2024-03-05T1020", local(2024, 3, 5, 10, 20)},
-        {"2024-03-05T10:20:30", local(2024, 3, 5, 10, 20, 30)},
-        {"2024-03-05T102030.5", local(2024, 3, 5, 10, 20, 30, 500)},
-        {"2024-03-05T10:20:30,1239", local(2024, 3, 5, 10, 20, 30, 123)},
-        {"2024-02-30", local(2024, 3, 1)},
-        {"2024-03-05T24:00", local(2024, 3, 6)},
-        {"2024-12-31T23:59:60", local(2025, 1, 1)},
-        // Wall clock as written, also on the days a zone with daylight saving changes its clocks.
-        {"2024-03-31T12:00:00", local(2024, 3, 31, 12)},
-        {"2024-03-31T23:30", local(2024, 3, 31, 23, 30)},
-        {"2024-10-27T12:00:00", local(2024, 10, 27, 12)},
-        {"2024-03-30T25:30", local(2024, 3, 31, 1, 30)},
+        {"2024-03-05", firm(2024, 3, 5)},
+        {"20240305", firm(2024, 3, 5)},
+        {"+002024-03-05", firm(2024, 3, 5)},
+        {"2024-03-05T10", firm(2024, 3, 5, 10)},
+        {"2024-03-05 10:20", firm(2024, 3, 5, 10, 20)},
+        {"2024-03-05T1020", firm(2024, 3, 5, 10, 20)},
+        {"2024-03-05T10:20:30", firm(2024, 3, 5, 10, 20, 30)},
+        {"2024-03-05T102030.5", firm(2024, 3, 5, 10, 20, 30, 500)},
+        {"2024-03-05T10:20:30,1239", firm(2024, 3, 5, 10, 20, 30, 123)},
+        {"2024-02-30", firm(2024, 3, 1)},
+        {"2024-03-05T24:00", firm(2024, 3, 6)},
+        {"2024-12-31T23:59:60", firm(2025, 1, 1)},
+        // Wall clock as written, also on the days the machine's zone may change its clocks.
+        {"2024-03-31T12:00:00", firm(2024, 3, 31, 12)},
+        {"2024-03-31T23:30", firm(2024, 3, 31, 23, 30)},
+        {"2024-10-27T12:00:00", firm(2024, 10, 27, 12)},
+        {"2024-03-30T25:30", firm(2024, 3, 31, 1, 30)},
     };
     for (const Case &c : cases) {
         const auto r = Fmt::parseDate(QString::fromUtf8(c.text));
         ASSERT_TRUE(r.has_value()) << c.text;
-        EXPECT_TRUE(inLocalZone(*r)) << c.text;
+        EXPECT_TRUE(onTheFirmsClock(*r)) << c.text;
         EXPECT_EQ(wall(*r), wall(c.want)) << c.text;
     }
 }
 
-TEST(FmtParseDate, ZonedValuesAreConvertedToLocalTime)
+TEST(FmtParseDate, ZonedValuesAreConvertedToTheFirmsClock)
 {
     struct Case
     {
@@ -538,8 +533,8 @@ TEST(FmtParseDate, ZonedValuesAreConvertedToLocalTime)
     for (const Case &c : cases) {
         const auto r = Fmt::parseDate(QString::fromUtf8(c.text));
         ASSERT_TRUE(r.has_value()) << c.text;
-        EXPECT_TRUE(inLocalZone(*r)) << c.text;
-        EXPECT_EQ(wall(*r), wall(c.instant.toLocalTime())) << c.text;
+        EXPECT_TRUE(onTheFirmsClock(*r)) << c.text;
+        EXPECT_EQ(wall(*r), wall(firmClock(c.instant))) << c.text;
         EXPECT_EQ(r->toMSecsSinceEpoch(), c.instant.toMSecsSinceEpoch()) << c.text;
     }
     // Through the JSON entry: a string, and a number read by its text form.
@@ -554,12 +549,10 @@ TEST(FmtParseDate, ZonedValuesAreConvertedToLocalTime)
     EXPECT_EQ(yearZero->date(), QDate(-1, 1, 1));
 }
 
-TEST(FmtParseDate, TashkentWallClockUnderTheTestZone)
+TEST(FmtParseDate, TashkentWallClockInAnyZone)
 {
-    // The suite runs under Asia/Tashkent (UTC+5, no daylight saving) and once under a zone with
-    // daylight saving; this pins the first registration's conversion to the expected wall clock.
-    if (QTimeZone::systemTimeZoneId() != "Asia/Tashkent" && qgetenv("TZ") != "Asia/Tashkent")
-        GTEST_SKIP() << "not running under Asia/Tashkent";
+    // The suite runs under Asia/Tashkent and again under zones with daylight saving: the reading is
+    // Tashkent's wall clock in every one of them.
     const auto r = Fmt::parseDate(QStringLiteral("2024-03-05T10:00:00Z"));
     ASSERT_TRUE(r.has_value());
     EXPECT_EQ(wall(*r), "2024-03-05T15:00:00.000");

@@ -1,6 +1,7 @@
 // The common wire forms of dates are read by a fast scanner; these cases sit on its edges, where a
 // slip would give a different instant than the general reading (or a date where it gives none).
 #include "api/json_rules.h"
+#include "money/firm_clock.h"
 #include "money/format.h"
 
 #include <QTimeZone>
@@ -21,15 +22,16 @@ QDateTime utcAt(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms =
     return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms), Qt::UTC);
 }
 
-QDateTime localAt(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0)
+// A wall time on the firm's clock, as the wire's times without a zone are read.
+QDateTime firmAt(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0)
 {
-    return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms), Qt::LocalTime);
+    return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms), Qt::OffsetFromUTC, kFirmOffsetSecs);
 }
 
-// Local times are read into the machine's zone, resolved once (Fmt::localZone).
-bool inLocalZone(const QDateTime &d)
+// Every reading lands on the firm's clock, whatever the machine's zone.
+bool onTheFirmsClock(const QDateTime &d)
 {
-    return d.timeSpec() == Qt::TimeZone && d.timeZone() == QTimeZone::systemTimeZone();
+    return d.timeSpec() == Qt::OffsetFromUTC && d.offsetFromUtc() == kFirmOffsetSecs;
 }
 
 std::string wall(const QDateTime &d)
@@ -74,10 +76,10 @@ TEST(ParseDateWireForms, SameInstantWhateverTheForm)
         const char *text;
         std::optional<QDateTime> want;
     } cases[] = {
-        {"2024-03-05", localAt(2024, 3, 5)},
-        {"2024-03-05T10", localAt(2024, 3, 5, 10)},
-        {"2024-03-05 10:20", localAt(2024, 3, 5, 10, 20)},
-        {"2024-03-05T10:20:30.1239", localAt(2024, 3, 5, 10, 20, 30, 123)},
+        {"2024-03-05", firmAt(2024, 3, 5)},
+        {"2024-03-05T10", firmAt(2024, 3, 5, 10)},
+        {"2024-03-05 10:20", firmAt(2024, 3, 5, 10, 20)},
+        {"2024-03-05T10:20:30.1239", firmAt(2024, 3, 5, 10, 20, 30, 123)},
         {"2024-03-05T10:20:30.1239Z", utcAt(2024, 3, 5, 10, 20, 30, 123)},
         {"2024-03-05T10:20:30,5-01:30", utcAt(2024, 3, 5, 11, 50, 30, 500)},
         {"2024-03-05T10:20+0500", utcAt(2024, 3, 5, 5, 20)},
@@ -90,8 +92,8 @@ TEST(ParseDateWireForms, SameInstantWhateverTheForm)
         // Out-of-range fields roll over like the calendar.
         {"2023-02-29T10:00Z", utcAt(2023, 3, 1, 10)},
         {"2024-03-05T23:59:60Z", utcAt(2024, 3, 6)},
-        {"2024-03-05T24:00", localAt(2024, 3, 6)},
-        {"2024-13-01", localAt(2025, 1, 1)},
+        {"2024-03-05T24:00", firmAt(2024, 3, 6)},
+        {"2024-13-01", firmAt(2025, 1, 1)},
         // Not dates at all.
         {"2024-03-05T10:20:30.Z", std::nullopt},
         {"2024-03-05T10:20:30+05:", std::nullopt},
@@ -107,23 +109,26 @@ TEST(ParseDateWireForms, SameInstantWhateverTheForm)
             ASSERT_EQ(r.has_value(), c.want.has_value()) << c.text;
             if (!r)
                 continue;
-            EXPECT_TRUE(inLocalZone(*r)) << c.text;
+            EXPECT_TRUE(onTheFirmsClock(*r)) << c.text;
             EXPECT_EQ(r->toMSecsSinceEpoch(), c.want->toMSecsSinceEpoch()) << c.text;
         }
     }
 }
 
-// The zone is resolved once instead of asking the C library for every value; the readings must stay
-// the C library's own, in a zone without daylight saving, in two with it, and with TZ unset.
-TEST(ParseDateLocalZone, AgreesWithTheCLibraryAcrossClockChanges)
+// The machine's zone is resolved once for the screens that tell the machine's clock from the firm's;
+// the readings of the wire never depend on it: across the days the clocks change in Europe and
+// America, and with TZ unset, every instant reads to the same moment on the firm's clock, and every
+// wall time without a zone is the firm's as written (never skipped, never doubled: the firm has no
+// summer time).
+TEST(ParseDateLocalZone, TheMachinesZoneChangesNoReading)
 {
-    for (const char *zone : {"Asia/Tashkent", "Europe/Berlin", "America/New_York", static_cast<const char *>(nullptr)}) {
+    for (const char *zone : {"Asia/Tashkent", "Europe/Berlin", "America/New_York", "Pacific/Kiritimati",
+                             "Etc/GMT+12", static_cast<const char *>(nullptr)}) {
         ZoneGuard guard(zone);
         const std::string name = zone ? zone : "TZ unset";
         ASSERT_TRUE(Fmt::localZone().isValid()) << name;
         EXPECT_EQ(Fmt::localZone(), QTimeZone::systemTimeZone()) << name;
 
-        // Instants every 20 minutes over the days the clocks change in Europe and America.
         for (const QDate day : {QDate(2024, 3, 10), QDate(2024, 3, 31), QDate(2024, 10, 27), QDate(2024, 11, 3),
                                 QDate(2024, 7, 1), QDate(1991, 3, 31)}) {
             const qint64 start = QDateTime(day, QTime(0, 0), Qt::UTC).addSecs(-12 * 3600).toMSecsSinceEpoch();
@@ -131,32 +136,54 @@ TEST(ParseDateLocalZone, AgreesWithTheCLibraryAcrossClockChanges)
                 const QDateTime utc = QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
                 const auto r = Fmt::parseDate(utc.toString(Qt::ISODateWithMs));
                 ASSERT_TRUE(r && r->isValid()) << name << " " << wall(utc);
-                const QDateTime c = QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime);
                 EXPECT_EQ(r->toMSecsSinceEpoch(), ms) << name << " " << wall(utc);
-                EXPECT_EQ(wall(*r), wall(c)) << name << " " << wall(utc);
-                EXPECT_EQ(r->offsetFromUtc(), c.offsetFromUtc()) << name << " " << wall(utc);
-                EXPECT_TRUE(inLocalZone(*r)) << name;
+                EXPECT_EQ(wall(*r), wall(utc.addSecs(kFirmOffsetSecs))) << name << " " << wall(utc);
+                EXPECT_TRUE(onTheFirmsClock(*r)) << name;
             }
-            // Wall times every 20 minutes of the day: as written; an hour the clocks skip reads as
-            // no valid time, as the C library has it; in the hour they repeat either reading will do.
             for (int minute = 0; minute < 24 * 60; minute += 20) {
                 const QTime t(minute / 60, minute % 60);
-                const QDateTime c(day, t, Qt::LocalTime);
                 const auto r = Fmt::parseDate(QString(day.toString(Qt::ISODate) + u'T' + t.toString(Qt::ISODate)));
-                ASSERT_TRUE(r.has_value()) << name;
-                if (!c.isValid()) {
-                    EXPECT_FALSE(r->isValid()) << name << " " << wall(c);
-                    continue;
-                }
-                ASSERT_TRUE(r->isValid()) << name << " " << wall(c);
+                ASSERT_TRUE(r && r->isValid()) << name << " " << t.toString().toStdString();
                 EXPECT_EQ(r->date(), day) << name;
                 EXPECT_EQ(r->time(), t) << name;
-                const bool repeated =
-                    QDateTime::fromMSecsSinceEpoch(c.toMSecsSinceEpoch() - 3600 * 1000, Qt::LocalTime).time() == t ||
-                    QDateTime::fromMSecsSinceEpoch(c.toMSecsSinceEpoch() + 3600 * 1000, Qt::LocalTime).time() == t;
-                if (!repeated) {
-                    EXPECT_EQ(r->toMSecsSinceEpoch(), c.toMSecsSinceEpoch()) << name << " " << wall(c);
-                }
+                EXPECT_EQ(r->toMSecsSinceEpoch(), firmMoment(day, t).toMSecsSinceEpoch()) << name;
+            }
+        }
+    }
+}
+
+// The firm's midnight, read from every form the wire has, with the computer a day ahead of the firm,
+// a day behind, on UTC, and in Tashkent: the day and the time shown are the firm's in every case, and
+// a time with a zone is converted once (never shown on the machine's clock, never shifted twice).
+TEST(ParseDateLocalZone, TheFirmsMidnightReadsTheSameInEveryZone)
+{
+    const struct
+    {
+        const char *wire;
+        QDate firmDay;
+        const char *shown; // Fmt::dateTime
+    } cases[] = {
+        {"2026-12-17T23:58:00+05:00", QDate(2026, 12, 17), "17.12.2026 23:58"},
+        {"2026-12-17T18:58:00Z", QDate(2026, 12, 17), "17.12.2026 23:58"},
+        {"2026-12-17T23:58:00", QDate(2026, 12, 17), "17.12.2026 23:58"},
+        {"2026-12-17T23:58:00.000", QDate(2026, 12, 17), "17.12.2026 23:58"},
+        {"2026-12-18T00:01:00+05:00", QDate(2026, 12, 18), "18.12.2026 00:01"},
+        {"2026-12-17T19:01:00Z", QDate(2026, 12, 18), "18.12.2026 00:01"},
+        {"2026-12-18T00:01:00", QDate(2026, 12, 18), "18.12.2026 00:01"},
+        {"2026-12-17T09:14:00-10:00", QDate(2026, 12, 18), "18.12.2026 00:14"},
+        {"2026-12-18", QDate(2026, 12, 18), "18.12.2026 00:00"},
+        {"18.12.2026", QDate(2026, 12, 18), "18.12.2026 00:00"},
+        {"2026-12-17 17:14", QDate(2026, 12, 17), "17.12.2026 17:14"},
+    };
+    for (const char *zone : {"Asia/Tashkent", "Pacific/Kiritimati", "Etc/GMT+12", "UTC", "America/New_York"}) {
+        ZoneGuard guard(zone);
+        for (const auto &c : cases) {
+            for (const auto &r : {Fmt::parseDate(QString::fromLatin1(c.wire)), jr::dt(Json(c.wire))}) {
+                ASSERT_TRUE(r && r->isValid()) << zone << " " << c.wire;
+                EXPECT_EQ(firmDay(*r), c.firmDay) << zone << " " << c.wire;
+                EXPECT_EQ(r->date(), c.firmDay) << zone << " " << c.wire;
+                EXPECT_EQ(Fmt::date(*r).toStdString(), std::string(c.shown).substr(0, 10)) << zone << " " << c.wire;
+                EXPECT_EQ(Fmt::dateTime(*r).toStdString(), c.shown) << zone << " " << c.wire;
             }
         }
     }

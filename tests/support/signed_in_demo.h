@@ -5,6 +5,7 @@
 #include "fake_clock.h"
 #include "frame_harness.h"
 #include "instant_pages.h"
+#include "money/firm_clock.h"
 #include "lang_guard.h"
 #include "session/app_prefs.h"
 #include "session/memory_secure_store.h"
@@ -64,7 +65,7 @@ protected:
 
     void SetUp() override
     {
-        env.today = [this] { return clock.now().date(); };
+        env.today = [this] { return firmDay(clock.now()); };
         env.books = &session.books();
         env.bindKeys = [](DataListPageBase *page) { bindSectionKeys(page); };
         services.kitEnv = &env;

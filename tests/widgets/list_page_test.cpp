@@ -2,7 +2,10 @@
 #include "app/kit_env_binding.h"
 #include "fake_clock.h"
 #include "l10n/tr.h"
+#include "money/firm_clock.h"
+#include "money/firm_day_watch.h"
 #include "money/format.h"
+#include "platform/spawn.h"
 #include "session/app_prefs.h"
 #include "session/services.h"
 #include "wait.h"
@@ -29,6 +32,7 @@
 #include <QLineEdit>
 #include <QPromise>
 #include <QScrollArea>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <QTest>
@@ -225,6 +229,66 @@ TEST_F(ListPageTest, FirstLoadShowsSkeletonThenRowsWithTotals)
               orv::tr("list.count", {{QStringLiteral("from"), QStringLiteral("1")},
                                      {QStringLiteral("to"), QStringLiteral("3")},
                                      {QStringLiteral("total"), QStringLiteral("3")}}));
+}
+
+// A list on "Today" left open over the firm's midnight: its period, its query and its menu move to the
+// new day, at once when the firm's day changes, and an F5 asks for the new day even before the watch
+// has told; a range the user chose stays as chosen.
+TEST_F(ListPageTest, TodayMovesToTheFirmsNewDayAtMidnight)
+{
+    const QDate evening(2026, 12, 17);
+    const QDate morning(2026, 12, 18);
+    clock.set(firmMoment(evening, QTime(23, 58)));
+    env.today = [] { return firmToday(); };
+    FirmDayWatch::instance().check();
+    FirmDayWatch::setPollInterval(2ms);
+    auto restore = qScopeGuard([] { FirmDayWatch::setPollInterval(60s); });
+
+    auto page = make({.period = PeriodPreset::Today});
+    start(*page);
+    ASSERT_EQ(server.calls(), 1);
+    EXPECT_EQ(server.queries[0].from, evening);
+    server.answer(0, 2);
+
+    clock.set(firmMoment(morning, QTime(0, 1)));
+    ASSERT_TRUE(test::waitUntil([&] { return server.calls() == 2; })) << "the list did not move to the new day";
+    EXPECT_EQ(server.queries[1].from, morning);
+    EXPECT_EQ(server.queries[1].to, morning);
+    ASSERT_TRUE(page->period());
+    EXPECT_EQ(*page->period(), Period::of(PeriodPreset::Today, morning));
+    server.answer(1, 1);
+    ASSERT_NE(page->toolbar()->periodButton(), nullptr);
+    EXPECT_EQ(page->toolbar()->periodButton()->period(), *page->period());
+    EXPECT_EQ(page->toolbar()->periodButton()->reference(), morning);
+
+    // F5 on the next day, the watch not yet told: the read asks for that day.
+    FirmDayWatch::setPollInterval(60s);
+    clock.set(firmMoment(morning.addDays(1), QTime(0, 0, 30)));
+    DataListController controller;
+    auto month = make({.period = PeriodPreset::Week, .controller = &controller});
+    start(*month);
+    const int before = server.calls();
+    server.answer(before - 1, 1);
+    clock.set(firmMoment(morning.addDays(3), QTime(0, 2)));
+    spawn(controller.refresh(), "test refresh");
+    Server::settle();
+    ASSERT_EQ(server.calls(), before + 1);
+    EXPECT_EQ(server.queries.back().to, morning.addDays(3));
+    EXPECT_EQ(*month->period(), Period::of(PeriodPreset::Week, morning.addDays(3)));
+    server.answer(before, 1);
+
+    // A chosen range is the user's: the new day leaves it.
+    month->setPeriod(Period::custom(evening, evening));
+    Server::settle();
+    server.answer(server.calls() - 1, 1);
+    clock.set(firmMoment(morning.addDays(4), QTime(0, 2)));
+    const int calls = server.calls();
+    spawn(controller.refresh(), "test refresh");
+    Server::settle();
+    ASSERT_EQ(server.calls(), calls + 1);
+    EXPECT_EQ(server.queries.back().from, evening);
+    EXPECT_EQ(server.queries.back().to, evening);
+    server.answer(calls, 1);
 }
 
 TEST_F(ListPageTest, PageTotalsOnlyForOnePageOfMany)

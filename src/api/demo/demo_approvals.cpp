@@ -16,6 +16,7 @@
 #include "api/ordered_map.h"
 #include "l10n/coded_text.h"
 #include "l10n/tr.h"
+#include "money/firm_clock.h"
 #include "money/format.h"
 
 #include <QCryptographicHash>
@@ -249,9 +250,9 @@ std::vector<std::pair<QString, QString>> demoApprovalKinds()
     return out;
 }
 
-QString demoIsoLocal(const QDateTime &time)
+QString demoIsoTime(const QDateTime &time)
 {
-    return time.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"));
+    return firmClock(time).toString(Qt::ISODate);
 }
 
 QCoro::Task<DemoVisit> demoCloseCall(DemoFrame &d, QString key, std::source_location where)
@@ -342,12 +343,12 @@ Json demoApprovalJson(const DemoFrame &d, const DemoApproval &a, qint64 viewerId
         details.push_back(approvalsText(line));
     j["details"] = std::move(details);
     j["requested_by"] = approvalsUser(d, a.requestedBy);
-    j["requested_at"] = approvalsText(demoIsoLocal(a.requestedAt));
-    j["expires_at"] = approvalsText(demoIsoLocal(a.expiresAt));
+    j["requested_at"] = approvalsText(demoIsoTime(a.requestedAt));
+    j["expires_at"] = approvalsText(demoIsoTime(a.expiresAt));
     j["decided_by"] = a.decidedBy ? approvalsUser(d, *a.decidedBy) : Json();
-    j["decided_at"] = a.decidedAt ? approvalsText(demoIsoLocal(*a.decidedAt)) : Json();
+    j["decided_at"] = a.decidedAt ? approvalsText(demoIsoTime(*a.decidedAt)) : Json();
     j["decision_comment"] = a.decisionComment ? approvalsText(*a.decisionComment) : Json();
-    j["consumed_at"] = a.consumedAt ? approvalsText(demoIsoLocal(*a.consumedAt)) : Json();
+    j["consumed_at"] = a.consumedAt ? approvalsText(demoIsoTime(*a.consumedAt)) : Json();
     j["result"] = a.result ? *a.result : Json();
     // The digest of what the request would run, as a server computes it: a change of the request
     // changes every digit, and its first digits are as telling as its last.

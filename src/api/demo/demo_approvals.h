@@ -57,7 +57,8 @@ QCoro::Task<DemoVisit> demoCloseCall(DemoFrame &d, QString key,
                                 std::source_location where = std::source_location::current());
 // The approval kinds with their labels, in the order the approvals list sends them.
 std::vector<std::pair<QString, QString>> demoApprovalKinds();
-// The local time text of the server's JSON: ISO 8601 without a zone.
-QString demoIsoLocal(const QDateTime &time);
+// A time in the server's JSON: ISO 8601 on the firm's wall clock with its offset (+05:00), so a reader
+// in any zone takes the same instant.
+QString demoIsoTime(const QDateTime &time);
 
 } // namespace orv

@@ -219,7 +219,7 @@ Json demoDayJson(const DemoFrame &d, const QDate &day)
         closed = Json::object();
         closed["version"] = last.version;
         closed["by"] = dayCloseText(last.by);
-        closed["at"] = dayCloseText(demoIsoLocal(last.at));
+        closed["at"] = dayCloseText(demoIsoTime(last.at));
         closed["comment"] = dayCloseText(last.comment);
         const auto change = [&changes](const char *field, const Money &then, const Money &now) {
             if (then == now)
@@ -253,7 +253,7 @@ Json demoDayJson(const DemoFrame &d, const QDate &day)
     j["blockers"] = blockers;
     j["warnings"] = dayCloseCount(j["checks"], "warning");
     j["can_close"] = blockers == 0;
-    j["generated_at"] = dayCloseText(demoIsoLocal(d.now()));
+    j["generated_at"] = dayCloseText(demoIsoTime(d.now()));
     return j;
 }
 

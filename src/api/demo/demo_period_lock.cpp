@@ -64,7 +64,7 @@ Json periodLockHistoryEntry(DemoFrame &d, const char *action, const QString &mon
     e["previous"] = previous ? periodLockText(Fmt::iso(*previous)) : Json();
     e["reason"] = periodLockText(reason);
     e["by"] = periodLockText(d.me().name);
-    e["at"] = periodLockText(demoIsoLocal(d.now()));
+    e["at"] = periodLockText(demoIsoTime(d.now()));
     return e;
 }
 
@@ -303,7 +303,7 @@ QCoro::Task<PeriodYear> DemoCloseApi::periodYear(int year)
         pending = Json::object();
         pending["approval_id"] = a.id;
         pending["subject"] = periodLockText(a.subject);
-        pending["requested_at"] = periodLockText(demoIsoLocal(a.requestedAt));
+        pending["requested_at"] = periodLockText(demoIsoTime(a.requestedAt));
     }
 
     Json j = Json::object();

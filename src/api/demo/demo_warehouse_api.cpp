@@ -13,6 +13,7 @@
 #include "api/models/supplies.h"
 #include "l10n/text_rules.h"
 #include "l10n/tr.h"
+#include "money/firm_clock.h"
 
 #include <QStringList>
 #include <QTimeZone>
@@ -195,9 +196,10 @@ bool whInRange(const WhEvent &e, const QDate &from, const QDate &to)
     return e.day >= from && e.day <= to;
 }
 
+// The moment of a warehouse event: its minute after 09:00 of its day, on the firm's clock.
 QDateTime whEventTime(const WhEvent &e)
 {
-    return QDateTime(e.day, QTime(9, 0).addSecs(e.minute * 60));
+    return firmMoment(e.day, QTime(9, 0).addSecs(e.minute * 60));
 }
 
 QString whOrderLabel(const DemoFrame &d, std::size_t index)

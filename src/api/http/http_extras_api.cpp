@@ -11,8 +11,8 @@
 #include "api/models/supplies.h"
 #include "l10n/text_rules.h"
 #include "money/format.h"
+#include "money/firm_clock.h"
 #include "money/money.h"
-#include "platform/clock.h"
 
 #include <cmath>
 #include <string_view>
@@ -64,7 +64,7 @@ qint64 reportYear(const ListQuery &query)
     if (const auto text = query.f(QStringLiteral("year")))
         if (const auto year = parseInteger(*text))
             return *year;
-    return Clock::current().now().date().year();
+    return firmToday().year();
 }
 
 // A non-finite number would go out as JSON null and be read as "no amount": refuse it here.

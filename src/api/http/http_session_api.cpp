@@ -53,7 +53,7 @@ std::optional<QDateTime> blockedUntil(const Json &details)
     if (auto until = jr::dt(jr::at(details, "blocked_until")))
         return until;
     if (const auto seconds = numberOrNone(jr::at(details, "retry_after_seconds"))) {
-        const QDateTime end = Clock::current().now().toLocalTime().addSecs(*seconds);
+        const QDateTime end = Clock::current().now().addSecs(*seconds);
         if (end.isValid())
             return end;
     }

@@ -1,6 +1,7 @@
 #include "api/models/cash_handovers.h"
 
 #include "api/json_rules.h"
+#include "money/firm_clock.h"
 
 namespace orv {
 
@@ -41,7 +42,7 @@ Json HandoverDraft::toJson() const
     j["amount"] = moneyToJson(amount);
     // Local wall-clock time with milliseconds and no zone designator.
     j["received_at"] =
-        receivedAt.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")).toStdString();
+        firmClock(receivedAt).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")).toStdString();
     jr::putTrimmed(j, "comment", comment);
     return j;
 }

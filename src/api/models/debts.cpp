@@ -1,6 +1,7 @@
 #include "api/models/debts.h"
 
 #include "api/json_rules.h"
+#include "api/labels.h"
 #include "l10n/tr.h"
 #include "money/firm_clock.h"
 #include "platform/clock.h"
@@ -18,8 +19,9 @@ const QStringList &tzOnlyKeys()
     return keys;
 }
 
-// The calendar day of a due date: a bare day from the wire (read as local midnight) is that day; an
-// instant with a zone of its own is read on the firm's clock. The machine's zone decides nothing.
+// The calendar day of a due date: a bare day from the wire (read as the firm's midnight) is that day,
+// and so is a day the program built on the machine's clock; an instant with a zone of its own is read
+// on the firm's clock. The machine's zone decides nothing.
 std::optional<QDate> businessDay(const std::optional<QDateTime> &t)
 {
     if (!t || !t->isValid())
@@ -292,6 +294,16 @@ DueState SupplierDebt::dueState() const
     if (!nextDueDate)
         return DueState::Unknown;
     return DueState::NotDue;
+}
+
+bool SupplierDebt::owesNothing() const
+{
+    return debt.isZero() && overdue.isZero() && dueToday.isZero();
+}
+
+QString SupplierDebt::stateText() const
+{
+    return owesNothing() ? orv::tr("sup.noDebt") : label(dueState());
 }
 
 SupplierPo SupplierPo::fromJson(const Json &json)

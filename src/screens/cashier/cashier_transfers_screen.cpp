@@ -87,7 +87,7 @@ QString CashierTransfersScreen::timeText(const Json &value)
     if (value.is_null())
         return QStringLiteral("—");
     const auto t = Fmt::parseDate(jr::textForm(value));
-    return t ? Fmt::dateTime(t->toLocalTime()) : QStringLiteral("—");
+    return t ? Fmt::dateTime(*t) : QStringLiteral("—");
 }
 
 CashierTransfersScreen::CashierTransfersScreen(Services &services, QWidget *parent)

@@ -7,6 +7,7 @@
 #include "api/models/capabilities.h"
 #include "api/orv_api.h"
 #include "l10n/l10n.h"
+#include "money/firm_day_watch.h"
 #include "money/format.h"
 #include "money/money_input.h"
 #include "platform/spawn.h"
@@ -114,6 +115,15 @@ PayDialog::PayDialog(QWidget *context, Services &services, PayDialogArgs args, s
     m_dateField->setObjectName(QStringLiteral("pay-date"));
     m_dateBox = new FieldBox(orv::tr("form.date"), m_dateField);
     content()->addWidget(m_dateBox);
+    // Left open over the firm's midnight: a cash payment goes with the new day (yesterday's would be
+    // refused) and the calendar reaches it. A payment whose answer was lost goes again as it was sent.
+    FirmDayWatch::follow(this, [this](const QDate &today) {
+        if (m_write->inputsLocked())
+            return;
+        m_today = today;
+        m_dateField->setRange(std::nullopt, today);
+        sync();
+    });
 
     m_comment = new QLineEdit;
     m_comment->setObjectName(QStringLiteral("pay-comment"));

@@ -37,7 +37,7 @@ QString requestText(const Json &obj, const char *key)
 QString requestWhen(const Json &obj, const char *key)
 {
     const auto t = Fmt::parseDate(requestText(obj, key));
-    return t ? Fmt::dateTime(t->toLocalTime()) : QString();
+    return t ? Fmt::dateTime(*t) : QString();
 }
 
 StatusPill *requestStatePill(const QString &status)

@@ -10,6 +10,7 @@
 #include "api/orv_api.h"
 #include "l10n/text_rules.h"
 #include "l10n/l10n.h"
+#include "money/firm_day_watch.h"
 #include "money/format.h"
 #include "platform/spawn.h"
 #include "screens/money/amount_input.h"
@@ -108,6 +109,7 @@ MoneyFormScreen::MoneyFormScreen(Services &services, Direction direction, MoneyF
         connect(m_services.session, &SessionController::firmIdChanged, this, &MoneyFormScreen::onFirmChanged);
         connect(&m_services.session->drafts(), &DraftStore::changed, this, &MoneyFormScreen::refreshDraftBanner);
     }
+    FirmDayWatch::follow(this, [this](const QDate &) { followFirmDay(); });
     QTimer::singleShot(0, this, [this] { spawn(init(), "money form opening"); });
 }
 
@@ -492,6 +494,30 @@ void MoneyFormScreen::chooseDate(const QDate &date)
     touch(QStringLiteral("date"));
 }
 
+void MoneyFormScreen::followFirmDay()
+{
+    if (m_loading || !m_dateSlot)
+        return;
+    // The calendar offers the new day; the date held stays until the user takes another.
+    rebuildDate();
+    refresh();
+}
+
+bool MoneyFormScreen::dateUnbookable() const
+{
+    const QDate today = Services::today();
+    if (m_account && m_account->isCash())
+        return m_date != today;
+    return m_date > today || m_date < today.addDays(-m_backdateDays);
+}
+
+void MoneyFormScreen::takeToday()
+{
+    if (m_write->inputsLocked() || m_posted)
+        return;
+    chooseDate(Services::today());
+}
+
 void MoneyFormScreen::chooseCategory(qint64 id)
 {
     m_categoryId = id;
@@ -504,7 +530,11 @@ void MoneyFormScreen::chooseCategory(qint64 id)
 
 bool MoneyFormScreen::validate()
 {
+    // A save just after the firm's midnight decides by the new day, even before the watch has told.
+    FirmDayWatch::instance().check();
     std::map<QString, QString> errors;
+    if (dateUnbookable())
+        errors[QStringLiteral("date")] = orv::tr("firmday.form.dateGone", {{QStringLiteral("date"), Fmt::date(m_date)}});
     if (counterpartyRequired(m_type) && !m_counterparty)
         errors[QStringLiteral("counterparty")] = orv::tr("form.counterparty.required");
     const AmountReading reading = m_amount->reading();

@@ -125,6 +125,14 @@ public:
     void chooseAccount(const Account &account);
     void chooseMethod(PayMethod method);
     void chooseDate(const QDate &date);
+    // The firm's day moved on under the open form: the date field's range follows it, and a date it
+    // can no longer book is said, with today offered in its place (dateUnbookable, takeToday).
+    void followFirmDay();
+    // Whether the date held can no longer be booked with the chosen account: a cash entry dated
+    // another day than today, or a day outside the back-dating window.
+    bool dateUnbookable() const;
+    // Today's date in place of one that can no longer be booked; everything else typed stays.
+    void takeToday();
     void chooseCategory(qint64 id);
     void choosePurchaseOrder(std::optional<qint64> id);
     void setKeepAdvance(bool keep);
@@ -291,6 +299,7 @@ private:
     QVBoxLayout *m_dateSlot = nullptr;
     DateField *m_dateField = nullptr;
     FieldBox *m_dateBox = nullptr;
+    InfoBanner *m_dayBanner = nullptr;
     QVBoxLayout *m_allocSlot = nullptr;
     QWidget *m_allocPanel = nullptr;
     TextLine *m_allocRest = nullptr;

@@ -6,6 +6,7 @@
 #include "api/orv_api.h"
 #include "l10n/coded_text.h"
 #include "l10n/l10n.h"
+#include "money/format.h"
 #include "platform/spawn.h"
 #include "screens/keyed_write.h"
 #include "screens/money/amount_input.h"
@@ -188,6 +189,15 @@ QWidget *MoneyFormScreen::buildFormPanel()
     amountRow->addLayout(m_dateSlot, 3);
     rebuildDate();
     column->addLayout(amountRow);
+    // The firm's day moved on while the form stood open and its date can no longer be booked: said
+    // here, with today's date offered; nothing typed is lost.
+    m_dayBanner = new InfoBanner(QString(), Tone::Warning, Glyph::Calendar,
+                                 Btn::secondary(orv::tr("firmday.form.takeToday"),
+                                                {.dense = true, .key = QStringLiteral("date-take-today"),
+                                                 .onPressed = [this] { takeToday(); }}));
+    m_dayBanner->setObjectName(QStringLiteral("date-day-changed"));
+    m_dayBanner->hide();
+    column->addWidget(m_dayBanner);
 
     // 4. The customer's orders or the supplier's purchase orders.
     m_allocSlot = lay::column(column);
@@ -406,6 +416,13 @@ void MoneyFormScreen::refresh()
                            ? orv::tr(bankOffered ? "a.form.cashDateHint" : "a.form.cashToday")
                            : orv::tr("a.form.backdateHint", {{QStringLiteral("n"), QString::number(m_backdateDays)}}));
     m_dateField->setError(errors.count(QStringLiteral("date")));
+    const bool dayGone = !m_loading && dateUnbookable();
+    if (dayGone && m_dayBanner)
+        m_dayBanner->setText(orv::tr(m_account && m_account->isCash() ? "firmday.form.cash" : "firmday.form.range",
+                                     {{QStringLiteral("date"), Fmt::date(m_date)},
+                                      {QStringLiteral("today"), Fmt::date(Services::today())}}));
+    if (m_dayBanner)
+        m_dayBanner->setVisible(dayGone);
     m_accountBox->setError(errorOf(errors, "account"));
     m_accountPicker->setError(errors.count(QStringLiteral("account")));
     if (m_categoryBox) {

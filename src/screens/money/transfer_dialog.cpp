@@ -7,6 +7,7 @@
 #include "api/orv_api.h"
 #include "l10n/text_rules.h"
 #include "l10n/l10n.h"
+#include "money/firm_day_watch.h"
 #include "money/format.h"
 #include "platform/spawn.h"
 #include "screens/money/amount_input.h"
@@ -65,6 +66,7 @@ TransferDialog::TransferDialog(QWidget *context, Services &services, std::vector
     , m_sources(std::move(sources))
     , m_targets(std::move(targets))
     , m_date(Services::today())
+    , m_today(m_date)
     , m_write(new KeyedWrite(services, this))
 {
     setObjectName(QStringLiteral("transfer-dialog"));
@@ -172,6 +174,15 @@ TransferDialog::TransferDialog(QWidget *context, Services &services, std::vector
     connect(m_fee, &AmountInput::amountEdited, this, [this](const AmountReading &) { refresh(); });
     connect(m_comment, &QLineEdit::textEdited, this, [this] { dirt().mark(); });
     connect(m_amount, &QLineEdit::returnPressed, this, &TransferDialog::submit);
+    // Left open over the firm's midnight: the calendar reaches the new day, and a transfer through a
+    // cash desk shows the day it will be booked on (today's), never the day before.
+    FirmDayWatch::follow(this, [this](const QDate &today) {
+        if (m_write->inputsLocked())
+            return;
+        m_today = today;
+        m_dateField->setRange(DateField::defaultFirst(), today);
+        refresh();
+    });
     m_amount->setFocus(Qt::OtherFocusReason);
     refresh();
 }
@@ -191,7 +202,7 @@ bool TransferDialog::dateLocked() const
 
 QDate TransferDialog::effectiveDate() const
 {
-    return dateLocked() ? Services::today() : m_date;
+    return dateLocked() ? m_today : m_date;
 }
 
 void TransferDialog::chooseSource(const QString &key)

@@ -85,6 +85,9 @@ private:
     std::optional<Account> m_source;
     std::optional<Account> m_target;
     QDate m_date;
+    // Today as the dialog books it: the firm's day, moved on at the firm's midnight unless a transfer
+    // whose answer was lost must go again as it was sent.
+    QDate m_today;
     KeyedWrite *m_write;
     std::optional<QString> m_error;
     bool m_cancelPressed = false;

@@ -397,7 +397,7 @@ QWidget *CollectionDetailScreen::build(const CollectionItem &c)
     std::vector<Col<CollectionLog>> hcols;
     hcols.push_back({.title = orv::tr("f2g.col.date"),
                      .cell = [](const CollectionLog &l) -> QWidget * {
-                         return cellText(l.at ? Fmt::dateTime(l.at->toLocalTime()) : QStringLiteral("—"));
+                         return cellText(l.at ? Fmt::dateTime(*l.at) : QStringLiteral("—"));
                      },
                      .width = 140});
     hcols.push_back({.title = orv::tr("f2g.coll.channel"),

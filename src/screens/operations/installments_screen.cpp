@@ -424,7 +424,7 @@ QWidget *InstallmentsScreen::build(const InstallmentPlan &plan)
         QString subtitle = orv::tr("f2g.inst.noneHint");
         QWidget *content = nullptr;
         if (current) {
-            subtitle = ops::joinDot({current->createdAt ? Fmt::dateTime(current->createdAt->toLocalTime()) : QString(),
+            subtitle = ops::joinDot({current->createdAt ? Fmt::dateTime(*current->createdAt) : QString(),
                                      current->createdBy, current->reason});
             std::vector<InstallmentItem> items = current->items;
             for (std::size_t i = 0; i < items.size(); ++i)
@@ -456,7 +456,7 @@ QWidget *InstallmentsScreen::build(const InstallmentPlan &plan)
                         .width = 110});
         cols.push_back({.title = orv::tr("f2g.col.date"),
                         .cell = [](const InstallmentVersion &v) -> QWidget * {
-                            return cellText(v.createdAt ? Fmt::dateTime(v.createdAt->toLocalTime()) : QStringLiteral("—"));
+                            return cellText(v.createdAt ? Fmt::dateTime(*v.createdAt) : QStringLiteral("—"));
                         },
                         .width = 140});
         cols.push_back({.title = orv::tr("f2g.inst.reason"),

@@ -341,7 +341,7 @@ QWidget *ReconActScreen::statusBar(const ReconAct &act)
                                     Tx::bodyStrong()));
     QStringList details;
     if (!act.events.empty() && act.events.back().at)
-        details << Fmt::dateTime(act.events.back().at->toLocalTime());
+        details << Fmt::dateTime(*act.events.back().at);
     if (act.counterpartyClosing)
         details << orv::tr("f2g.act.cpClosingShort", {{"sum", Fmt::som(*act.counterpartyClosing)}});
     if (act.difference && !act.difference->isZero())

@@ -5,6 +5,7 @@
 #include "api/orv_api.h"
 #include "l10n/tr.h"
 #include "money/format.h"
+#include "money/firm_clock.h"
 #include "platform/spawn.h"
 #include "screens/stock/stock_rules.h"
 #include "session/services.h"
@@ -34,10 +35,10 @@ namespace orv {
 
 namespace {
 
-// A day of the request detail: the moment in local time as DD.MM.YYYY, "—" when it did not read.
+// A day of the request detail: the moment's day on the firm's clock as DD.MM.YYYY, "—" when it did not read.
 QString ovDay(const QDateTime &t)
 {
-    return t.isValid() ? Fmt::date(t.toLocalTime().date()) : QStringLiteral("—");
+    return t.isValid() ? Fmt::date(firmDay(t)) : QStringLiteral("—");
 }
 
 StatTile *ovTile(const char *label, const QString &amount, Tone tone, const QString &key, const QString &caption = {})

@@ -5,12 +5,10 @@
 #include "l10n/l10n.h"
 #include "l10n/text_rules.h"
 #include "l10n/tr.h"
-#include "money/firm_clock.h"
 #include "money/format.h"
 #include "screens/stock/stock_rules.h"
 
 #include <QRegularExpression>
-#include <QTimeZone>
 
 #include <algorithm>
 #include <cmath>
@@ -245,16 +243,12 @@ QString cell(const QString &key, const Json &value)
         return n(v, dec);
     }
     const QString s = text(value);
-    if (key == QLatin1String("moved_at")) {
-        QDateTime t = QDateTime::fromString(s, Qt::ISODateWithMs);
-        if (t.isValid())
-            return Fmt::dateTime(firmClock(t));
+    if (key == QLatin1String("moved_at") || (s.size() > 19 && s.contains(u'T'))) {
+        // A time the server wrote, on the firm's clock as every screen shows a date and time.
+        if (const std::optional<QDateTime> t = Fmt::parseDate(s); t && t->isValid())
+            return Fmt::dateTime(*t);
     }
     if (s.size() > 19 && s.contains(u'T')) {
-        // The wall time the server wrote, as every screen writes a date and time.
-        const QDateTime wall = QDateTime::fromString(s.left(16), QStringLiteral("yyyy-MM-ddTHH:mm"));
-        if (wall.isValid())
-            return wall.toString(QStringLiteral("dd.MM.yyyy HH:mm"));
         QString cut = s.left(16);
         const int t = int(cut.indexOf(u'T'));
         if (t >= 0)

@@ -121,6 +121,13 @@ void DateField::setFieldEnabled(bool enabled)
     update();
 }
 
+void DateField::setRange(std::optional<QDate> first, QDate last)
+{
+    m_args.first = first;
+    m_args.last = last;
+    update();
+}
+
 void DateField::setError(bool error)
 {
     setProperty("error", error);

@@ -71,6 +71,8 @@ public:
     const std::optional<QDate> &value() const { return m_args.value; }
     void setValue(const std::optional<QDate> &value);
     void setFieldEnabled(bool enabled);
+    // A new range of days that can be chosen (the firm's day moved on under an open form).
+    void setRange(std::optional<QDate> first, QDate last);
     bool isFieldEnabled() const { return m_args.enabled; }
     void setError(bool error);
     // The text now shown.

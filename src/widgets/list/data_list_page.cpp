@@ -1,6 +1,7 @@
 #include "widgets/list/data_list_page.h"
 
 #include "l10n/tr.h"
+#include "money/firm_day_watch.h"
 #include "money/format.h"
 #include "platform/clock.h"
 #include "platform/spawn.h"
@@ -115,6 +116,15 @@ DataListPageBase::DataListPageBase(const KitEnv &env, DataListOptions options, Q
     followBooks(this, m_env, m_opts.books, [this] { spawn(reload(), "read a list again"); });
     if (m_opts.sectionKeys && m_env.bindKeys)
         m_env.bindKeys(this);
+    // "Today" left open over the firm's midnight becomes the new day's, shown at once when in view.
+    FirmDayWatch::follow(this, [this](const QDate &) {
+        if (!m_started || !rollPeriod())
+            return;
+        if (isVisible())
+            startReload();
+        else
+            m_reloadOnShow = true;
+    });
 }
 
 DataListPageBase::~DataListPageBase()
@@ -155,8 +165,13 @@ void DataListPageBase::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     keepRoomForRows();
-    if (m_started)
+    if (m_started) {
+        if (m_reloadOnShow) {
+            m_reloadOnShow = false;
+            startReload();
+        }
         return;
+    }
     m_started = true;
     // After the first frame, and only while the page still exists (the timer dies with it).
     QTimer::singleShot(0, this, [this] { firstLoad(); });
@@ -166,10 +181,25 @@ void DataListPageBase::firstLoad()
 {
     // An apply() that came before may already have set a period: it wins over the page's preset.
     if (m_opts.period && !m_period) {
-        m_period = Period::of(*m_opts.period, m_env.todayDate());
+        m_periodDay = m_env.todayDate();
+        m_period = Period::of(*m_opts.period, m_periodDay);
         m_q = withDates(m_q, m_period->from, m_period->to);
     }
     startReload();
+}
+
+bool DataListPageBase::rollPeriod()
+{
+    if (!m_period || m_period->preset == PeriodPreset::Custom || m_period->preset == PeriodPreset::All)
+        return false;
+    const QDate today = m_env.todayDate();
+    if (today == m_periodDay)
+        return false;
+    m_periodDay = today;
+    m_period = Period::of(m_period->preset, today);
+    m_q = withDates(m_q, m_period->from, m_period->to);
+    m_q.page = 1;
+    return true;
 }
 
 void DataListPageBase::startReload()
@@ -210,6 +240,9 @@ bool DataListPageBase::isFiltered() const
 
 QCoro::Task<> DataListPageBase::reload()
 {
+    // A read again after the firm's midnight (F5, a write elsewhere) asks for the new day.
+    rollPeriod();
+    m_reloadOnShow = false;
     const ListQuery query = m_q;
     const QString sig = signature(query);
     m_loading = true;
@@ -297,7 +330,8 @@ void DataListPageBase::apply(const ListApply &changes)
         q.search = *changes.search;
     }
     if (changes.period) {
-        m_period = Period::of(*changes.period, m_env.todayDate());
+        m_periodDay = m_env.todayDate();
+        m_period = Period::of(*changes.period, m_periodDay);
         q = withDates(q, m_period->from, m_period->to);
     }
     if (changes.from || changes.to) {
@@ -329,6 +363,7 @@ void DataListPageBase::resetFilters()
 void DataListPageBase::setPeriod(const Period &period)
 {
     m_period = period;
+    m_periodDay = m_env.todayDate();
     ListQuery q = withDates(m_q, period.from, period.to);
     q.page = 1;
     setQuery(q);

@@ -211,6 +211,9 @@ private:
 
     void firstLoad();
     void startReload();
+    // A period named by its preset relative to today (today, this week, this month …) moves to the
+    // firm's new day; the query follows. True when it moved.
+    bool rollPeriod();
     void attach();
     void setPlaceholderKind();
     QWidget *makePlaceholder();
@@ -219,6 +222,10 @@ private:
     KitEnv m_env;
     ListQuery m_q;
     std::optional<Period> m_period;
+    // The day m_period was reckoned from.
+    QDate m_periodDay;
+    // The firm's day changed while the page was hidden: it reads again when shown.
+    bool m_reloadOnShow = false;
     std::exception_ptr m_error;
     bool m_loading = true;
     LoadRunner m_loads{this};

@@ -6,6 +6,9 @@
 #include "api/write_key_wire.h"
 #include "l10n/l10n.h"
 #include "lang_guard.h"
+#include "fake_clock.h"
+#include "money/firm_clock.h"
+#include "money/firm_day_watch.h"
 #include "money/format.h"
 #include "money_fixture.h"
 #include "screens/money/amount_input.h"
@@ -14,9 +17,11 @@
 #include "shell/phone_confirm_screen.h"
 #include "widgets/btn.h"
 #include "widgets/error_text.h"
+#include "widgets/fields/date_field.h"
 #include "widgets/info_banner.h"
 
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QPlainTextEdit>
 #include <QTest>
 
@@ -439,6 +444,65 @@ TEST_F(MoneyForm, PeriodLockedShowsInTheBannerAndUnderTheDate)
     EXPECT_EQ(storedCommands(), 0u);
     EXPECT_EQ(api().writes.size(), 1u);
     EXPECT_EQ(api().writes[0].op, QStringLiteral("ownerMoney"));
+}
+
+// A cash form opened at 23:58 and left open over the firm's midnight: it says that its date can no
+// longer be booked, refuses to send it, offers today's date (the calendar reaches the new day, and the
+// button takes it) and keeps everything typed; the entry then goes with the new day.
+TEST_F(MoneyForm, AFormLeftOpenOverTheFirmsMidnightOffersTodayAndKeepsWhatWasTyped)
+{
+    const QDate evening(2026, 12, 17);
+    const QDate morning(2026, 12, 18);
+    FakeClock clock(firmMoment(evening, QTime(23, 58)));
+    FirmDayWatch::instance().check();
+    FirmDayWatch::setPollInterval(2ms);
+    auto restore = qScopeGuard([] { FirmDayWatch::setPollInterval(60s); });
+
+    MoneyFormScreen *f = open(Direction::Outflow);
+    f->chooseType(OperationType::OtherOut);
+    f->chooseCategory(10);
+    f->chooseAccount(f->shownAccounts().front());
+    ASSERT_TRUE(f->shownAccounts().front().isCash());
+    EXPECT_EQ(f->date(), evening);
+    typeAmount(f->amountField(), QStringLiteral("150000"));
+    f->commentField()->setPlainText(QStringLiteral("Ijara"));
+    auto *banner = f->findChild<InfoBanner *>(QStringLiteral("date-day-changed"));
+    ASSERT_NE(banner, nullptr);
+    EXPECT_FALSE(banner->isVisible());
+
+    clock.set(firmMoment(morning, QTime(0, 1)));
+    ASSERT_TRUE(waitFor([&] { return banner->isVisible(); })) << "the form did not notice the new day";
+    EXPECT_TRUE(banner->text().contains(Fmt::date(morning))) << banner->text().toStdString();
+    EXPECT_EQ(f->date(), evening) << "the date held changes only when the user takes another";
+
+    // Sent as it stands it would be refused: the form says so and sends nothing.
+    f->post();
+    settle();
+    EXPECT_TRUE(api().writes.empty());
+    ASSERT_TRUE(f->fieldError(QStringLiteral("date")));
+
+    // The calendar reaches the new day, and the button takes it; what was typed stays.
+    auto *dateField = f->findChild<DateField *>(QStringLiteral("date-field"));
+    ASSERT_NE(dateField, nullptr);
+    DatePopup *picker = dateField->openPicker();
+    ASSERT_NE(picker, nullptr);
+    picker->pick(morning);
+    settle();
+    EXPECT_EQ(f->date(), morning) << "the day picked in the calendar did not take effect";
+    f->chooseDate(evening);
+    auto *take = f->findChild<Btn *>(QStringLiteral("date-take-today"));
+    ASSERT_NE(take, nullptr);
+    QTest::mouseClick(take, Qt::LeftButton);
+    EXPECT_EQ(f->date(), morning);
+    EXPECT_FALSE(banner->isVisible());
+    EXPECT_EQ(f->amountValue(), Money::som(150000));
+    EXPECT_EQ(f->commentField()->toPlainText(), QStringLiteral("Ijara"));
+
+    f->post();
+    ASSERT_TRUE(waitFor([&] { return closed; }));
+    ASSERT_EQ(api().writes.size(), 1u);
+    EXPECT_EQ(api().writes[0].request["date"], "2026-12-18");
+    EXPECT_EQ(api().writes[0].request["amount"], "150000.00");
 }
 
 TEST_F(MoneyForm, ServerFieldErrorsLandUnderTheirFields)
