@@ -3,7 +3,6 @@
 // a write row without a case fails the test, so a new write cannot go unaudited.
 #include "access_judges.h"
 #include "access_said.h"
-#include "money/firm_clock.h"
 #include "api/demo/demo_access.h"
 #include "api/demo/demo_pack_state.h"
 #include "api/models/accountable_advances.h"
@@ -34,8 +33,9 @@
 #include "api/models/security_records.h"
 #include "api/models/settings_admin.h"
 #include "api/models/supplies.h"
-#include "l10n/coded_text.h"
 #include "bank_line_fixture.h"
+#include "l10n/coded_text.h"
+#include "money/firm_clock.h"
 #include "money/format.h"
 #include "write_keys.h"
 
