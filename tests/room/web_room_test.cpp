@@ -335,10 +335,12 @@ TEST_F(WebRoom, AChosenDeviceUnpluggedAndPluggedInAgainDuringTheCall)
         QList<MediaDeviceKind> missing;
         QObject::connect(room.get(), &MediaRoom::deviceMissing, [&](MediaDeviceKind k) { missing << k; });
         std::string error;
-        ASSERT_TRUE(runVoid(room->connectTo(QStringLiteral("wss://media.example.uz"), QStringLiteral("tok")),
-                            &error))
+        ASSERT_TRUE(
+            runVoid(room->connectTo(QStringLiteral("wss://media.example.uz"), QStringLiteral("tok")), &error))
             << error;
-        const auto opened = [&] { return pageReport(room.get()).value(camera ? u"camera" : u"mic").toString(); };
+        const auto opened = [&] {
+            return pageReport(room.get()).value(camera ? u"camera" : u"mic").toString();
+        };
         const QString fallback = QString::fromUtf8(c.fallback);
         struct Step
         {
@@ -348,7 +350,8 @@ TEST_F(WebRoom, AChosenDeviceUnpluggedAndPluggedInAgainDuringTheCall)
         const Step steps[] = {{chosen, 0}, {fallback, 1}, {fallback, 1}, {chosen, 1}, {fallback, 2}};
         for (const Step &step : steps) {
             SCOPED_TRACE(step.opens.toStdString());
-            ASSERT_TRUE(runVoid(camera ? room->setCameraEnabled(true) : room->setMicrophoneEnabled(true), &error))
+            ASSERT_TRUE(
+                runVoid(camera ? room->setCameraEnabled(true) : room->setMicrophoneEnabled(true), &error))
                 << error;
             EXPECT_TRUE(settle([&] { return opened() == step.opens; }, 10000)) << opened().toStdString();
             EXPECT_EQ(missing, QList<MediaDeviceKind>(step.notices, c.kind));
