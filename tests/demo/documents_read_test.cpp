@@ -653,8 +653,9 @@ TEST_F(ReadDocuments, ExportsSayWhatTheirScreensSay)
         for (const QStringList &row : rows)
             for (const QString &cell : row) {
                 EXPECT_FALSE(cell.startsWith(QStringLiteral("'+998"))) << cell.toStdString();
-                if (cell.contains(QStringLiteral("HYPERLINK")))
+                if (cell.contains(QStringLiteral("HYPERLINK"))) {
                     EXPECT_TRUE(cell.startsWith(u'\'')) << cell.toStdString();
+                }
             }
         if (m.report == u"payroll_month") {
             const qsizetype head = rowStarting(rows, orv::tr("payroll.col.employee"));

@@ -128,8 +128,9 @@ TEST_F(CashierTest, AChangedTransferNeverGoesUnderTheKeyOfOneAwaitingThePhone)
     EXPECT_TRUE(waitUntil([&] { return !screen->isSending(); }));
     settle();
     for (qsizetype i = 0; i < keys.size(); ++i)
-        if (keys[i] == waiting)
+        if (keys[i] == waiting) {
             EXPECT_EQ(bodies[std::size_t(i)]["amount"], "500000") << "5 000 000 went under the key of 500 000";
+        }
 
     // A new transfer: the fields open empty and its send takes a key of its own.
     QTest::mouseClick(startNew, Qt::LeftButton, {}, startNew->rect().center());

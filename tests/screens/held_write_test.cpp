@@ -928,8 +928,9 @@ TEST(HeldWrite, AResendOutlivedByNoSessionNeverReachesIt)
         const WriteAnswer<void> end = rig.run(std::move(resending));
         EXPECT_EQ(end.end, WriteEnd::Skipped);
         EXPECT_EQ(rig.api.writes.size(), 1u) << "nothing went for a session that is gone";
-        if (resender)
+        if (resender) {
             EXPECT_FALSE(resender->isBusy());
+        }
     }
 }
 

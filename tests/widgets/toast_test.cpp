@@ -153,7 +153,7 @@ TEST_F(ToastTest, MovesOffAControlThatAppearsUnderIt)
     EXPECT_EQ(t->geometry(), before) << "a control away from it does not move it";
 
     auto *perPage = new QComboBox(&window);
-    perPage->setGeometry(window.mapFromGlobal(before.topLeft()) + QPoint(20, 10), QSize(90, 28));
+    perPage->setGeometry(QRect(window.mapFromGlobal(before.topLeft()) + QPoint(20, 10), QSize(90, 28)));
     perPage->show();
     settle();
     ASSERT_EQ(Toast::current(), t);
