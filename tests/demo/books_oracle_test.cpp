@@ -36,6 +36,7 @@
 #include "api/models/referral.h"
 #include "api/models/security_records.h"
 #include "api/models/settings_admin.h"
+#include "books_arith.h"
 #include "demo_fixture.h"
 #include "write_keys.h"
 
@@ -119,21 +120,11 @@ using namespace orv::test;
 
 namespace {
 
-constexpr qint64 kFirmOffsetMs = 5 * 3600 * 1000;
 constexpr qint64 kDirectorId = 1;
 
-// The firm's day of an instant by the test's own arithmetic: UTC plus five hours, whatever the zone
-// the process runs in.
-QDate firmDayOf(const QDateTime &t)
-{
-    return QDateTime::fromMSecsSinceEpoch(t.toMSecsSinceEpoch() + kFirmOffsetMs, Qt::UTC).date();
-}
-
-// A firm's wall-clock moment as an instant, built from UTC.
-QDateTime firmAt(const QDate &day, const QTime &time)
-{
-    return QDateTime(day, time, Qt::UTC).addMSecs(-kFirmOffsetMs);
-}
+// The firm's day of an instant by the test's own arithmetic, and a firm's moment as an instant.
+using books::firmAt;
+using books::firmDayOf;
 
 QDate monthStart(const QDate &day)
 {
@@ -420,12 +411,8 @@ struct KnownFault
     std::vector<std::string> writes;
     std::vector<std::string> mutants = {};
 };
-const KnownFault kKnownFaultsPendingMend[] = {
-    {"shift-over-midnight",
-     "a shift opened before the firm's midnight expects only its first day's cash",
-     {"openShift", "closeShift", "approveShiftDiff"},
-     {"leg:shift.difference"}},
-};
+// Empty while no fault waits for its mend.
+const std::vector<KnownFault> kKnownFaultsPendingMend = {};
 
 // ORV_BOOKS_STRICT=1 runs every fault's step; a list of names (comma-separated) runs those faults'.
 bool pending(const char *fault)

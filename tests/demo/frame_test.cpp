@@ -132,11 +132,12 @@ TEST_F(DemoFrameTest, PermissionsByRole)
 TEST_F(DemoFrameTest, IdempotentReplayFollowsTheResultType)
 {
     int runs = 0;
-    const auto asInt = [&] { return frame().idempotent<int>(QStringLiteral("k"), [&] { return ++runs; }); };
+    const Json request = demoRequest(QStringLiteral("same"));
+    const auto asInt = [&] { return frame().idempotent<int>(QStringLiteral("k"), request, [&] { return ++runs; }); };
     EXPECT_EQ(asInt(), 1);
     EXPECT_EQ(asInt(), 1) << "replayed";
     try {
-        frame().idempotent<QString>(QStringLiteral("k"), [&] {
+        frame().idempotent<QString>(QStringLiteral("k"), request, [&] {
             ++runs;
             return QStringLiteral("s");
         });
@@ -148,7 +149,7 @@ TEST_F(DemoFrameTest, IdempotentReplayFollowsTheResultType)
     EXPECT_EQ(runs, 1) << "the refused operation ran nothing";
     EXPECT_EQ(asInt(), 1) << "the key still answers with what it holds";
 
-    EXPECT_THROW(frame().idempotent<int>(QStringLiteral("bad"),
+    EXPECT_THROW(frame().idempotent<int>(QStringLiteral("bad"), request,
                                          []() -> int { throw ApiError(QStringLiteral("X"), {}); }),
                  ApiError);
     EXPECT_FALSE(frame().knowsKey(QStringLiteral("bad"))) << "a refusal stores nothing";
@@ -201,7 +202,7 @@ TEST(DemoLatency, EachCallWaitsAndOverlappingCallsDoNotInterleave)
     QElapsedTimer timer;
     timer.start();
     auto first = api.saveOpening(start, testWriteKey(QStringLiteral("same")), {}, QStringLiteral("a"));
-    auto second = api.saveOpening(start, testWriteKey(QStringLiteral("same")), {}, QStringLiteral("b"));
+    auto second = api.saveOpening(start, testWriteKey(QStringLiteral("same")), {}, QStringLiteral("a"));
     const OpeningDoc a = awaitTask(std::move(first));
     const OpeningDoc b = awaitTask(std::move(second));
     EXPECT_GE(timer.elapsed(), 25);

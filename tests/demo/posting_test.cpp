@@ -173,9 +173,13 @@ TEST_F(DemoPosting, SameKeyReplaysTheFirstEntry)
 {
     const std::size_t before = ledger().records(orv::test::raw()).size();
     const MoneyRecord first = post(cashIn(Money::som(100)), QStringLiteral("k1"));
-    const MoneyRecord again = post(cashIn(Money::som(999)), QStringLiteral("k1"));
+    const MoneyRecord again = post(cashIn(Money::som(100)), QStringLiteral("k1"));
     EXPECT_EQ(again.id, first.id);
     EXPECT_EQ(again.amount, Money::som(100));
+    EXPECT_EQ(ledger().records(orv::test::raw()).size(), before + 1);
+    // Another entry under the used key is refused, never answered with the first one.
+    EXPECT_EQ(refusal(api.createMoney(cashIn(Money::som(999)), testWriteKey(QStringLiteral("k1")))).code,
+              u"IDEMPOTENCY_PAYLOAD_MISMATCH");
     EXPECT_EQ(ledger().records(orv::test::raw()).size(), before + 1);
 
     MoneyDraft bad = cashIn(Money());

@@ -281,7 +281,8 @@ QCoro::Task<DayClose> DemoCloseApi::closeDay(QDate day, bool acknowledgeWarnings
     const DemoVisit visit = co_await demoCloseCall(demo(), QStringLiteral("period.close:") + Fmt::iso(day));
     DemoFrame &d = demo();
     d.require(QStringLiteral("accounting.period.close"));
-    co_return d.idempotent<DayClose>(idempotencyKey, [&d, &day, acknowledgeWarnings, &observed, &comment] {
+    const Json request = demoRequest(day, acknowledgeWarnings, observed, comment);
+    co_return d.idempotent<DayClose>(idempotencyKey, request, [&d, &day, acknowledgeWarnings, &observed, &comment] {
         demoCloseSeed(d);
         const Json state = demoDayJson(d, day);
         Json checks = state.at("checks");

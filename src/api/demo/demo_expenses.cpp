@@ -166,7 +166,8 @@ QCoro::Task<Expense> DemoMoneyApi::createExpense(ExpenseDraft draft, WriteKey wr
     const QString idempotencyKey = wireText(writeKey);
     const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
-    co_return d.idempotent<Expense>(idempotencyKey, [&d, &draft] {
+    const Json request = demoRequest(draft);
+    co_return d.idempotent<Expense>(idempotencyKey, request, [&d, &draft] {
         requirePositiveAmount(draft.amount);
         requireRegisterDate(draft.date);
         if (draft.dueDate && !draft.dueDate->isValid())
@@ -202,7 +203,8 @@ QCoro::Task<MoneyRecord> DemoMoneyApi::payExpense(qint64 id, PayDraft draft, Wri
     const QString idempotencyKey = wireText(writeKey);
     const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
-    co_return d.idempotent<MoneyRecord>(idempotencyKey, [&d, id, &draft, &idempotencyKey] {
+    const Json request = demoRequest(id, draft);
+    co_return d.idempotent<MoneyRecord>(idempotencyKey, request, [&d, id, &draft, &idempotencyKey] {
         FakeData &books = d.ledger;
         const FakeExpense *found = demoExpenseById(books, id);
         if (!found || found->cancelled())
@@ -292,7 +294,8 @@ QCoro::Task<Advance> DemoPayrollApi::giveAdvance(AdvanceDraft draft, WriteKey wr
     const QString idempotencyKey = wireText(writeKey);
     const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
-    co_return d.idempotent<Advance>(idempotencyKey, [&d, &draft, &idempotencyKey] {
+    const Json request = demoRequest(draft);
+    co_return d.idempotent<Advance>(idempotencyKey, request, [&d, &draft, &idempotencyKey] {
         FakeData &books = d.ledger;
         requirePositiveAmount(draft.amount);
         requireRegisterDate(draft.date);
@@ -363,7 +366,8 @@ QCoro::Task<Advance> DemoPayrollApi::returnAdvance(qint64 advanceId, PayDraft dr
     const QString idempotencyKey = wireText(writeKey);
     const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
-    co_return d.idempotent<Advance>(idempotencyKey, [&d, advanceId, &draft] {
+    const Json request = demoRequest(advanceId, draft);
+    co_return d.idempotent<Advance>(idempotencyKey, request, [&d, advanceId, &draft] {
         FakeData &books = d.ledger;
         const FakeAdvance *found = demoAdvanceById(books, advanceId);
         if (!found)
@@ -405,7 +409,8 @@ QCoro::Task<Advance> DemoPayrollApi::voidAdvance(qint64 advanceId, WriteKey writ
     const QString idempotencyKey = wireText(writeKey);
     const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
-    co_return d.idempotent<Advance>(idempotencyKey, [&d, advanceId, &reason] {
+    const Json request = demoRequest(advanceId, reason);
+    co_return d.idempotent<Advance>(idempotencyKey, request, [&d, advanceId, &reason] {
         FakeData &books = d.ledger;
         const FakeAdvance *found = demoAdvanceById(books, advanceId);
         if (!found)

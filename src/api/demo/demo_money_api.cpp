@@ -543,7 +543,8 @@ QCoro::Task<MoneyRecord> DemoMoneyApi::createMoney(MoneyDraft draft, WriteKey wr
     const QString idempotencyKey = wireText(writeKey);
     const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
-    co_return d.idempotent<MoneyRecord>(idempotencyKey, [&d, &draft, &idempotencyKey] {
+    const Json request = demoRequest(draft);
+    co_return d.idempotent<MoneyRecord>(idempotencyKey, request, [&d, &draft, &idempotencyKey] {
         d.dateChecks(draft.date);
         DemoGateRequest gate;
         gate.key = idempotencyKey;
@@ -558,7 +559,10 @@ QCoro::Task<MoneyRecord> DemoMoneyApi::createMoney(MoneyDraft draft, WriteKey wr
         gate.reason = draft.comment;
         gate.details = QStringList{orv::tr("demo.line.date", {{"date", Fmt::date(draft.date)}})};
         d.gate(gate);
-        return createMoneyNow(d, draft);
+        const MoneyRecord posted = createMoneyNow(d, draft);
+        // The draft this entry was posted from is spent with it.
+        d.retireDrafts(idempotencyKey);
+        return posted;
     });
 }
 

@@ -62,7 +62,8 @@ QCoro::Task<Shift> DemoMoneyApi::openShift(qint64 cashboxId, Money counted, Writ
     const QString idempotencyKey = wireText(writeKey);
     const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
-    co_return d.idempotent<Shift>(idempotencyKey, [&d, cashboxId, counted] {
+    const Json request = demoRequest(cashboxId, counted);
+    co_return d.idempotent<Shift>(idempotencyKey, request, [&d, cashboxId, counted] {
         const AccountRef box = shiftCashbox(d, cashboxId);
         if (d.ledger.archivedCashboxes.count(cashboxId))
             throw demoError(QStringLiteral("ACCOUNT_NOT_FOUND"), QStringLiteral("Kassa arxivda"), 404);
@@ -100,7 +101,8 @@ QCoro::Task<Shift> DemoMoneyApi::closeShift(qint64 shiftId, Money counted, std::
     const QString idempotencyKey = wireText(writeKey);
     const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
-    co_return d.idempotent<Shift>(idempotencyKey, [&d, shiftId, counted, &reason] {
+    const Json request = demoRequest(shiftId, counted, reason);
+    co_return d.idempotent<Shift>(idempotencyKey, request, [&d, shiftId, counted, &reason] {
         FakeShift &shift = shiftById(d, shiftId);
         const AccountRef box = shiftCashbox(d, shift.boxId);
         if (shift.closeTime)
