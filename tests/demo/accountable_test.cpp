@@ -246,6 +246,23 @@ TEST_F(DemoAccountableTest, ReportAndVoidRefusals)
               QStringList{QStringLiteral("Chek summasi musbat boʻlsin")});
     EXPECT_TRUE(books(7004) == before);
     EXPECT_TRUE(frame().pack.advance(7004)->items.empty());
+    // A receipt of a category the books do not hold would be an expense of none: refused under its
+    // field, and the good receipt beside it is not recorded either.
+    const std::size_t expenses = ledger().expenses.size();
+    for (const qint64 category : {qint64(123456), qint64(0)}) {
+        std::vector<AccountableReportItem> receipts(2);
+        receipts[0].expenseCategoryId = ledger().categories.at(5).id;
+        receipts[0].amount = Money::som(10);
+        receipts[1].expenseCategoryId = category;
+        receipts[1].amount = Money::som(5);
+        const ApiError none = refusal(api.reportAccountable(7004, receipts, testWriteKey(QStringLiteral("k"))));
+        EXPECT_EQ(none.status, 422) << category;
+        EXPECT_EQ(fieldErrors(none, QStringLiteral("expense_category_id")), QStringList{QStringLiteral("Moddani tanlang")})
+            << category;
+        EXPECT_TRUE(books(7004) == before) << category;
+        EXPECT_TRUE(frame().pack.advance(7004)->items.empty()) << category;
+        EXPECT_EQ(ledger().expenses.size(), expenses) << category;
+    }
 
     struct Case
     {
@@ -278,9 +295,8 @@ TEST_F(DemoAccountableTest, ReportAndVoidRefusals)
                   .code,
               u"ITEM_ALREADY_VOIDED");
 
-    // An unknown category gives a receipt without one.
-    const AccountableAdvance r = report(7004, {Money::som(5)}, QStringLiteral("r"), 123456);
-    EXPECT_FALSE(r.items.at(0).category);
+    const AccountableAdvance r = report(7004, {Money::som(5)}, QStringLiteral("r"));
+    EXPECT_EQ(r.items.at(0).category->id, ledger().categories.at(5).id);
     EXPECT_EQ(r.items.at(0).date->date(), QDate(2026, 3, 18));
 }
 

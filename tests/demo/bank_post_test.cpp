@@ -367,6 +367,37 @@ TEST_F(DemoBankPost, UnmatchingAPostedLineNamesTheRecordsToReverseAndFreesThem)
     EXPECT_TRUE(booksBalance(books()));
 }
 
+// A record a statement line stands matched to is what the bank says happened: a storno of the payment
+// or of its fee leg alone is refused, the books and the line stay as they were; once the line is
+// unmatched the records may be reversed.
+TEST_F(DemoBankPost, AMatchedRecordIsNotReversedWhileItsLineStands)
+{
+    const qint64 id = addLine({.direction = Direction::Outflow, .amount = som(1000)});
+    BankPostDraft d = draft("expense_out");
+    d.feeAmount = som(10);
+    const BankLine posted = post(id, d);
+    const qint64 main = posted.matches[0].paymentId;
+    const qint64 fee = posted.matches[1].paymentId;
+    const std::size_t records = books().records(orv::test::raw()).size();
+    const Money bank = books().balanceOf(orv::test::raw(), FakeData::bank3());
+    for (const qint64 entry : {main, fee}) {
+        const ApiError e = refusal(api.storno(entry, testWriteKey(key()), QStringLiteral("xato yozildi")));
+        EXPECT_EQ(e.code, u"BANK_MATCH_BLOCKS_STORNO") << entry;
+        EXPECT_EQ(e.status, 409) << entry;
+        EXPECT_EQ(record(entry)->status, MoneyStatus::Posted) << entry;
+    }
+    EXPECT_EQ(books().records(orv::test::raw()).size(), records);
+    EXPECT_EQ(books().balanceOf(orv::test::raw(), FakeData::bank3()), bank);
+    EXPECT_EQ(line(id).status(), u"matched");
+
+    awaitTask(api.unmatchBankLine(id, testWriteKey(key()), QStringLiteral("qayta kiritiladi"), 2));
+    for (const qint64 entry : {main, fee})
+        EXPECT_EQ(awaitTask(api.storno(entry, testWriteKey(key()), QStringLiteral("xato yozildi"))).reversalOfId,
+                  entry);
+    EXPECT_EQ(books().balanceOf(orv::test::raw(), FakeData::bank3()), bank + som(1000)) << "the line's whole outflow";
+    EXPECT_TRUE(booksBalance(books()));
+}
+
 TEST_F(DemoBankPost, SuspenseIsReclassifiedByAStornoAndANewRecordOfToday)
 {
     const qint64 id = addLine(

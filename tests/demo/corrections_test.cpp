@@ -299,6 +299,20 @@ TEST_F(DemoCorrections, StornoOfATransferEntryReversesTheWholeTransfer)
     EXPECT_TRUE(booksBalance(ledger()));
 }
 
+// A storno asked on any leg of a transfer reverses the whole transfer, so the approval it may wait for
+// names the whole: the amount moved and its fee, whichever leg was asked for. A lone record names its own.
+TEST_F(DemoCorrections, AStornoIsApprovedForTheWholeDocument)
+{
+    ASSERT_TRUE(awaitTask(finished(api.transfer(
+        TransferDraft(FakeData::bank3(), FakeData::bank4(), Money::som(1000000), today, {}, Money::som(2000)),
+        testWriteKey(key())))));
+    const auto &all = ledger().records(orv::test::raw());
+    for (std::size_t back = 1; back <= 3; ++back) // fee, in, out
+        EXPECT_EQ(frame().documentAmount(all[all.size() - back]), Money::som(1002000)) << back;
+    const MoneyRecord lone = expense(FakeData::bank3(), Money::som(500));
+    EXPECT_EQ(frame().documentAmount(inBooks(lone.id)), Money::som(500));
+}
+
 TEST_F(DemoCorrections, AKeyUsedByOneOperationNeverPostsForAnother)
 {
     // A money record posted under a key; then a transfer and a storno with that key, then the same

@@ -1,7 +1,11 @@
 // New customers and suppliers, the tax-number lookup, outflow confirmations and the extras reads.
 #include "api/models/expenses.h"
 #include "api/models/outflow.h"
+#include "api/models/search_export.h"
 #include "demo_fixture.h"
+#include "write_keys.h"
+
+#include <QUuid>
 
 namespace counterparties_test {
 
@@ -44,7 +48,7 @@ TEST_F(DemoCounterparties, AnIndividualNeedsNamesAndPhoneAndJoinsTheCustomers)
     d.fields.insert(QStringLiteral("phone"), QStringLiteral(" +998 90 000 00 01 "));
     const Counterparty c = awaitTask(api.createCustomer(d));
     EXPECT_EQ(c.name, u"Aliyev Vali");
-    EXPECT_EQ(c.phone, u" +998 90 000 00 01 ") << "the phone is kept as given";
+    EXPECT_EQ(c.phone, u"+998 90 000 00 01") << "the phone is kept in its one form";
     EXPECT_EQ(c.id, 9000 + qint64(before));
     EXPECT_EQ(c.type, CounterpartyType::Customer);
     ASSERT_EQ(ledger().customers.size(), before + 1);
@@ -116,17 +120,17 @@ TEST_F(DemoCounterparties, APhoneIsOneNumber)
     const struct
     {
         const char *phone;
-        bool one;
+        const char *stored; // none: refused
     } cases[] = {
-        {"+998712345678", true},
-        {"+998 71 234 56 78", true},
-        {"998 (71) 234-56-78", true},
-        {"90 123 45 67", true},
-        {"+998712345678+998901234567", false},
-        {"+998 71 234 56 78, +998 90 123 45 67", false},
-        {"+998 71 234", false},
-        {"+7 495 123 45 67", false},
-        {"telefon", false},
+        {"+998712345678", "+998 71 234 56 78"},
+        {"+998 71 234 56 78", "+998 71 234 56 78"},
+        {"998 (71) 234-56-78", "+998 71 234 56 78"},
+        {"90 123 45 67", "+998 90 123 45 67"},
+        {"+998712345678+998901234567", nullptr},
+        {"+998 71 234 56 78, +998 90 123 45 67", nullptr},
+        {"+998 71 234", nullptr},
+        {"+7 495 123 45 67", nullptr},
+        {"telefon", nullptr},
     };
     for (const auto &c : cases) {
         const std::size_t suppliers = ledger().suppliers.size();
@@ -135,9 +139,9 @@ TEST_F(DemoCounterparties, APhoneIsOneNumber)
         CustomerDraft customer = company();
         customer.fields.insert(QStringLiteral("phone"), QString::fromUtf8(c.phone));
         const std::size_t customers = ledger().customers.size();
-        if (c.one) {
-            EXPECT_EQ(awaitTask(api.createSupplier(s)).phone, QString::fromUtf8(c.phone)) << c.phone;
-            awaitTask(api.createCustomer(customer));
+        if (c.stored) {
+            EXPECT_EQ(awaitTask(api.createSupplier(s)).phone, QString::fromUtf8(c.stored)) << c.phone;
+            EXPECT_EQ(awaitTask(api.createCustomer(customer)).phone, QString::fromUtf8(c.stored)) << c.phone;
             continue;
         }
         const ApiError e = refusal(api.createSupplier(s));
@@ -148,6 +152,48 @@ TEST_F(DemoCounterparties, APhoneIsOneNumber)
         EXPECT_EQ(ledger().suppliers.size(), suppliers) << c.phone;
         EXPECT_EQ(fieldErrors(refusal(api.createCustomer(customer)), QStringLiteral("phone")).size(), 1) << c.phone;
         EXPECT_EQ(ledger().customers.size(), customers) << c.phone;
+    }
+}
+
+// However a phone was typed, it is kept in the one form "+998 XX XXX XX XX", for a customer and a
+// supplier, on every path that adds one: a CSV file then writes it as it is, neither marked with an
+// apostrophe (a hyphen after the sign reads as a formula) nor run together into what a spreadsheet
+// takes for a number.
+TEST_F(DemoCounterparties, APhoneIsKeptAndExportedInItsOneForm)
+{
+    const std::pair<const char *, const char *> forms[] = {
+        {"+998901234501", "+998 90 123 45 01"},
+        {"+998 90 123-45-02", "+998 90 123 45 02"},
+        {"998 (90) 123 45 03", "+998 90 123 45 03"},
+        {"(90) 123-45-04", "+998 90 123 45 04"},
+        {"901234505", "+998 90 123 45 05"},
+        {" +998\u00A090 123 45 06 ", "+998 90 123 45 06"},
+    };
+    int n = 0;
+    for (const auto &[typed, stored] : forms) {
+        const QString want = QString::fromUtf8(stored);
+        CustomerDraft person;
+        person.type = QStringLiteral("individual");
+        person.fields.insert(QStringLiteral("last_name"), QStringLiteral("Telefonov"));
+        person.fields.insert(QStringLiteral("first_name"), QStringLiteral("Ism") + QString::number(++n));
+        person.fields.insert(QStringLiteral("phone"), QString::fromUtf8(typed));
+        EXPECT_EQ(awaitTask(api.createCustomer(person)).phone, want) << typed;
+        EXPECT_EQ(ledger().customers.back().phone, want) << typed;
+        SupplierDraft s = supplier(QStringLiteral("Telefon Firma ") + QString::number(n));
+        s.phone = QString::fromUtf8(typed);
+        EXPECT_EQ(awaitTask(api.createSupplierKeyed(s, testWriteKey(QUuid::createUuid().toString()))).phone, want)
+            << typed;
+        EXPECT_EQ(ledger().suppliers.back().phone, want) << typed;
+    }
+
+    for (const char *report : {"customers", "supplier_debts"}) {
+        const ExportJob job = awaitTask(api.createExport(QString::fromLatin1(report), QStringLiteral("csv"),
+                                                         Json::object(),
+                                                         testWriteKey(QUuid::createUuid().toString())));
+        const QString csv = QString::fromUtf8(awaitTask(api.exportDownload(job.id)));
+        for (const auto &[typed, stored] : forms)
+            EXPECT_TRUE(csv.contains(u';' + QString::fromUtf8(stored) + u';')) << report << ": " << typed;
+        EXPECT_FALSE(csv.contains(QStringLiteral("'+998"))) << report;
     }
 }
 

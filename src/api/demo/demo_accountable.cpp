@@ -274,6 +274,12 @@ DemoOpsApi::reportAccountable(qint64 id, std::vector<AccountableReportItem> item
             DemoFrame::checkTextLength(item.description, QStringLiteral("items"));
             total += item.amount;
         }
+        // A receipt is booked as an expense of its category: one the books do not hold would book it
+        // under none.
+        for (const AccountableReportItem &item : items)
+            if (!d.ledger.category(item.expenseCategoryId))
+                throw demoPackInvalid(QStringLiteral("expense_category_id"), QStringLiteral("Moddani tanlang"),
+                                     QStringLiteral("CATEGORY_REQUIRED"));
         // The receipts are the firm's expenses of today: a locked month keeps its expenses.
         d.assertPeriodOpen(d.today(), QStringLiteral("accountable"));
         const QDate today = demoPackToday(d);

@@ -34,6 +34,16 @@ ApiError correctionRefusal(const char *code, int status, const QString &message 
     return demoError(QString::fromLatin1(code), message, status);
 }
 
+// Whether a statement line holds a standing (not undone) match to the record.
+bool bankMatched(const DemoFrame &d, qint64 recordId)
+{
+    for (const DemoBankLine &line : d.closing.lines)
+        for (const DemoLineMatch &m : line.matches)
+            if (!m.unmatchedAt && m.paymentId == recordId)
+                return true;
+    return false;
+}
+
 void requireValidDate(const QDate &date)
 {
     if (!date.isValid())
@@ -252,6 +262,14 @@ QCoro::Task<MoneyRecord> DemoMoneyApi::storno(qint64 id, WriteKey writeKey, QStr
         for (const MoneyRecord *entry : d.documentEntries(r))
             if (!d.reaches(*entry))
                 throw correctionRefusal("ACCOUNT_FORBIDDEN", 403);
+        // A record a statement line stands matched to is what the bank says happened: reversing it (or the
+        // fee leg of the same line) would leave the line matched to money the books no longer hold.
+        demoCloseSeed(d);
+        for (const MoneyRecord *entry : d.documentEntries(r))
+            if (bankMatched(d, entry->id))
+                throw correctionRefusal(
+                    "BANK_MATCH_BLOCKS_STORNO", 409,
+                    QStringLiteral("Bu pul yozuvi bank qatoriga bogʻlangan — avval moslashtirishni bekor qiling"));
         d.assertPeriodOpen(d.today(), QStringLiteral("storno"));
 
         DemoGateRequest gate;
@@ -260,7 +278,7 @@ QCoro::Task<MoneyRecord> DemoMoneyApi::storno(qint64 id, WriteKey writeKey, QStr
         gate.operation = QStringLiteral("money.storno");
         gate.title = codedText("demo.appr.storno", {{QStringLiteral("number"), r.number}});
         gate.gated = true;
-        gate.amount = r.amount;
+        gate.amount = d.documentAmount(r);
         gate.account = r.account;
         gate.counterparty = r.counterparty;
         gate.reason = why;

@@ -10,6 +10,8 @@
 
 #include <QRegularExpression>
 
+#include <optional>
+
 namespace orv {
 
 namespace {
@@ -42,14 +44,20 @@ bool nineAsciiDigits(const QString &text)
 
 // One Uzbek phone number: "+998" and nine digits, or the nine digits alone, spaces, hyphens and
 // brackets between them allowed. Two numbers run together (a registry's and a typed one) are none.
-bool onePhoneNumber(const QString &text)
+// Kept in the one form "+998 XX XXX XX XX" however it was typed: a hyphen after the sign would make a
+// spreadsheet take it for a formula, and the digits run together for a number.
+std::optional<QString> onePhoneNumber(const QString &text)
 {
     static const QRegularExpression phone(
-        QRegularExpression::anchoredPattern(QStringLiteral(R"((?:\+?998)?[0-9]{9})")));
+        QRegularExpression::anchoredPattern(QStringLiteral(R"((?:\+?998)?([0-9]{9}))")));
     QString digits = text.trimmed();
     static const QRegularExpression separators(QStringLiteral(R"([ \x{00A0}\-()])"));
     digits.remove(separators);
-    return phone.match(digits).hasMatch();
+    const QRegularExpressionMatch m = phone.match(digits);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const QString n = m.captured(1);
+    return QStringLiteral("+998 %1 %2 %3 %4").arg(n.mid(0, 2), n.mid(2, 3), n.mid(5, 2), n.mid(7, 2));
 }
 
 const QString &phoneMessage()
@@ -91,7 +99,8 @@ QCoro::Task<Counterparty> DemoExtrasApi::createCustomer(CustomerDraft draft)
     // A tax number is nine ASCII digits; anything else would be stored and printed on documents.
     if (company && !errors.contains(QStringLiteral("inn")) && !nineAsciiDigits(field(QStringLiteral("inn"))))
         errors.insert(QStringLiteral("inn"), {QStringLiteral("INN 9 ta raqam")});
-    if (!errors.contains(QStringLiteral("phone")) && !onePhoneNumber(field(QStringLiteral("phone"))))
+    const std::optional<QString> phone = onePhoneNumber(field(QStringLiteral("phone")));
+    if (!errors.contains(QStringLiteral("phone")) && !phone)
         errors.insert(QStringLiteral("phone"), {phoneMessage()});
     for (const auto &[key, value] : draft.fields)
         if (!errors.contains(key) && value.size() > DemoFrame::kMaxText)
@@ -101,8 +110,8 @@ QCoro::Task<Counterparty> DemoExtrasApi::createCustomer(CustomerDraft draft)
     const QString name = company ? field(QStringLiteral("company_name")).trimmed()
                                  : field(QStringLiteral("last_name")).trimmed() + u' ' +
                                        field(QStringLiteral("first_name")).trimmed();
-    auto written = newCounterparty(d.ledger.customers, CounterpartyType::Customer, name,
-                                   field(QStringLiteral("phone")), field(QStringLiteral("inn")));
+    auto written = newCounterparty(d.ledger.customers, CounterpartyType::Customer, name, *phone,
+                                   field(QStringLiteral("inn")));
     demo().named(written);
     co_return written;
 }
@@ -138,13 +147,19 @@ Counterparty demoAddSupplier(DemoFrame &d, const SupplierDraft &draft)
             FieldErrors{{QStringLiteral("name"), {QStringLiteral("Firma nomi majburiy")}}});
     DemoFrame::checkNameLength(name);
     const QString inn = draft.inn.value_or(QString());
-    const QString phone = draft.phone.value_or(QString());
+    const QString typed = draft.phone.value_or(QString());
     DemoFrame::checkTextLength(inn, QStringLiteral("inn"));
-    DemoFrame::checkTextLength(phone, QStringLiteral("phone"));
+    DemoFrame::checkTextLength(typed, QStringLiteral("phone"));
     if (!inn.isEmpty() && !nineAsciiDigits(inn))
         throw counterpartyValidation(FieldErrors{{QStringLiteral("inn"), {QStringLiteral("INN 9 ta raqam")}}});
-    if (!phone.trimmed().isEmpty() && !onePhoneNumber(phone))
-        throw counterpartyValidation(FieldErrors{{QStringLiteral("phone"), {phoneMessage()}}});
+    // A supplier may have no phone; one given is kept in its one form.
+    QString phone;
+    if (!typed.trimmed().isEmpty()) {
+        const std::optional<QString> one = onePhoneNumber(typed);
+        if (!one)
+            throw counterpartyValidation(FieldErrors{{QStringLiteral("phone"), {phoneMessage()}}});
+        phone = *one;
+    }
     if (!inn.isEmpty())
         for (const Counterparty &s : d.ledger.suppliers)
             if (s.inn == inn)

@@ -537,6 +537,9 @@ public:
     // The standing entries of the document a record belongs to, in posting order, whoever reaches them:
     // every leg of its transfer (out, in and fee), or the record alone. A correction undoes them together.
     std::vector<const MoneyRecord *> documentEntries(const MoneyRecord &record) const;
+    // The money a correction of the record's whole document moves, as an approval of it shows it: a
+    // transfer's amount and its fee, whichever leg is named, or the record's own amount.
+    Money documentAmount(const MoneyRecord &record) const;
     // The books' own reference (with its name) of an account a request names; 404 when unknown.
     AccountRef knownAccount(const AccountRef &account) const;
 

@@ -211,6 +211,20 @@ std::vector<const MoneyRecord *> DemoFrame::documentEntries(const MoneyRecord &r
     return out;
 }
 
+Money DemoFrame::documentAmount(const MoneyRecord &record) const
+{
+    // A transfer's incoming leg only mirrors its outgoing one: what the transfer moved is the amount
+    // sent plus the fee.
+    const std::vector<const MoneyRecord *> entries = documentEntries(record);
+    if (entries.size() < 2)
+        return record.amount;
+    Money whole;
+    for (const MoneyRecord *entry : entries)
+        if (entry->operationType != OperationType::TransferIn)
+            whole += entry->amount;
+    return whole;
+}
+
 AccountRef DemoFrame::knownAccount(const AccountRef &account) const
 {
     requireAccount(account);
