@@ -131,11 +131,9 @@ QCoro::Task<Paged<AuditLogRow>> DemoSecurityApi::auditLog(ListQuery query)
     };
     const std::optional<QDate> from = dateParam("from", query.from);
     const std::optional<QDate> to = dateParam("to", query.to);
-    // "Only my actions", which every reader may ask for.
-    const bool mine = query.p(QStringLiteral("actor")) == QStringLiteral("mine");
     std::vector<AuditLogRow> kept;
     for (AuditLogRow &row : rows) {
-        if ((!all || mine) && row.actor != me.name)
+        if (!all && row.actor != me.name)
             continue;
         if ((from || to) && !DemoFrame::inRange(row.at ? std::optional<QDate>(DemoFrame::day(*row.at).date())
                                                        : std::nullopt,

@@ -1,0 +1,74 @@
+#pragma once
+
+// What the client reads or sends beyond the accounting server's documented wire, all in one place:
+// each entry says why the client has it and what it does when a server leaves it out (or ignores
+// it). The wire contract tests let these pass and fail on any other member: a member that only our
+// demo server sends must be listed here, and the client must not depend on it.
+
+#include <span>
+
+namespace orv {
+
+enum class WireWay {
+    // Read from an answer: `where` is the record, or for an object of no record the operation and
+    // the member's path ("payrollMonth.meta.totals").
+    Read,
+    // Sent in a request's body or query, or sent in another form than documented: `where` is the
+    // operation, `member` the member's path in the body.
+    Sent,
+    // A whole operation the documented wire does not have: `where` is the operation.
+    Operation,
+};
+
+struct WireAddition
+{
+    const char *where;
+    const char *member;
+    WireWay way;
+    const char *reason;
+    const char *fallback;
+};
+
+inline constexpr WireAddition kWireAdditions[] = {
+    {"PayrollRow", "deductions", WireWay::Read,
+     "a salary row's deductions (withheld before anything is paid): the month's list shows them, and its "
+     "to-pay reads as accrued − deductions − advance applied − paid",
+     "none withheld: the net is the accrued amount and the column shows \"—\""},
+    {"PayBatchItem", "amount", WireWay::Read,
+     "the batch result tells what each salary was paid",
+     "the amount of the item's money entry (\"payment\"), else no amount"},
+    {"payrollMonth.meta.totals", "deductions", WireWay::Read,
+     "the month's deductions tile, the first term of the tiles' subtraction, and the grand total under the "
+     "deductions column",
+     "the tile shows \"—\", the total cell stays empty"},
+    {"payrollMonth.meta.totals", "net", WireWay::Read,
+     "the caption of the deductions tile and the grand total under the net column",
+     "no caption, the total cell stays empty"},
+    {"payrollMonth.meta.page_totals", "deductions", WireWay::Read,
+     "the page's total under the rows' deductions column", "the total cell stays empty"},
+    {"payrollMonth.meta.page_totals", "net", WireWay::Read,
+     "the page's total under the net column (accrued − deductions)", "the total cell stays empty"},
+    {"requestSalarySettings", "base_salary", WireWay::Sent,
+     "an amount travels as a decimal text, exact to the tiyin, as every amount of the contract, not as a "
+     "binary number",
+     "a server that takes only a number refuses the request; its validation message shows on the form"},
+    {"requestSalarySettings", "piece_rate", WireWay::Sent, "as the amount above", "as the amount above"},
+    {"sendSalarySettingsRequest", "base_salary", WireWay::Sent, "as requestSalarySettings",
+     "as requestSalarySettings"},
+    {"sendSalarySettingsRequest", "salary_percent", WireWay::Sent,
+     "a percent travels as written (\"12.5\"), exact", "as requestSalarySettings"},
+    {"cashShifts", "", WireWay::Operation,
+     "the cash desk lists a cashbox's shifts to open, count and close them",
+     "a server without it answers 404: the desk shows the shifts as not offered"},
+    {"openShift", "", WireWay::Operation, "a cashier opens a shift with the cash counted in the box",
+     "as cashShifts"},
+    {"closeShift", "", WireWay::Operation, "a cashier closes a shift with the cash counted",
+     "as cashShifts"},
+};
+
+inline std::span<const WireAddition> wireAdditions()
+{
+    return kWireAdditions;
+}
+
+} // namespace orv

@@ -1,0 +1,102 @@
+// The demo server answers in the shapes of the server's documented wire: every read of the contracts
+// is asked of the demo (as the director, on the seeded books), and every member of its answer that
+// the client keeps as it came (a page's meta and totals, maps of named amounts, undecoded objects)
+// is held against the operation's documented answer. A member only the demo sends fails, unless it
+// is a declared addition (api/wire_additions.h).
+#include "api/api_error.h"
+#include "api/wire_additions.h"
+#include "demo_fixture.h"
+#include "wire_contract.h"
+#include "wire_ops.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace wire_demo_test {
+
+using namespace orv;
+using namespace orv::test;
+using namespace orv::test::wire;
+
+namespace {
+
+std::set<std::string> readAdditions()
+{
+    std::set<std::string> out;
+    for (const WireAddition &a : wireAdditions())
+        if (a.way == WireWay::Read)
+            out.insert(std::string(a.where) + "." + a.member);
+    return out;
+}
+
+// Ids of records the seeded books hold, so reads by id find something to answer with.
+Ids seededIds(const FakeData &books, const QDate &today)
+{
+    Ids ids;
+    if (!books.customers.empty())
+        ids.customer = books.customers.front().id;
+    if (!books.suppliers.empty())
+        ids.supplier = books.suppliers.front().id;
+    if (!books.orders.empty())
+        ids.order = books.orders.front().id;
+    if (!books.payroll.empty())
+        ids.salary = books.payroll.front().id;
+    ids.employee = 501;
+    ids.approval = 101;
+    ids.year = today.year();
+    ids.month = today.month();
+    ids.day = today;
+    return ids;
+}
+
+class WireDemo : public DemoTest
+{};
+
+} // namespace
+
+TEST_F(WireDemo, EveryReadAnswersInTheDocumentedShape)
+{
+    unlockAs(QStringLiteral("direktor"));
+    const Ids ids = seededIds(ledger(), frame().today());
+    const std::set<std::string> allowed = readAdditions();
+    std::vector<std::string> faults;
+    std::vector<std::string> refused;
+    std::set<std::string> sentByTheDemo;
+    int held = 0;
+    for (const Op &op : allOps()) {
+        if (std::string_view(op.request.method) != "GET" || std::string_view(op.request.answer) == "bytes")
+            continue;
+        Json view;
+        try {
+            view = op.call(api, ids, true);
+        } catch (const ApiError &e) {
+            refused.push_back(std::string(op.name) + " " + e.code.toStdString());
+            continue;
+        }
+        ++held;
+        if (view.is_null())
+            continue;
+        const Judgement j = judge(view, *parse(op.request.answer), allowed, op.name, false);
+        if (!j.ok())
+            faults.push_back(std::string(op.name) + ":\n" + j.text());
+        // Which declared additions of an answer's maps the demo does send (judged with none allowed).
+        for (const std::string &u : judge(view, *parse(op.request.answer), {}, op.name, false).undeclared)
+            sentByTheDemo.insert(u);
+    }
+    for (const std::string &a : allowed)
+        if (a.find('.') != a.rfind('.'))
+            EXPECT_TRUE(sentByTheDemo.count(a)) << a << " is declared, and no demo answer holds it";
+    std::string all;
+    for (const std::string &f : faults)
+        all += f;
+    EXPECT_TRUE(faults.empty()) << all;
+    std::string refusals;
+    for (const std::string &r : refused)
+        refusals += r + "\n";
+    // Reads the demo has no twin for, or that it answers only for other records than the seeded ones.
+    EXPECT_LE(refused.size(), 12u) << refusals;
+    EXPECT_GT(held, 80) << refusals;
+}
+
+} // namespace wire_demo_test
