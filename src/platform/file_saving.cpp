@@ -29,12 +29,23 @@ std::pair<QString, QString> splitName(const QString &fileName)
     return {fileName.left(dot), fileName.mid(dot)};
 }
 
+// A name holds at most 255 bytes (UTF-8) or 255 UTF-16 units, whichever the system counts.
+bool nameFits(const QString &name)
+{
+    return name.size() <= 255 && name.toUtf8().size() <= 255;
+}
+
+// "report (2).xlsx": the number a copy gets. A name already at the limit gives up the end of its
+// base for it, between characters, so the copy is saved rather than refused.
 QString numbered(const QString &fileName, int n)
 {
     if (n <= 1)
         return fileName;
-    const auto [base, ext] = splitName(fileName);
-    return QStringLiteral("%1 (%2)%3").arg(base).arg(n).arg(ext);
+    auto [base, ext] = splitName(fileName);
+    const QString tail = QStringLiteral(" (%1)").arg(n) + ext;
+    while (!base.isEmpty() && !nameFits(base + tail))
+        base.chop(base.size() > 1 && base.back().isLowSurrogate() ? 2 : 1);
+    return base + tail;
 }
 
 constexpr int kMaxTries = 10000;

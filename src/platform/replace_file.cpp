@@ -25,13 +25,31 @@ bool isPdfTarget(const QString &path)
     return QFileInfo(path).suffix().compare(QStringLiteral("pdf"), Qt::CaseInsensitive) == 0;
 }
 
-// ".name.1a2b3c4d.part" beside the name: hidden, and never a name anything else would choose.
+// A name holds at most 255 bytes (UTF-8, on Linux and macOS) or 255 UTF-16 units (Windows).
+constexpr qsizetype kMaxNameUnits = 255;
+
+// ".name.1a2b3c4d.part" beside the name: hidden, and never a name anything else would choose. What the
+// temporary name adds to the file's name is taken off the name's end when the whole would pass the
+// limit, so any name the system takes can be saved (a name cut to 255 bytes included).
 QString replacingTempName(const QFileInfo &target)
 {
     const quint32 tail = QRandomGenerator::system()->generate();
-    return QDir(target.absolutePath())
-        .filePath(QStringLiteral(".") + target.fileName() + u'.' +
-                  QStringLiteral("%1").arg(tail, 8, 16, QLatin1Char('0')) + QStringLiteral(".part"));
+    const QString marker =
+        u'.' + QStringLiteral("%1").arg(tail, 8, 16, QLatin1Char('0')) + QStringLiteral(".part");
+    const QString name = target.fileName();
+    const qsizetype room = kMaxNameUnits - 1 - marker.size();
+    qsizetype keep = 0;
+    qsizetype bytes = 0;
+    while (keep < name.size()) {
+        // A pair of surrogates is one character: it stays whole or goes whole.
+        const qsizetype units = name.at(keep).isHighSurrogate() && keep + 1 < name.size() ? 2 : 1;
+        const qsizetype width = QStringView(name).mid(keep, units).toUtf8().size();
+        if (bytes + width > room || keep + units > room)
+            break;
+        bytes += width;
+        keep += units;
+    }
+    return QDir(target.absolutePath()).filePath(u'.' + name.left(keep) + marker);
 }
 
 // The written file is read back from the disk for the check, so what is checked is what takes the name.

@@ -104,10 +104,15 @@ OrvDialog::OrvDialog(QWidget *context, const QString &title)
 
     new DialogFit(this);
     if (m_host) {
-        // The window manager keeps the dialog over the application window.
+        // The window manager keeps the dialog over the application window, and over the dialog it was
+        // asked from when that one is up (a question an export's progress dialog asks stands over it).
         winId();
-        if (windowHandle() && m_host->windowHandle())
-            windowHandle()->setTransientParent(m_host->windowHandle());
+        QWidget *asker = context ? context->window() : nullptr;
+        QWidget *host = m_host;
+        QWidget *over =
+            asker && asker != host && asker->isVisible() && qobject_cast<QDialog *>(asker) ? asker : host;
+        if (windowHandle() && over->windowHandle())
+            windowHandle()->setTransientParent(over->windowHandle());
     }
     if (context) {
         // Queued: the waiter resumes after the context's owner is fully gone. done(), not reject(): a

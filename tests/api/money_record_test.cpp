@@ -326,4 +326,44 @@ TEST(AuditEvent, DecodesDetailsAndDefaultsTheTime)
     EXPECT_EQ(e.actor, u"Ali");
 }
 
+// The cash order of an entry is the way its cash moved: a cash desk's cash only, a reversal the
+// opposite order of what it reverses.
+TEST(CashOrderKind, FromTheWayTheCashMoved)
+{
+    const struct
+    {
+        const char *name;
+        AccountType account;
+        PayMethod method;
+        Direction direction;
+        const char *amount;
+        std::optional<CashOrderKind> kind;
+    } cases[] = {
+        {"cash taken in", AccountType::Cashbox, PayMethod::Cash, Direction::Inflow, "1250000",
+         CashOrderKind::MoneyIn},
+        {"cash paid out", AccountType::Cashbox, PayMethod::Cash, Direction::Outflow, "1250000",
+         CashOrderKind::MoneyOut},
+        {"the reversal of cash taken in", AccountType::Cashbox, PayMethod::Cash, Direction::Inflow,
+         "-1250000", CashOrderKind::MoneyOut},
+        {"the reversal of cash paid out", AccountType::Cashbox, PayMethod::Cash, Direction::Outflow,
+         "-1250000", CashOrderKind::MoneyIn},
+        {"an older entry without a method", AccountType::Cashbox, PayMethod::Unset, Direction::Inflow, "5",
+         CashOrderKind::MoneyIn},
+        {"a bank inflow", AccountType::Bank, PayMethod::Bank, Direction::Inflow, "1250000", std::nullopt},
+        {"a bank outflow", AccountType::Bank, PayMethod::Bank, Direction::Outflow, "1250000", std::nullopt},
+        {"a card payment", AccountType::Bank, PayMethod::Card, Direction::Inflow, "1250000", std::nullopt},
+        {"a Click payment at the desk", AccountType::Cashbox, PayMethod::Click, Direction::Inflow, "1250000",
+         std::nullopt},
+        {"nothing moved", AccountType::Cashbox, PayMethod::Cash, Direction::Inflow, "0", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        MoneyRecord r;
+        r.account.type = c.account;
+        r.method = c.method;
+        r.direction = c.direction;
+        r.amount = Money::parse(QString::fromLatin1(c.amount));
+        EXPECT_EQ(cashOrderKind(r), c.kind) << c.name;
+    }
+}
+
 } // namespace money_record_test

@@ -3,6 +3,8 @@
 #include "api/demo/demo_pack_state.h"
 #include "demo_raw_key.h"
 #include "api/models/accountable_advances.h"
+#include "api/models/expense_analysis.h"
+#include "api/models/expenses.h"
 #include "demo_fixture.h"
 #include "money/format.h"
 #include "write_keys.h"
@@ -222,9 +224,11 @@ TEST_F(DemoAccountableTest, GivingFromABankMovesTheBank)
 
 TEST_F(DemoAccountableTest, ReportAndVoidRefusals)
 {
-    const ApiError unseeded = refusal(api.reportAccountable(7004, {}, testWriteKey(QStringLiteral("k"))));
-    EXPECT_EQ(unseeded.code, u"NOT_FOUND");
-    EXPECT_EQ(unseeded.message, u"Hisobdor avans topilmadi");
+    // The seeded advances are in the books from the start, as the receipt one of them reports is among
+    // the expenses: an id no advance has is refused.
+    const ApiError unknown = refusal(api.reportAccountable(7999, {}, testWriteKey(QStringLiteral("k"))));
+    EXPECT_EQ(unknown.code, u"NOT_FOUND");
+    EXPECT_EQ(unknown.message, u"Hisobdor avans topilmadi");
     awaitTask(api.accountableAdvance(7004));
     const Books before = books(7004);
 
@@ -278,6 +282,54 @@ TEST_F(DemoAccountableTest, ReportAndVoidRefusals)
     const AccountableAdvance r = report(7004, {Money::som(5)}, QStringLiteral("r"), 123456);
     EXPECT_FALSE(r.items.at(0).category);
     EXPECT_EQ(r.items.at(0).date->date(), QDate(2026, 3, 18));
+}
+
+// What the employee reports spent is the firm's expense, in the month's expenses and their analysis
+// under its category; the money given on account is none, so the expense counts once. A voided receipt
+// is an expense no more. The seeded receipt is among the expenses before any screen of the advances.
+TEST_F(DemoAccountableTest, AReportedReceiptIsAnExpenseOfItsCategory)
+{
+    const Category *transport = categoryNamed(ledger(), QStringLiteral("Transport"));
+    ASSERT_TRUE(transport);
+    struct Figures
+    {
+        Money register_, accrued, paid, category;
+        bool operator==(const Figures &) const = default;
+    };
+    const auto figures = [this, transport] {
+        ListQuery march(1, 100);
+        march.from = QDate(2026, 3, 1);
+        march.to = QDate(2026, 3, 31);
+        Figures f;
+        f.register_ = awaitTask(api.expenses(march)).totals.valueOr(QStringLiteral("amount"), Money::som(-1));
+        const ExpenseAnalysis a = awaitTask(api.expenseAnalysis(2026, 3, 2026, 3));
+        f.accrued = a.total.accrued;
+        f.paid = a.total.paid;
+        for (const ExpenseAnalysisRow &row : a.rows)
+            if (row.categoryId == transport->id)
+                f.category = row.month(QStringLiteral("2026-03")).accrued;
+        return f;
+    };
+
+    bool seededReceipt = false;
+    for (const FakeExpense &e : ledger().expenses)
+        seededReceipt = seededReceipt || (e.total == Money::som(420000) && e.date == QDate(2026, 3, 10) && !e.cancelled());
+    EXPECT_TRUE(seededReceipt) << "the seeded advance's receipt is an expense before any read";
+
+    const Figures before = figures();
+    const AccountableAdvance given = give(draft(Money::som(1000000)));
+    EXPECT_TRUE(figures() == before) << "money given on account is no expense";
+    const AccountableAdvance reported = report(given.id, {Money::som(800000)}, QStringLiteral("r"), transport->id);
+    const Figures after = figures();
+    EXPECT_EQ(after.register_, before.register_ + Money::som(800000));
+    EXPECT_EQ(after.accrued, before.accrued + Money::som(800000));
+    EXPECT_EQ(after.paid, before.paid + Money::som(800000)) << "paid out of the advance";
+    EXPECT_EQ(after.category, before.category + Money::som(800000));
+
+    awaitTask(api.voidAccountableItem(given.id, reported.items.at(0).id.value_or(0), testWriteKey(QStringLiteral("v")),
+                                      QStringLiteral("Chek soxta")));
+    EXPECT_TRUE(figures() == before) << "a voided receipt is no expense";
+    EXPECT_TRUE(booksBalance(ledger()));
 }
 
 TEST_F(DemoAccountableTest, ListFiltersAndSummary)

@@ -676,6 +676,7 @@ TEST_F(AuditEveryWrite, EveryWriteRowRecordsOneEntryNamingItsRecord)
     c.type = CounterpartyType::Customer;
     c.id = 960;
     c.name = QStringLiteral("Sardor Savdo");
+    c.inn = QStringLiteral("309600360");
     frame().ledger.customers.push_back(c);
     FakeOrder o;
     o.id = 96001;
@@ -688,7 +689,8 @@ TEST_F(AuditEveryWrite, EveryWriteRowRecordsOneEntryNamingItsRecord)
     Counterparty s;
     s.type = CounterpartyType::Supplier;
     s.id = 360;
-    s.name = QStringLiteral("Yogʻoch Taʼminot");
+    s.name = QStringLiteral("Sardor Savdo");
+    s.inn = c.inn;
     frame().ledger.suppliers.push_back(s);
     FakePo p;
     p.id = 36001;

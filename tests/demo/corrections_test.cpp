@@ -244,6 +244,60 @@ TEST_F(DemoCorrections, TransfersPostTheirParts)
     EXPECT_TRUE(booksBalance(ledger()));
 }
 
+// A transfer is one document: reversing any of its entries reverses them all, so no money appears in
+// one account while it stays in the other; a transfer that cannot be undone whole is not undone at all.
+TEST_F(DemoCorrections, StornoOfATransferEntryReversesTheWholeTransfer)
+{
+    const auto firmMoney = [this] {
+        Money sum;
+        for (const AccountRef &a : ledger().accountRefs(orv::test::raw()))
+            sum += ledger().balanceOf(orv::test::raw(), a);
+        return sum;
+    };
+    const auto lastThree = [this] {
+        const auto &all = ledger().records(orv::test::raw());
+        return std::vector<qint64>{all[all.size() - 3].id, all[all.size() - 2].id, all.back().id};
+    };
+    for (std::size_t leg = 0; leg < 3; ++leg) {
+        const Money bank3 = ledger().balanceOf(orv::test::raw(), FakeData::bank3());
+        const Money bank4 = ledger().balanceOf(orv::test::raw(), FakeData::bank4());
+        const Money firm = firmMoney();
+        ASSERT_TRUE(awaitTask(finished(api.transfer(
+            TransferDraft(FakeData::bank3(), FakeData::bank4(), Money::som(1000000), today, {}, Money::som(2000)),
+            testWriteKey(key())))));
+        const std::vector<qint64> legs = lastThree(); // out, in, fee
+        const MoneyRecord reversal = storno(legs[leg]);
+        EXPECT_EQ(reversal.reversalOfId, legs[leg]) << "leg " << leg << ": the answer reverses the entry asked for";
+        for (const qint64 id : legs)
+            EXPECT_EQ(inBooks(id).status, MoneyStatus::Reversed) << "leg " << leg << ", entry " << id;
+        EXPECT_EQ(ledger().balanceOf(orv::test::raw(), FakeData::bank3()), bank3) << "leg " << leg;
+        EXPECT_EQ(ledger().balanceOf(orv::test::raw(), FakeData::bank4()), bank4) << "leg " << leg;
+        EXPECT_EQ(firmMoney(), firm) << "leg " << leg << ": the storno creates no money";
+        for (const qint64 id : legs)
+            EXPECT_EQ(refusal(api.storno(id, testWriteKey(key()), QStringLiteral("yana bir marta"))).code,
+                      u"PAYMENT_ALREADY_REVERSED");
+    }
+
+    // Cash moved from the bank into the till and spent there: the till cannot give it back, so the
+    // transfer stands whole.
+    ASSERT_TRUE(awaitTask(finished(api.transfer(
+        TransferDraft(FakeData::bank3(), FakeData::cashbox1(), Money::som(500000), today, {}),
+        testWriteKey(key())))));
+    const auto &all = ledger().records(orv::test::raw());
+    const qint64 out = all[all.size() - 2].id;
+    const qint64 in = all.back().id;
+    expense(FakeData::cashbox1(), ledger().balanceOf(orv::test::raw(), FakeData::cashbox1()) - Money::som(1000));
+    const std::size_t records = ledger().records(orv::test::raw()).size();
+    const Money firm = firmMoney();
+    EXPECT_EQ(refusal(api.storno(out, testWriteKey(key()), QStringLiteral("xato yozildi"))).code,
+              u"INSUFFICIENT_FUNDS");
+    EXPECT_EQ(ledger().records(orv::test::raw()).size(), records);
+    EXPECT_EQ(inBooks(out).status, MoneyStatus::Posted);
+    EXPECT_EQ(inBooks(in).status, MoneyStatus::Posted);
+    EXPECT_EQ(firmMoney(), firm);
+    EXPECT_TRUE(booksBalance(ledger()));
+}
+
 TEST_F(DemoCorrections, AKeyUsedByOneOperationNeverPostsForAnother)
 {
     // A money record posted under a key; then a transfer and a storno with that key, then the same

@@ -20,8 +20,9 @@ protected:
         for (const char *key : {"company_name", "inn", "director_last_name", "director_first_name",
                                 "bank_name", "bank_account", "mfo", "address", "phone"})
             d.fields.insert(QString::fromLatin1(key), QStringLiteral("x-") + QString::fromLatin1(key));
-        // A tax number is nine ASCII digits.
+        // A tax number is nine ASCII digits; a phone is one number.
         d.fields.insert(QStringLiteral("inn"), QStringLiteral("301234567"));
+        d.fields.insert(QStringLiteral("phone"), QStringLiteral("+998 71 200 00 00"));
         return d;
     }
     SupplierDraft supplier(const QString &name, std::optional<QString> inn = std::nullopt)
@@ -52,7 +53,7 @@ TEST_F(DemoCounterparties, AnIndividualNeedsNamesAndPhoneAndJoinsTheCustomers)
     CustomerDraft blank;
     blank.type = QStringLiteral("individual");
     blank.fields.insert(QStringLiteral("last_name"), QStringLiteral("   "));
-    blank.fields.insert(QStringLiteral("phone"), QStringLiteral("1"));
+    blank.fields.insert(QStringLiteral("phone"), QStringLiteral("+998 90 000 00 02"));
     const ApiError e = refusal(api.createCustomer(blank));
     EXPECT_EQ(e.code, u"VALIDATION_FAILED");
     EXPECT_EQ(e.status, 422);
@@ -106,6 +107,48 @@ TEST_F(DemoCounterparties, SupplierNamesAndTaxNumbers)
     EXPECT_EQ(twice.code, u"SUPPLIER_INN_EXISTS");
     EXPECT_EQ(twice.status, 409);
     EXPECT_EQ(ledger().suppliers.size(), seeded + 4);
+}
+
+// A phone is one number: the registry's number with a typed one run into it is refused under the
+// phone field, for a supplier and a customer alike, and nothing is added.
+TEST_F(DemoCounterparties, APhoneIsOneNumber)
+{
+    const struct
+    {
+        const char *phone;
+        bool one;
+    } cases[] = {
+        {"+998712345678", true},
+        {"+998 71 234 56 78", true},
+        {"998 (71) 234-56-78", true},
+        {"90 123 45 67", true},
+        {"+998712345678+998901234567", false},
+        {"+998 71 234 56 78, +998 90 123 45 67", false},
+        {"+998 71 234", false},
+        {"+7 495 123 45 67", false},
+        {"telefon", false},
+    };
+    for (const auto &c : cases) {
+        const std::size_t suppliers = ledger().suppliers.size();
+        SupplierDraft s = supplier(QStringLiteral("Telefonli Firma"));
+        s.phone = QString::fromUtf8(c.phone);
+        CustomerDraft customer = company();
+        customer.fields.insert(QStringLiteral("phone"), QString::fromUtf8(c.phone));
+        const std::size_t customers = ledger().customers.size();
+        if (c.one) {
+            EXPECT_EQ(awaitTask(api.createSupplier(s)).phone, QString::fromUtf8(c.phone)) << c.phone;
+            awaitTask(api.createCustomer(customer));
+            continue;
+        }
+        const ApiError e = refusal(api.createSupplier(s));
+        EXPECT_EQ(e.code, u"VALIDATION_FAILED") << c.phone;
+        EXPECT_EQ(fieldErrors(e, QStringLiteral("phone")),
+                  QStringList{QStringLiteral("Bitta telefon raqamini kiriting: +998 XX XXX XX XX.")})
+            << c.phone;
+        EXPECT_EQ(ledger().suppliers.size(), suppliers) << c.phone;
+        EXPECT_EQ(fieldErrors(refusal(api.createCustomer(customer)), QStringLiteral("phone")).size(), 1) << c.phone;
+        EXPECT_EQ(ledger().customers.size(), customers) << c.phone;
+    }
 }
 
 TEST_F(DemoCounterparties, TaxNumberLookupTakesNineAsciiDigits)

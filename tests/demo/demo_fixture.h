@@ -116,6 +116,14 @@ inline MoneyBehind moneyBehindDocuments(const DemoFrame &frame, std::vector<qint
         if (const std::optional<qint64> bill = r.link("expense_id"))
             behind[{QStringLiteral("expense"), *bill}] += r.amount;
     }
+    // A receipt an accountable advance reports is paid out of the money given on account: the receipt's
+    // own amount stands behind the expense it made, while the receipt is not voided.
+    for (const DemoAccountable &a : frame.pack.advances)
+        for (const AccountableItem &receipt : a.items)
+            if (!receipt.voided() && receipt.id)
+                for (const FakeExpense &e : frame.ledger.expenses)
+                    if (e.accountableReceiptId == receipt.id)
+                        behind[{QStringLiteral("expense"), e.id}] += receipt.amount;
     for (const Netting &n : frame.pack.nettings) {
         if (n.isReversal() || n.status != u"posted")
             continue;

@@ -2,17 +2,19 @@
 // the reconciliation act a bookkeeper signs, the one record of the firm's details, the contract, the
 // payslip and the export of the expense analysis, in three languages.
 #include "api/demo/demo_contracts.h"
-#include "demo_raw_key.h"
+#include "api/demo/demo_export_doc.h"
 #include "api/demo/demo_firm.h"
 #include "api/demo/demo_payroll_rules.h"
 #include "api/demo/demo_pdf.h"
 #include "api/demo/demo_words.h"
+#include "api/demo/demo_xlsx.h"
 #include "api/models/contracts.h"
 #include "api/models/expense_analysis.h"
 #include "api/models/nettings.h"
 #include "api/models/payroll.h"
 #include "api/models/search_export.h"
 #include "demo_fixture.h"
+#include "demo_raw_key.h"
 #include "l10n/tr.h"
 #include "lang_guard.h"
 #include "money/format.h"
@@ -381,7 +383,8 @@ TEST_F(DemoDocuments, AContractHasItsPartiesAmountsScheduleAndSignatures)
     }
 }
 
-// An installment plan on the order is the contract's payment schedule, part by part.
+// An installment plan on the order is the contract's payment schedule, part by part (nothing was paid
+// before it, so it sets out the whole amount).
 TEST_F(DemoDocuments, AContractPrintsTheOrdersInstallments)
 {
     const std::vector<DemoContract> &contracts = demoContracts(frame());
@@ -404,7 +407,7 @@ TEST_F(DemoDocuments, AContractPrintsTheOrdersInstallments)
         GTEST_SKIP() << "pdftotext is not installed";
     for (int i = 1; i <= 3; ++i)
         EXPECT_TRUE(text->contains(QRegularExpression(
-            QStringLiteral("%1 +15.0%2.2026 +%3")
+            QStringLiteral("%1 +Instalment %1 +15.0%2.2026 +%3")
                 .arg(i)
                 .arg(4 + i)
                 .arg(QRegularExpression::escape(plainSpaces(Fmt::som(Money::som(111000 * i))))))))
@@ -540,6 +543,84 @@ TEST_F(DemoExportFiles, TheExpenseAnalysisExportIsTheScreensReport)
     if (listing) {
         EXPECT_TRUE(listing->contains(QStringLiteral("No errors detected"))) << listing->toStdString();
     }
+}
+
+// What a line never breaks inside: a number with its groups, a phone, a code, a sign before a number;
+// a word beside them is a word of its own.
+TEST(DemoPdfRuns, NumbersPhonesAndCodesStayWhole)
+{
+    const struct
+    {
+        const char *paragraph;
+        QStringList runs;
+    } cases[] = {
+        {"Vizitka 5 000 dona", {QStringLiteral("Vizitka"), QStringLiteral("5 000"), QStringLiteral("dona")}},
+        {"Tel: +998 98 878 63 73", {QStringLiteral("Tel:"), QStringLiteral("+998 98 878 63 73")}},
+        {"Shartnoma № 12 bo'yicha",
+         {QStringLiteral("Shartnoma"), QStringLiteral("№ 12"), QStringLiteral("bo'yicha")}},
+        {"KO-2026/00123 va 12.12.2026 14:30",
+         {QStringLiteral("KO-2026/00123"), QStringLiteral("va"), QStringLiteral("12.12.2026 14:30")}},
+        {"to'langan", {QStringLiteral("to'langan")}},
+    };
+    for (const auto &c : cases) {
+        QStringList runs;
+        for (const PdfRun &run : pdfRuns(QString::fromUtf8(c.paragraph)))
+            runs << run.text;
+        EXPECT_EQ(runs, c.runs) << c.paragraph;
+    }
+    // An amount grouped with no-break spaces is one word already.
+    const QList<PdfRun> amount = pdfRuns(Fmt::amount(Money::parse(QStringLiteral("1234567890123.45"))));
+    ASSERT_EQ(amount.size(), 1);
+    EXPECT_TRUE(amount.front().number);
+}
+
+// A sheet's name is cut between words, loses what the cut leaves hanging and is unlike every other
+// name of its workbook, whatever the case.
+TEST(DemoXlsxNames, CutAtAWordAndUnique)
+{
+    const struct
+    {
+        const char16_t *title;
+        QStringList taken;
+        const char16_t *name;
+    } cases[] = {
+        {u"Oylik kassa hisoboti — Noyabr 2026", {}, u"Oylik kassa hisoboti — Noyabr"},
+        {u"Pul kirim/chiqim: mart", {}, u"Pul kirim chiqim mart"},
+        {u"Ежемесячный кассовый отчёт — Ноябрь 2026", {}, u"Ежемесячный кассовый отчёт"},
+        {u"Qarzdorlar", {QStringLiteral("qarzdorlar")}, u"Qarzdorlar (2)"},
+        {u"Qarzdorlar", {QStringLiteral("Qarzdorlar"), QStringLiteral("Qarzdorlar (2)")}, u"Qarzdorlar (3)"},
+        {u"Oylik kassa hisoboti — Noyabr 2026",
+         {QStringLiteral("Oylik kassa hisoboti — Noyabr")},
+         u"Oylik kassa hisoboti (2)"},
+        {u"Aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", {}, u"Aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"},
+        {u"'Quoted'", {}, u"Quoted"},
+        {u"[]", {}, u"Sheet"},
+    };
+    for (const auto &c : cases) {
+        const QString name = xlsxSheetName(QString::fromUtf16(c.title), c.taken);
+        EXPECT_EQ(name, QString::fromUtf16(c.name)) << QString::fromUtf16(c.title).toStdString();
+        EXPECT_LE(name.size(), 31);
+    }
+}
+
+// Only a value a spreadsheet could run as a formula is marked; a phone number or a figure is not.
+TEST(DemoCsvFormulas, OnlyWhatASpreadsheetCouldRunIsMarked)
+{
+    const std::pair<const char *, bool> cases[] = {
+        {"+998 98 878 63 73", false},
+        {"-1250000", false},
+        {"-12,50", false},
+        {"Karimov", false},
+        {"", false},
+        {"=SUM(A1:A9)", true},
+        {"@cmd", true},
+        {"+1+1", true},
+        {"-2+3+cmd|' /C calc'!A0", true},
+        {"+998-90-123", true},
+        {"\tx", true},
+    };
+    for (const auto &[text, formula] : cases)
+        EXPECT_EQ(exportRunsAsFormula(QString::fromUtf8(text)), formula) << text;
 }
 
 } // namespace documents_test

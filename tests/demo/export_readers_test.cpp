@@ -9,6 +9,7 @@
 #include "api/demo/demo_firm.h"
 #include "api/labels.h"
 #include "api/models/calendar.h"
+#include "api/models/clients.h"
 #include "api/models/contracts.h"
 #include "api/models/expense_analysis.h"
 #include "api/models/finance_release.h"
@@ -253,7 +254,9 @@ TEST_F(ReadExports, TheJournalOverAYear)
         const QStringList heading = rows[head];
         const qsizetype inAt = heading.indexOf(orv::tr("money.col.in"));
         const qsizetype outAt = heading.indexOf(orv::tr("money.col.out"));
-        const qsizetype numberAt = heading.indexOf(orv::tr("demo.export.col.number"));
+        // The number is the document of the screen's "Counterparty / document" column.
+        const qsizetype numberAt =
+            heading.indexOf(Fmt::cap(orv::tr("money.col.doc").section(QStringLiteral(" / "), 1, 1)));
         const qsizetype timeAt = heading.indexOf(orv::tr("demo.export.col.time"));
         ASSERT_TRUE(inAt > 0 && outAt > 0 && numberAt > 0 && timeAt > 0) << heading.join(u'|').toStdString();
         const QList<QStringList> table = tableAfter(rows, head);
@@ -553,8 +556,9 @@ TEST_F(ReadExports, BothCashOrders)
     const MoneyRecord in =
         frame().ledger.addRecord(orv::test::raw(), FakeData::cashbox1(), amount, QStringLiteral("mart"),
                                  today, OperationType::CustomerIn, x);
-    const MoneyRecord out = frame().ledger.addRecord(orv::test::raw(), FakeData::bank3(), amount, QString(),
-                                                     today, OperationType::OtherOut, PostingExtras{});
+    const MoneyRecord out =
+        frame().ledger.addRecord(orv::test::raw(), FakeData::cashbox1(), amount, QString(), today,
+                                 OperationType::OtherOut, PostingExtras{});
     // The amount in words, as each language writes it.
     const std::map<AppLang, QString> words{
         {AppLang::Uz, QStringLiteral("ellik bir million uch yuz ming soʻm 00 tiyin")},
@@ -811,9 +815,15 @@ TEST_F(ReadExports, EveryDocumentSaysWhatItIs)
     for (const AppLang lang : kLangs) {
         LangGuard guard(lang);
         const ContractRow row = demoContractRow(frame(), *ready);
-        made.emplace_back(lang, orv::tr("demo.doc.payslip.title"),
+        // A payslip is listed by whose it is and for which month.
+        const EmployeeRef *employee = ledger().employee(salary.empId);
+        made.emplace_back(lang,
+                          orv::tr("demo.doc.payslip.title") + QStringLiteral(" — ") +
+                              (employee ? employee->name : QString()) + QStringLiteral(", ") +
+                              Fmt::monthYear(salary.year, salary.month),
                           readers.add(QStringLiteral("payslip-%1.pdf").arg(code(lang)),
-                                      awaitTask(api.payslipPdf(salary.id)), QStringLiteral("pdf"), u';', {QStringLiteral("info"), QStringLiteral("plain")}));
+                                      awaitTask(api.payslipPdf(salary.id)), QStringLiteral("pdf"), u';',
+                                      {QStringLiteral("info"), QStringLiteral("plain")}));
         made.emplace_back(lang, orv::tr("demo.doc.contract.title", {{"number", row.number}}),
                           readers.add(QStringLiteral("contract-%1.pdf").arg(code(lang)),
                                       awaitTask(api.contractPdf(ready->id)), QStringLiteral("pdf"), u';', {QStringLiteral("info"), QStringLiteral("plain")}));
@@ -832,7 +842,8 @@ TEST_F(ReadExports, EveryDocumentSaysWhatItIs)
         EXPECT_EQ(jsonText(pdf["info"]["Author"]), demoFirm().name);
         EXPECT_TRUE(jsonText(pdf["info"]["Producer"]).startsWith(QStringLiteral("Orvanta")));
         EXPECT_TRUE(jsonText(pdf["info"]["CreationDate"]).startsWith(clock.now().date().toString(Qt::ISODate)));
-        EXPECT_TRUE(flat(jsonText(pdf["plain"])).contains(flat(title)));
+        // The page's heading is the title, or its first part for a payslip.
+        EXPECT_TRUE(flat(jsonText(pdf["plain"])).contains(flat(title.section(QStringLiteral(" — "), 0, 0))));
     }
 }
 

@@ -256,11 +256,16 @@ TEST_F(DemoExports, ReceiptOfACashEntry)
             EXPECT_TRUE(flat.contains(want)) << want.toStdString() << "\n in: " << text->toStdString();
     }
 
-    MoneyDraft out = otherIn(FakeData::bank3(), Money::som(10));
+    MoneyDraft out = otherIn(FakeData::cashbox1(), Money::som(10));
     out.operationType = OperationType::OtherOut;
     out.expenseCategoryId = categoryNamed(ledger(), QStringLiteral("Ijara"))->id;
     const MoneyRecord paid = post(out);
     EXPECT_TRUE(awaitTask(api.receiptPdf(paid.id)).contains(pdfText(QStringLiteral("KASSA CHIQIM ORDERI № ") + paid.number)));
+    // A bank's money has no cash order.
+    MoneyDraft wired = otherIn(FakeData::bank3(), Money::som(10));
+    wired.operationType = OperationType::OtherOut;
+    wired.expenseCategoryId = out.expenseCategoryId;
+    EXPECT_EQ(refusal(api.receiptPdf(post(wired).id)).code, u"NOT_A_CASH_ENTRY");
     EXPECT_EQ(refusal(api.receiptPdf(777777)).message, u"Yozuv topilmadi");
 
     // Asked in Russian, the order reads in Russian; the names the firm typed stay as typed.

@@ -1,4 +1,4 @@
-// The demo's nettings over one customer and one supplier added to the seeded books: the smaller
+// The demo's nettings over one organisation added to the seeded books as a customer and a supplier: the smaller
 // debt caps a netting, a netted debt cannot be netted again, reversal frees it, and refused input
 // changes nothing.
 #include "api/demo/demo_pack_state.h"
@@ -7,6 +7,8 @@
 #include "api/models/debts.h"
 #include "api/models/nettings.h"
 #include "demo_fixture.h"
+#include "l10n/tr.h"
+#include "lang_guard.h"
 #include "write_keys.h"
 
 namespace nettings_test {
@@ -19,6 +21,8 @@ class DemoNettings : public DemoTest
 protected:
     static constexpr qint64 kCustomer = 960;
     static constexpr qint64 kSupplier = 360;
+    // The customer and the supplier are one organisation: they carry one tax number.
+    inline static const QString kInn = QStringLiteral("309600360");
     const QDate today{2026, 3, 18};
 
     void SetUp() override
@@ -27,6 +31,7 @@ protected:
         c.type = CounterpartyType::Customer;
         c.id = kCustomer;
         c.name = QStringLiteral("Sardor Savdo");
+        c.inn = kInn;
         frame().ledger.customers.push_back(c);
         FakeOrder o;
         o.id = 96001;
@@ -40,7 +45,8 @@ protected:
         Counterparty s;
         s.type = CounterpartyType::Supplier;
         s.id = kSupplier;
-        s.name = QStringLiteral("Yogʻoch Taʼminot");
+        s.name = QStringLiteral("Sardor Savdo");
+        s.inn = kInn;
         frame().ledger.suppliers.push_back(s);
         FakePo p;
         p.id = 36001;
@@ -245,6 +251,81 @@ TEST_F(DemoNettings, BadInputIsRefusedAndChangesNothing)
     EXPECT_EQ(awaitTask(api.createNetting(draft(Money::som(10)), testWriteKey(QStringLiteral("bad")))).amount,
               Money::som(10));
     EXPECT_TRUE(booksBalance(ledger()));
+}
+
+// A netting joins a customer and a supplier that are one organisation (one tax number): any other pair
+// is refused, in the reader's language, and is never suggested; the seed holds such a pair and its
+// netting joins it.
+TEST_F(DemoNettings, OnlyOneOrganisationIsNettedAgainstItself)
+{
+    Counterparty other;
+    other.type = CounterpartyType::Supplier;
+    other.id = 361;
+    other.name = QStringLiteral("Boshqa Firma");
+    other.inn = QStringLiteral("309600361");
+    frame().ledger.suppliers.push_back(other);
+    FakePo p;
+    p.id = 36101;
+    p.number = QStringLiteral("PO-36101");
+    p.suppId = other.id;
+    p.date = today.addDays(-15);
+    p.total = Money::som(3000000);
+    frame().ledger.pos.push_back(p);
+    Counterparty unnamed = other;
+    unnamed.id = 362;
+    unnamed.inn.clear();
+    frame().ledger.suppliers.push_back(unnamed);
+
+    awaitTask(api.nettings(ListQuery(1, 25))); // seeds
+    const std::size_t count = nettingCount();
+    const struct
+    {
+        const char *what;
+        qint64 supplier;
+        AppLang lang;
+        const char *message;
+        const char *field;
+    } cases[] = {
+        {"another tax number", other.id, AppLang::Uz, "demo.net.partiesDiffer", "demo.net.notSameInn"},
+        {"another tax number, in Russian", other.id, AppLang::Ru, "demo.net.partiesDiffer", "demo.net.notSameInn"},
+        {"another tax number, in English", other.id, AppLang::En, "demo.net.partiesDiffer", "demo.net.notSameInn"},
+        {"a supplier with no tax number", unnamed.id, AppLang::Uz, "demo.net.partiesDiffer", "demo.net.notSameInn"},
+    };
+    for (const auto &c : cases) {
+        LangGuard lang(c.lang);
+        NettingDraft n = draft(Money::som(10));
+        n.supplierId = c.supplier;
+        const ApiError e = refusal(api.createNetting(n, testWriteKey(QStringLiteral("pair"))));
+        EXPECT_EQ(e.code, u"NETTING_PARTY_MISMATCH") << c.what;
+        EXPECT_EQ(e.status, 422) << c.what;
+        EXPECT_EQ(e.message, orv::tr(c.message)) << c.what;
+        EXPECT_EQ(fieldErrors(e, QStringLiteral("supplier_id")), QStringList{orv::tr(c.field)}) << c.what;
+    }
+    EXPECT_EQ(nettingCount(), count);
+    EXPECT_TRUE(booksBalance(ledger()));
+
+    // Suggested: one organisation with debts on both sides, never two firms.
+    const std::vector<NettingCandidate> candidates = awaitTask(api.nettingCandidates());
+    ASSERT_FALSE(candidates.empty());
+    bool ours = false;
+    for (const NettingCandidate &cand : candidates) {
+        const Counterparty *customer = ledger().customer(cand.customer.id);
+        const Counterparty *supplier = ledger().supplier(cand.supplier.id);
+        ASSERT_TRUE(customer && supplier);
+        EXPECT_FALSE(customer->inn.isEmpty());
+        EXPECT_EQ(customer->inn, supplier->inn) << customer->name.toStdString() << " / " << supplier->name.toStdString();
+        ours = ours || (cand.customer.id == kCustomer && cand.supplier.id == kSupplier);
+    }
+    EXPECT_TRUE(ours);
+
+    // The seed holds such a pair, and its netting joins it.
+    const Netting &seeded = frame().pack.nettings.front();
+    const Counterparty *seededCustomer = ledger().customer(seeded.customer.id);
+    const Counterparty *seededSupplier = ledger().supplier(seeded.supplier.id);
+    ASSERT_TRUE(seededCustomer && seededSupplier);
+    EXPECT_FALSE(seededCustomer->inn.isEmpty());
+    EXPECT_EQ(seededCustomer->inn, seededSupplier->inn);
+    EXPECT_EQ(seededCustomer->name, seededSupplier->name);
 }
 
 TEST_F(DemoNettings, OnlyManagersWrite)

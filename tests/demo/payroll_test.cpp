@@ -158,6 +158,7 @@ TEST_F(DemoPayroll, RefusalsChangeNothing)
     books.addRecord(orv::test::raw(), FakeData::cashbox1(), cash - Money::som(1), QStringLiteral("x"), today, OperationType::OtherOut);
     const std::size_t records = books.records(orv::test::raw()).size();
     const Money paidBefore = approvedRow().paid;
+    const Money deductedBefore = approvedRow().deducted;
 
     const struct
     {
@@ -190,13 +191,16 @@ TEST_F(DemoPayroll, RefusalsChangeNothing)
     }
     EXPECT_EQ(books.records(orv::test::raw()).size(), records);
     EXPECT_EQ(approvedRow().paid, paidBefore);
+    EXPECT_EQ(approvedRow().deducted, deductedBefore) << "a refused payment withholds no advance";
     EXPECT_TRUE(booksBalance(books));
 
     const ApiError over =
         refusal(api.paySalary(approved, draft(Money::som(1000000000)), testWriteKey(QStringLiteral("o"))));
     EXPECT_TRUE(over.message.startsWith(u"Summa qoldiqdan oshmasin: qoldiq "));
     EXPECT_EQ(fieldErrors(over, QStringLiteral("amount")), QStringList{QStringLiteral("Qoldiqdan oshmasin")});
-    EXPECT_EQ(over.details.value("remaining", std::string()), approvedRow().remaining().toStdString());
+    // What is left once the open advances are withheld: the figure the row shows.
+    EXPECT_EQ(over.details.value("remaining", std::string()),
+              payrollModel(frame(), approvedRow()).remaining.value_or(Money()).toStdString());
 
     // A refused key is free again: the same key pays once the input is right.
     awaitTask(api.paySalary(approved, draft(Money::som(1)), testWriteKey(QStringLiteral("r2"))));
@@ -239,7 +243,103 @@ TEST_F(DemoPayroll, AdvancesCoveringTheSalaryLeaveNothingToPay)
         refusal(api.paySalary(row.id, draft(Money::som(1)), testWriteKey(QStringLiteral("k"))));
     EXPECT_EQ(e.code, u"NOTHING_TO_PAY");
     EXPECT_TRUE(e.message.isEmpty());
-    EXPECT_EQ(row.deducted + row.paid, row.accrued - row.deduction()) << "the netting stays";
+    // A refusal books nothing, the netting included; the row shows the advance covering it all the same.
+    EXPECT_EQ(row.deducted, Money());
+    EXPECT_EQ(frame().ledger.advances.back().deducted, Money());
+    EXPECT_EQ(payrollModel(frame(), row).remaining, Money());
+    EXPECT_EQ(payrollModel(frame(), row).paymentStatus, PayrollPayStatus::OverpaidAdvance);
+}
+
+// An advance given for a month comes off that month's "to pay" at once, whether the salary is partly
+// paid (February) or not paid at all (March); a preview of the batch reads the same figures and books
+// nothing, so the advance can still be voided, after which "to pay" is what it was.
+TEST_F(DemoPayroll, AnAdvanceComesOffToPayAndAPreviewChangesNothing)
+{
+    for (const int month : {2, 3}) {
+        const FakePayroll *row = nullptr;
+        for (const FakePayroll &p : ledger().payroll)
+            if (p.year == 2026 && p.month == month && p.empId == 500)
+                row = &p;
+        ASSERT_TRUE(row) << month;
+        const qint64 salaryId = row->id;
+        const auto toPay = [&] {
+            for (const PayrollRow &r : awaitTask(api.payrollMonth(2026, month, ListQuery(1, 100))).rows)
+                if (r.salaryId == salaryId)
+                    return r.remaining.value_or(Money::som(-1));
+            return Money::som(-1);
+        };
+        const auto monthToPay = [&] {
+            for (const PayrollMonth &m : awaitTask(api.payrollMonths(2026)))
+                if (m.month == month)
+                    return m.remaining.value_or(Money::som(-1));
+            return Money::som(-1);
+        };
+        const Money before = toPay();
+        const Money monthBefore = monthToPay();
+        const Money deducted = row->deducted;
+        ASSERT_GT(before, Money::som(300000)) << month;
+
+        AdvanceDraft given;
+        given.userId = 500;
+        given.amount = Money::som(300000);
+        given.account = FakeData::bank3();
+        given.date = today;
+        given.periodYear = 2026;
+        given.periodMonth = month;
+        const Advance advance =
+            awaitTask(api.giveAdvance(given, testWriteKey(QStringLiteral("a") + QString::number(month))));
+        EXPECT_EQ(toPay(), before - Money::som(300000)) << month << ": before any preview";
+        EXPECT_EQ(monthToPay(), monthBefore - Money::som(300000)) << month << ": the month's total";
+
+        const std::size_t records = ledger().records(orv::test::raw()).size();
+        const PayBatchResult preview =
+            awaitTask(api.payBatch(2026, month, FakeData::bank3(), today, std::nullopt, {{salaryId, Money::som(1000)}},
+                                   true, testWriteKey(QStringLiteral("p") + QString::number(month))));
+        EXPECT_EQ(preview.ok, 1) << month;
+        EXPECT_EQ(toPay(), before - Money::som(300000)) << month << ": after the preview";
+        EXPECT_EQ(row->deducted, deducted) << month << ": the preview withheld nothing";
+        EXPECT_EQ(frame().ledger.advances.back().deducted, Money()) << month;
+        EXPECT_EQ(ledger().records(orv::test::raw()).size(), records) << month;
+
+        const Advance voided = awaitTask(api.voidAdvance(advance.id, testWriteKey(QStringLiteral("v") + QString::number(month)),
+                                                         QStringLiteral("xato berildi")));
+        EXPECT_EQ(voided.status, u"voided") << month;
+        EXPECT_EQ(toPay(), before) << month;
+        EXPECT_TRUE(booksBalance(ledger()));
+    }
+}
+
+// A batch's preview is checked against the same "to pay" the rows show: an amount above it is refused
+// in the preview as in the run, and the run withholds the advance it counted.
+TEST_F(DemoPayroll, APreviewAndItsRunAgreeOnWhatIsLeftToPay)
+{
+    FakePayroll &row = approvedRow();
+    AdvanceDraft given;
+    given.userId = row.empId;
+    given.amount = Money::som(300000);
+    given.account = FakeData::bank3();
+    given.date = today;
+    given.periodYear = 2026;
+    given.periodMonth = 3;
+    awaitTask(api.giveAdvance(given, testWriteKey(QStringLiteral("a"))));
+    const Money left = *payrollModel(frame(), row).remaining;
+    // The advances the payment withholds: this one and any the employee had open for March already.
+    const Money withheld = *payrollModel(frame(), row).advanceApplied;
+    ASSERT_GE(withheld, Money::som(300000));
+    const std::vector<PayBatchLine> tooMuch{{row.id, left + Money::som(1)}};
+    for (const bool preview : {true, false}) {
+        const PayBatchResult r = awaitTask(api.payBatch(2026, 3, FakeData::bank3(), today, std::nullopt, tooMuch,
+                                                        preview, testWriteKey(QStringLiteral("b"))));
+        ASSERT_EQ(r.items.size(), 1u);
+        EXPECT_EQ(r.items[0].code, u"AMOUNT_EXCEEDS_REMAINING") << (preview ? "preview" : "run");
+        EXPECT_EQ(row.deducted, Money()) << "a refused line withholds nothing";
+    }
+    const PayBatchResult paid = awaitTask(api.payBatch(2026, 3, FakeData::bank3(), today, std::nullopt,
+                                                       {{row.id, left}}, false, testWriteKey(QStringLiteral("c"))));
+    EXPECT_EQ(paid.ok, 1);
+    EXPECT_EQ(row.deducted, withheld);
+    EXPECT_EQ(payrollModel(frame(), row).remaining, Money());
+    EXPECT_EQ(row.status, u"paid");
 }
 
 TEST_F(DemoPayroll, BatchSizeIsChecked)

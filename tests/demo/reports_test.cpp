@@ -5,11 +5,15 @@
 #include "api/demo/demo_period_close.h"
 #include "api/json_rules.h"
 #include "api/models/cash_reports.h"
+#include "api/models/debts.h"
+#include "api/models/money_drafts.h"
+#include "api/models/nettings.h"
 #include "api/models/expense_analysis.h"
 #include "api/models/payroll.h"
 #include "api/models/period_close.h"
 #include "demo_fixture.h"
 #include "money/format.h"
+#include "write_keys.h"
 
 namespace reports_test {
 
@@ -156,6 +160,108 @@ TEST_F(DemoReports, MonthsPastCurrentAndFuture)
         EXPECT_EQ(e.status, 422);
     }
     EXPECT_EQ(refusal(api.dailyReport(QDate())).code, u"VALIDATION_FAILED");
+}
+
+// The debts at a month's end are the books as they stood at that day's end: what is booked later (a
+// netting, a customer's or a supplier's payment, a salary paid) leaves an earlier month as it was; the
+// payroll debt counts the salaries of that month and before; the current month's figures are today's
+// lists; the yearly report's month ends say the same.
+TEST_F(DemoReports, DebtsAtAMonthsEndAreTheBooksOfThatDay)
+{
+    const auto debtsOf = [this](int month) { return awaitTask(api.monthlyReport(2026, month)).debtsEnd; };
+    const auto todays = [this] {
+        Money customers, advances, suppliers, payroll;
+        for (const CustomerDebt &r : frame().customerRows(today)) {
+            customers += r.debt;
+            advances += r.advance;
+        }
+        for (const SupplierDebt &r : frame().supplierRows(today))
+            suppliers += r.debt;
+        for (const FakePayroll &p : ledger().payroll)
+            payroll += payrollModel(frame(), p).remaining.value_or(Money());
+        return OrderedMap<Money>{{QStringLiteral("customers"), customers},
+                                 {QStringLiteral("customer_advances"), advances},
+                                 {QStringLiteral("suppliers"), suppliers},
+                                 {QStringLiteral("payroll"), payroll}};
+    };
+    const auto yearly = [this](const char *month) {
+        const YearlyReport y = awaitTask(api.yearlyReport(2026));
+        return y.debtsEnd ? y.debtsEnd->value(QLatin1String(month)) : YearDebts{Money::som(-1), Money::som(-1)};
+    };
+    const auto asYear = [](const OrderedMap<Money> &m) {
+        return YearDebts{m.valueOr(QStringLiteral("customers"), {}), m.valueOr(QStringLiteral("suppliers"), {})};
+    };
+
+    // February's payroll debt, from the rows: January's salaries were paid in full on 15 February, and
+    // February's were all owed at its end, less the advances given for February by then.
+    const QDate febEnd(2026, 2, 28);
+    Money febPayroll;
+    for (const FakePayroll &p : ledger().payroll) {
+        if (p.year != 2026 || p.month != 2)
+            continue;
+        Money advances;
+        for (const FakeAdvance &a : ledger().advances)
+            if (a.empId == p.empId && a.year == 2026 && a.month == 2 && a.date <= febEnd && a.status == u"active")
+                advances += a.total;
+        const Money owed = p.accrued - p.deduction() - advances;
+        febPayroll += owed.isNegative() ? Money() : owed;
+    }
+
+    const OrderedMap<Money> february = debtsOf(2);
+    EXPECT_EQ(february.valueOr(QStringLiteral("payroll"), {}), febPayroll) << "March's salaries are not February's debt";
+    EXPECT_EQ(debtsOf(3), todays()) << "the current month ends today";
+    EXPECT_EQ(yearly("2026-02"), asYear(february));
+
+    // Later writes, all of them today.
+    const Money netted = Money::som(100000);
+    NettingDraft n;
+    n.customerId = FakeData::kBothSidesCustomer;
+    n.supplierId = FakeData::kBothSidesSupplier;
+    n.amount = netted;
+    n.date = DemoFrame::midnight(today);
+    n.reason = QStringLiteral("Oʻzaro kelishuv");
+    awaitTask(api.createNetting(n, testWriteKey(QStringLiteral("net"))));
+
+    const FakeOrder *old = nullptr;
+    for (const FakeOrder &o : ledger().orders)
+        if (!old && o.date.month() == 2 && o.open() > Money::som(1000))
+            old = &o;
+    ASSERT_TRUE(old);
+    MoneyDraft paid;
+    paid.operationType = OperationType::CustomerIn;
+    paid.account = FakeData::bank3();
+    paid.method = PayMethod::Bank;
+    paid.amount = Money::som(1000);
+    paid.date = today;
+    paid.customerId = old->custId;
+    paid.allocations = {Allocation{old->id, old->number, Money::som(1000)}};
+    awaitTask(api.createMoney(paid, testWriteKey(QStringLiteral("in"))));
+
+    MoneyDraft toSupplier;
+    toSupplier.operationType = OperationType::SupplierOut;
+    toSupplier.account = FakeData::bank3();
+    toSupplier.method = PayMethod::Bank;
+    toSupplier.amount = Money::som(2000);
+    toSupplier.date = today;
+    toSupplier.supplierId = FakeData::kBothSidesSupplier;
+    awaitTask(api.createMoney(toSupplier, testWriteKey(QStringLiteral("out"))));
+
+    const FakePayroll *feb = nullptr;
+    for (const FakePayroll &p : ledger().payroll)
+        if (!feb && p.year == 2026 && p.month == 2 && payrollModel(frame(), p).remaining > Money::som(3000))
+            feb = &p;
+    ASSERT_TRUE(feb);
+    PayDraft salary;
+    salary.account = FakeData::bank3();
+    salary.amount = Money::som(3000);
+    salary.date = today;
+    awaitTask(api.paySalary(feb->id, salary, testWriteKey(QStringLiteral("pay"))));
+
+    EXPECT_EQ(debtsOf(2), february) << "what was booked in March leaves February as it was";
+    EXPECT_EQ(yearly("2026-02"), asYear(february));
+    const OrderedMap<Money> march = debtsOf(3);
+    EXPECT_EQ(march, todays());
+    EXPECT_EQ(yearly("2026-03"), asYear(march));
 }
 
 TEST_F(DemoReports, CategoriesByDirectionAndCashDifferences)

@@ -1,5 +1,7 @@
 #include "api/models/nettings.h"
+#include "l10n/l10n.h"
 #include "l10n/tr.h"
+#include "lang_guard.h"
 #include "screens/operations/recon_act_rules.h"
 
 #include <gtest/gtest.h>
@@ -59,11 +61,11 @@ TEST(ReconActRules, TheSaveScopeNamesTheActOfOneCounterpartyAndPeriod)
 TEST(ReconActRules, ThePdfNameIsTheNumberMadeSafe)
 {
     const std::tuple<const char *, qint64, const char *> cases[] = {
-        {"AS-2026/0012", 5, "akt-sverka-AS-2026_0012.pdf"},
-        {"..\\..\\evil", 5, "akt-sverka-.._.._evil.pdf"},
-        {"", 42, "akt-sverka-42.pdf"},
-        {"   ", 42, "akt-sverka-42.pdf"},
-        {"CON", 9, "akt-sverka-CON.pdf"},
+        {"AS-2026/0012", 5, "solishtirish-dalolatnomasi-AS-2026_0012.pdf"},
+        {"..\\..\\evil", 5, "solishtirish-dalolatnomasi-.._.._evil.pdf"},
+        {"", 42, "solishtirish-dalolatnomasi-42.pdf"},
+        {"   ", 42, "solishtirish-dalolatnomasi-42.pdf"},
+        {"CON", 9, "solishtirish-dalolatnomasi-CON.pdf"},
     };
     for (const auto &[number, id, expected] : cases) {
         ReconAct act;
@@ -73,6 +75,23 @@ TEST(ReconActRules, ThePdfNameIsTheNumberMadeSafe)
         EXPECT_FALSE(name.contains(u'/') || name.contains(u'\\')) << number;
         EXPECT_TRUE(name.endsWith(QStringLiteral(".pdf"))) << number;
         EXPECT_EQ(name, QString::fromLatin1(expected)) << number << " -> " << name.toStdString();
+    }
+}
+
+// The file is named in the words of the interface language, the Uzbek one in Uzbek.
+TEST(ReconActRules, ThePdfNameSpeaksTheInterfaceLanguage)
+{
+    ReconAct act;
+    act.id = 7;
+    act.number = QStringLiteral("AS-7");
+    const std::pair<AppLang, const char16_t *> cases[] = {
+        {AppLang::Uz, u"solishtirish-dalolatnomasi-AS-7.pdf"},
+        {AppLang::Ru, u"акт-сверки-AS-7.pdf"},
+        {AppLang::En, u"reconciliation-act-AS-7.pdf"},
+    };
+    for (const auto &[lang, expected] : cases) {
+        test::LangGuard guard(lang);
+        EXPECT_EQ(recon_act::pdfFileName(act), QString::fromUtf16(expected));
     }
 }
 

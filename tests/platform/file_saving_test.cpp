@@ -279,6 +279,60 @@ TEST(FileSaving, RightsFollowTheUmaskOnEverySavePath)
     EXPECT_TRUE(left.filter(QStringLiteral(".part")).isEmpty()) << left.join(u' ').toStdString();
 }
 
+// A document's name may be as long as the system takes: one of 300 three-byte signs ("№", "合") is cut
+// to the limit, and every save path then saves it, in Downloads (a second copy under " (2)" too) and at
+// a chosen path, new or replacing. What a save adds beside the name (its temporary file, the copy's
+// number) must find room within the limit.
+TEST(FileSaving, ANameCutToTheLimitIsSaved)
+{
+    struct Case
+    {
+        const char *name;
+        QString base;
+        const char *ext;
+    };
+    const Case cases[] = {
+        {"numero signs", QString(300, QChar(0x2116)), "pdf"},
+        {"CJK", QString(300, QChar(0x5408)), "csv"},
+        {"ASCII", QString(300, u'a'), "xlsx"},
+        {"Cyrillic", QString(300, QChar(0x0436)), "pdf"},
+        {"a pair of surrogates", QString(300, QChar(0x2116)) + QString::fromUcs4(U"\U0001F600", 1), "csv"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString ext = QString::fromLatin1(c.ext);
+        // The longest name the system takes: 255 bytes, the cut between characters.
+        QString name = c.base + u'.' + ext;
+        while (name.toUtf8().size() > 255 || name.size() > 255) {
+            const qsizetype last = name.size() - ext.size() - 2; // the base's last unit
+            if (name.at(last).isLowSurrogate())
+                name.remove(last - 1, 2);
+            else
+                name.remove(last, 1);
+        }
+        const QByteArray bytes = ext == u"pdf" ? test::tinyPdf("doc") : QByteArray("a;b");
+        test::FakePlatform platform;
+        QString first;
+        EXPECT_NO_THROW(first = saveToDownloads(platform, name, bytes));
+        EXPECT_EQ(QFileInfo(first).fileName(), name);
+        EXPECT_EQ(readAll(first), bytes);
+        QString second;
+        EXPECT_NO_THROW(second = saveToDownloads(platform, name, bytes)) << "a second copy";
+        EXPECT_TRUE(QFileInfo(second).fileName().endsWith(QStringLiteral(" (2).") + ext))
+            << second.toStdString();
+        EXPECT_LE(QFileInfo(second).fileName().toUtf8().size(), 255);
+        EXPECT_EQ(readAll(second), bytes);
+
+        QTemporaryDir chosen;
+        const QString path = QDir(chosen.path()).filePath(name);
+        EXPECT_NO_THROW(saveToPath(path, bytes, false));
+        EXPECT_EQ(readAll(path), bytes);
+        EXPECT_NO_THROW(saveToPath(path, bytes, true)) << "replacing it";
+        EXPECT_EQ(QDir(chosen.path()).entryList(QDir::Files | QDir::Hidden).size(), 1)
+            << "no temporary file left";
+    }
+}
+
 TEST(PlatformSeam, OpensOnlyHttpsAddresses)
 {
     test::FakePlatform fake;

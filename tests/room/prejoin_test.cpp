@@ -259,6 +259,8 @@ TEST(Prejoin, JoinHandsTheChoicesToTheRoomOnceAndFreesTheDevices)
         EXPECT_EQ(c.opened->cameraOn, k.cameraOn);
         EXPECT_TRUE(c.opened->micOn);
         EXPECT_EQ(c.opened->micId, QStringLiteral("m1"));
+        EXPECT_EQ(c.opened->mic, (DeviceChoice{QStringLiteral("Mic default"), 0}));
+        EXPECT_FALSE(c.opened->speaker) << "a device without a label cannot be found again in the room";
         EXPECT_EQ(c.log.running, 0) << "the room finds the devices free";
         delete c.screen;
     }
@@ -332,6 +334,82 @@ TEST(Prejoin, AScheduledMeetingWaitsUntilAPollReportsItLive)
     EXPECT_TRUE(c.button("prejoin-join")->isEnabled());
     EXPECT_EQ(c.text("prejoin-hint"), orv::tr("meet.pre.hint.live"));
     delete c.screen;
+}
+
+// The room's media engine knows none of the check's ids: each choice goes over as its label and its
+// place among the devices of that label.
+TEST(Prejoin, EachChoiceReachesTheRoomByItsLabelAndPlace)
+{
+    Check c;
+    c.devices = {{QStringLiteral("v1"), QStringLiteral("USB Cam"), QStringLiteral("videoinput")},
+                 {QStringLiteral("v2"), QStringLiteral("USB Cam"), QStringLiteral("videoinput")},
+                 {QStringLiteral("m1"), QStringLiteral("Headset"), QStringLiteral("audioinput")},
+                 {QStringLiteral("m2"), QStringLiteral(" Headset "), QStringLiteral("audioinput")},
+                 {QStringLiteral("m3"), QStringLiteral("Built-in"), QStringLiteral("audioinput")},
+                 {QStringLiteral("s1"), QStringLiteral("HDMI"), QStringLiteral("audiooutput")},
+                 {QStringLiteral("s2"), QStringLiteral("Speakers"), QStringLiteral("audiooutput")}};
+    c.open();
+    c.screen->selectCamera(QStringLiteral("v2"));
+    c.screen->selectMic(QStringLiteral("m2"));
+    c.screen->selectSpeaker(QStringLiteral("s2"));
+    c.screen->join();
+    ASSERT_TRUE(c.opened);
+    EXPECT_EQ(c.opened->camera, (DeviceChoice{QStringLiteral("USB Cam"), 1}));
+    EXPECT_EQ(c.opened->mic, (DeviceChoice{QStringLiteral("Headset"), 1}));
+    EXPECT_EQ(c.opened->speaker, (DeviceChoice{QStringLiteral("Speakers"), 0}));
+    delete c.screen;
+}
+
+struct EngineMatchCase
+{
+    const char *name;
+    QString kind;
+    QList<EngineDevice> engine;
+    DeviceChoice choice;
+    std::optional<QString> found;
+};
+
+TEST(DeviceChoice, TheRoomFindsTheChosenDeviceAmongTheEnginesOwn)
+{
+    const QList<EngineDevice> mics{{QStringLiteral("default"), QStringLiteral("Headset")},
+                                   {QStringLiteral("communications"), QStringLiteral("Headset")},
+                                   {QStringLiteral("a1"), QStringLiteral("Headset")},
+                                   {QStringLiteral("a2"), QStringLiteral("Built-in")},
+                                   {QStringLiteral("a3"), QStringLiteral("Headset")},
+                                   {QStringLiteral("a4"), QStringLiteral("USB Mic (046d:0825)")}};
+    const QList<EngineDevice> cameras{{QStringLiteral("v1"), QStringLiteral("Integrated (04f2:b6d9)")},
+                                      {QStringLiteral("v2"), QStringLiteral("USB Cam (046d:0825)")},
+                                      {QStringLiteral("v3"), QStringLiteral("USB Cam (046d:0826)")},
+                                      {QStringLiteral("v4"), QStringLiteral("Studio")}};
+    const QString audio = QStringLiteral("audioinput");
+    const QString video = QStringLiteral("videoinput");
+    const std::vector<EngineMatchCase> cases{
+        {"same label, first of its label", audio, mics, {QStringLiteral("Headset"), 0}, QStringLiteral("a1")},
+        {"the second device of one label, past the others", audio, mics, {QStringLiteral("Headset"), 1},
+         QStringLiteral("a3")},
+        {"fewer devices of that label than the place: gone", audio, mics, {QStringLiteral("Headset"), 2},
+         std::nullopt},
+        {"unplugged: gone", audio, mics, {QStringLiteral("Jabra"), 0}, std::nullopt},
+        {"the default and communications entries are never the device",
+         audio,
+         {{QStringLiteral("default"), QStringLiteral("Jabra")},
+          {QStringLiteral("communications"), QStringLiteral("Jabra")}},
+         {QStringLiteral("Jabra"), 0},
+         std::nullopt},
+        {"a microphone's label is compared whole", audio, mics, {QStringLiteral("USB Mic"), 0}, std::nullopt},
+        {"a camera's engine label may carry its USB ids", video, cameras, {QStringLiteral("Integrated"), 0},
+         QStringLiteral("v1")},
+        {"two cameras of one name told apart by place", video, cameras, {QStringLiteral("USB Cam"), 1},
+         QStringLiteral("v3")},
+        {"a camera without the ids", video, cameras, {QStringLiteral("Studio"), 0}, QStringLiteral("v4")},
+        {"a name that only starts the engine's label", video, cameras, {QStringLiteral("USB"), 0},
+         std::nullopt},
+        {"no label", video, cameras, {QString(), 0}, std::nullopt},
+    };
+    for (const EngineMatchCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(matchEngineDevice(c.engine, c.kind, c.choice), c.found);
+    }
 }
 
 TEST(MicMeter, BarsFollowThePeak)

@@ -6,6 +6,7 @@
 #include "screens/meetings/room/meeting_room_view.h"
 #include "support/gate.h"
 #include "support/lang_guard.h"
+#include "widgets/toast.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -104,14 +105,18 @@ TEST(RoomCall, ConnectsPublishesAndStartsTheRules)
 {
     Room r({.cameraId = QStringLiteral("cam-2"),
             .micId = QStringLiteral("mic-1"),
+            .camera = DeviceChoice{QStringLiteral("USB Camera"), 1},
+            .mic = DeviceChoice{QStringLiteral("Headset"), 0},
             .cameraOn = true,
             .micOn = false});
     r.open();
     ASSERT_TRUE(r.waitPhase(CallPhase::Connected));
     EXPECT_EQ(r.client->log->calls, (QStringList{QStringLiteral("connect wss://media.example.uz tok"),
                                                  QStringLiteral("mic 0"), QStringLiteral("camera 1")}));
-    EXPECT_EQ(r.client->log->lastOptions.cameraId, QStringLiteral("cam-2"));
-    EXPECT_EQ(r.client->log->lastOptions.micId, QStringLiteral("mic-1"));
+    // The media engine finds the chosen devices by label and place; the check's own ids mean nothing there.
+    EXPECT_EQ(r.client->log->lastOptions.camera, (DeviceChoice{QStringLiteral("USB Camera"), 1}));
+    EXPECT_EQ(r.client->log->lastOptions.mic, (DeviceChoice{QStringLiteral("Headset"), 0}));
+    EXPECT_FALSE(r.client->log->lastOptions.speaker);
     EXPECT_EQ(r.active, 42);
     ASSERT_TRUE(r.rules);
     EXPECT_TRUE(r.rules->started);
@@ -374,6 +379,79 @@ TEST(RoomCall, TheMicrophoneSwitchSendsAHeartbeatAndAFailureIsIgnored)
     ASSERT_TRUE(settleRounds());
     EXPECT_FALSE(r.page->viewState().micOn);
     delete r.page;
+}
+
+QString toastText()
+{
+    QWidget *t = Toast::current();
+    auto *l = t ? t->findChild<QLabel *>(QStringLiteral("toast-message")) : nullptr;
+    return l ? l->text() : QString();
+}
+
+struct DeviceNoticeCase
+{
+    const char *name;
+    std::function<void(ScriptedMediaRoom &)> prepare;
+    CallStartOptions options;
+    QStringList said; // the lines of the one toast once connected
+};
+
+// A device the room cannot open, or does not find, is said once the call is up, in one toast.
+TEST(RoomCall, DevicesThatFailOrAreMissingAreSaidOnceConnected)
+{
+    LangGuard lang(AppLang::En);
+    const std::vector<DeviceNoticeCase> cases{
+        {"all well", [](ScriptedMediaRoom &) {}, {}, {}},
+        {"microphone fails", [](ScriptedMediaRoom &m) { m.micFails = true; }, {},
+         {orv::tr("meet.room.micFailed")}},
+        {"camera fails", [](ScriptedMediaRoom &m) { m.cameraFails = true; }, {},
+         {orv::tr("meet.room.camFailed")}},
+        {"a microphone left off cannot fail", [](ScriptedMediaRoom &m) { m.micFails = true; },
+         {.micOn = false}, {}},
+        {"camera gone", [](ScriptedMediaRoom &m) { m.missing = {MediaDeviceKind::Camera}; }, {},
+         {orv::tr("meet.room.camGone")}},
+        {"every choice gone, the camera does not open either",
+         [](ScriptedMediaRoom &m) {
+             m.missing = {MediaDeviceKind::Speaker, MediaDeviceKind::Microphone, MediaDeviceKind::Camera};
+             m.cameraFails = true;
+         },
+         {},
+         {orv::tr("meet.room.speakerGone"), orv::tr("meet.room.micGone"), orv::tr("meet.room.camGone"),
+          orv::tr("meet.room.camFailed")}},
+    };
+    for (const DeviceNoticeCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        Toast::hide();
+        Room r(c.options);
+        r.client->prepare = c.prepare;
+        // The page is on screen before the media connection comes up, as it is in the program.
+        Gate connected;
+        r.client->connectGate = &connected;
+        r.open()->show();
+        connected.open();
+        ASSERT_TRUE(r.waitPhase(CallPhase::Connected));
+        ASSERT_TRUE(settleRounds());
+        EXPECT_EQ(toastText(), c.said.join(u'\n'));
+        delete r.page;
+    }
+    Toast::hide();
+}
+
+TEST(RoomCall, SwitchingTheMicrophoneOnThatFailsIsSaid)
+{
+    LangGuard lang(AppLang::En);
+    Toast::hide();
+    Room r({.cameraOn = false, .micOn = false});
+    r.open()->show();
+    ASSERT_TRUE(r.waitPhase(CallPhase::Connected));
+    r.room()->micFails = true;
+    r.page->toggleMic();
+    ASSERT_TRUE(settle([&] { return r.heartbeats == 1; }));
+    EXPECT_EQ(toastText(), orv::tr("meet.room.micFailed"));
+    EXPECT_TRUE(settle([&] { return !r.page->viewState().micOn; }))
+        << "the switch shows the real state after the next sync";
+    delete r.page;
+    Toast::hide();
 }
 
 TEST(RoomCall, RejoinAfterALostConnectionMakesANewRoomAndNewRules)

@@ -83,10 +83,14 @@ public:
         if (m_fault)
             m_fault();
         local = MediaParticipant{QStringLiteral("me"), QStringLiteral("Me"), QStringLiteral("PA_me")};
+        if (missing.contains(MediaDeviceKind::Speaker))
+            Q_EMIT deviceMissing(MediaDeviceKind::Speaker);
     }
     QCoro::Task<void> setMicrophoneEnabled(bool on) override
     {
         m_log->calls << QStringLiteral("mic %1").arg(on);
+        if (on && missing.contains(MediaDeviceKind::Microphone))
+            Q_EMIT deviceMissing(MediaDeviceKind::Microphone);
         if (micFails)
             throw std::runtime_error("mic");
         if (local)
@@ -96,6 +100,8 @@ public:
     QCoro::Task<void> setCameraEnabled(bool on) override
     {
         m_log->calls << QStringLiteral("camera %1").arg(on);
+        if (on && missing.contains(MediaDeviceKind::Camera))
+            Q_EMIT deviceMissing(MediaDeviceKind::Camera);
         if (cameraFails)
             throw std::runtime_error("camera");
         if (local) {
@@ -141,6 +147,8 @@ public:
     QList<MediaParticipant> remotes;
     bool micFails = false;
     bool cameraFails = false;
+    // Chosen devices the room does not find: reported when it connects or switches that device on.
+    QList<MediaDeviceKind> missing;
 
 private:
     std::shared_ptr<RoomLog> m_log;
@@ -156,6 +164,8 @@ public:
         ++log->created;
         log->lastOptions = options;
         auto room = std::make_unique<ScriptedMediaRoom>(log, connectFault, connectGate);
+        if (prepare)
+            prepare(*room);
         last = room.get();
         return room;
     }
@@ -170,6 +180,8 @@ public:
 
     std::shared_ptr<RoomLog> log = std::make_shared<RoomLog>();
     std::function<void()> connectFault;
+    // Sets up each new room before the page uses it.
+    std::function<void(ScriptedMediaRoom &)> prepare;
     Gate *connectGate = nullptr;
     QPointer<ScriptedMediaRoom> last;
     QList<CaptureSource> sources;

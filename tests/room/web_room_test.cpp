@@ -6,8 +6,13 @@
 #include "screens/meetings/room/meeting_room_screen.h"
 #include "screens/meetings/room/room_pages.h"
 #include "support/lang_guard.h"
+#include "widgets/toast.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
 #include <QPluginLoader>
 #include <QTcpServer>
 #include <QWidget>
@@ -51,11 +56,52 @@ qint64 residentKiB()
     return -1;
 }
 
+// The engine's own fake devices: two cameras ("fake_device_0", "fake_device_1"), microphones ("Fake
+// Default Audio Input", "Fake Audio Input 1" and 2) and outputs ("Fake Default Audio Output", "Fake Audio
+// Output 1" and 2), each with the engine's own ids, labels shown only after the permission. The engine
+// reads its switches once, when it starts: before the first room of the process.
+bool useFakeDevices()
+{
+    static const bool ready = [] {
+        if (webEngineMapped())
+            return qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS")
+                .contains(u"use-fake-device-for-media-stream");
+        QString flags = qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS");
+        if (flags.isEmpty())
+            flags = QStringLiteral("--disable-gpu");
+        flags += QStringLiteral(" --use-fake-device-for-media-stream=device-count=2");
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.toUtf8());
+        return true;
+    }();
+    return ready;
+}
+
+// What the page opened and plays, as the scripted room writes it into the page's title.
+QJsonObject pageReport(MediaRoom *room)
+{
+    const QList<QObject *> children = room->findChildren<QObject *>();
+    for (QObject *o : children)
+        if (o->inherits("QWebEnginePage"))
+            return QJsonDocument::fromJson(o->property("title").toString().toUtf8()).object();
+    return {};
+}
+
+// The element playing the remote track `track`, if any.
+QJsonObject audioOf(const QJsonObject &report, const QString &track)
+{
+    for (const QJsonValue &v : report.value(u"audio").toArray())
+        if (!track.isEmpty() && v.toObject().value(u"track").toString() == track)
+            return v.toObject();
+    return {};
+}
+
 class WebRoom : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
+        if (!useFakeDevices())
+            GTEST_SKIP() << "the web engine of this process started without its fake devices";
         const QString path = webRoomPluginPath();
         if (path.isEmpty())
             GTEST_SKIP() << "the media room plugin is not built here (no Qt WebEngine)";
@@ -110,8 +156,6 @@ TEST_F(WebRoom, TheBridgeCarriesEveryCallAndEventOfAScriptedRoom)
     ASSERT_FALSE(script.isEmpty()) << "ORV_SOURCE_DIR must point at the sources";
     auto client = plugin->makeClient(script);
     MediaRoomOptions options;
-    options.cameraId = QStringLiteral("cam-7");
-    options.micId = QStringLiteral("mic-3");
     std::unique_ptr<MediaRoom> room = client->createRoom(options);
     QStringList events;
     QObject::connect(room.get(), &MediaRoom::reconnecting, [&] { events << QStringLiteral("reconnecting"); });
@@ -132,7 +176,7 @@ TEST_F(WebRoom, TheBridgeCarriesEveryCallAndEventOfAScriptedRoom)
     auto local = room->localParticipant();
     ASSERT_TRUE(local);
     EXPECT_EQ(local->name, QStringLiteral("lk 2.15.8")) << "the bundled client is loaded in the page";
-    EXPECT_EQ(local->sid, QStringLiteral("cam-7|mic-3|vp8|true|true")) << "the room options reach the client";
+    EXPECT_EQ(local->sid, QStringLiteral("user|true|vp8|true|true")) << "the room options reach the client";
     EXPECT_EQ(local->quality, MediaQuality::Excellent);
     const MediaParticipant ann = room->remoteParticipants().first();
     EXPECT_EQ(ann.name, QStringLiteral("Ann"));
@@ -176,6 +220,124 @@ TEST_F(WebRoom, TheBridgeCarriesEveryCallAndEventOfAScriptedRoom)
     ASSERT_TRUE(runVoid(room->dispose(), &error)) << "a second dispose is harmless: " << error;
 }
 
+// The devices chosen before joining are opened by the engine's own ids, and the others are heard: their
+// audio is attached to an element that plays on the chosen output.
+TEST_F(WebRoom, TheChosenDevicesAreOpenedAndTheOthersPlayOnTheChosenOutput)
+{
+    auto client = plugin->makeClient(QStringLiteral("window.OrvRemoteAudio = true;\n") + scriptedRoom());
+    MediaRoomOptions options;
+    options.camera = DeviceChoice{QStringLiteral("fake_device_1"), 0};
+    options.mic = DeviceChoice{QStringLiteral("Fake Audio Input 2"), 0};
+    options.speaker = DeviceChoice{QStringLiteral("Fake Audio Output 1"), 0};
+    std::unique_ptr<MediaRoom> room = client->createRoom(options);
+    QList<MediaDeviceKind> missing;
+    QObject::connect(room.get(), &MediaRoom::deviceMissing, [&](MediaDeviceKind k) { missing << k; });
+    std::string error;
+    ASSERT_TRUE(
+        runVoid(room->connectTo(QStringLiteral("wss://media.example.uz"), QStringLiteral("tok")), &error))
+        << error;
+    ASSERT_TRUE(runVoid(room->setMicrophoneEnabled(true), &error)) << error;
+    ASSERT_TRUE(runVoid(room->setCameraEnabled(true), &error)) << error;
+    QJsonObject report;
+    EXPECT_TRUE(settle(
+        [&] {
+            report = pageReport(room.get());
+            return report.value(u"camera").toString() == u"fake_device_1" &&
+                   report.value(u"mic").toString() == u"Fake Audio Input 2";
+        },
+        10000))
+        << QJsonDocument(report).toJson().toStdString();
+    EXPECT_TRUE(missing.isEmpty());
+
+    // Bob's microphone arrives as a remote track over a peer connection inside the page.
+    QJsonObject bob;
+    EXPECT_TRUE(settle(
+        [&] {
+            report = pageReport(room.get());
+            bob = audioOf(report, report.value(u"remoteTrack").toString());
+            return !bob.value(u"paused").toBool(true) && bob.value(u"time").toDouble() > 0.3 &&
+                   !bob.value(u"sink").toString().isEmpty();
+        },
+        15000))
+        << "the remote audio is not attached and playing: " << QJsonDocument(report).toJson().toStdString();
+    EXPECT_EQ(bob.value(u"sink").toString(), QStringLiteral("Fake Audio Output 1"));
+
+    ASSERT_TRUE(runVoid(room->dispose(), &error)) << error;
+}
+
+// A chosen device that is not connected is said, and the engine's default is used instead.
+TEST_F(WebRoom, ChosenDevicesThatAreGoneAreReportedAndTheDefaultsOpen)
+{
+    auto client = plugin->makeClient(scriptedRoom());
+    MediaRoomOptions options;
+    options.camera = DeviceChoice{QStringLiteral("fake_device_1"), 1}; // a second camera of that name
+    options.mic = DeviceChoice{QStringLiteral("Jabra Evolve"), 0};
+    options.speaker = DeviceChoice{QStringLiteral("HDMI"), 0};
+    std::unique_ptr<MediaRoom> room = client->createRoom(options);
+    QList<MediaDeviceKind> missing;
+    QObject::connect(room.get(), &MediaRoom::deviceMissing, [&](MediaDeviceKind k) { missing << k; });
+    std::string error;
+    ASSERT_TRUE(
+        runVoid(room->connectTo(QStringLiteral("wss://media.example.uz"), QStringLiteral("tok")), &error))
+        << error;
+    ASSERT_TRUE(runVoid(room->setMicrophoneEnabled(true), &error)) << error;
+    ASSERT_TRUE(runVoid(room->setCameraEnabled(true), &error)) << error;
+    EXPECT_EQ(missing, (QList<MediaDeviceKind>{MediaDeviceKind::Speaker, MediaDeviceKind::Microphone,
+                                               MediaDeviceKind::Camera}));
+    QJsonObject report;
+    EXPECT_TRUE(settle(
+        [&] {
+            report = pageReport(room.get());
+            return report.value(u"camera").toString() == u"fake_device_0" &&
+                   report.value(u"mic").toString() == u"Fake Default Audio Input";
+        },
+        10000))
+        << QJsonDocument(report).toJson().toStdString();
+    // Switching off and on again reports nothing new.
+    ASSERT_TRUE(runVoid(room->setCameraEnabled(false), &error)) << error;
+    ASSERT_TRUE(runVoid(room->setCameraEnabled(true), &error)) << error;
+    EXPECT_EQ(missing.size(), 3);
+    ASSERT_TRUE(runVoid(room->dispose(), &error)) << error;
+}
+
+// The room page says so when the camera chosen before joining is not connected, and the chosen
+// microphone is the one it opens.
+TEST_F(WebRoom, TheRoomSaysTheChosenCameraIsGone)
+{
+    LangGuard lang(AppLang::En);
+    Toast::hide();
+    FakeMeetingsApi api;
+    MeetingInfo meeting;
+    meeting.id = 8;
+    meeting.rawTitle = QStringLiteral("Devices");
+    RoomEnv env;
+    MediaRoomClientPlugin *p = plugin;
+    const QString script = scriptedRoom();
+    env.client = [p, script] { return p->makeClient(script); };
+    CallStartOptions options;
+    options.camera = DeviceChoice{QStringLiteral("Logitech C920"), 0};
+    options.mic = DeviceChoice{QStringLiteral("Fake Audio Input 1"), 0};
+    auto *page = new MeetingRoomScreen(api, meeting, options, env);
+    page->resize(1366, 800);
+    page->show();
+    ASSERT_TRUE(settle([&] { return page->viewState().phase == CallPhase::Connected; }, 30000));
+    QWidget *toast = Toast::current();
+    auto *said = toast ? toast->findChild<QLabel *>(QStringLiteral("toast-message")) : nullptr;
+    ASSERT_TRUE(said);
+    EXPECT_EQ(said->text(), orv::tr("meet.room.camGone"));
+    QJsonObject report;
+    EXPECT_TRUE(settle(
+        [&] {
+            report = pageReport(page->mediaRoom());
+            return report.value(u"mic").toString() == u"Fake Audio Input 1" &&
+                   report.value(u"camera").toString() == u"fake_device_0";
+        },
+        10000))
+        << QJsonDocument(report).toJson().toStdString();
+    delete page;
+    Toast::hide();
+}
+
 TEST_F(WebRoom, AFailingCallCarriesTheClientsErrorBack)
 {
     auto client = plugin->makeClient(scriptedRoom());
@@ -215,6 +377,7 @@ TEST_F(WebRoom, JoiningAPortWhereNoServerListensEndsInConnectFailed)
 // The web engine is mapped only once a room is joined; the figures are written to the test's record.
 TEST(WebRoomMemory, TheEngineIsMappedOnlyWhenARoomOpens)
 {
+    useFakeDevices();
     const QString path = webRoomPluginPath();
     if (path.isEmpty())
         GTEST_SKIP() << "the media room plugin is not built here (no Qt WebEngine)";

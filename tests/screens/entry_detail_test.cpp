@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSet>
@@ -220,6 +221,46 @@ TEST_F(DetailTest, StornoNeedsFiveCharactersAndSendsANewKeyEachTime)
     EXPECT_EQ(leave(page), true);
 }
 
+// Any entry of a transfer reverses the whole transfer on the server: the dialog says so, and a plain
+// entry's dialog keeps its own words.
+TEST_F(DetailTest, AStornoOfATransferEntrySaysTheWholeTransferIsReversed)
+{
+    const auto dialogSays = [](const QString &text) {
+        ReasonDialog *d = openDialog<ReasonDialog>();
+        if (!d)
+            return false;
+        for (const QLabel *label : d->findChildren<QLabel *>())
+            if (label->text() == text)
+                return true;
+        return false;
+    };
+    const struct
+    {
+        const char *what;
+        Json record;
+        const char *text;
+    } cases[] = {
+        {"a transfer's money out",
+         moneyJson(5, "transfer_out", "out", "1000000.00", Json::parse(R"({"links": {"transfer_group_id": "tg-1"}})")),
+         "storno.transferText"},
+        {"a transfer's fee",
+         moneyJson(5, "bank_fee_out", "out", "2000.00", Json::parse(R"({"links": {"transfer_group_id": "tg-1"}})")),
+         "storno.transferText"},
+        {"a customer payment", moneyJson(5, "customer_in", "in", "150000.00"), "storno.text"},
+    };
+    for (const auto &c : cases) {
+        record = c.record;
+        MoneyDetailScreen *page = open();
+        ASSERT_TRUE(button(page, "money-storno")) << c.what;
+        button(page, "money-storno")->click();
+        ASSERT_TRUE(waitUntil([&] { return openDialog<ReasonDialog>() != nullptr; })) << c.what;
+        EXPECT_TRUE(dialogSays(orv::tr(c.text))) << c.what;
+        openDialog<ReasonDialog>()->reject();
+        settle();
+        EXPECT_EQ(leave(page), false) << c.what;
+    }
+}
+
 TEST_F(DetailTest, AnAdvanceIsVoidedInsteadOfReversed)
 {
     record = moneyJson(5, "advance_out", "out", "500000.00", Json::parse(R"({"links": {"salary_advance_id": 9}})"));
@@ -278,8 +319,47 @@ TEST_F(DetailTest, RefundRetriesWithItsKeyAndANewOpeningMakesANewOne)
     EXPECT_NE(keys[2], keys[0]);
 }
 
-// The order of an entry is saved with the rights of what it holds: a cash desk's customer payment with
-// the umask's, a bank entry's and a salary's for the owner alone.
+// A cash order is offered for cash that moved at a cash desk, of the kind the cash moved: a reversal of
+// money in is a money-out order; a bank entry has its statement, not a cash order.
+TEST_F(DetailTest, ACashOrderIsOfferedForCashAsItMoved)
+{
+    const Json bank =
+        Json::parse(R"({"account": {"type": "bank", "id": 2, "name": "Hamkorbank"}, "method": "bank"})");
+    const Json reversal = Json::parse(R"({"status": "reversal"})");
+    const struct
+    {
+        const char *name;
+        Json record;
+        const char *offered; // the button's text key; none when no order is offered
+    } cases[] = {
+        {"cash in", moneyJson(5, "customer_in", "in", "150000.00"), "a.detail.pko"},
+        {"cash out", moneyJson(5, "supplier_out", "out", "150000.00"), "a.detail.rko"},
+        {"the reversal of cash in", moneyJson(5, "customer_in", "in", "-150000.00", reversal),
+         "a.detail.rko"},
+        {"the reversal of cash out", moneyJson(5, "supplier_out", "out", "-150000.00", reversal),
+         "a.detail.pko"},
+        {"a bank inflow", moneyJson(5, "customer_in", "in", "150000.00", bank), nullptr},
+        {"a bank outflow", moneyJson(5, "supplier_out", "out", "150000.00", bank), nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        record = c.record;
+        MoneyDetailScreen *page = open();
+        Btn *order = button(page, "receipt-pdf");
+        if (!c.offered) {
+            EXPECT_TRUE(!order || !order->isVisibleTo(page));
+        } else {
+            ASSERT_TRUE(order);
+            EXPECT_EQ(order->text(), orv::tr(c.offered));
+        }
+        leave(page);
+    }
+    MoneyRecord storno = MoneyRecord::fromJson(moneyJson(5, "customer_in", "in", "-150000.00", reversal));
+    EXPECT_EQ(receiptFileName(storno), orv::tr("money.receipt.fileStem.out") + QStringLiteral("-KO-5.pdf"));
+}
+
+// The order of an entry is saved with the rights of what it holds: a cash desk's customer payment (and
+// its reversal) with the umask's, a salary's for the owner alone.
 TEST_F(DetailTest, TheCashOrderIsSavedAsAFileInDownloads)
 {
     const QByteArray pdf = test::tinyPdf("kassa orderi");
@@ -292,8 +372,8 @@ TEST_F(DetailTest, TheCashOrderIsSavedAsAFileInDownloads)
     });
     const Json customer =
         Json::parse(R"({"counterparty": {"type": "customer", "id": 3, "name": "Karim aka"}})");
-    const Json bank = Json::parse(R"({"counterparty": {"type": "customer", "id": 3, "name": "Karim aka"},
-                                      "account": {"type": "bank", "id": 2, "name": "Hamkorbank"}})");
+    Json reversal = customer;
+    reversal["status"] = "reversal";
     const Json employee = Json::parse(R"({"counterparty": {"type": "employee", "id": 9, "name": "Aziz"}})");
     const struct
     {
@@ -305,7 +385,8 @@ TEST_F(DetailTest, TheCashOrderIsSavedAsAFileInDownloads)
         // A money-in order, named in the interface language.
         {"a cash desk's customer payment", moneyJson(5, "customer_in", "in", "150000.00", customer),
          "kirim-orderi-KO-5.pdf", false},
-        {"a bank entry", moneyJson(5, "customer_in", "in", "150000.00", bank), "kirim-orderi-KO-5.pdf", true},
+        {"the reversal of a payment", moneyJson(5, "customer_in", "in", "-150000.00", reversal),
+         "chiqim-orderi-KO-5.pdf", false},
         {"a salary", moneyJson(5, "salary_out", "out", "150000.00", employee), "chiqim-orderi-KO-5.pdf",
          true},
     };

@@ -60,11 +60,13 @@ TEST(MeetingTime, ParsesIsoTimesAndTashkentDates)
     }
 }
 
-TEST(MeetingTime, TimeWithoutZoneIsTheMachinesLocalTime)
+// The server writes the firm's wall clock when it leaves the zone out; the computer's own zone
+// must not move it (this test also runs under New York's and Berlin's clocks).
+TEST(MeetingTime, TimeWithoutZoneIsTheFirmsWallClock)
 {
     const auto got = parseMeetingTs(Json("2024-07-05T10:00:00"));
     ASSERT_TRUE(got);
-    EXPECT_EQ(*got, QDateTime(QDate(2024, 7, 5), QTime(10, 0), Qt::LocalTime).toUTC());
+    EXPECT_EQ(*got, utc(2024, 7, 5, 5));
     EXPECT_EQ(got->timeSpec(), Qt::UTC);
 }
 

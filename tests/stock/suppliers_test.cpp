@@ -498,6 +498,43 @@ TEST_F(SuppliersOnDemo, TheOverdueTileFiltersAndKeepsTheSearch)
     EXPECT_EQ(list->query().params.valueOr(QStringLiteral("as_of"), QString()), QStringLiteral("2026-03-18"));
 }
 
+// A new supplier whose phone holds the registry's number with the user's typed after it is refused
+// under the phone field and not saved; once its phone is one number it is saved, and the payment that
+// opens for it is a supplier payment in its breadcrumb and in the form alike.
+TEST_F(SuppliersOnDemo, ANewSupplierTakesOnePhoneAndItsFirstPaymentIsASupplierPayment)
+{
+    SuppliersScreen *screen = open();
+    const std::size_t suppliers = lossy.frame().ledger.suppliers.size();
+    click(screen, QStringLiteral("sup-add"));
+    SupplierFormScreen *form = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (form = qobject_cast<SupplierFormScreen *>(stack->top())) != nullptr; }));
+    settle();
+    type(form, QStringLiteral("cf-inn"), QStringLiteral("301234567"));
+    ASSERT_TRUE(waitUntil([&] { return form->model().verified; }));
+    settle();
+    QLineEdit *phone = form->field(QStringLiteral("phone"));
+    ASSERT_EQ(phone->text(), QStringLiteral("+998712345678")) << "the registry's number";
+    type(form, QStringLiteral("sf-phone"), phone->text() + QStringLiteral("+998901234567"));
+    click(form, QStringLiteral("sf-save"));
+    ASSERT_TRUE(waitUntil([&] { return form->box(QStringLiteral("phone"))->showsError(); }));
+    EXPECT_EQ(lossy.frame().ledger.suppliers.size(), suppliers) << "two numbers run together are not saved";
+
+    type(form, QStringLiteral("sf-phone"), QStringLiteral("+998 90 123 45 67"));
+    click(form, QStringLiteral("sf-save"));
+    MoneyFormScreen *payment = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        payment = qobject_cast<MoneyFormScreen *>(stack->top());
+        return payment && !payment->isLoading();
+    }));
+    ASSERT_EQ(lossy.frame().ledger.suppliers.size(), suppliers + 1);
+    EXPECT_EQ(lossy.frame().ledger.suppliers.back().phone, QStringLiteral("+998 90 123 45 67"));
+    ASSERT_FALSE(stack->trail().isEmpty());
+    EXPECT_EQ(stack->trail().last(), orv::tr("op.supplier_out")) << "the breadcrumb";
+    EXPECT_EQ(payment->type(), OperationType::SupplierOut) << "the form";
+    ASSERT_TRUE(payment->counterparty());
+    EXPECT_EQ(payment->counterparty()->id, lossy.frame().ledger.suppliers.back().id);
+}
+
 // The demo server takes a tax number only as nine ASCII digits, for suppliers and customers alike.
 TEST_F(SupplierFormOnDemo, TheDemoServerRefusesATaxNumberThatIsNotNineDigits)
 {

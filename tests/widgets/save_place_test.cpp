@@ -2,9 +2,10 @@
 #include "fake_platform.h"
 #include "l10n/tr.h"
 #include "lang_guard.h"
+#include "tiny_pdf.h"
 #include "widgets/btn.h"
 #include "widgets/confirm_dialog.h"
-#include "tiny_pdf.h"
+#include "widgets/export/export_runner.h"
 #include "widgets/export/save_place.h"
 
 #include <QApplication>
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -198,6 +200,36 @@ TEST_F(SavePlaceTest, CancellingSavesNothingAndSaysSo)
     ASSERT_TRUE(failure.has_value()) << "a cancelled save must fail";
     EXPECT_EQ(*failure, orv::tr("export.saveCancelled"));
     EXPECT_TRUE(QDir(chosen.path()).entryList(QDir::Files).isEmpty());
+}
+
+// The question whether to replace a file is asked while the export's progress dialog is up: it
+// stands over that dialog (its transient window), never behind it.
+TEST_F(SavePlaceTest, TheReplaceQuestionStandsOverTheExportDialog)
+{
+    test::LangGuard guard(AppLang::Uz);
+    noFolders();
+    writeFile(target(QStringLiteral("act.pdf")), test::tinyPdf("old"));
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    ExportDialog exporting(&window, QStringLiteral("PDF"));
+    exporting.open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return exporting.isVisible(); }));
+
+    QCoro::Task<std::optional<QString>> failed =
+        failureOf(askingSaver()(QStringLiteral("act.pdf"), test::tinyPdf("new"), FileReaders::Usual));
+    choose(waitForSaveDialog(), target(QStringLiteral("act.pdf")));
+    ConfirmDialog *question = waitForQuestion();
+    ASSERT_NE(question, nullptr);
+    ASSERT_NE(question->windowHandle(), nullptr);
+    EXPECT_EQ(question->windowHandle()->transientParent(), exporting.windowHandle())
+        << "the question stands over the export's dialog";
+    answer(question, "dialog-cancel");
+    QFileDialog *again = waitForSaveDialog();
+    ASSERT_NE(again, nullptr);
+    QMetaObject::invokeMethod(again, &QDialog::reject, Qt::QueuedConnection);
+    EXPECT_TRUE(QCoro::waitFor(std::move(failed)).has_value());
+    EXPECT_EQ(readAll(target(QStringLiteral("act.pdf"))), test::tinyPdf("old"));
 }
 
 } // namespace save_place_test

@@ -100,6 +100,14 @@ void postAccountableMove(DemoFrame &d, DemoAccountable &a, const AccountRef &acc
     a.recordIds.push_back(posted.id);
 }
 
+FakeExpense *receiptExpense(DemoFrame &d, qint64 receiptId)
+{
+    for (FakeExpense &e : d.ledger.expenses)
+        if (e.accountableReceiptId == receiptId)
+            return &e;
+    return nullptr;
+}
+
 AccountableMove accountableMove(const QString &kind, const QString &number, const Money &amount,
                                 const QDate &today, const AccountRef &account)
 {
@@ -113,6 +121,28 @@ AccountableMove accountableMove(const QString &kind, const QString &number, cons
 }
 
 } // namespace
+
+void demoBookReceipt(DemoFrame &d, const DemoAccountable &advance, const AccountableItem &receipt)
+{
+    FakeExpense e;
+    e.id = d.ledger.nextExpenseId();
+    e.date = receipt.date ? receipt.date->date() : d.today();
+    e.catId = receipt.category ? receipt.category->id : 0;
+    e.total = receipt.amount;
+    e.paid = receipt.amount;
+    e.text = codedText("demo.acc.receipt", {{QStringLiteral("number"), accountableNumber(advance.id)},
+                                            {QStringLiteral("text"), receipt.description.trimmed().isEmpty()
+                                                                         ? advance.purpose
+                                                                         : receipt.description}});
+    e.accountableReceiptId = receipt.id;
+    d.ledger.expenses.push_back(std::move(e));
+}
+
+void demoCancelReceipt(DemoFrame &d, qint64 receiptId)
+{
+    if (FakeExpense *e = receiptExpense(d, receiptId))
+        e->status = QStringLiteral("cancelled");
+}
 
 QCoro::Task<Paged<AccountableAdvance>> DemoOpsApi::accountableAdvances(ListQuery query)
 {
@@ -242,6 +272,8 @@ DemoOpsApi::reportAccountable(qint64 id, std::vector<AccountableReportItem> item
             DemoFrame::checkTextLength(item.description, QStringLiteral("items"));
             total += item.amount;
         }
+        // The receipts are the firm's expenses of today: a locked month keeps its expenses.
+        d.assertPeriodOpen(d.today(), QStringLiteral("accountable"));
         const QDate today = demoPackToday(d);
         for (const AccountableReportItem &item : items) {
             AccountableItem stored;
@@ -254,6 +286,7 @@ DemoOpsApi::reportAccountable(qint64 id, std::vector<AccountableReportItem> item
             stored.status = QStringLiteral("active");
             stored.date = DemoFrame::midnight(today);
             a.items.push_back(stored);
+            demoBookReceipt(d, a, stored);
         }
         d.pack.event(QStringLiteral("acc.report:") + QString::number(id) + u':' + total.toDecimalString());
         return accountableOut(a, today, true);
@@ -343,8 +376,11 @@ QCoro::Task<AccountableAdvance> DemoOpsApi::voidAccountableItem(qint64 id, qint6
         if (item->voided())
             throw demoError(QStringLiteral("ITEM_ALREADY_VOIDED"),
                            QStringLiteral("Chek allaqachon bekor qilingan"), 409);
+        // Voiding takes back the receipt's expense, of the receipt's day.
+        d.assertPeriodOpen(item->date ? item->date->date() : d.today(), QStringLiteral("accountable"));
         item->status = QStringLiteral("voided");
         item->voidReason = reason;
+        demoCancelReceipt(d, itemId);
         d.pack.event(QStringLiteral("acc.void:") + QString::number(id) + u':' + QString::number(itemId));
         return accountableOut(a, demoPackToday(d), true);
     });

@@ -1,5 +1,5 @@
-// The demo's cash orders: the printed order of one money entry, a money-in order for an inflow and a
-// money-out order for an outflow, as a cash desk keeps them.
+// The demo's cash orders: the printed order of one cash entry, a money-in order for cash that came in
+// and a money-out order for cash that left, as a cash desk keeps them.
 
 #include "api/demo/demo_firm.h"
 #include "api/demo/demo_frame.h"
@@ -40,27 +40,39 @@ QString cashOrderParty(const DemoFrame &d, const MoneyRecord &r)
     return parts.join(QStringLiteral(", "));
 }
 
-QByteArray cashOrderDocument(const DemoFrame &d, const MoneyRecord &r)
+// The basis: what the entry was, then its comment when the comment says something the label does not
+// (a comment the demo wrote may read just as the label does in one language and not in another).
+QString cashOrderBasis(const MoneyRecord &r)
 {
-    const bool in = r.direction == Direction::Inflow;
+    const QString label = FakeData::recordLabel(r);
+    // A comment the demo wrote is kept coded: the order prints it in its own language.
+    const QString comment = readableText(r.comment).trimmed();
+    if (comment.isEmpty() || comment.compare(label, Qt::CaseInsensitive) == 0)
+        return label;
+    return label + QStringLiteral(" — ") + comment;
+}
+
+QByteArray cashOrderDocument(const DemoFrame &d, const MoneyRecord &r, CashOrderKind kind)
+{
+    // The order is the one of the way the cash moved: a reversal of money in is money out, written
+    // for the amount that left, in figures and in words alike.
+    const bool in = kind == CashOrderKind::MoneyIn;
+    const Money amount = r.amount.abs();
     const DemoFirm &firm = demoFirm();
     PdfDocument doc(orv::tr(in ? "demo.doc.order.in.title" : "demo.doc.order.out.title", {{"number", r.number}}));
     doc.setInfo({firm.name, d.now()});
-    QString basis = FakeData::recordLabel(r);
-    // A comment the demo wrote is kept coded: the order prints it in its own language.
-    if (!r.comment.isEmpty())
-        basis += QStringLiteral(" — ") + readableText(r.comment);
     const QString via =
         r.source == QLatin1String("click") ? orv::tr("a.money.clickAuto") : label(r.method);
     doc.fields({
-        {orv::tr("demo.doc.order.firm"), firm.name + QStringLiteral(", ") + orv::tr("demo.doc.party.inn", {{"inn", firm.inn}})},
+        {orv::tr("demo.doc.order.firm"),
+         firm.name + QStringLiteral(", ") + orv::tr("demo.doc.party.inn", {{"inn", firm.inn}})},
         {orv::tr("demo.doc.order.date"), Fmt::date(r.date)},
         {orv::tr(in ? "demo.doc.order.from" : "demo.doc.order.to"), cashOrderParty(d, r)},
-        {orv::tr("demo.doc.order.basis"), basis},
+        {orv::tr("demo.doc.order.basis"), cashOrderBasis(r)},
         {orv::tr("demo.doc.order.account"), r.account.name},
         {orv::tr("demo.doc.order.method"), via},
-        {orv::tr("demo.doc.order.amount"), Fmt::som(r.amount)},
-        {orv::tr("demo.doc.order.words"), demoAmountInWords(r.amount, L10n::lang())},
+        {orv::tr("demo.doc.order.amount"), Fmt::som(amount)},
+        {orv::tr("demo.doc.order.words"), demoAmountInWords(amount, L10n::lang())},
     });
     doc.space(14);
     // A money-in order is signed by the chief accountant and the cashier who took the money; a
@@ -83,8 +95,13 @@ QCoro::Task<QByteArray> DemoMoneyApi::receiptPdf(qint64 id)
     if (!r)
         throw demoError(QStringLiteral("NOT_FOUND"), QStringLiteral("Yozuv topilmadi"), 404);
     d.requireCashbox(r->account);
+    // Only cash that came into or left a cash desk has an order: a bank account's money has its bank
+    // statement, a card payment its slip.
+    const std::optional<CashOrderKind> kind = cashOrderKind(*r);
+    if (!kind)
+        throw demoError(QStringLiteral("NOT_A_CASH_ENTRY"), orv::tr("demo.doc.order.notCash"), 409);
     // The order speaks the request's language; names the firm typed stay as typed.
-    co_return cashOrderDocument(d, *r);
+    co_return cashOrderDocument(d, *r, *kind);
 }
 
 } // namespace orv

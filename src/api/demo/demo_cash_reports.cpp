@@ -3,6 +3,7 @@
 
 #include "api/demo/demo_access.h"
 #include "api/demo/demo_frame.h"
+#include "api/demo/demo_month_end.h"
 #include "api/demo/demo_payroll_rules.h"
 #include "api/demo/demo_period_close.h"
 #include "api/demo/demo_reports_api.h"
@@ -287,19 +288,13 @@ QCoro::Task<MonthlyReport> DemoReportsApi::monthlyReport(int year, int month)
     const FakeData &ledger = d.ledger;
     report.byCategory = groupByCategory(ledger, records);
 
-    Money customers, advances, suppliers, payrollLeft;
-    for (const CustomerDebt &r : d.customerRows(end)) {
-        customers += r.debt;
-        advances += r.advance;
-    }
-    for (const SupplierDebt &r : d.supplierRows(end))
-        suppliers += r.debt;
-    for (const FakePayroll &p : ledger.payroll)
-        payrollLeft += payrollModel(d, p).remaining.value_or(Money());
-    report.debtsEnd.insert(QStringLiteral("customers"), customers);
-    report.debtsEnd.insert(QStringLiteral("customer_advances"), advances);
-    report.debtsEnd.insert(QStringLiteral("suppliers"), suppliers);
-    report.debtsEnd.insert(QStringLiteral("payroll"), payrollLeft);
+    // As the books stood at the month's end (today for the current month): a later write leaves a past
+    // month's debts as they were.
+    const DemoDebtsAt debts = demoDebtsAt(d, end);
+    report.debtsEnd.insert(QStringLiteral("customers"), debts.customers);
+    report.debtsEnd.insert(QStringLiteral("customer_advances"), debts.customerAdvances);
+    report.debtsEnd.insert(QStringLiteral("suppliers"), debts.suppliers);
+    report.debtsEnd.insert(QStringLiteral("payroll"), debts.payroll);
 
     Money accrued, applied, paid, remaining;
     for (const PayrollRow &r : payrollRowsOf(d, year, month)) {

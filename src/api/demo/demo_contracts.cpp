@@ -8,6 +8,7 @@
 #include "api/demo/demo_frame.h"
 #include "api/demo/demo_pack_state.h"
 #include "api/demo/demo_pdf.h"
+#include "api/demo/demo_receivables_rules.h"
 #include "api/demo/demo_referral_api.h"
 #include "api/demo/demo_texts.h"
 #include "api/demo/demo_words.h"
@@ -193,7 +194,10 @@ const std::vector<DemoContract> &demoContracts(const DemoFrame &d)
         c.versionsCount = o->id % 3 == 0 ? 2 : 1;
         c.version = (o->id % 3 == 0 && o->id % 17 == 0) ? 1 : c.versionsCount;
         c.firstDate = DemoFrame::midnight(o->date);
-        c.date = (c.versionsCount == 2 && c.version == 2) ? DemoFrame::midnight(o->date.addDays(2)) : c.firstDate;
+        // A revision is signed two days after the order, and never after the day it is read: a
+        // contract is not dated in the future (nor after the payments made under it today).
+        const QDate revised = std::min(o->date.addDays(2), std::max(o->date, d.today()));
+        c.date = (c.versionsCount == 2 && c.version == 2) ? DemoFrame::midnight(revised) : c.firstDate;
         c.pdfStatus = o->id % 29 == 0 ? QStringLiteral("failed") : QStringLiteral("ready");
         c.cancelled = o->id % 23 == 0;
         c.id = 90000 + 10 * o->id + c.version;
@@ -409,24 +413,49 @@ QCoro::Task<Paged<ContractRow>> DemoReferralApi::contracts(ListQuery query)
 
 namespace {
 
-// The schedule the demo holds for the contract's order: the parts of its active installment plan, or,
-// without a plan, the whole amount on the order's due date.
-std::vector<PdfRow> contractSchedule(const DemoFrame &d, const FakeOrder &order)
+// The payment schedule of the contract: the advance agreed before the order goes into production (the
+// one the finance release checks), due when the contract is signed, then the rest on the order's due
+// date or, when the debt was set out in an installment plan, what was paid before the plan and the
+// plan's parts. The rows add up to the contract's amount, and a total row says so.
+std::vector<PdfRow> contractSchedule(const DemoFrame &d, const FakeOrder &order, const QDate &signedOn)
 {
     std::vector<PdfRow> rows;
-    const auto plan = d.pack.installments.find(order.id);
-    if (plan != d.pack.installments.end()) {
-        for (const InstallmentVersion &v : plan->second) {
-            if (v.status != u"active")
-                continue;
-            for (const InstallmentItem &item : v.items)
-                rows.push_back(PdfRow{{QString::number(item.seq),
-                                       item.dueDate.isValid() ? Fmt::date(item.dueDate) : QStringLiteral("—"),
-                                       Fmt::som(item.amount)}});
-        }
+    qint64 n = 0;
+    Money sum;
+    const auto add = [&rows, &n, &sum](const QString &what, const QString &due, const Money &amount) {
+        if (!amount.isPositive())
+            return;
+        rows.push_back(PdfRow{{QString::number(++n), what, due, Fmt::som(amount)}});
+        sum += amount;
+    };
+    const Money advance = std::min(demoAgreedAdvance(order.total), order.total);
+    const QString onSigning = signedOn.isValid() ? Fmt::date(signedOn) : QStringLiteral("—");
+    const InstallmentVersion *active = nullptr;
+    if (const auto plan = d.pack.installments.find(order.id); plan != d.pack.installments.end())
+        for (const InstallmentVersion &v : plan->second)
+            if (v.status == u"active")
+                active = &v;
+    if (!active) {
+        add(orv::tr("demo.doc.contract.advance"), onSigning, advance);
+        add(orv::tr("demo.doc.contract.balance"),
+            order.due ? Fmt::date(*order.due) : orv::tr("demo.doc.contract.onHandover"),
+            order.total - advance);
+    } else {
+        // The plan sets out what was open when it was made: what was paid before it stands first, the
+        // agreed advance as much as it covers.
+        const auto baseline = d.pack.planBaselines.find(order.id);
+        const Money before = baseline != d.pack.planBaselines.end() ? baseline->second : Money();
+        const Money advancePaid = std::min(advance, before);
+        add(orv::tr("demo.doc.contract.advance"), onSigning, advancePaid);
+        add(orv::tr("demo.doc.contract.paidBeforePlan"),
+            active->createdAt ? Fmt::date(*active->createdAt) : QStringLiteral("—"), before - advancePaid);
+        for (const InstallmentItem &item : active->items)
+            add(orv::tr("demo.doc.contract.instalment", {{"n", item.seq}}),
+                item.dueDate.isValid() ? Fmt::date(item.dueDate) : QStringLiteral("—"), item.amount);
     }
-    if (rows.empty() && order.due)
-        rows.push_back(PdfRow{{QStringLiteral("1"), Fmt::date(*order.due), Fmt::som(order.total)}});
+    if (!rows.empty())
+        rows.push_back(
+            PdfRow{{orv::tr("rep.exp.total"), QString(), QString(), Fmt::som(sum)}, true, {3, 1, 1, 1}});
     return rows;
 }
 
@@ -476,22 +505,27 @@ QByteArray contractDocument(const DemoFrame &d, const DemoContract &contract)
                 {orv::tr("demo.doc.contract.debt"), Fmt::som(row.debt)}});
 
     doc.heading(orv::tr("demo.doc.contract.scheduleHead"));
-    const std::vector<PdfRow> schedule = order ? contractSchedule(d, *order) : std::vector<PdfRow>{};
+    const std::vector<PdfRow> schedule =
+        order ? contractSchedule(d, *order, contract.firstDate.date()) : std::vector<PdfRow>{};
     if (schedule.empty())
         doc.text(orv::tr("demo.doc.contract.scheduleNone"));
     else
-        doc.table({{orv::tr("demo.doc.contract.scheduleNo"), 0.4},
-                   {orv::tr("demo.doc.contract.scheduleDue"), 1.4, false, true},
-                   {orv::tr("demo.doc.contract.scheduleAmount"), 1.6, true}},
+        doc.table({{orv::tr("demo.doc.contract.scheduleNo"), 0.3, true},
+                   {orv::tr("demo.doc.contract.schedulePart"), 2.4},
+                   {orv::tr("demo.doc.contract.scheduleDue"), 1, false, true},
+                   {orv::tr("demo.doc.contract.scheduleAmount"), 1, true}},
                   schedule);
 
-    doc.heading(orv::tr("demo.doc.contract.signHead"));
-    // Both sides sign in a role: the seller's head, and the buyer's head or the buyer in person.
-    doc.signatures({orv::tr("demo.doc.contract.seller") + QStringLiteral(": ") + firm.name + u'\n' +
-                        orv::tr("demo.doc.role.director"),
-                    orv::tr("demo.doc.contract.buyer") + QStringLiteral(": ") + buyerName + u'\n' +
-                        orv::tr(person ? "demo.doc.role.buyerPerson" : "demo.doc.role.director")},
-                   true);
+    // Both sides sign in a role: the seller's head, and the buyer's head or the buyer in person. The
+    // places to sign stay with the schedule's last rows.
+    doc.closing([&] {
+        doc.heading(orv::tr("demo.doc.contract.signHead"));
+        doc.signatures({orv::tr("demo.doc.contract.seller") + QStringLiteral(": ") + firm.name + u'\n' +
+                            orv::tr("demo.doc.role.director"),
+                        orv::tr("demo.doc.contract.buyer") + QStringLiteral(": ") + buyerName + u'\n' +
+                            orv::tr(person ? "demo.doc.role.buyerPerson" : "demo.doc.role.director")},
+                       true);
+    });
     return doc.bytes();
 }
 

@@ -241,6 +241,11 @@ QCoro::Task<MoneyRecord> DemoMoneyApi::storno(qint64 id, WriteKey writeKey, QStr
             throw correctionRefusal(
                 "HAS_SUPPLIER_REFUNDS", 409,
                 QStringLiteral("Bu toʻlovdan taʼminotchi pul qaytargan — avval qaytimni bekor qiling"));
+        // A transfer is one document: its out, in and fee entries are reversed together or not at all,
+        // so no money appears in one account while it stays in the other.
+        for (const MoneyRecord *entry : d.documentEntries(r))
+            if (!d.reaches(*entry))
+                throw correctionRefusal("ACCOUNT_FORBIDDEN", 403);
         d.assertPeriodOpen(d.today(), QStringLiteral("storno"));
 
         DemoGateRequest gate;
@@ -263,12 +268,25 @@ QCoro::Task<MoneyRecord> DemoMoneyApi::storno(qint64 id, WriteKey writeKey, QStr
         const MoneyRecord &current = recordOrNotFound(d, id, QStringLiteral("Yozuv topilmadi"));
         if (current.status == MoneyStatus::Reversed)
             throw correctionRefusal("PAYMENT_ALREADY_REVERSED", 409);
-        if (current.account.type == AccountType::Cashbox)
-            d.cashChecks(current.account,
-                         current.direction == Direction::Inflow ? std::optional<Money>(current.amount)
-                                                                : std::nullopt,
-                         std::nullopt);
-        return *d.reverse(id, why);
+        // Every entry is checked before any is reversed: reversing income takes the money out again.
+        std::vector<qint64> entries;
+        for (const MoneyRecord *entry : d.documentEntries(current)) {
+            if (!d.reaches(*entry))
+                throw correctionRefusal("ACCOUNT_FORBIDDEN", 403);
+            if (entry->account.type == AccountType::Cashbox)
+                d.cashChecks(entry->account,
+                             entry->direction == Direction::Inflow ? std::optional<Money>(entry->amount)
+                                                                   : std::nullopt,
+                             std::nullopt);
+            entries.push_back(entry->id);
+        }
+        std::optional<MoneyRecord> answer;
+        for (const qint64 entry : entries) {
+            std::optional<MoneyRecord> reversal = d.reverse(entry, why);
+            if (entry == id)
+                answer = std::move(reversal);
+        }
+        return *answer;
     });
 }
 

@@ -40,6 +40,24 @@ bool nineAsciiDigits(const QString &text)
     return digits.match(text).hasMatch();
 }
 
+// One Uzbek phone number: "+998" and nine digits, or the nine digits alone, spaces, hyphens and
+// brackets between them allowed. Two numbers run together (a registry's and a typed one) are none.
+bool onePhoneNumber(const QString &text)
+{
+    static const QRegularExpression phone(
+        QRegularExpression::anchoredPattern(QStringLiteral(R"((?:\+?998)?[0-9]{9})")));
+    QString digits = text.trimmed();
+    static const QRegularExpression separators(QStringLiteral(R"([ \x{00A0}\-()])"));
+    digits.remove(separators);
+    return phone.match(digits).hasMatch();
+}
+
+const QString &phoneMessage()
+{
+    static const QString text = QStringLiteral("Bitta telefon raqamini kiriting: +998 XX XXX XX XX.");
+    return text;
+}
+
 } // namespace
 
 QCoro::Task<Counterparty> DemoExtrasApi::createCustomer(CustomerDraft draft)
@@ -73,6 +91,8 @@ QCoro::Task<Counterparty> DemoExtrasApi::createCustomer(CustomerDraft draft)
     // A tax number is nine ASCII digits; anything else would be stored and printed on documents.
     if (company && !errors.contains(QStringLiteral("inn")) && !nineAsciiDigits(field(QStringLiteral("inn"))))
         errors.insert(QStringLiteral("inn"), {QStringLiteral("INN 9 ta raqam")});
+    if (!errors.contains(QStringLiteral("phone")) && !onePhoneNumber(field(QStringLiteral("phone"))))
+        errors.insert(QStringLiteral("phone"), {phoneMessage()});
     for (const auto &[key, value] : draft.fields)
         if (!errors.contains(key) && value.size() > DemoFrame::kMaxText)
             errors.insert(key, {QStringLiteral("Koʻpi bilan 500 belgi")});
@@ -122,6 +142,8 @@ Counterparty demoAddSupplier(DemoFrame &d, const SupplierDraft &draft)
     DemoFrame::checkTextLength(phone, QStringLiteral("phone"));
     if (!inn.isEmpty() && !nineAsciiDigits(inn))
         throw counterpartyValidation(FieldErrors{{QStringLiteral("inn"), {QStringLiteral("INN 9 ta raqam")}}});
+    if (!phone.trimmed().isEmpty() && !onePhoneNumber(phone))
+        throw counterpartyValidation(FieldErrors{{QStringLiteral("phone"), {phoneMessage()}}});
     if (!inn.isEmpty())
         for (const Counterparty &s : d.ledger.suppliers)
             if (s.inn == inn)

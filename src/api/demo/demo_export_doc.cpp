@@ -91,16 +91,35 @@ QString exportShownMeasure(double value, int decimals)
            (d->fraction.isEmpty() ? QString() : u',' + d->fraction);
 }
 
-// A text a spreadsheet would run as a formula (= + - @, or a control character first) is written with
-// an apostrophe before it, so a name someone typed stays a name.
+} // namespace
+
+bool exportRunsAsFormula(const QString &text)
+{
+    if (text.isEmpty())
+        return false;
+    const QChar first = text.front();
+    if (first == u'=' || first == u'@' || first == u'\t' || first == u'\r')
+        return true;
+    if (first != u'+' && first != u'-')
+        return false;
+    // After a sign, a number or a phone ("+998 90 123 45 67", "-5", "-12,5") is only itself; anything
+    // else (a letter, an operator, a bracket, a reference) could make a formula.
+    for (qsizetype i = 1; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (!(c >= u'0' && c <= u'9') && c != u' ' && c != u'.' && c != u',' && c != QChar(0x00A0))
+            return true;
+    }
+    return false;
+}
+
+namespace {
+
+// A text a spreadsheet would run as a formula is written with an apostrophe before it, so a name
+// someone typed stays a name; ordinary values (a phone number, a negative figure) are written as they
+// are, with no mark a reader would see.
 QString exportCsvText(const QString &text)
 {
-    if (!text.isEmpty()) {
-        const QChar first = text.front();
-        if (first == u'=' || first == u'+' || first == u'-' || first == u'@' || first == u'\t' || first == u'\r')
-            return u'\'' + text;
-    }
-    return text;
+    return exportRunsAsFormula(text) ? u'\'' + text : text;
 }
 
 QString exportCsvCell(const ExportValue &value, const ExportColumn &column, QChar separator, QChar mark)

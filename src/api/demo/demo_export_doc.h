@@ -81,6 +81,11 @@ QByteArray exportDocPdf(const ExportDoc &doc);
 QChar exportCsvSeparator();
 QChar exportDecimalMark();
 
+// Whether a spreadsheet opening a CSV could run a text as a formula: one that starts with "=", "@", a
+// tab or a carriage return, or with "+" or "-" and more than a number after it. A phone number
+// ("+998 90 123 45 67") or a negative figure cannot.
+bool exportRunsAsFormula(const QString &text);
+
 // An amount as a CSV holds it: no grouping, an ASCII minus, the decimals only when there are tiyin.
 QString exportPlainAmount(const Money &amount, QChar decimalMark);
 

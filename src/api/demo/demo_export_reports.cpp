@@ -11,6 +11,7 @@
 #include "api/labels.h"
 #include "api/models/accountable_advances.h"
 #include "api/models/accounts.h"
+#include "api/models/audit_words.h"
 #include "api/models/calendar.h"
 #include "api/models/cash_handovers.h"
 #include "api/models/cash_reports.h"
@@ -187,6 +188,14 @@ ExportColumn xrText(const char *heading)
     return {orv::tr(heading), ExportKind::Text};
 }
 
+// One of the two things a screen's column shows ("Counterparty / document"), as a column of its own
+// headed with that part of the screen's title.
+ExportColumn xrPart(const char *heading, int part, ExportKind kind = ExportKind::Text)
+{
+    const QStringList parts = orv::tr(heading).split(QStringLiteral(" / "));
+    return {Fmt::cap(parts.value(part, parts.front()).trimmed()), kind};
+}
+
 ExportColumn xrAmount(const char *heading, bool dashZero = false)
 {
     return {orv::tr(heading), ExportKind::Amount, dashZero};
@@ -237,16 +246,38 @@ QCoro::Task<Paged<T>> xrAllPages(std::function<QCoro::Task<Paged<T>>(ListQuery)>
     co_return all;
 }
 
-// Every page of a list operation for a query, read as the screen reads it.
-template<class T, class Api>
-QCoro::Task<Paged<T>> xrList(DemoFrame *d, QCoro::Task<Paged<T>> (Api::*read)(ListQuery), ListQuery query)
+// Every page of a list for a query, read through the operation its screen reads it with: the one path
+// by which every list's file gets its rows.
+template<class T>
+QCoro::Task<Paged<T>> xrList(DemoFrame *d, std::function<QCoro::Task<Paged<T>>(OrvApi &, ListQuery)> read,
+                             ListQuery query)
 {
     OrvApi *api = &d->request;
     std::function<QCoro::Task<Paged<T>>(ListQuery)> load = [api, read](ListQuery q) {
-        return (api->*read)(std::move(q));
+        return read(*api, std::move(q));
     };
     QCoro::Task<Paged<T>> reading = xrAllPages(load, std::move(query));
     co_return co_await std::move(reading);
+}
+
+template<class T, class Api>
+QCoro::Task<Paged<T>> xrList(DemoFrame *d, QCoro::Task<Paged<T>> (Api::*read)(ListQuery), ListQuery query)
+{
+    std::function<QCoro::Task<Paged<T>>(OrvApi &, ListQuery)> call = [read](OrvApi &api, ListQuery q) {
+        return (api.*read)(std::move(q));
+    };
+    return xrList<T>(d, std::move(call), std::move(query));
+}
+
+// The head of a list's file: the screen's title, what the file covers, one scope line per filter the
+// screen has set and the search, and who made it when.
+ExportDoc xrListDoc(const DemoFrame &d, const QString &title, const QString &covers, const ListQuery &query,
+                    const std::vector<XrFilter> &filters)
+{
+    ExportDoc doc = xrDoc(d, title, covers);
+    doc.scope = xrScope(query, filters);
+    xrMade(d, doc);
+    return doc;
 }
 
 // The year a yearly report covers: the params' "year", else this year.
@@ -308,23 +339,18 @@ QCoro::Task<ExportDoc> xrMoney(DemoFrame *d, Json params)
     const ListQuery query = xrQuery(params);
     const QString view = query.p(QStringLiteral("view")).value_or(QString());
     const char *titleKey = view == u"cash" ? "nav.cash" : view == u"bank" ? "bank.movements" : "nav.money";
-    OrvApi *api = &d->request;
-    std::function<QCoro::Task<Paged<MoneyRecord>>(ListQuery)> load = [api](ListQuery q) {
-        return api->money(std::move(q));
-    };
-    QCoro::Task<Paged<MoneyRecord>> reading = xrAllPages(load, query);
+    QCoro::Task<Paged<MoneyRecord>> reading = xrList(d, &OrvApi::money, query);
     const Paged<MoneyRecord> all = co_await std::move(reading);
 
-    ExportDoc doc = xrDoc(*d, orv::tr(titleKey), xrCovers(query, d->today()));
-    doc.scope = xrScope(query, xrMoneyFilters(*d));
-    xrMade(*d, doc);
+    ExportDoc doc = xrListDoc(*d, orv::tr(titleKey), xrCovers(query, d->today()), query, xrMoneyFilters(*d));
     ExportSection s;
-    s.columns = {xrDate("money.col.date"),          {orv::tr("demo.export.col.time"), ExportKind::Time},
-                 xrText("money.detail.counterparty"), xrText("demo.export.col.number"),
-                 xrText("money.filter.type"),        xrText("money.detail.category"),
-                 xrText("money.detail.comment"),     xrText("money.col.account"),
-                 xrText("money.detail.method"),      xrAmount("money.col.in"),
-                 xrAmount("money.col.out"),          xrText("money.col.status")};
+    // The screen's columns, each thing a column shows in a column of its own.
+    s.columns = {xrDate("money.col.date"),        {orv::tr("demo.export.col.time"), ExportKind::Time},
+                 xrPart("money.col.doc", 0),      xrPart("money.col.doc", 1),
+                 xrPart("a.col.typeCategory", 0), xrPart("a.col.typeCategory", 1),
+                 xrText("money.detail.comment"),  xrText("money.col.account"),
+                 xrText("money.detail.method"),   xrAmount("money.col.in"),
+                 xrAmount("money.col.out"),       xrText("money.col.status")};
     for (const MoneyRecord &r : all.rows) {
         const bool in = r.direction == Direction::Inflow;
         const QString via = r.source == QLatin1String("click") ? orv::tr("a.money.clickAuto") : label(r.method);
@@ -364,25 +390,20 @@ QCoro::Task<ExportDoc> xrCashbook(DemoFrame *d, Json params)
     for (const AccountRef &a : d->accounts())
         if (a == *account)
             name = a.name;
-    OrvApi *api = &d->request;
     const AccountRef book = *account;
-    std::function<QCoro::Task<Paged<CashbookRow>>(ListQuery)> load = [api, book](ListQuery q) {
-        return api->cashbook(book, std::move(q));
-    };
-    QCoro::Task<Paged<CashbookRow>> reading = xrAllPages(load, query);
+    QCoro::Task<Paged<CashbookRow>> reading = xrList<CashbookRow>(
+        d, [book](OrvApi &api, ListQuery q) { return api.cashbook(book, std::move(q)); }, query);
     const Paged<CashbookRow> all = co_await std::move(reading);
     const std::optional<Money> opening = Money::tryParse(jr::textForm(jr::at(all.meta, "opening")));
 
-    ExportDoc doc = xrDoc(*d, orv::tr("a.bank.book") + QStringLiteral(" \u2014 ") + name,
-                          xrCovers(query, d->today()));
-    doc.scope = xrScope(query, {});
-    xrMade(*d, doc);
+    ExportDoc doc = xrListDoc(*d, orv::tr("a.bank.book") + QStringLiteral(" \u2014 ") + name,
+                              xrCovers(query, d->today()), query, {});
     ExportSection s;
-    s.columns = {xrDate("money.col.date"),          {orv::tr("demo.export.col.time"), ExportKind::Time},
-                 xrText("money.detail.counterparty"), xrText("demo.export.col.number"),
-                 xrText("money.filter.type"),        xrText("money.detail.comment"),
-                 xrAmount("money.col.in"),           xrAmount("money.col.out"),
-                 xrAmount("demo.export.col.balance")};
+    s.columns = {xrDate("money.col.date"),       {orv::tr("demo.export.col.time"), ExportKind::Time},
+                 xrPart("money.col.doc", 0),     xrPart("money.col.doc", 1),
+                 xrPart("a.col.typeComment", 0), xrPart("a.col.typeComment", 1),
+                 xrAmount("money.col.in"),       xrAmount("money.col.out"),
+                 xrAmount("cash.balance")};
     s.rows.push_back({orv::tr("rep.opening"), {}, {}, {}, {}, {}, {}, {}, opening.value_or(Money())});
     for (const CashbookRow &row : all.rows) {
         const MoneyRecord &r = row.record;
@@ -407,21 +428,17 @@ std::vector<XrFilter> xrDueFilters()
 QCoro::Task<ExportDoc> xrCustomerDebts(DemoFrame *d, Json params)
 {
     ListQuery query = xrQuery(params);
-    OrvApi *api = &d->request;
-    std::function<QCoro::Task<Paged<CustomerDebt>>(ListQuery)> load = [api](ListQuery q) {
-        return api->customerDebts(std::move(q));
-    };
-    QCoro::Task<Paged<CustomerDebt>> reading = xrAllPages(load, query);
+    QCoro::Task<Paged<CustomerDebt>> reading = xrList(d, &OrvApi::customerDebts, query);
     const Paged<CustomerDebt> all = co_await std::move(reading);
 
-    ExportDoc doc = xrDoc(*d, orv::tr("nav.customers"), xrCovers(query, d->today()));
-    doc.scope = xrScope(query, xrDueFilters());
-    xrMade(*d, doc);
+    ExportDoc doc =
+        xrListDoc(*d, orv::tr("nav.customers"), xrCovers(query, d->today()), query, xrDueFilters());
     ExportSection s;
-    s.columns = {xrText("cust.col.customer"),   xrText("demo.export.col.phone"),  xrAmount("cust.col.debt"),
-                 xrAmount("cust.col.overdue", true), xrAmount("cust.col.advance", true), xrDate("cust.col.nearest"),
-                 xrCount("demo.export.col.daysLate"), xrCount("cust.col.orders"), xrText("cust.col.manager"),
-                 xrText("list.status")};
+    s.columns = {xrText("cust.col.customer"),        xrText("demo.export.col.phone"),
+                 xrAmount("cust.col.debt"),          xrAmount("cust.col.overdue", true),
+                 xrAmount("cust.col.advance", true), xrDate("cust.col.nearest"),
+                 xrCount("cust.col.days"),           xrCount("cust.col.orders"),
+                 xrText("cust.col.manager"),         xrText("list.status")};
     for (const CustomerDebt &r : all.rows)
         s.rows.push_back({r.customer.name, r.phone, r.debt, r.overdue, r.advance, xrDay(r.nextDueDate),
                           r.daysOverdueMax > 0 ? ExportValue(r.daysOverdueMax) : ExportValue(), r.openOrders,
@@ -435,23 +452,18 @@ QCoro::Task<ExportDoc> xrCustomerDebts(DemoFrame *d, Json params)
 QCoro::Task<ExportDoc> xrSupplierDebts(DemoFrame *d, Json params)
 {
     const ListQuery query = xrQuery(params);
-    OrvApi *api = &d->request;
-    std::function<QCoro::Task<Paged<SupplierDebt>>(ListQuery)> load = [api](ListQuery q) {
-        return api->supplierDebts(std::move(q));
-    };
-    QCoro::Task<Paged<SupplierDebt>> reading = xrAllPages(load, query);
+    QCoro::Task<Paged<SupplierDebt>> reading = xrList(d, &OrvApi::supplierDebts, query);
     const Paged<SupplierDebt> all = co_await std::move(reading);
 
-    ExportDoc doc = xrDoc(*d, orv::tr("nav.suppliers"), xrCovers(query, d->today()));
-    doc.scope = xrScope(query, xrDueFilters());
-    xrMade(*d, doc);
+    ExportDoc doc =
+        xrListDoc(*d, orv::tr("nav.suppliers"), xrCovers(query, d->today()), query, xrDueFilters());
     ExportSection s;
     s.columns = {xrText("sup.col.supplier"), xrText("demo.export.col.phone"), xrAmount("a.sup.received"),
                  xrAmount("sup.col.paid"), xrAmount("sup.total"), xrAmount("sup.overdue", true),
                  xrAmount("a.sup.unpaidExpense", true), xrDate("sup.col.due"), xrText("list.status")};
     for (const SupplierDebt &r : all.rows)
         s.rows.push_back({r.supplier.name, r.phone, r.received, r.paid, r.debt, r.overdue, r.unpaidExpenses,
-                          xrDay(r.nextDueDate), label(r.dueState())});
+                          xrDay(r.nextDueDate), r.stateText()});
     s.total = XrRow{orv::tr("rep.exp.total"), {}, {}, {}, xrTotal(all.totals, "debt"),
                     xrTotal(all.totals, "overdue"), {}, {}, {}};
     doc.sections.push_back(std::move(s));
@@ -461,26 +473,23 @@ QCoro::Task<ExportDoc> xrSupplierDebts(DemoFrame *d, Json params)
 QCoro::Task<ExportDoc> xrExpenses(DemoFrame *d, Json params)
 {
     const ListQuery query = xrQuery(params);
-    OrvApi *api = &d->request;
-    std::function<QCoro::Task<Paged<Expense>>(ListQuery)> load = [api](ListQuery q) {
-        return api->expenses(std::move(q));
-    };
-    QCoro::Task<Paged<Expense>> reading = xrAllPages(load, query);
+    QCoro::Task<Paged<Expense>> reading = xrList(d, &OrvApi::expenses, query);
     const Paged<Expense> all = co_await std::move(reading);
 
     const DemoFrame *frame = d;
-    ExportDoc doc = xrDoc(*d, orv::tr("nav.expenses"), xrCovers(query, d->today()));
-    doc.scope = xrScope(query, {{"payment_status", "list.status", xrKeyed("settle.")},
-                                {"expense_category_id", "money.filter.category", [frame](const QString &v) {
-                                     const Category *c = frame->ledger.category(v.toLongLong());
-                                     return c ? c->name : v;
-                                 }}});
-    xrMade(*d, doc);
+    const std::vector<XrFilter> filters{
+        {"payment_status", "list.status", xrKeyed("settle.")},
+        {"expense_category_id", "money.filter.category", [frame](const QString &v) {
+             const Category *c = frame->ledger.category(v.toLongLong());
+             return c ? c->name : v;
+         }}};
+    ExportDoc doc = xrListDoc(*d, orv::tr("nav.expenses"), xrCovers(query, d->today()), query, filters);
     ExportSection s;
-    s.columns = {xrDate("money.col.date"),     xrText("exp.col.number"),      xrText("exp.col.category"),
-                 xrText("sup.col.supplier"),   xrText("money.detail.comment"), xrAmount("exp.col.amount"),
-                 xrAmount("exp.col.paid"),     xrAmount("exp.col.remaining", true), xrDate("exp.col.due"),
-                 xrText("list.status")};
+    s.columns = {xrDate("money.col.date"),      xrText("exp.col.number"),
+                 xrText("exp.col.category"),    xrPart("exp.col.supplier", 0),
+                 xrPart("exp.col.supplier", 1), xrAmount("exp.col.amount"),
+                 xrAmount("exp.col.paid"),      xrAmount("exp.col.remaining", true),
+                 xrDate("exp.col.due"),         xrText("list.status")};
     for (const Expense &e : all.rows)
         s.rows.push_back({e.date.date(), e.number(), e.category.name, e.supplier ? e.supplier->name : QString(),
                           e.description, e.amount, e.paid, e.remaining, xrDay(e.dueDate),
@@ -494,16 +503,11 @@ QCoro::Task<ExportDoc> xrExpenses(DemoFrame *d, Json params)
 QCoro::Task<ExportDoc> xrAdvances(DemoFrame *d, Json params)
 {
     const ListQuery query = xrQuery(params);
-    OrvApi *api = &d->request;
-    std::function<QCoro::Task<Paged<Advance>>(ListQuery)> load = [api](ListQuery q) {
-        return api->advances(std::move(q));
-    };
-    QCoro::Task<Paged<Advance>> reading = xrAllPages(load, query);
+    QCoro::Task<Paged<Advance>> reading = xrList(d, &OrvApi::advances, query);
     const Paged<Advance> all = co_await std::move(reading);
 
-    ExportDoc doc = xrDoc(*d, orv::tr("payroll.tab.advances"), xrCovers(query, d->today()));
-    doc.scope = xrScope(query, {{"status", "list.status", xrKeyed("advance.status.")}});
-    xrMade(*d, doc);
+    ExportDoc doc = xrListDoc(*d, orv::tr("payroll.tab.advances"), xrCovers(query, d->today()), query,
+                              {{"status", "list.status", xrKeyed("advance.status.")}});
     ExportSection s;
     s.columns = {xrDate("advance.col.date"),   xrText("advance.col.number"),      xrText("payroll.col.employee"),
                  xrText("demo.export.col.month"), xrAmount("exp.col.amount"),     xrAmount("b.pay.adv.withheld"),
@@ -523,32 +527,52 @@ QCoro::Task<ExportDoc> xrPayrollMonth(DemoFrame *d, Json params)
 {
     const ListQuery query = xrQuery(params);
     const QDate month = xrMonthParam(*d, query.p(QStringLiteral("month")).value_or(QString()));
-    OrvApi *api = &d->request;
     const int year = month.year();
     const int number = month.month();
-    std::function<QCoro::Task<Paged<PayrollRow>>(ListQuery)> load = [api, year, number](ListQuery q) {
-        return api->payrollMonth(year, number, std::move(q));
-    };
-    QCoro::Task<Paged<PayrollRow>> reading = xrAllPages(load, query);
+    QCoro::Task<Paged<PayrollRow>> reading = xrList<PayrollRow>(
+        d, [year, number](OrvApi &api, ListQuery q) { return api.payrollMonth(year, number, std::move(q)); },
+        query);
     const Paged<PayrollRow> all = co_await std::move(reading);
 
-    ExportDoc doc = xrDoc(*d, orv::tr("nav.payroll") + QStringLiteral(" \u2014 ") + Fmt::monthYear(year, number),
-                          Fmt::isoMonth(year, number));
-    doc.scope = xrScope(query, {{"payment_status", "list.status", xrKeyed("paystatus.")}});
-    xrMade(*d, doc);
-    ExportSection s;
-    s.columns = {xrText("payroll.col.employee"), xrText("demo.export.col.position"),
-                 xrText("payroll.col.department"), xrAmount("payroll.accrued"),
-                 xrAmount("payroll.deductions"),   xrAmount("payroll.advance"),
-                 xrAmount("payroll.paid"),         xrAmount("payroll.remaining"),
-                 xrAmount("payroll.overAdvance", true), xrText("list.status")};
+    ExportDoc doc = xrListDoc(
+        *d, orv::tr("nav.payroll") + QStringLiteral(" \u2014 ") + Fmt::monthYear(year, number),
+        Fmt::isoMonth(year, number), query, {{"payment_status", "list.status", xrKeyed("paystatus.")}});
+    // The month's columns as its screen shows them: the accrual less the deductions is the net, the
+    // advance set off and the payments come off it and leave what is to pay, each with the screen's
+    // total; the advance paid beyond the pay stands only when a row has one, with its total.
+    bool overAdvance = false;
     for (const PayrollRow &r : all.rows)
-        s.rows.push_back({r.employee.name, r.employee.position, r.employee.department, xrMoney(r.accrued),
-                          xrMoney(r.deductions), xrMoney(r.advanceApplied), xrMoney(r.paid),
-                          xrMoney(r.remaining), xrMoney(r.overpaidAdvance), r.statusText()});
-    s.total = XrRow{orv::tr("rep.exp.total"), {}, {}, xrTotal(all.totals, "accrued"),
-                    xrTotal(all.totals, "deductions"), xrTotal(all.totals, "advance_applied"),
-                    xrTotal(all.totals, "paid"), xrTotal(all.totals, "remaining"), {}, {}};
+        overAdvance = overAdvance || (r.overpaidAdvance && !r.overpaidAdvance->isZero());
+    ExportSection s;
+    s.columns = {
+        xrText("payroll.col.employee"), xrText("demo.export.col.position"), xrText("payroll.col.department"),
+        xrAmount("payroll.accrued"),    xrAmount("payroll.deductions"),     xrAmount("rep.fund.net"),
+        xrAmount("payroll.advance"),    xrAmount("payroll.paid"),           xrAmount("payroll.remaining")};
+    if (overAdvance)
+        s.columns.append(xrAmount("payroll.overAdvance", true));
+    s.columns.append(xrText("list.status"));
+    for (const PayrollRow &r : all.rows) {
+        XrRow row{r.employee.name,           r.employee.position,   r.employee.department,
+                  xrMoney(r.accrued),        xrMoney(r.deductions), xrMoney(r.net()),
+                  xrMoney(r.advanceApplied), xrMoney(r.paid),       xrMoney(r.remaining)};
+        if (overAdvance)
+            row.push_back(xrMoney(r.overpaidAdvance));
+        row.push_back(r.statusText());
+        s.rows.push_back(std::move(row));
+    }
+    XrRow total{orv::tr("rep.exp.total"),
+                {},
+                {},
+                xrTotal(all.totals, "accrued"),
+                xrTotal(all.totals, "deductions"),
+                xrTotal(all.totals, "net"),
+                xrTotal(all.totals, "advance_applied"),
+                xrTotal(all.totals, "paid"),
+                xrTotal(all.totals, "remaining")};
+    if (overAdvance)
+        total.push_back(xrTotal(all.totals, "overpaid_advance"));
+    total.push_back({});
+    s.total = std::move(total);
     doc.sections.push_back(std::move(s));
     co_return doc;
 }
@@ -558,17 +582,12 @@ QCoro::Task<ExportDoc> xrAging(DemoFrame *d, Json params)
     ListQuery query = xrQuery(params);
     const QDate asOf = QDate::fromString(query.p(QStringLiteral("as_of")).value_or(QString()), Qt::ISODate);
     const QDate day = asOf.isValid() ? asOf : d->today();
-    OrvApi *api = &d->request;
-    std::function<QCoro::Task<Paged<AgingRow>>(ListQuery)> load = [api, day](ListQuery q) {
-        return api->agingReport(std::move(q), day);
-    };
-    QCoro::Task<Paged<AgingRow>> reading = xrAllPages(load, query);
+    QCoro::Task<Paged<AgingRow>> reading = xrList<AgingRow>(
+        d, [day](OrvApi &api, ListQuery q) { return api.agingReport(std::move(q), day); }, query);
     const Paged<AgingRow> all = co_await std::move(reading);
 
     query.params.insert(QStringLiteral("as_of"), day.toString(Qt::ISODate));
-    ExportDoc doc = xrDoc(*d, orv::tr("cust.aging"), day.toString(Qt::ISODate));
-    doc.scope = xrScope(query, {});
-    xrMade(*d, doc);
+    ExportDoc doc = xrListDoc(*d, orv::tr("cust.aging"), day.toString(Qt::ISODate), query, {});
     OrderedMap<Money> buckets;
     for (const AgingRow &r : all.rows)
         for (const auto &[key, value] : r.buckets)
@@ -853,16 +872,11 @@ QCoro::Task<ExportDoc> xrExpenseAnalysis(DemoFrame *d, Json params)
 QCoro::Task<ExportDoc> xrUsers(DemoFrame *d, Json params)
 {
     const ListQuery query = xrQuery(params);
-    OrvApi *api = &d->request;
-    std::function<QCoro::Task<Paged<AccountingUser>>(ListQuery)> load = [api](ListQuery q) {
-        return api->accountingUsers(std::move(q));
-    };
-    QCoro::Task<Paged<AccountingUser>> reading = xrAllPages(load, query);
+    QCoro::Task<Paged<AccountingUser>> reading = xrList(d, &OrvApi::accountingUsers, query);
     const Paged<AccountingUser> all = co_await std::move(reading);
 
-    ExportDoc doc = xrDoc(*d, orv::tr("set.roles"), d->today().toString(Qt::ISODate));
-    doc.scope = xrScope(query, {{"role", "b.adm.roles.role", &xrPlain}});
-    xrMade(*d, doc);
+    ExportDoc doc = xrListDoc(*d, orv::tr("set.roles"), d->today().toString(Qt::ISODate), query,
+                              {{"role", "b.adm.roles.role", &xrPlain}});
     ExportSection s;
     s.columns = {xrText("b.adm.roles.col.user"), xrText("demo.export.col.login"), xrText("demo.export.col.position"),
                  xrText("demo.export.col.phone"), xrText("b.adm.roles.col.roles"), xrText("acc.cashbox"),
@@ -890,9 +904,7 @@ QCoro::Task<ExportDoc> xrCashboxes(DemoFrame *d, Json params)
     QCoro::Task<std::vector<Account>> reading = api->adminCashboxes();
     const std::vector<Account> boxes = co_await std::move(reading);
 
-    ExportDoc doc = xrDoc(*d, orv::tr("b.adm.cb.title"), d->today().toString(Qt::ISODate));
-    doc.scope = xrScope(query, {});
-    xrMade(*d, doc);
+    ExportDoc doc = xrListDoc(*d, orv::tr("b.adm.cb.title"), d->today().toString(Qt::ISODate), query, {});
     ExportSection s;
     s.columns = {xrText("acc.cashbox"), xrText("b.adm.cb.col.cashiers"), xrText("demo.export.col.shift"),
                  xrAmount("cash.balance"), xrText("list.status")};
@@ -917,16 +929,11 @@ QCoro::Task<ExportDoc> xrCashboxes(DemoFrame *d, Json params)
 QCoro::Task<ExportDoc> xrDevices(DemoFrame *d, Json params)
 {
     const ListQuery query = xrQuery(params);
-    OrvApi *api = &d->request;
-    std::function<QCoro::Task<Paged<Device>>(ListQuery)> load = [api](ListQuery q) {
-        return api->adminDevices(std::move(q));
-    };
-    QCoro::Task<Paged<Device>> reading = xrAllPages(load, query);
+    QCoro::Task<Paged<Device>> reading = xrList(d, &OrvApi::adminDevices, query);
     const Paged<Device> all = co_await std::move(reading);
 
-    ExportDoc doc = xrDoc(*d, orv::tr("set.devices"), d->today().toString(Qt::ISODate));
-    doc.scope = xrScope(query, {{"status", "list.status", xrKeyed("b.set.dev.")}});
-    xrMade(*d, doc);
+    ExportDoc doc = xrListDoc(*d, orv::tr("set.devices"), d->today().toString(Qt::ISODate), query,
+                              {{"status", "list.status", xrKeyed("b.set.dev.")}});
     ExportSection s;
     s.columns = {xrText("cp.employee"), xrText("set.pin.device"), xrText("demo.export.col.platform"),
                  xrDate("b.set.dev.lastUnlock"), {orv::tr("demo.export.col.time"), ExportKind::Time},
@@ -939,29 +946,48 @@ QCoro::Task<ExportDoc> xrDevices(DemoFrame *d, Json params)
     co_return doc;
 }
 
+// An audit row whose object has no name of its own, named as the user knows it: a user or an employee
+// by their name. The row is otherwise as it came.
+AuditLogRow xrAuditNamed(const DemoFrame &d, AuditLogRow row)
+{
+    const bool named = row.details.is_object() && row.details.contains("object") &&
+                       row.details["object"].is_object() && !row.details["object"].empty();
+    if (named || !row.entityId || (row.details.is_object() && row.details.contains("number")))
+        return row;
+    QString name;
+    if (row.entityType == u"users" || row.entityType == u"user" || row.entityType == u"employee") {
+        for (const AccountingUser &u : d.users())
+            if (u.id == *row.entityId)
+                name = u.name;
+        if (const EmployeeRef *e = name.isEmpty() ? d.ledger.employee(*row.entityId) : nullptr)
+            name = e->name;
+    }
+    if (!name.isEmpty()) {
+        if (!row.details.is_object())
+            row.details = Json::object();
+        row.details["object"] = Json{{"name", name.toStdString()}};
+    }
+    return row;
+}
+
 QCoro::Task<ExportDoc> xrAudit(DemoFrame *d, Json params, bool admin)
 {
     const ListQuery query = xrQuery(params);
-    OrvApi *api = &d->request;
-    std::function<QCoro::Task<Paged<AuditLogRow>>(ListQuery)> load = [api](ListQuery q) {
-        return api->auditLog(std::move(q));
-    };
-    QCoro::Task<Paged<AuditLogRow>> reading = xrAllPages(load, query);
+    QCoro::Task<Paged<AuditLogRow>> reading = xrList(d, &OrvApi::auditLog, query);
     const Paged<AuditLogRow> all = co_await std::move(reading);
 
-    ExportDoc doc = xrDoc(*d, orv::tr(admin ? "set.audit" : "f2g.audit.title"), xrCovers(query, d->today()));
-    doc.scope = xrScope(query, {{"action", "f2g.audit.action", &xrPlain}, {"actor", "f2g.audit.who", &xrPlain}});
-    xrMade(*d, doc);
+    ExportDoc doc =
+        xrListDoc(*d, orv::tr(admin ? "set.audit" : "f2g.audit.title"), xrCovers(query, d->today()), query,
+                  {{"action", "f2g.audit.action", &xrPlain}, {"actor", "f2g.audit.who", &xrPlain}});
+    // The screen's columns, one value a cell: the moment apart as its day and its time, the action and
+    // the object it touched in words (as the row's screen reads them), who, and the details.
     ExportSection s;
-    s.columns = {xrDate("f2g.audit.at"), {orv::tr("demo.export.col.time"), ExportKind::Time},
-                 xrText("f2g.audit.action"), xrText("f2g.audit.who"), xrText("f2g.audit.object")};
-    for (const AuditLogRow &r : all.rows) {
-        QString object = r.entityType;
-        if (r.entityId)
-            object += QStringLiteral(" #") + QString::number(*r.entityId);
-        s.rows.push_back({xrDay(r.at), r.at ? ExportValue(r.at->time()) : ExportValue(),
-                          r.actionLabel.isEmpty() ? r.action : r.actionLabel, r.actor, object});
-    }
+    s.columns = {xrDate("money.col.date"),   {orv::tr("demo.export.col.time"), ExportKind::Time},
+                 xrText("f2g.audit.action"), xrText("f2g.audit.object"),
+                 xrText("f2g.audit.who"),    xrText("f2g.audit.details")};
+    for (const AuditLogRow &r : all.rows)
+        s.rows.push_back({xrDay(r.at), r.at ? ExportValue(r.at->time()) : ExportValue(), auditActionLabel(r),
+                          auditObject(xrAuditNamed(*d, r)), r.actor, auditDetails(r.details)});
     doc.sections.push_back(std::move(s));
     co_return doc;
 }
@@ -969,16 +995,10 @@ QCoro::Task<ExportDoc> xrAudit(DemoFrame *d, Json params, bool admin)
 QCoro::Task<ExportDoc> xrNettings(DemoFrame *d, Json params)
 {
     const ListQuery query = xrQuery(params);
-    OrvApi *api = &d->request;
-    std::function<QCoro::Task<Paged<Netting>>(ListQuery)> load = [api](ListQuery q) {
-        return api->nettings(std::move(q));
-    };
-    QCoro::Task<Paged<Netting>> reading = xrAllPages(load, query);
+    QCoro::Task<Paged<Netting>> reading = xrList(d, &OrvApi::nettings, query);
     const Paged<Netting> all = co_await std::move(reading);
 
-    ExportDoc doc = xrDoc(*d, orv::tr("f2g.net.title"), xrCovers(query, d->today()));
-    doc.scope = xrScope(query, {});
-    xrMade(*d, doc);
+    ExportDoc doc = xrListDoc(*d, orv::tr("f2g.net.title"), xrCovers(query, d->today()), query, {});
     ExportSection s;
     s.columns = {xrDate("f2g.col.date"), xrText("f2g.col.doc"),    xrText("f2g.col.customer"), xrText("f2g.col.supplier"),
                  xrAmount("f2g.col.amount"), xrText("f2g.col.reason"), xrText("list.status")};
@@ -999,16 +1019,11 @@ QCoro::Task<ExportDoc> xrNettings(DemoFrame *d, Json params)
 QCoro::Task<ExportDoc> xrHandovers(DemoFrame *d, Json params)
 {
     const ListQuery query = xrQuery(params);
-    OrvApi *api = &d->request;
-    std::function<QCoro::Task<Paged<CashHandover>>(ListQuery)> load = [api](ListQuery q) {
-        return api->cashHandovers(std::move(q));
-    };
-    QCoro::Task<Paged<CashHandover>> reading = xrAllPages(load, query);
+    QCoro::Task<Paged<CashHandover>> reading = xrList(d, &OrvApi::cashHandovers, query);
     const Paged<CashHandover> all = co_await std::move(reading);
 
-    ExportDoc doc = xrDoc(*d, orv::tr("f2g.ho.title"), xrCovers(query, d->today()));
-    doc.scope = xrScope(query, {{"status", "list.status", xrKeyed("f2g.ho.")}});
-    xrMade(*d, doc);
+    ExportDoc doc = xrListDoc(*d, orv::tr("f2g.ho.title"), xrCovers(query, d->today()), query,
+                              {{"status", "list.status", xrKeyed("f2g.ho.")}});
     ExportSection s;
     s.columns = {xrDate("f2g.ho.receivedAt"), {orv::tr("demo.export.col.time"), ExportKind::Time},
                  xrText("f2g.col.doc"),       xrText("f2g.ho.who"),
@@ -1034,16 +1049,10 @@ QCoro::Task<ExportDoc> xrHandovers(DemoFrame *d, Json params)
 QCoro::Task<ExportDoc> xrAccountable(DemoFrame *d, Json params)
 {
     const ListQuery query = xrQuery(params);
-    OrvApi *api = &d->request;
-    std::function<QCoro::Task<Paged<AccountableAdvance>>(ListQuery)> load = [api](ListQuery q) {
-        return api->accountableAdvances(std::move(q));
-    };
-    QCoro::Task<Paged<AccountableAdvance>> reading = xrAllPages(load, query);
+    QCoro::Task<Paged<AccountableAdvance>> reading = xrList(d, &OrvApi::accountableAdvances, query);
     const Paged<AccountableAdvance> all = co_await std::move(reading);
 
-    ExportDoc doc = xrDoc(*d, orv::tr("f2g.acc.title"), xrCovers(query, d->today()));
-    doc.scope = xrScope(query, {});
-    xrMade(*d, doc);
+    ExportDoc doc = xrListDoc(*d, orv::tr("f2g.acc.title"), xrCovers(query, d->today()), query, {});
     ExportSection s;
     s.columns = {xrDate("f2g.col.date"),      xrText("demo.export.col.number"), xrText("f2g.acc.employee"),
                  xrText("f2g.acc.purpose"),   xrAmount("f2g.acc.amount"),       xrAmount("f2g.acc.reported"),
@@ -1070,16 +1079,11 @@ QCoro::Task<ExportDoc> xrAccountable(DemoFrame *d, Json params)
 QCoro::Task<ExportDoc> xrContracts(DemoFrame *d, Json params)
 {
     const ListQuery query = xrQuery(params);
-    OrvApi *api = &d->request;
-    std::function<QCoro::Task<Paged<ContractRow>>(ListQuery)> load = [api](ListQuery q) {
-        return api->contracts(std::move(q));
-    };
-    QCoro::Task<Paged<ContractRow>> reading = xrAllPages(load, query);
+    QCoro::Task<Paged<ContractRow>> reading = xrList(d, &OrvApi::contracts, query);
     const Paged<ContractRow> all = co_await std::move(reading);
 
-    ExportDoc doc = xrDoc(*d, orv::tr("contracts.title"), xrCovers(query, d->today()));
-    doc.scope = xrScope(query, {{"payment", "contracts.col.state", &xrPlain}});
-    xrMade(*d, doc);
+    ExportDoc doc = xrListDoc(*d, orv::tr("contracts.title"), xrCovers(query, d->today()), query,
+                              {{"payment", "contracts.col.state", &xrPlain}});
     ExportSection s;
     s.columns = {xrText("contracts.col.number"), xrDate("contracts.col.date"),      xrText("contracts.col.order"),
                  xrText("contracts.col.customer"), xrText("demo.export.col.inn"),  xrAmount("contracts.col.amount"),
@@ -1096,29 +1100,40 @@ QCoro::Task<ExportDoc> xrContracts(DemoFrame *d, Json params)
 QCoro::Task<ExportDoc> xrClients(DemoFrame *d, Json params)
 {
     const ListQuery query = xrQuery(params);
-    OrvApi *api = &d->request;
-    std::function<QCoro::Task<Paged<ClientRow>>(ListQuery)> load = [api](ListQuery q) {
-        return api->clients(std::move(q));
-    };
-    QCoro::Task<Paged<ClientRow>> reading = xrAllPages(load, query);
+    QCoro::Task<Paged<ClientRow>> reading = xrList(d, &OrvApi::clients, query);
     const Paged<ClientRow> all = co_await std::move(reading);
 
-    ExportDoc doc = xrDoc(*d, orv::tr("nav.clients"), xrCovers(query, d->today()));
-    doc.scope = xrScope(query, {{"segment", "demo.export.col.segment", xrKeyed("cl.seg.")},
-                                {"type", "cl.col.type", xrKeyed("cl.type.")}});
-    xrMade(*d, doc);
+    ExportDoc doc = xrListDoc(*d, orv::tr("nav.clients"), xrCovers(query, d->today()), query,
+                              {{"segment", "demo.export.col.segment", xrKeyed("cl.seg.")},
+                               {"type", "cl.col.type", xrKeyed("cl.type.")}});
     ExportSection s;
-    s.columns = {xrText("cl.col.customer"),       xrText("cl.col.type"),         xrText("demo.export.col.phone"),
-                 xrText("demo.export.col.inn"),   xrCount("cl.col.orders"),      xrAmount("cl.col.ordersTotal"),
-                 xrAmount("cl.col.paid"),         xrAmount("cl.col.opening", true), xrAmount("cl.col.debt", true),
-                 xrAmount("cl.col.advance", true), xrAmount("cl.col.overdue", true), xrDate("cl.col.nextDue"),
-                 xrDate("cl.col.lastOrder"),      xrText("cl.col.manager")};
+    s.columns = {xrText("cl.col.customer"),       xrText("cl.col.type"),
+                 xrText("demo.export.col.phone"), xrText("demo.export.col.inn"),
+                 xrCount("cl.col.orders"),        xrAmount("cl.col.ordersTotal"),
+                 xrAmount("cl.col.paid"),         xrAmount("cl.col.opening", true),
+                 xrAmount("cl.col.debt", true),   xrAmount("cl.col.advance", true),
+                 xrAmount("cl.col.balance"),      xrAmount("cl.col.overdue", true),
+                 xrDate("cl.col.nextDue"),        xrDate("cl.col.lastOrder"),
+                 xrText("cl.col.manager")};
     for (const ClientRow &r : all.rows)
-        s.rows.push_back({r.name, label(r.type), r.phone, r.inn, r.ordersCount, r.ordersTotal, r.paid, r.openingDebt,
-                          r.debt, r.advance, r.overdue, xrDay(r.nextDueDate), xrDay(r.lastOrderAt), r.managerName});
-    s.total = XrRow{orv::tr("rep.exp.total"), {}, {}, {}, {}, xrTotal(all.totals, "orders_total"),
-                    xrTotal(all.totals, "paid"), {}, xrTotal(all.totals, "debt"), xrTotal(all.totals, "advance"),
-                    xrTotal(all.totals, "overdue"), {}, {}, {}};
+        s.rows.push_back({r.name, label(r.type), r.phone, r.inn, r.ordersCount, r.ordersTotal, r.paid,
+                          r.openingDebt, r.debt, r.advance, r.balance, r.overdue, xrDay(r.nextDueDate),
+                          xrDay(r.lastOrderAt), r.managerName});
+    s.total = XrRow{orv::tr("rep.exp.total"),
+                    {},
+                    {},
+                    {},
+                    {},
+                    xrTotal(all.totals, "orders_total"),
+                    xrTotal(all.totals, "paid"),
+                    {},
+                    xrTotal(all.totals, "debt"),
+                    xrTotal(all.totals, "advance"),
+                    xrTotal(all.totals, "balance"),
+                    xrTotal(all.totals, "overdue"),
+                    {},
+                    {},
+                    {}};
     doc.sections.push_back(std::move(s));
     co_return doc;
 }
@@ -1133,34 +1148,29 @@ QString xrWordsOr(const QString &key, const QString &code)
 QCoro::Task<ExportDoc> xrTemplates(DemoFrame *d, Json params)
 {
     const ListQuery query = xrQuery(params);
-    OrvApi *api = &d->request;
-    std::function<QCoro::Task<Paged<ExpenseTemplate>>(ListQuery)> load = [api](ListQuery q) {
-        return api->expenseTemplates(std::move(q));
-    };
-    QCoro::Task<Paged<ExpenseTemplate>> reading = xrAllPages(load, query);
+    QCoro::Task<Paged<ExpenseTemplate>> reading = xrList(d, &OrvApi::expenseTemplates, query);
     const Paged<ExpenseTemplate> all = co_await std::move(reading);
 
-    ExportDoc doc = xrDoc(*d, orv::tr("f2g.tpl.title"), d->today().toString(Qt::ISODate));
-    doc.scope = xrScope(query, {});
-    xrMade(*d, doc);
+    ExportDoc doc = xrListDoc(*d, orv::tr("f2g.tpl.title"), d->today().toString(Qt::ISODate), query, {});
     ExportSection s;
-    s.columns = {xrText("f2g.tpl.name"),        xrText("money.detail.category"), xrText("f2g.col.supplier"),
-                 xrAmount("f2g.tpl.amount"),    xrCount("f2g.tpl.day"),          xrText("demo.export.col.from"),
-                 xrText("demo.export.col.to"),  xrAmount("f2g.tpl.prepaid", true), xrCount("f2g.tpl.posted"),
+    s.columns = {xrText("f2g.tpl.name"),
+                 xrText("money.detail.category"),
+                 xrText("f2g.col.supplier"),
+                 xrAmount("f2g.tpl.amount"),
+                 xrCount("f2g.tpl.day"),
+                 xrText("f2g.tpl.period"),
+                 xrAmount("f2g.tpl.prepaid", true),
+                 xrCount("f2g.tpl.posted"),
                  xrText("list.status")};
-    const auto month = [](const QString &key) {
-        const QDate day = QDate::fromString(key + QStringLiteral("-01"), Qt::ISODate);
-        return day.isValid() ? Fmt::monthYear(day.year(), day.month()) : key;
-    };
     for (const ExpenseTemplate &t : all.rows) {
         const char *state = t.status == u"cancelled" ? "f2g.tpl.stoppedPill"
                             : t.status == u"finished" ? "f2g.tpl.finished"
                                                       : "f2g.tpl.active";
         s.rows.push_back({t.title(), t.category.name, t.supplier ? t.supplier->name : QString(), t.amount,
-                          t.dayOfMonth, month(t.startMonth), t.endMonth ? month(*t.endMonth) : QString(),
-                          t.prepaidTotal.value_or(Money()), t.postedCount, orv::tr(state)});
+                          t.dayOfMonth, t.periodText(), t.prepaidTotal.value_or(Money()), t.postedCount,
+                          orv::tr(state)});
     }
-    s.total = XrRow{orv::tr("rep.exp.total"), {}, {}, xrTotal(all.totals, "amount"), {}, {}, {}, {}, {}, {}};
+    s.total = XrRow{orv::tr("rep.exp.total"), {}, {}, xrTotal(all.totals, "amount"), {}, {}, {}, {}, {}};
     doc.sections.push_back(std::move(s));
     co_return doc;
 }
@@ -1168,21 +1178,17 @@ QCoro::Task<ExportDoc> xrTemplates(DemoFrame *d, Json params)
 QCoro::Task<ExportDoc> xrCollections(DemoFrame *d, Json params)
 {
     const ListQuery query = xrQuery(params);
-    OrvApi *api = &d->request;
-    std::function<QCoro::Task<Paged<CollectionItem>>(ListQuery)> load = [api](ListQuery q) {
-        return api->collections(std::move(q));
-    };
-    QCoro::Task<Paged<CollectionItem>> reading = xrAllPages(load, query);
+    QCoro::Task<Paged<CollectionItem>> reading = xrList(d, &OrvApi::collections, query);
     const Paged<CollectionItem> all = co_await std::move(reading);
 
-    ExportDoc doc = xrDoc(*d, orv::tr("f2g.coll.title"), d->today().toString(Qt::ISODate));
-    doc.scope = xrScope(query, {});
-    xrMade(*d, doc);
+    ExportDoc doc = xrListDoc(*d, orv::tr("f2g.coll.title"), d->today().toString(Qt::ISODate), query, {});
     ExportSection s;
-    s.columns = {xrText("f2g.col.customer"),       xrText("demo.export.col.phone"), xrAmount("f2g.coll.overdue"),
-                 xrCount("demo.export.col.daysLate"), xrText("f2g.coll.stage"),     xrText("f2g.coll.responsible"),
-                 xrDate("f2g.coll.lastContact"),    xrText("demo.export.col.result"), xrDate("f2g.coll.promise"),
-                 xrAmount("demo.export.col.promised", true), xrDate("f2g.coll.next"), xrText("demo.export.col.action")};
+    s.columns = {xrText("f2g.col.customer"),     xrText("demo.export.col.phone"),
+                 xrAmount("f2g.coll.overdue"),   xrCount("f2g.coll.days"),
+                 xrText("f2g.coll.stage"),       xrText("f2g.coll.responsible"),
+                 xrDate("f2g.coll.lastContact"), xrText("demo.export.col.result"),
+                 xrDate("f2g.coll.promise"),     xrAmount("demo.export.col.promised", true),
+                 xrDate("f2g.coll.next"),        xrText("demo.export.col.action")};
     Money overdue;
     for (const CollectionItem &c : all.rows) {
         s.rows.push_back({c.customer.name, c.customer.phone, c.overdueAmount, c.daysOverdue,
@@ -1364,12 +1370,11 @@ QCoro::Task<ExportDoc> xrCalendar(DemoFrame *d, Json params)
     const CalendarData data = co_await std::move(reading);
     const std::vector<CalendarItem> items = filterCalendarItems(data.items, tab, day.has_value(), query);
 
-    ExportDoc doc = xrDoc(*d, orv::tr("nav.calendar"), xrCovers(query, today));
-    doc.scope = xrScope(query, {{"direction", "cal.col.kind", xrKeyed("dir.")}});
+    ExportDoc doc = xrListDoc(*d, orv::tr("nav.calendar"), xrCovers(query, today), query,
+                              {{"direction", "cal.col.kind", xrKeyed("dir.")}});
     if (tab == u"overdue" && !day)
         doc.scope.insert(1, orv::tr("demo.export.filter", {{"label", orv::tr("cal.col.dueState")},
                                                            {"value", orv::tr("cal.tab.overdue")}}));
-    xrMade(*d, doc);
     ExportSection s;
     s.columns = {xrDate("cal.col.due"),   xrDate("demo.export.col.windowEnd"), xrText("cal.col.kind"),
                  xrText("cal.col.basis"), xrText("demo.export.col.number"),    xrAmount("dir.in"),
@@ -1405,14 +1410,13 @@ QCoro::Task<ExportDoc> xrFinanceApprovals(DemoFrame *d, Json params)
     QCoro::Task<Paged<FinanceApprovalRow>> reading = xrList(d, &OrvApi::financeApprovals, query);
     const Paged<FinanceApprovalRow> all = co_await std::move(reading);
 
-    ExportDoc doc = xrDoc(*d, orv::tr("f2g.fin.title"), d->today().toString(Qt::ISODate));
     const auto status = [](const QString &value) {
         return orv::tr(value == u"blocked" ? "f2g.fin.blockedFilter"
                        : value == u"all"   ? "f2g.fin.allFilter"
                                            : "f2g.fin.pending");
     };
-    doc.scope = xrScope(query, {{"status", "list.status", status}});
-    xrMade(*d, doc);
+    ExportDoc doc = xrListDoc(*d, orv::tr("f2g.fin.title"), d->today().toString(Qt::ISODate), query,
+                              {{"status", "list.status", status}});
     ExportSection s;
     s.columns = {xrText("f2g.col.order"),   xrText("f2g.mgr.manager"),       xrText("f2g.col.customer"),
                  xrAmount("f2g.fin.total"), xrAmount("f2g.fin.agreed"),      xrAmount("f2g.fin.paid"),
@@ -1470,14 +1474,12 @@ QCoro::Task<ExportDoc> xrStockValue(DemoFrame *d, Json params)
         usage.clear();
     }
 
-    ExportDoc doc = xrDoc(
+    ExportDoc doc = xrListDoc(
         *d, orv::tr("nav.stock") + QStringLiteral(" \u2014 ") + Fmt::monthYear(month.year(), month.month()),
-        monthKey);
-    doc.scope = xrScope(
-        query, {{"all", "a.stock.show", [](const QString &) { return orv::tr("a.stock.showIdle"); }}});
+        monthKey, query,
+        {{"all", "a.stock.show", [](const QString &) { return orv::tr("a.stock.showIdle"); }}});
     doc.scope.insert(0, orv::tr("demo.export.period", {{"from", Fmt::date(month)},
                                                        {"to", Fmt::date(month.addMonths(1).addDays(-1))}}));
-    xrMade(*d, doc);
     const auto qty = [](const char *heading) { return ExportColumn{orv::tr(heading), ExportKind::Measure}; };
     ExportSection s;
     s.columns = {xrText("stock.col.code"),

@@ -498,6 +498,9 @@ public:
     static OrderedMap<Money> moneyTotals(const std::vector<MoneyRecord> &records);
     static OrderedMap<Money> moneyTotalsOf(const std::vector<const MoneyRecord *> &records);
     const MoneyRecord *record(qint64 id) const;
+    // The standing entries of the document a record belongs to, in posting order, whoever reaches them:
+    // every leg of its transfer (out, in and fee), or the record alone. A correction undoes them together.
+    std::vector<const MoneyRecord *> documentEntries(const MoneyRecord &record) const;
     // The books' own reference (with its name) of an account a request names; 404 when unknown.
     AccountRef knownAccount(const AccountRef &account) const;
 

@@ -1047,20 +1047,54 @@ Money FakeData::advancesFor(qint64 employeeId, int year, int month) const
     return sum;
 }
 
+Money AdvanceNetting::taken() const
+{
+    Money sum;
+    for (const auto &part : parts)
+        sum += part.second;
+    return sum;
+}
+
+AdvanceNetting FakeData::advanceNetting(const FakePayroll &row) const
+{
+    // The row as given (a row the ledger holds under its id, or one it does not hold yet) among the
+    // employee's other salaries.
+    std::vector<const FakePayroll *> salaries{&row};
+    for (const FakePayroll &p : payroll)
+        if (p.empId == row.empId && p.id != row.id)
+            salaries.push_back(&p);
+    std::stable_sort(salaries.begin(), salaries.end(), [](const FakePayroll *a, const FakePayroll *b) {
+        return periodBefore(a->year, a->month, b->year, b->month);
+    });
+    std::vector<Money> open(advances.size());
+    for (std::size_t i = 0; i < advances.size(); ++i)
+        if (advances[i].empId == row.empId && advances[i].status == u"active")
+            open[i] = advances[i].open();
+    for (const FakePayroll *salary : salaries) {
+        AdvanceNetting netting;
+        Money left = salary->remaining();
+        for (std::size_t i = 0; i < advances.size(); ++i) {
+            if (!open[i].isPositive() || periodBefore(salary->year, salary->month, advances[i].year, advances[i].month))
+                continue;
+            netting.available += open[i];
+            const Money take = std::min(open[i], left);
+            if (!take.isPositive())
+                continue;
+            netting.parts.emplace_back(i, take);
+            open[i] -= take;
+            left -= take;
+        }
+        if (salary == &row)
+            return netting;
+    }
+    return {};
+}
+
 void FakeData::applyAdvances(FakePayroll &row)
 {
-    for (FakeAdvance &a : advances) {
-        if (a.empId != row.empId || a.status != u"active" || !a.open().isPositive())
-            continue;
-        if (periodBefore(row.year, row.month, a.year, a.month))
-            continue;
-        const Money remaining = row.remaining();
-        if (!remaining.isPositive())
-            return;
-        const Money open = a.open();
-        const Money take = open < remaining ? open : remaining;
-        a.deducted += take;
-        row.deducted += take;
+    for (const auto &[index, amount] : advanceNetting(row).parts) {
+        advances[index].deducted += amount;
+        row.deducted += amount;
     }
 }
 

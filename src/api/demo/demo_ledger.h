@@ -82,6 +82,8 @@ struct FakeExpense
     // The recurring template and month (from 0) that recorded it.
     std::optional<qint64> templateId;
     int templatePeriod = 0;
+    // The receipt of an accountable advance this expense is: paid out of the money given on account.
+    std::optional<qint64> accountableReceiptId;
 
     Money remaining() const { return total - paid; }
     bool cancelled() const { return status == u"cancelled"; }
@@ -116,6 +118,16 @@ struct FakePayroll
     Money deduction() const;
     // What is left to pay of the net (accrued less deductions), never below zero.
     Money remaining() const;
+};
+
+// What a salary's next payment withholds of the advances: the parts, by the advance's place in the
+// ledger's list, and what of the advances was still open for it.
+struct AdvanceNetting
+{
+    std::vector<std::pair<std::size_t, Money>> parts;
+    Money available;
+
+    Money taken() const;
 };
 
 // A salary advance.
@@ -240,6 +252,10 @@ public:
     static constexpr std::array<SeededOnAccount, 2> kSeededOnAccount{{{505, 1000000, 4}, {509, 600000, 10}}};
     static constexpr qint64 kHandoverCustomer = 107;
     static constexpr qint64 kRentLandlord = 304;
+    // One organisation that is both a customer (it buys the firm's print) and a supplier (it sells the
+    // firm board): one name and one tax number on both sides, the pair a netting joins.
+    static constexpr qint64 kBothSidesCustomer = 100;
+    static constexpr qint64 kBothSidesSupplier = 301;
     static Money acceptedHandoverCash() { return Money::som(350000); }
     static Money yearlyWorkshopRent() { return Money::som(12000000); }
     const SeedBookings &seedBookings() const { return m_seedBookings; }
@@ -351,6 +367,11 @@ public:
 
     Money carriedIn(qint64 employeeId, int year, int month) const;
     Money advancesFor(qint64 employeeId, int year, int month) const;
+    // What the next payment of a salary would withhold of its employee's open advances, read without
+    // changing anything: the employee's salaries are served in month order, each from the active
+    // advances of its month and earlier, up to what is left to pay of it, so no advance counts twice.
+    // The rows' "to pay" and a batch's preview show it; a payment books it with applyAdvances.
+    AdvanceNetting advanceNetting(const FakePayroll &row) const;
     void applyAdvances(FakePayroll &row);
 
     const Counterparty *customer(qint64 id) const;

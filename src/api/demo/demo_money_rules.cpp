@@ -180,6 +180,24 @@ void DemoFrame::gate(const DemoGateRequest &request)
     demoGated(*this, request, {});
 }
 
+std::vector<const MoneyRecord *> DemoFrame::documentEntries(const MoneyRecord &record) const
+{
+    const auto groupOf = [](const MoneyRecord &r) {
+        if (!r.links.is_object())
+            return std::string();
+        const auto it = r.links.find("transfer_group_id");
+        return it != r.links.end() && it->is_string() ? it->get<std::string>() : std::string();
+    };
+    const std::string group = groupOf(record);
+    if (group.empty())
+        return {&record};
+    std::vector<const MoneyRecord *> out;
+    for (const MoneyRecord &r : ledger.records(DemoRawKey()))
+        if (r.status == MoneyStatus::Posted && groupOf(r) == group)
+            out.push_back(&r);
+    return out;
+}
+
 AccountRef DemoFrame::knownAccount(const AccountRef &account) const
 {
     requireAccount(account);

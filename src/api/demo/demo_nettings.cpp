@@ -37,6 +37,14 @@ Money nettableSupplierDebt(const std::vector<SupplierDebt> &rows, qint64 supplie
     return Money();
 }
 
+// A netting offsets what one organisation owes as a customer against what it is owed as a supplier:
+// both sides carry the same tax number. Two different firms are never netted.
+bool oneOrganisation(const Counterparty &customer, const Counterparty &supplier)
+{
+    const QString inn = customer.inn.trimmed();
+    return !inn.isEmpty() && inn == supplier.inn.trimmed();
+}
+
 QString nettingNumber(const DemoFrame &d)
 {
     return demoDocNumber(QStringLiteral("OH-"), demoPackToday(d).year(), qint64(d.pack.nettings.size()) + 1);
@@ -92,6 +100,8 @@ void demoUnsettleNetting(DemoFrame &d, qint64 nettingId)
     if (found == d.pack.nettingShares.end())
         return;
     d.ledger.applyShares(found->second, -1);
+    // Kept apart: a month that ended while the netting stood still shows it.
+    d.pack.undoneNettingShares[nettingId] = std::move(found->second);
     d.pack.nettingShares.erase(found);
     // The supplier's documents it settled are owed again, unless money of ours it holds settles them.
     if (const Netting *n = d.pack.netting(nettingId))
@@ -118,38 +128,28 @@ QCoro::Task<std::vector<NettingCandidate>> DemoReceivablesApi::nettingCandidates
     const DemoVisit visit = co_await d.wait();
     // Seeded first: the seeded netting already offsets part of its partners' debts.
     demoPackSeed(d);
+    // A pair is one organisation that owes as a customer and is owed as a supplier: the same tax number
+    // on both sides, each with a debt.
     const QDate today = demoPackToday(d);
     const std::vector<CustomerDebt> customerRows = d.customerRows(today);
     const std::vector<SupplierDebt> supplierRows = d.supplierRows(today);
-    std::vector<std::pair<qint64, Money>> customers;
-    for (const CustomerDebt &r : customerRows) {
-        if (customers.size() >= 3)
-            break;
-        const Money open = nettableCustomerDebt(customerRows, r.customer.id);
-        if (open.isPositive())
-            customers.emplace_back(r.customer.id, open);
-    }
-    std::vector<std::pair<qint64, Money>> suppliers;
-    for (const SupplierDebt &r : supplierRows) {
-        if (suppliers.size() >= 3)
-            break;
-        const Money open = nettableSupplierDebt(supplierRows, r.supplier.id);
-        if (open.isPositive())
-            suppliers.emplace_back(r.supplier.id, open);
-    }
     std::vector<NettingCandidate> out;
-    for (std::size_t i = 0; i < std::min(customers.size(), suppliers.size()); ++i) {
-        const Counterparty *c = d.ledger.customer(customers[i].first);
-        const Counterparty *s = d.ledger.supplier(suppliers[i].first);
-        if (!c || !s)
+    for (const CustomerDebt &cr : customerRows) {
+        const Counterparty *c = d.ledger.customer(cr.customer.id);
+        if (!c || !cr.debt.isPositive())
             continue;
-        NettingCandidate cand;
-        cand.customer = demoPackParty(*c);
-        cand.supplier = demoPackParty(*s);
-        cand.customerDebt = customers[i].second;
-        cand.supplierDebt = suppliers[i].second;
-        cand.maxAmount = std::min(cand.customerDebt, cand.supplierDebt);
-        out.push_back(cand);
+        for (const SupplierDebt &sr : supplierRows) {
+            const Counterparty *s = d.ledger.supplier(sr.supplier.id);
+            if (out.size() >= 3 || !s || !sr.debt.isPositive() || !oneOrganisation(*c, *s))
+                continue;
+            NettingCandidate cand;
+            cand.customer = demoPackParty(*c);
+            cand.supplier = demoPackParty(*s);
+            cand.customerDebt = cr.debt;
+            cand.supplierDebt = sr.debt;
+            cand.maxAmount = std::min(cand.customerDebt, cand.supplierDebt);
+            out.push_back(cand);
+        }
     }
     co_return out;
 }
@@ -182,6 +182,14 @@ QCoro::Task<Netting> DemoReceivablesApi::createNetting(NettingDraft draft, Write
         const Counterparty *supplier = d.ledger.supplier(draft.supplierId);
         if (!supplier)
             throw demoError(QStringLiteral("NOT_FOUND"), QStringLiteral("Taʼminotchi topilmadi"), 404);
+        if (!oneOrganisation(*customer, *supplier))
+            throw demoError(
+                QStringLiteral("NETTING_PARTY_MISMATCH"),
+                QStringLiteral("Oʻzaro hisob faqat bir tashkilot (bitta STIR) ham mijoz, ham taʼminotchi boʻlganda "
+                               "hisobga olinadi."),
+                422, Json(),
+                FieldErrors{{QStringLiteral("supplier_id"),
+                             {QStringLiteral("Bu taʼminotchi mijoz bilan bir tashkilot emas (STIR boshqa).")}}});
 
         const Money customerDebt = nettableCustomerDebt(d.customerRows(today), draft.customerId);
         const Money supplierDebt = nettableSupplierDebt(d.supplierRows(today), draft.supplierId);

@@ -140,28 +140,17 @@ void packSeedCollections(DemoFrame &d, const QDate &today, const QDateTime &midn
 
 void packSeedNetting(DemoFrame &d, const QDate &today, const QDateTime &midnight)
 {
-    // A netting settles its whole amount on both sides, so the seed's nets a customer that owes at least
-    // that much: Fargʻona Tekstil when it does, else the first customer of the catalogue that does.
-    const Money amount = Money::som(2400000);
-    const auto customerOpen = [&d](qint64 id) {
-        Money open;
-        for (const FakeOrder &o : d.ledger.orders)
-            if (o.custId == id && o.open().isPositive())
-                open += o.open();
-        return open;
-    };
-    const Counterparty *customer = d.ledger.customer(102);
-    if (customer && customerOpen(customer->id) < amount) {
-        customer = nullptr;
-        for (const Counterparty &c : d.ledger.customers)
-            if (customerOpen(c.id) >= amount) {
-                customer = &c;
-                break;
-            }
-    }
-    const Counterparty *supplier = d.ledger.supplier(301);
+    // The organisation that is both customer and supplier nets its two debts: 2 400 000 soʻm, or the
+    // smaller debt (in whole hundred thousands) when one of them is below that. A netting settles its
+    // whole amount on both sides.
+    const Counterparty *customer = d.ledger.customer(FakeData::kBothSidesCustomer);
+    const Counterparty *supplier = d.ledger.supplier(FakeData::kBothSidesSupplier);
     if (!customer || !supplier)
         return;
+    Money customerOpen;
+    for (const FakeOrder &o : d.ledger.orders)
+        if (o.custId == customer->id && o.open().isPositive())
+            customerOpen += o.open();
     Money supplierOpen;
     for (const FakePo &p : d.ledger.pos)
         if (p.suppId == supplier->id && p.debt().isPositive())
@@ -169,7 +158,9 @@ void packSeedNetting(DemoFrame &d, const QDate &today, const QDateTime &midnight
     for (const FakeExpense &e : d.ledger.expenses)
         if (e.suppId == supplier->id && !e.cancelled() && e.remaining().isPositive())
             supplierOpen += e.remaining();
-    if (supplierOpen < amount)
+    const Money smaller = std::min(customerOpen, supplierOpen);
+    const Money amount = std::min(Money::som(2400000), Money::fromMinor(smaller.minor() / 10000000 * 10000000));
+    if (!amount.isPositive())
         return;
     Netting n;
     n.id = d.pack.nextId();
@@ -279,6 +270,8 @@ void packSeedAdvances(DemoFrame &d, DemoRawKey key, const QDate &today, const QD
     receipt.status = QStringLiteral("active");
     receipt.date = midnight.addDays(-8);
     goods.items.push_back(receipt);
+    // Its receipt is an expense of the books, as a reported one is.
+    demoBookReceipt(d, goods, receipt);
     d.pack.advances.push_back(std::move(goods));
 
     const std::vector<std::optional<qint64>> &given = d.ledger.seedBookings().givenOnAccount;
@@ -465,6 +458,8 @@ void demoPackSeedBooks(DemoFrame &d)
     packSeedNetting(d, demoPackSeedDay(d), demoPackMidnight(d));
     packSeedTemplates(d, demoPackSeedDay(d));
     demoRecordTemplateMonths(d);
+    // The advances given on account, and the receipt one of them reports, are in the books too.
+    packSeedAdvances(d, DemoRawKey(), demoPackSeedDay(d), demoPackMidnight(d));
 }
 
 void demoPackSeed(DemoFrame &d)
@@ -477,7 +472,6 @@ void demoPackSeed(DemoFrame &d)
     const QDateTime midnight = demoPackMidnight(d);
     packSeedCollections(d, today, midnight);
     demoPackSeedBooks(d);
-    packSeedAdvances(d, DemoRawKey(), today, midnight);
     packSeedHandovers(d, DemoRawKey(), d.pack.handovers.raw(DemoRawKey()), today, midnight);
     packSeedSalaryApprovals(d, today);
 }

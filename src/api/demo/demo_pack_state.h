@@ -153,6 +153,8 @@ struct DemoPackState
     std::vector<Netting> nettings;
     // The documents each posted netting settled, by netting id.
     std::map<qint64, std::vector<DemoNettingShare>> nettingShares;
+    // What each reversed netting had settled, by its id: the books between its day and its reversal's.
+    std::map<qint64, std::vector<DemoNettingShare>> undoneNettingShares;
     std::set<qint64> releasedOrders;
     std::map<qint64, QString> blockedOrders;
     std::map<qint64, int> managerQuestions;
@@ -221,6 +223,12 @@ OrderedMap<Feature> demoPackFeatures(const DemoFrame &d, const QStringList &p);
 // demoUnsettleNetting gives them back exactly (demo_nettings.cpp).
 void demoSettleNetting(DemoFrame &d, const Netting &netting);
 void demoUnsettleNetting(DemoFrame &d, qint64 nettingId);
+
+// A receipt an accountable advance reports is the firm's expense: one of the register, of the receipt's
+// category and day, paid in full out of the money given on account (no entry of its own pays it).
+// Voiding the receipt cancels it (demo_accountable.cpp).
+void demoBookReceipt(DemoFrame &d, const DemoAccountable &advance, const AccountableItem &receipt);
+void demoCancelReceipt(DemoFrame &d, qint64 receiptId);
 
 // The first seeded employee with exactly this name; none: id 0 with the name.
 Ref demoEmployeeByName(const DemoFrame &d, const QString &name);

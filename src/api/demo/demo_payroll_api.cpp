@@ -34,6 +34,20 @@ FakePayroll *payrollRowById(FakeData &ledger, qint64 salaryId)
     return nullptr;
 }
 
+const FakePayroll *payrollRowById(const FakeData &ledger, qint64 salaryId)
+{
+    for (const FakePayroll &p : ledger.payroll)
+        if (p.id == salaryId)
+            return &p;
+    return nullptr;
+}
+
+// What is left to pay of a salary once its next payment withholds the open advances, as its row shows.
+Money leftToPay(const DemoFrame &demo, const FakePayroll &row)
+{
+    return payrollModel(demo, row).remaining.value_or(Money());
+}
+
 ApiError salaryNotFound()
 {
     return demoError(QStringLiteral("NOT_FOUND"), QStringLiteral("Oylik topilmadi"), 404);
@@ -46,9 +60,9 @@ void requirePositiveSalaryAmount(const Money &amount)
                        FieldErrors{{QStringLiteral("amount"), {QStringLiteral("Summa musbat boʻlsin")}}});
 }
 
-// One salary payment after the row was found: the row's state, the pay window, the netting of
-// advances, the remaining amount, the month lock, then the posting. Every check before the posting
-// leaves the books as they were (the netting excepted: it stays, as on the server).
+// One salary payment after the row was found: the row's state, the pay window, what is left to pay
+// once the open advances are withheld, the month lock, then the withholding and the posting. Every
+// check runs before anything is booked, so a refusal leaves the books as they were.
 PayrollRow paySalaryNow(DemoFrame &demo, qint64 salaryId, const PayDraft &draft)
 {
     FakeData &ledger = demo.ledger;
@@ -64,8 +78,7 @@ PayrollRow paySalaryNow(DemoFrame &demo, qint64 salaryId, const PayDraft &draft)
                        QStringLiteral("Toʻlash oynasi hali ochilmagan: ") + Fmt::date(payDay) +
                            QStringLiteral(" dan"),
                        409);
-    ledger.applyAdvances(*row);
-    const Money remaining = row->remaining();
+    const Money remaining = leftToPay(demo, *row);
     if (remaining.isZero())
         throw demoError(QStringLiteral("NOTHING_TO_PAY"), QString(), 409);
     if (draft.amount > remaining) {
@@ -81,6 +94,7 @@ PayrollRow paySalaryNow(DemoFrame &demo, qint64 salaryId, const PayDraft &draft)
     demo.cashChecks(draft.account, draft.amount, draft.date);
     const PayMethod method = DemoFrame::methodFor(draft.account, draft.method);
 
+    ledger.applyAdvances(*row);
     PostingExtras extras;
     extras.method = method;
     const EmployeeRef *employee = ledger.employee(row->empId);
@@ -111,64 +125,101 @@ PayBatchItem failedBatchItem(qint64 salaryId, const ApiError &e)
     return item;
 }
 
-PayBatchResult payBatchNow(DemoFrame &demo, int year, int month, const AccountRef &account, const QDate &date,
-                           const std::optional<PayMethod> &method, const std::vector<PayBatchLine> &items,
-                           bool preview, const QString &key)
+void requireBatchSize(const std::vector<PayBatchLine> &items)
 {
     if (items.empty() || items.size() > 500)
         throw demoError(QStringLiteral("VALIDATION_FAILED"), QStringLiteral("Kamida bitta, koʻpi bilan 500 qator"),
                        422, Json(), FieldErrors{{QStringLiteral("items"), {QStringLiteral("1–500 qator")}}});
-    const PayMethod batchMethod = DemoFrame::methodFor(account, method);
-    FakeData &ledger = demo.ledger;
+}
+
+// One line of a batch checked against the books as they stand, changing nothing: the row of the month,
+// a positive amount, an approved salary and no more than is left to pay once the advances are withheld.
+// A salary listed twice would replay its first payment under the row's key and count as paid again;
+// the repeat fails instead.
+void checkBatchLine(const DemoFrame &demo, int year, int month, const PayBatchLine &line, std::set<qint64> &seen)
+{
+    if (!seen.insert(line.salaryId).second)
+        throw demoError(QStringLiteral("DUPLICATE_ITEM"), QStringLiteral("Bu oylik roʻyxatda takrorlangan"), 409);
+    const FakePayroll *row = payrollRowById(demo.ledger, line.salaryId);
+    if (!row || row->year != year || row->month != month)
+        throw demoError(QStringLiteral("NOT_FOUND"), QStringLiteral("Bu oy uchun oylik topilmadi"), 404);
+    requirePositiveSalaryAmount(line.amount);
+    if (row->status == u"draft")
+        throw demoError(QStringLiteral("SALARY_NOT_APPROVED"), QStringLiteral("Oylik tasdiqlanmagan"), 409);
+    const Money left = leftToPay(demo, *row);
+    if (line.amount > left) {
+        Json details = Json::object();
+        details["remaining"] = left.toStdString();
+        throw demoError(QStringLiteral("AMOUNT_EXCEEDS_REMAINING"), QStringLiteral("Qolgan summadan koʻp"), 409,
+                       details);
+    }
+}
+
+void countBatchLine(PayBatchResult &result, const PayBatchLine &line)
+{
+    PayBatchItem item;
+    item.salaryId = line.salaryId;
+    item.ok = true;
+    result.items.push_back(item);
+    result.amount += line.amount;
+    ++result.ok;
+}
+
+void countFailedLine(PayBatchResult &result, const PayBatchLine &line, const ApiError &e)
+{
+    result.items.push_back(failedBatchItem(line.salaryId, e));
+    ++result.failed;
+}
+
+// A batch's preview: every line checked, nothing paid and nothing withheld. It is read-only by
+// construction: it holds the frame const, so no writing path of the books can be called from here.
+PayBatchResult previewBatch(const DemoFrame &demo, int year, int month, const AccountRef &account,
+                            const std::optional<PayMethod> &method, const std::vector<PayBatchLine> &items)
+{
+    requireBatchSize(items);
+    DemoFrame::methodFor(account, method);
     PayBatchResult result;
     std::set<qint64> seen;
     for (const PayBatchLine &line : items) {
         try {
-            // A salary listed twice would replay its first payment under the row's key and count
-            // as paid again; the repeat fails instead.
-            if (!seen.insert(line.salaryId).second)
-                throw demoError(QStringLiteral("DUPLICATE_ITEM"), QStringLiteral("Bu oylik roʻyxatda takrorlangan"),
-                               409);
-            FakePayroll *row = payrollRowById(ledger, line.salaryId);
-            if (!row || row->year != year || row->month != month)
-                throw demoError(QStringLiteral("NOT_FOUND"), QStringLiteral("Bu oy uchun oylik topilmadi"), 404);
-            requirePositiveSalaryAmount(line.amount);
-            if (row->status == u"draft")
-                throw demoError(QStringLiteral("SALARY_NOT_APPROVED"), QStringLiteral("Oylik tasdiqlanmagan"), 409);
-            ledger.applyAdvances(*row);
-            const Money left = row->remaining();
-            if (line.amount > left) {
-                Json details = Json::object();
-                details["remaining"] = row->remaining().toStdString();
-                throw demoError(QStringLiteral("AMOUNT_EXCEEDS_REMAINING"), QStringLiteral("Qolgan summadan koʻp"),
-                               409, details);
-            }
-            if (!preview) {
-                PayDraft draft;
-                draft.account = account;
-                draft.amount = line.amount;
-                draft.date = date;
-                draft.method = batchMethod;
-                const qint64 salaryId = line.salaryId;
-                demo.idempotent<PayrollRow>(key + u':' + QString::number(salaryId),
-                                            [&demo, salaryId, &draft] { return paySalaryNow(demo, salaryId, draft); });
-            }
-            PayBatchItem item;
-            item.salaryId = line.salaryId;
-            item.ok = true;
-            result.items.push_back(item);
-            result.amount += line.amount;
-            ++result.ok;
+            checkBatchLine(demo, year, month, line, seen);
+            countBatchLine(result, line);
         } catch (const ApiError &e) {
-            result.items.push_back(failedBatchItem(line.salaryId, e));
-            ++result.failed;
+            countFailedLine(result, line, e);
         }
     }
-    if (preview && account.type == AccountType::Cashbox) {
+    if (account.type == AccountType::Cashbox) {
         if (!demo.openShift(account.id))
             result.warnings.append(QStringLiteral("SHIFT_REQUIRED"));
         if (demo.balance(account) < result.amount)
             result.warnings.append(QStringLiteral("INSUFFICIENT_FUNDS"));
+    }
+    return result;
+}
+
+PayBatchResult payBatchNow(DemoFrame &demo, int year, int month, const AccountRef &account, const QDate &date,
+                           const std::optional<PayMethod> &method, const std::vector<PayBatchLine> &items,
+                           const QString &key)
+{
+    requireBatchSize(items);
+    const PayMethod batchMethod = DemoFrame::methodFor(account, method);
+    PayBatchResult result;
+    std::set<qint64> seen;
+    for (const PayBatchLine &line : items) {
+        try {
+            checkBatchLine(demo, year, month, line, seen);
+            PayDraft draft;
+            draft.account = account;
+            draft.amount = line.amount;
+            draft.date = date;
+            draft.method = batchMethod;
+            const qint64 salaryId = line.salaryId;
+            demo.idempotent<PayrollRow>(key + u':' + QString::number(salaryId),
+                                        [&demo, salaryId, &draft] { return paySalaryNow(demo, salaryId, draft); });
+            countBatchLine(result, line);
+        } catch (const ApiError &e) {
+            countFailedLine(result, line, e);
+        }
     }
     return result;
 }
@@ -245,11 +296,11 @@ QCoro::Task<PayBatchResult> DemoPayrollApi::payBatch(int year, int month, Accoun
     // same key must pay, not replay the preview.
     if (preview) {
         d.nothingWritten();
-        co_return payBatchNow(d, year, month, account, date, method, items, true, idempotencyKey);
+        const DemoFrame &reading = d;
+        co_return previewBatch(reading, year, month, account, method, items);
     }
     co_return d.idempotent<PayBatchResult>(idempotencyKey, [&] {
-        PayBatchResult result =
-            payBatchNow(d, year, month, account, date, method, items, false, idempotencyKey);
+        PayBatchResult result = payBatchNow(d, year, month, account, date, method, items, idempotencyKey);
         // Each salary paid names itself while it is paid; the entry is the batch's: its month and account,
         // with how many were paid and for how much.
         d.names(
@@ -270,7 +321,8 @@ QCoro::Task<QByteArray> DemoPayrollApi::payslipPdf(qint64 salaryId)
     const DemoVisit visit = co_await demo().wait();
     if (!payrollRowById(demo().ledger, salaryId))
         throw salaryNotFound();
-    co_return payslipDocument(payrollModel(demo(), *payrollRowById(demo().ledger, salaryId)), demo().now());
+    const PayrollRow row = payrollModel(demo(), *payrollRowById(demo().ledger, salaryId));
+    co_return payslipDocument(row, demo().now(), payslipFacts(demo(), row));
 }
 
 QCoro::Task<EmployeeHistory> DemoPayrollApi::employeeHistory(qint64 employeeId, int year)

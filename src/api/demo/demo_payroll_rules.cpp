@@ -68,25 +68,18 @@ PayrollRow payrollModel(const DemoFrame &demo, const FakePayroll &p)
         r.employee.id = p.empId;
     r.salaryStatus = p.status;
     r.accrued = p.accrued;
-    const Money thisMonth = ledger.advancesFor(p.empId, p.year, p.month);
-    const Money carried = ledger.carriedIn(p.empId, p.year, p.month);
-    r.advancesThisMonth = thisMonth;
+    r.advancesThisMonth = ledger.advancesFor(p.empId, p.year, p.month);
 
     // The employee is owed the net: the accrual less the payroll deductions; advances and payments
-    // come off the net.
+    // come off the net. An advance comes off as soon as it is given: what is withheld already, and what
+    // the next payment would withhold (read, never booked, here).
     const Money deduction = p.deduction();
     r.deductions = deduction;
-    Money applied;
+    const AdvanceNetting pending = ledger.advanceNetting(p);
+    const Money applied = p.deducted + pending.taken();
     Money overpaid;
-    if (p.status == u"draft" || (p.paid.isZero() && p.deducted.isZero())) {
-        const Money available = thisMonth + carried;
-        const Money cap = std::max(p.accrued - deduction - p.paid, Money());
-        applied = std::min(available, cap);
-        if (available > cap)
-            overpaid = available - cap;
-    } else {
-        applied = p.deducted;
-    }
+    if (p.status == u"draft" || (p.paid.isZero() && p.deducted.isZero()))
+        overpaid = pending.available - pending.taken();
     const Money left = p.accrued - deduction - applied - p.paid;
     r.advanceApplied = applied;
     r.overpaidAdvance = overpaid;

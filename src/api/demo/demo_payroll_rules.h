@@ -37,10 +37,22 @@ std::vector<PayrollRow> payrollRowsOf(const DemoFrame &demo, int year, int month
 // The summary of one month's rows, its due state against the demo's today.
 PayrollMonth payrollMonthOf(const DemoFrame &demo, int year, int month, const std::vector<PayrollRow> &rows);
 
-// A salary's payslip in the request's language: the employer and the employee, the month, the
-// accrual, what was withheld, the net, what was paid and what is left to pay, as the payroll model
-// gives them, and the places to sign.
-QByteArray payslipDocument(const PayrollRow &row, const QDateTime &made);
+// What a payslip says beside the row: the days of the pay window (as the payroll screen shows them) and
+// the chief accountant who signs it.
+struct PayslipFacts
+{
+    std::optional<QDate> payFrom;
+    std::optional<QDate> payTo;
+    QString accountant;
+};
+
+// A salary's payslip in the request's language: the employer and the employee, the month, the days it
+// is paid in, the accrual, what was withheld, the net, what was paid and what is left to pay, as the
+// payroll model gives them, and the places to sign, each with its signer's name. Without facts the pay
+// window is the row's first pay day.
+QByteArray payslipDocument(const PayrollRow &row, const QDateTime &made, const PayslipFacts &facts = {});
+// The facts of a salary's payslip as the demo holds them.
+PayslipFacts payslipFacts(const DemoFrame &demo, const PayrollRow &row);
 // What the payroll model withholds from a row's accrual (none from a model that withholds nothing).
 std::optional<Money> payslipWithheld(const PayrollRow &row);
 

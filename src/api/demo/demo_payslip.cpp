@@ -1,6 +1,7 @@
 // The demo's payslip: one salary as the payroll model reads it, printed for the employee to sign.
 
 #include "api/demo/demo_firm.h"
+#include "api/demo/demo_frame.h"
 #include "api/demo/demo_payroll_rules.h"
 #include "api/demo/demo_pdf.h"
 #include "l10n/tr.h"
@@ -20,7 +21,16 @@ std::optional<Money> payslipWithheld(const PayrollRow &row)
     return withheld(row);
 }
 
-QByteArray payslipDocument(const PayrollRow &row, const QDateTime &made)
+PayslipFacts payslipFacts(const DemoFrame &demo, const PayrollRow &row)
+{
+    PayslipFacts facts;
+    facts.payFrom = salaryPayDay(demo.settings, row.year, row.month);
+    facts.payTo = salaryDueDate(demo.settings, row.year, row.month);
+    facts.accountant = demo.ledger.accountantName();
+    return facts;
+}
+
+QByteArray payslipDocument(const PayrollRow &row, const QDateTime &made, const PayslipFacts &facts)
 {
     const auto som = [](const std::optional<Money> &m) { return Fmt::som(m.value_or(Money())); };
     const Money accrued = row.accrued.value_or(Money());
@@ -28,7 +38,10 @@ QByteArray payslipDocument(const PayrollRow &row, const QDateTime &made)
     const Money withheld = deductions.value_or(Money());
 
     PdfDocument doc(orv::tr("demo.doc.payslip.title"));
-    doc.setInfo({demoFirm().name, made});
+    // A reader lists the file by whose payslip it is and for which month.
+    doc.setInfo({demoFirm().name, made,
+                 orv::tr("demo.doc.payslip.title") + QStringLiteral(" — ") + row.employee.name +
+                     QStringLiteral(", ") + Fmt::monthYear(row.year, row.month)});
     QList<std::pair<QString, QString>> fields{
         {orv::tr("demo.doc.payslip.firm"), demoFirm().name},
         {orv::tr("demo.doc.payslip.employee"), row.employee.name},
@@ -38,8 +51,12 @@ QByteArray payslipDocument(const PayrollRow &row, const QDateTime &made)
     if (!row.employee.department.isEmpty())
         fields.emplaceBack(orv::tr("demo.doc.payslip.department"), row.employee.department);
     fields.emplaceBack(orv::tr("demo.doc.payslip.month"), Fmt::monthYear(row.year, row.month));
-    if (row.payDay)
-        fields.emplaceBack(orv::tr("demo.doc.payslip.payDay"), Fmt::date(*row.payDay));
+    // The days the salary is paid in, as the payroll screen gives them ("14–16.12.2026").
+    const std::optional<QDate> payFrom = facts.payFrom ? facts.payFrom
+                                         : row.payDay  ? std::optional<QDate>(row.payDay->date())
+                                                       : std::nullopt;
+    if (payFrom)
+        fields.emplaceBack(orv::tr("demo.doc.payslip.payDay"), Fmt::dayRange(*payFrom, facts.payTo));
     doc.fields(fields);
     doc.space(10);
 
@@ -55,9 +72,12 @@ QByteArray payslipDocument(const PayrollRow &row, const QDateTime &made)
     };
     doc.table({{orv::tr("demo.doc.payslip.item"), 2.2}, {orv::tr("demo.doc.payslip.sum"), 1, true}}, rows);
     doc.space(6);
-    doc.signatures(
-        {orv::tr("demo.doc.role.accountant"), orv::tr("demo.doc.role.employee") + u'\n' + row.employee.name},
-        false);
+    const QString accountant = facts.accountant.isEmpty()
+                                   ? orv::tr("demo.doc.role.accountant")
+                                   : orv::tr("demo.doc.role.accountant") + u'\n' + facts.accountant;
+    doc.closing([&] {
+        doc.signatures({accountant, orv::tr("demo.doc.role.employee") + u'\n' + row.employee.name}, false);
+    });
     return doc.bytes();
 }
 

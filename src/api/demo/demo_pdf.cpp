@@ -118,6 +118,22 @@ QByteArray pdfStreamObject(const QByteArray &dict, const QByteArray &data)
 
 } // namespace
 
+namespace {
+
+bool pdfHoldsDigit(const QString &word)
+{
+    return std::any_of(word.begin(), word.end(), [](QChar c) { return c.isDigit(); });
+}
+
+// A word of signs alone ("№", "+", "#"): it belongs to the number after it.
+bool pdfSignOnly(const QString &word)
+{
+    return !word.isEmpty() && word.size() <= 2 &&
+           std::none_of(word.begin(), word.end(), [](QChar c) { return c.isLetterOrNumber(); });
+}
+
+} // namespace
+
 QByteArray pdfText(const QString &text)
 {
     const PdfFont &font = pdfPageFont();
@@ -134,6 +150,21 @@ double pdfTextWidth(const QString &text, double size)
     for (const char32_t c : text.toUcs4())
         units += font.width(pdfGlyphOf(font, c));
     return units * size / 1000.0;
+}
+
+QList<PdfRun> pdfRuns(const QString &paragraph)
+{
+    QList<PdfRun> out;
+    for (const QString &word : paragraph.split(u' ')) {
+        const bool digit = pdfHoldsDigit(word);
+        if (digit && !out.isEmpty() && (out.back().number || pdfSignOnly(out.back().text))) {
+            out.back().text += u' ' + word;
+            out.back().number = true;
+            continue;
+        }
+        out.append({word, digit});
+    }
+    return out;
 }
 
 namespace {
@@ -210,20 +241,19 @@ void PdfDocument::put(double x, double y, double size, const QString &text, bool
 
 QStringList PdfDocument::wrap(const QString &text, double size, double width) const
 {
-    // Widths add up (the face is set without kerning), so each word is measured once and a line is
-    // the sum of its words and the spaces between them.
+    // Widths add up (the face is set without kerning), so each run is measured once and a line is the
+    // sum of its runs and the spaces between them.
     const double space = pdfTextWidth(QStringLiteral(" "), size);
     QStringList out;
     for (const QString &paragraph : text.split(u'\n')) {
         QString line;
         double lineWidth = 0;
-        for (const QString &word : paragraph.split(u' ')) {
-            const double wordWidth = pdfTextWidth(word, size);
+        const auto place = [&](const QString &word, double wordWidth) {
             const double tried = line.isEmpty() ? wordWidth : lineWidth + space + wordWidth;
             if (tried <= width) {
                 line = line.isEmpty() ? word : line + u' ' + word;
                 lineWidth = tried;
-                continue;
+                return;
             }
             if (!line.isEmpty())
                 out.append(line);
@@ -246,6 +276,17 @@ QStringList PdfDocument::wrap(const QString &text, double size, double width) co
             }
             line = rest;
             lineWidth = restWidth;
+        };
+        for (const PdfRun &run : pdfRuns(paragraph)) {
+            const double runWidth = pdfTextWidth(run.text, size);
+            // A number, a phone or a code stays on one line; only one wider than the whole width (a
+            // run of figures no column or page holds) gives way, at its spaces first.
+            if (!run.number || runWidth <= width) {
+                place(run.text, runWidth);
+                continue;
+            }
+            for (const QString &word : run.text.split(u' '))
+                place(word, pdfTextWidth(word, size));
         }
         out.append(line);
     }
@@ -254,7 +295,11 @@ QStringList PdfDocument::wrap(const QString &text, double size, double width) co
 
 PdfDocument &PdfDocument::text(const QString &text, double size)
 {
-    for (const QString &line : wrap(text, size, textWidth())) {
+    // A paragraph stands on one page: a sentence is never read across a page break (one longer than
+    // a page goes on where it must).
+    const QStringList lines = wrap(text, size, textWidth());
+    ensure(double(lines.size()) * pdfLeading(size));
+    for (const QString &line : lines) {
         ensure(pdfLeading(size));
         m_y -= pdfLeading(size);
         put(kMargin, m_y + (pdfLeading(size) - size) / 2, size, line);
@@ -265,7 +310,9 @@ PdfDocument &PdfDocument::text(const QString &text, double size)
 PdfDocument &PdfDocument::note(const QString &text)
 {
     constexpr double size = 8;
-    for (const QString &line : wrap(text, size, textWidth())) {
+    const QStringList lines = wrap(text, size, textWidth());
+    ensure(double(lines.size()) * pdfLeading(size));
+    for (const QString &line : lines) {
         ensure(pdfLeading(size));
         m_y -= pdfLeading(size);
         put(kMargin, m_y + (pdfLeading(size) - size) / 2, size, line, true);
@@ -422,45 +469,61 @@ double pdfLongestLine(const QString &text, double size)
     return widest;
 }
 
+// The widest word of a text that may break between characters (a name, a word): no digit in it.
 double pdfLongestWord(const QString &text, double size)
 {
     double widest = 0;
     for (const QString &line : text.split(u'\n'))
-        for (const QString &word : line.split(u' '))
-            widest = std::max(widest, pdfTextWidth(word, size));
+        for (const PdfRun &run : pdfRuns(line))
+            if (!run.number)
+                widest = std::max(widest, pdfTextWidth(run.text, size));
+    return widest;
+}
+
+// The widest run of a text that never breaks: a number, a phone, a code with what belongs to it.
+double pdfLongestRun(const QString &text, double size)
+{
+    double widest = 0;
+    for (const QString &line : text.split(u'\n'))
+        for (const PdfRun &run : pdfRuns(line))
+            if (run.number)
+                widest = std::max(widest, pdfTextWidth(run.text, size));
     return widest;
 }
 
 // The type sizes a table may take, largest first: smaller type comes before any value that must not
-// break would.
+// break would. Below the last a table is no longer read: it is split into parts instead.
 constexpr std::array<double, 5> kPdfTableSizes{8, 7.5, 7, 6.5, 6};
 
-// What each column of a table needs at a type size: its widest line (`natural`) and what it cannot do
-// without (`minimum`: an unbreakable value whole, a text's longest word up to a cap, a heading's
-// longest word), both with the cell padding.
+// What each column of a table needs at a type size: its widest line (`natural`, with a heading on one
+// line) and what it cannot do without (`minimum`: an unbreakable value whole, a number inside a text
+// whole, a text's longest word up to a cap, a heading's longest word), both with the cell padding.
 struct PdfColumnNeeds
 {
     QList<double> natural;
     QList<double> minimum;
 };
 
-// What a table's texts measure at a type size of one point: each column's widest line and longest
-// word, apart for the heading, every cell once. A width at any size is this times the size.
+// What a table's texts measure at a type size of one point: each column's widest line, longest word
+// and longest number run, apart for the heading, every cell once. A width at any size is this times
+// the size.
 struct PdfTableMeasure
 {
     QList<double> headLine;
     QList<double> headWord;
     QList<double> cellLine;
     QList<double> cellWord; // the longest word of a text cell; of an unbreakable one, its widest line
+    QList<double> cellRun;  // the widest number, phone or code inside a text cell
 };
 
 PdfTableMeasure pdfMeasure(const QList<PdfColumn> &columns, const std::vector<PdfRow> &rows)
 {
     const qsizetype n = columns.size();
-    PdfTableMeasure m{QList<double>(n, 0), QList<double>(n, 0), QList<double>(n, 0), QList<double>(n, 0)};
+    PdfTableMeasure m{QList<double>(n, 0), QList<double>(n, 0), QList<double>(n, 0), QList<double>(n, 0),
+                      QList<double>(n, 0)};
     for (qsizetype c = 0; c < n; ++c) {
         m.headLine[c] = pdfLongestLine(columns[c].heading, 1);
-        m.headWord[c] = pdfLongestWord(columns[c].heading, 1);
+        m.headWord[c] = std::max(pdfLongestWord(columns[c].heading, 1), pdfLongestRun(columns[c].heading, 1));
     }
     for (const PdfRow &row : rows) {
         for (qsizetype c = 0; c < n; ++c) {
@@ -473,7 +536,12 @@ PdfTableMeasure pdfMeasure(const QList<PdfColumn> &columns, const std::vector<Pd
                 continue;
             const double line = pdfLongestLine(text, 1);
             m.cellLine[c] = std::max(m.cellLine[c], line);
-            m.cellWord[c] = std::max(m.cellWord[c], pdfNoBreak(columns[c]) ? line : pdfLongestWord(text, 1));
+            if (pdfNoBreak(columns[c])) {
+                m.cellWord[c] = std::max(m.cellWord[c], line);
+            } else {
+                m.cellWord[c] = std::max(m.cellWord[c], pdfLongestWord(text, 1));
+                m.cellRun[c] = std::max(m.cellRun[c], pdfLongestRun(text, 1));
+            }
         }
     }
     return m;
@@ -487,19 +555,23 @@ PdfColumnNeeds pdfColumnNeeds(const QList<PdfColumn> &columns, const PdfTableMea
     for (qsizetype c = 0; c < n; ++c) {
         const bool rigid = pdfNoBreak(columns[c]);
         double natural = std::max(m.headLine[c], m.cellLine[c]) * size;
-        double minimum = std::max(m.headWord[c] * size, rigid ? m.cellWord[c] * size : std::min(m.cellWord[c] * size, wordCap));
+        // A word of a text may break when it is very long; a number inside it never does.
+        double minimum = std::max({m.headWord[c] * size,
+                                   rigid ? m.cellWord[c] * size : std::min(m.cellWord[c] * size, wordCap),
+                                   m.cellRun[c] * size});
         // A hair more than the text, so that rounding never wraps a value that fits exactly.
         minimum += 2 * kPdfCellPad + 0.05;
         natural += 2 * kPdfCellPad + 0.05;
         needs.minimum[c] = minimum;
-        needs.natural[c] = rigid ? minimum : std::max(natural, minimum);
+        // An unbreakable column grows no wider than its heading on one line.
+        needs.natural[c] = std::max(natural, minimum);
     }
     return needs;
 }
 
 // The widths of a table's columns at a type size, or none when its unbreakable values do not fit.
-// Every column first gets what it cannot do without, then the texts grow towards their longest line,
-// and what is left goes by share.
+// Every column first gets what it cannot do without, then the columns grow towards their longest line
+// (a heading on one line included), and what is left goes by share.
 std::optional<QList<double>> pdfFitWidths(const QList<PdfColumn> &columns, const PdfTableMeasure &measure,
                                           double width, double size)
 {
@@ -537,15 +609,117 @@ std::optional<QList<double>> pdfFitWidths(const QList<PdfColumn> &columns, const
     return widths;
 }
 
+// The largest type size at which a table fits a width, with its widths; none when none does.
+std::optional<std::pair<double, QList<double>>> pdfFit(const QList<PdfColumn> &columns,
+                                                       const std::vector<PdfRow> &rows, double width)
+{
+    const PdfTableMeasure measure = pdfMeasure(columns, rows);
+    for (const double size : kPdfTableSizes)
+        if (std::optional<QList<double>> widths = pdfFitWidths(columns, measure, width, size))
+            return std::pair{size, std::move(*widths)};
+    return std::nullopt;
+}
+
+// The column that names a row: the one marked, else the first.
+qsizetype pdfKeyColumn(const QList<PdfColumn> &columns)
+{
+    for (qsizetype c = 0; c < columns.size(); ++c)
+        if (columns[c].key)
+            return c;
+    return 0;
+}
+
+// A part of a table: the columns it shows (the key column first), and its rows cut to them. A cell
+// spanning columns keeps the span over those of them the part shows, and its text stands in the first
+// of them.
+struct PdfTablePart
+{
+    QList<PdfColumn> columns;
+    std::vector<PdfRow> rows;
+};
+
+PdfTablePart pdfPartOf(const QList<PdfColumn> &columns, const std::vector<PdfRow> &rows,
+                       const QList<qsizetype> &shown)
+{
+    PdfTablePart part;
+    for (const qsizetype c : shown)
+        part.columns.append(columns[c]);
+    for (const PdfRow &row : rows) {
+        // Which cell of the whole row covers each column.
+        QList<qsizetype> coveredBy(columns.size(), -1);
+        for (qsizetype c = 0; c < columns.size(); ++c) {
+            const qsizetype span = std::max<qsizetype>(row.spans.value(c, 1), 1);
+            for (qsizetype k = 0; k < span && c + k < columns.size(); ++k)
+                coveredBy[c + k] = c;
+            c += span - 1;
+        }
+        PdfRow out{{}, row.strong, {}};
+        for (qsizetype i = 0; i < shown.size(); ++i) {
+            const qsizetype cell = coveredBy[shown[i]];
+            qsizetype span = 1;
+            while (i + span < shown.size() && shown[i + span] == shown[i] + span &&
+                   coveredBy[shown[i + span]] == cell)
+                ++span;
+            out.cells.append(row.cells.value(cell));
+            out.spans.append(int(span));
+            for (qsizetype k = 1; k < span; ++k) {
+                out.cells.append(QString());
+                out.spans.append(1);
+            }
+            i += span - 1;
+        }
+        part.rows.push_back(std::move(out));
+    }
+    return part;
+}
+
+// The parts of a table too wide for a width even in the smallest type: whole columns after the key
+// column, as many to a part as fit, at the largest size that needs the fewest parts.
+std::vector<std::pair<double, QList<qsizetype>>> pdfSplit(const QList<PdfColumn> &columns,
+                                                          const std::vector<PdfRow> &rows, double width)
+{
+    const PdfTableMeasure measure = pdfMeasure(columns, rows);
+    const qsizetype key = pdfKeyColumn(columns);
+    std::vector<std::pair<double, QList<qsizetype>>> best;
+    for (const double size : kPdfTableSizes) {
+        const PdfColumnNeeds needs = pdfColumnNeeds(columns, measure, size);
+        std::vector<std::pair<double, QList<qsizetype>>> parts;
+        QList<qsizetype> current{key};
+        double used = needs.minimum[key];
+        bool fits = true;
+        for (qsizetype c = 0; c < columns.size(); ++c) {
+            if (c == key)
+                continue;
+            if (used + needs.minimum[c] > width && current.size() > 1) {
+                parts.push_back({size, current});
+                current = {key};
+                used = needs.minimum[key];
+            }
+            if (used + needs.minimum[c] > width)
+                fits = false;
+            current.append(c);
+            used += needs.minimum[c];
+        }
+        parts.push_back({size, current});
+        // A column wider than the page even alone with the key column: the smallest type, as it is.
+        if (!fits) {
+            if (best.empty() && size == kPdfTableSizes.back())
+                best = std::move(parts);
+            continue;
+        }
+        if (best.empty() || parts.size() < best.size())
+            best = std::move(parts);
+    }
+    return best;
+}
+
 } // namespace
 
 std::optional<double> PdfDocument::tableTypeSize(const QList<PdfColumn> &columns, const std::vector<PdfRow> &rows,
                                                  double width)
 {
-    const PdfTableMeasure measure = pdfMeasure(columns, rows);
-    for (const double size : kPdfTableSizes)
-        if (pdfFitWidths(columns, measure, width, size))
-            return size;
+    if (const auto fit = pdfFit(columns, rows, width))
+        return fit->first;
     return std::nullopt;
 }
 
@@ -563,51 +737,136 @@ double PdfDocument::textWidthOf(PdfPaper paper)
     return (paper == PdfPaper::Landscape ? 842 : 595) - 2 * kMargin;
 }
 
+PdfDocument::Mark PdfDocument::mark() const
+{
+    return Mark{m_pages.size(), m_pages.back().stream.size(), m_texts.size(), m_y};
+}
+
+void PdfDocument::rollBack(const Mark &to)
+{
+    m_pages.resize(to.pages);
+    m_pages.back().stream.truncate(to.stream);
+    m_texts.resize(to.texts);
+    m_y = to.y;
+}
+
 PdfDocument &PdfDocument::table(const QList<PdfColumn> &columns, const std::vector<PdfRow> &rows)
 {
     if (columns.isEmpty())
         return *this;
-    const PdfTableMeasure measure = pdfMeasure(columns, rows);
-    double size = kPdfTableSizes.back();
-    for (const double tried : kPdfTableSizes) {
-        if (pdfFitWidths(columns, measure, textWidth(), tried)) {
-            size = tried;
-            break;
+    if (const auto fit = pdfFit(columns, rows, textWidth())) {
+        tablePart(columns, rows, fit->first, fit->second);
+        return *this;
+    }
+    // Wider than the page even in the smallest type: the columns go over parts of their own, each
+    // beginning a page, the key column repeated, so no value is ever broken to make it fit.
+    const auto parts = pdfSplit(columns, rows, textWidth());
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const PdfTablePart part = pdfPartOf(columns, rows, parts[i].second);
+        if (i > 0)
+            newPage();
+        const auto fit = pdfFit(part.columns, part.rows, textWidth());
+        if (fit) {
+            tablePart(part.columns, part.rows, fit->first, fit->second);
+            continue;
         }
+        // Only a single column wider than the page comes here: it takes the page's width.
+        QList<double> widths;
+        for (qsizetype c = 0; c < part.columns.size(); ++c)
+            widths.append(textWidth() / double(part.columns.size()));
+        tablePart(part.columns, part.rows, kPdfTableSizes.back(), widths);
     }
-    QList<double> widths;
-    if (const std::optional<QList<double>> fitted = pdfFitWidths(columns, measure, textWidth(), size)) {
-        widths = *fitted;
-    } else {
-        // Wider than any page even in the smallest type: the columns share the width by share.
-        double shares = 0;
-        for (const PdfColumn &c : columns)
-            shares += c.share;
-        for (const PdfColumn &c : columns)
-            widths.append(textWidth() * c.share / shares);
-    }
+    return *this;
+}
+
+void PdfDocument::tablePart(const QList<PdfColumn> &columns, const std::vector<PdfRow> &rows, double size,
+                            const QList<double> &widths)
+{
     PdfRow headings{{}, true};
     for (const PdfColumn &c : columns)
         headings.cells.append(c.heading);
     const double headHeight = tableRowHeight(columns, widths, headings, size);
 
-    const auto head = [&] {
+    const auto head = [this, columns, widths, headings, size] {
         m_pages.back().stream += "0.6 G 0.6 w " + pdfNum(kMargin) + ' ' + pdfNum(m_y) + " m " +
                                  pdfNum(kMargin + textWidth()) + ' ' + pdfNum(m_y) + " l S 0 G\n";
         tableRow(columns, widths, headings, size);
     };
+    // The end of a table stays together: the totals and closing rows after the last plain row, with
+    // that row, so a closing row never starts a page after its turnovers ended the one before.
+    std::size_t tail = rows.size();
+    while (tail > 0 && rows[tail - 1].strong)
+        --tail;
+    if (tail > 0 && tail < rows.size())
+        --tail;
+    else if (tail == rows.size() && !rows.empty())
+        tail = rows.size() - 1;
+    double tailHeight = 0;
+    for (std::size_t i = tail; i < rows.size(); ++i)
+        tailHeight += tableRowHeight(columns, widths, rows[i], size);
+
     // The heading row stands over at least one row of its table.
     const double first = rows.empty() ? 0 : tableRowHeight(columns, widths, rows.front(), size);
-    ensure(headHeight + first + 1);
+    ensure(headHeight + (tail == 0 ? tailHeight : first) + 1);
     head();
-    for (const PdfRow &row : rows) {
-        const double height = tableRowHeight(columns, widths, row, size);
-        if (m_y - height < kBottom) {
+    // A page's room for rows under the heading row.
+    const double pageRoom = m_height - kMargin - kBottom - headHeight;
+    std::optional<Mark> tailStart;
+    bool tailAfterRows = false;
+    bool rowsOnPage = false;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const double height = tableRowHeight(columns, widths, rows[i], size);
+        // Where the end begins it needs room for all of it (unless it is more than a page).
+        const double needed = i == tail && tailHeight <= pageRoom ? tailHeight : height;
+        if (m_y - needed < kBottom) {
             newPage();
             head();
+            rowsOnPage = false;
         }
-        tableRow(columns, widths, row, size);
+        if (i == tail) {
+            tailStart = mark();
+            tailAfterRows = rowsOnPage;
+        }
+        tableRow(columns, widths, rows[i], size);
+        rowsOnPage = true;
     }
+    m_tableEnd.reset();
+    // The end can go over to the next page with what closes the document when rows of the table stay
+    // above it (moved alone, it would leave a page with only the heading row).
+    if (tailStart && tailAfterRows) {
+        const std::vector<PdfRow> ending(rows.begin() + std::ptrdiff_t(tail), rows.end());
+        m_tableEnd = TableEnd{*tailStart, mark(), [this, head, ending, columns, widths, size] {
+                                  newPage();
+                                  head();
+                                  for (const PdfRow &row : ending)
+                                      tableRow(columns, widths, row, size);
+                              }};
+    }
+}
+
+PdfDocument &PdfDocument::closing(const std::function<void()> &block)
+{
+    const Mark before = mark();
+    block();
+    if (m_pages.size() == before.pages)
+        return *this;
+    // It ran over a page break: it goes to the next page whole, and the table's last rows with it
+    // when nothing but space stands between them.
+    rollBack(before);
+    const bool afterTable = m_tableEnd && m_tableEnd->after.pages == before.pages &&
+                            m_tableEnd->after.stream == before.stream &&
+                            m_tableEnd->after.texts == before.texts;
+    if (afterTable) {
+        const double gap = m_tableEnd->after.y - before.y;
+        const TableEnd end = *m_tableEnd;
+        rollBack(end.before);
+        end.relay();
+        m_y -= gap;
+        block();
+        return *this;
+    }
+    newPage();
+    block();
     return *this;
 }
 
@@ -672,9 +931,9 @@ PdfDocument &PdfDocument::signatureLines(const QStringList &roles)
 
 PdfDocument &PdfDocument::space(double points)
 {
-    m_y -= points;
-    if (m_y < kBottom)
-        newPage();
+    // Space never starts a page of its own: what comes next does, when it does not fit, so the end of
+    // a table and what closes the document after it are still seen together.
+    m_y = std::max(m_y - points, kBottom);
     return *this;
 }
 
@@ -753,7 +1012,7 @@ QByteArray PdfDocument::bytes() const
             QByteArray::number(kFirstPage + 2 * i + 1) + " 0 R >>");
         objects.push_back(pdfStreamObject(QByteArray(), streams[std::size_t(i)]));
     }
-    QByteArray info = "<< /Title " + pdfInfoText(m_title);
+    QByteArray info = "<< /Title " + pdfInfoText(m_info.title.isEmpty() ? m_title : m_info.title);
     if (!m_info.author.isEmpty())
         info += " /Author " + pdfInfoText(m_info.author);
     info += " /Creator (Orvanta) /Producer (Orvanta " + QByteArray(kAppVersion) + ')';

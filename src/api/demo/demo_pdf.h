@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -15,13 +16,17 @@ namespace orv {
 // has what its content needs (shares are relative to each other), whether its cells stand to the right,
 // as amounts do, and whether they must never break (amounts, dates, numbers: a right-aligned column
 // never breaks either). A table's columns are sized from their widest value; the type gets smaller
-// before a value that must not break would, and only texts wrap.
+// before a value that must not break would, and only texts wrap, never inside a number, a phone or a
+// code they hold. A table too wide for the page even in the smallest type is split into parts of whole
+// columns, each part on pages of its own with the key column (the one that names the row: the first,
+// unless another is marked) repeated at its left.
 struct PdfColumn
 {
     QString heading;
     double share = 1;
     bool right = false;
     bool rigid = false;
+    bool key = false;
 };
 
 // A row of a table. A strong row (a total) is set on a shaded band. A cell may take the next columns
@@ -37,11 +42,15 @@ struct PdfRow
 enum class PdfPaper { Portrait, Landscape };
 
 // What a document says about itself in its information dictionary (a reader's "Properties"): the
-// title is the document's own; the author is whoever issues it; the dates are when it was made.
+// title is the document's own unless one is given; the author is whoever issues it; the dates are when
+// it was made.
 struct PdfInfo
 {
     QString author;
     QDateTime created;
+    // The title a reader lists the file by, when it says more than the page's heading (whose, for
+    // when); the page's heading otherwise.
+    QString title = {};
 };
 
 // The demo's documents: A4 pages set in the program's own type face (Inter), of which the glyphs the
@@ -76,6 +85,11 @@ public:
     // Signature lines, one per side: the side's label, a line drawn to sign on with its hint below
     // it, and the stamp place when asked.
     PdfDocument &signatures(const QStringList &sides, bool stamp);
+    // What closes a document (its last words and the places to sign), laid out by `block` on one page
+    // together with the last rows of the table before it: when it does not fit below them, those rows
+    // (at least the last one and the totals after it) go over to the next page with it, so the
+    // signatures never stand on a page of their own and the figures they sign are in view.
+    PdfDocument &closing(const std::function<void()> &block);
     // Signature places one under another, each a role on the left and a drawn line with its hint on
     // the right, as cash orders have them.
     PdfDocument &signatureLines(const QStringList &roles);
@@ -103,6 +117,27 @@ private:
     {
         QByteArray stream;
     };
+    // Where the layout stands: enough to take back what was laid out after it.
+    struct Mark
+    {
+        std::size_t pages = 0;
+        qsizetype stream = 0;
+        qsizetype texts = 0;
+        double y = 0;
+    };
+    // The end of the last table: where its last rows began, where it ended, and how to lay those rows
+    // out again at the top of a new page under the table's heading.
+    struct TableEnd
+    {
+        Mark before;
+        Mark after;
+        std::function<void()> relay;
+    };
+    Mark mark() const;
+    void rollBack(const Mark &to);
+    // Lays out the rows of one part of a table at a type size in the widths given.
+    void tablePart(const QList<PdfColumn> &columns, const std::vector<PdfRow> &rows, double size,
+                   const QList<double> &widths);
     double textWidth() const { return m_width - 2 * kMargin; }
     // Starts a new page when `height` does not fit below the pen.
     void ensure(double height);
@@ -121,7 +156,18 @@ private:
     std::vector<Page> m_pages;
     double m_y = 0;
     QStringList m_texts; // every text set, for the font subset
+    std::optional<TableEnd> m_tableEnd;
 };
+
+// A run of a paragraph that is set on one line: a word, or a number, a phone or a code with the words
+// around it that belong to it ("5 000", "+998 90 123 45 67", "№ 12"). `number` is true when it holds a
+// digit: such a run never breaks while any line can hold it.
+struct PdfRun
+{
+    QString text;
+    bool number = false;
+};
+QList<PdfRun> pdfRuns(const QString &paragraph);
 
 // A one-part document: the title and the lines as paragraphs, broken over pages as they need.
 QByteArray fakePdf(const QString &title, const QStringList &lines);

@@ -374,22 +374,28 @@ QByteArray reconActDocument(const DemoFrame &d, const ReconAct &act)
     doc.table(columns, rows);
     doc.space(8);
 
-    doc.text(orv::tr("demo.doc.act.closingWords", {{"amount", actAmount(act.closing.abs()) + QChar(Fmt::kNbsp) + Fmt::currency()},
-                                                   {"words", demoAmountInWords(act.closing, L10n::lang())}}));
-    if (act.closing.isZero())
-        doc.text(orv::tr("demo.doc.act.settled", {{"date", to}}));
-    else
-        doc.text(orv::tr("demo.doc.act.owes", {{"date", to},
-                                               {"debtor", act.closing.isPositive() ? partner : firm},
-                                               {"creditor", act.closing.isPositive() ? firm : partner},
-                                               {"amount", actAmount(act.closing.abs()) + QChar(Fmt::kNbsp) + Fmt::currency()}}));
-    // The note the act carries, in the document's language rather than the one it was saved in.
-    doc.note(orv::tr("demo.act.signNote"));
-    doc.space(6);
-    const QString director = orv::tr("demo.doc.role.director");
-    const QString accountant = orv::tr("demo.doc.role.accountant");
-    doc.signatures({firm + u'\n' + director, partner + u'\n' + director}, true);
-    doc.signatures({accountant, accountant}, false);
+    // The closing balance in words, who owes whom and the places to sign stay on one page with the
+    // act's last figures.
+    doc.closing([&] {
+        doc.text(orv::tr("demo.doc.act.closingWords",
+                         {{"amount", actAmount(act.closing.abs()) + QChar(Fmt::kNbsp) + Fmt::currency()},
+                          {"words", demoAmountInWords(act.closing, L10n::lang())}}));
+        if (act.closing.isZero())
+            doc.text(orv::tr("demo.doc.act.settled", {{"date", to}}));
+        else
+            doc.text(orv::tr("demo.doc.act.owes", {{"date", to},
+                                                   {"debtor", act.closing.isPositive() ? partner : firm},
+                                                   {"creditor", act.closing.isPositive() ? firm : partner},
+                                                   {"amount", actAmount(act.closing.abs()) +
+                                                                  QChar(Fmt::kNbsp) + Fmt::currency()}}));
+        // The note the act carries, in the document's language rather than the one it was saved in.
+        doc.note(orv::tr("demo.act.signNote"));
+        doc.space(6);
+        const QString director = orv::tr("demo.doc.role.director");
+        const QString accountant = orv::tr("demo.doc.role.accountant");
+        doc.signatures({firm + u'\n' + director, partner + u'\n' + director}, true);
+        doc.signatures({accountant, accountant}, false);
+    });
     return doc.bytes();
 }
 

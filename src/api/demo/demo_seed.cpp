@@ -42,15 +42,17 @@ const std::array<EmployeeRow, 14> kEmployees{{
     {513, u"Islomov Doniyor", u"Mashina operatori", u"Sex"},
 }};
 
+// Every fourth customer (the fourth, eighth, …) is a private person, named as a person is; the others
+// are firms. A document names and signs for each as what it is.
 const std::array<const char16_t *, 24> kCustomers{{
-    u"Nur Print MChJ",   u"Andijon Qandolat MChJ", u"Fargʻona Tekstil",
-    u"Oila Market",      u"Samarqand Non",         u"Sharq Farm",
-    u"Bahor Kosmetika",  u"Toshkent Choy",         u"Zaze Zadoziver",
-    u"Asaka Sut",        u"Margʻilon Ipak",        u"Namangan Meva",
-    u"Qoʻqon Shirinlik", u"Golden Pack",           u"Buxoro Gilam",
-    u"Xorazm Paxta",     u"Yangi Avlod maktabi",   u"Silk Road Hotel",
-    u"Orzu Mebel",       u"Green Tea House",       u"Dilkash Restoran",
-    u"Tong Sut",         u"Mehr Klinika",          u"Ideal Stroy",
+    u"Nur Print MChJ",    u"Andijon Qandolat MChJ", u"Fargʻona Tekstil",
+    u"Qurbonova Dilnoza", u"Samarqand Non",         u"Sharq Farm",
+    u"Bahor Kosmetika",   u"Tursunov Bekzod",       u"Zaze Zadoziver",
+    u"Asaka Sut",         u"Margʻilon Ipak",        u"Yusupov Jahongir",
+    u"Qoʻqon Shirinlik",  u"Golden Pack",           u"Buxoro Gilam",
+    u"Rahimova Zuhra",    u"Yangi Avlod maktabi",   u"Silk Road Hotel",
+    u"Orzu Mebel",        u"Sobirov Anvar",         u"Dilkash Restoran",
+    u"Tong Sut",          u"Mehr Klinika",          u"Umarova Nodira",
 }};
 
 const std::array<const char16_t *, 10> kSuppliers{{
@@ -292,6 +294,10 @@ void FakeData::catalogs()
         s.phone = QStringLiteral("+998 71 ") + QString::number(m_rng.between(200, 299)) + u' ' +
                   QString::number(m_rng.between(10, 99)) + u' ' + QString::number(m_rng.between(10, 99));
         s.inn = QString::number(604000000 + 27542 * qint64(i));
+        if (const Counterparty *same = s.id == kBothSidesSupplier ? customer(kBothSidesCustomer) : nullptr) {
+            s.name = same->name;
+            s.inn = same->inn;
+        }
         s.paymentTermsDays = terms[i % 4];
         suppliers.push_back(s);
     }

@@ -3,6 +3,7 @@
 
 #include "api/demo/demo_frame.h"
 #include "api/demo/demo_money_api.h"
+#include "api/demo/demo_texts.h"
 #include "api/models/accounts.h"
 #include "api/write_key_wire.h"
 #include "money/format.h"

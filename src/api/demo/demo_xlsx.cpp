@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <map>
@@ -176,6 +177,47 @@ QString xlsxW3cDate(const QDateTime &when)
 
 } // namespace
 
+QString xlsxSheetName(const QString &title, const QStringList &taken)
+{
+    constexpr qsizetype kMax = 31;
+    // None of : \\ / ? * [ ] and no line break; no apostrophe at either end.
+    QString base = title;
+    for (const QChar bad : {u':', u'\\', u'/', u'?', u'*', u'[', u']', u'\n', u'\r', u'\t'})
+        base.replace(bad, u' ');
+    base = base.simplified();
+    // A cut falls between words, and what a cut leaves hanging at the end (a dash, a comma) goes.
+    const auto cut = [](QString text, qsizetype max) {
+        if (text.size() > max) {
+            const qsizetype space = text.lastIndexOf(u' ', max);
+            text = space > 0 ? text.left(space) : text.left(max);
+            if (text.size() == max && text.at(max - 1).isHighSurrogate())
+                text.chop(1);
+        }
+        while (!text.isEmpty() && (text.back().isSpace() || text.back() == u'\'' ||
+                                   QStringView(u"-\u2013\u2014,;.\u00B7").contains(text.back())))
+            text.chop(1);
+        while (!text.isEmpty() && text.front() == u'\'')
+            text.remove(0, 1);
+        return text;
+    };
+    base = cut(base, kMax);
+    if (base.isEmpty())
+        base = QStringLiteral("Sheet");
+    // Names are unique in a workbook, whatever their case.
+    const auto free = [&taken](const QString &name) {
+        return std::none_of(taken.begin(), taken.end(),
+                            [&name](const QString &t) { return t.compare(name, Qt::CaseInsensitive) == 0; });
+    };
+    if (free(base))
+        return base;
+    for (int n = 2;; ++n) {
+        const QString number = QStringLiteral(" (%1)").arg(n);
+        const QString name = cut(base, kMax - number.size()) + number;
+        if (free(name))
+            return name;
+    }
+}
+
 QByteArray demoXlsx(const XlsxSheet &sheet)
 {
     // Every cell's format gets an index in the style sheet's list, the plain one first.
@@ -317,13 +359,7 @@ QByteArray demoXlsx(const XlsxSheet &sheet)
         "<dxfs count=\"0\"/><tableStyles count=\"0\" defaultTableStyle=\"TableStyleMedium2\" "
         "defaultPivotStyle=\"PivotStyleLight16\"/></styleSheet>";
 
-    // A sheet name is at most 31 characters and holds none of : \\ / ? * [ ].
-    QString name = sheet.name;
-    for (const QChar bad : {u':', u'\\', u'/', u'?', u'*', u'[', u']', u'\n'})
-        name.replace(bad, u' ');
-    name = name.left(31).trimmed();
-    if (name.isEmpty())
-        name = QStringLiteral("Sheet1");
+    const QString name = xlsxSheetName(sheet.name, {});
     QString quoted = name;
     quoted.replace(u'\'', QStringLiteral("''"));
 

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <vector>
@@ -42,6 +43,11 @@ struct XlsxSheet
     QString author;
     QDateTime created;
 };
+
+// A sheet's name from a title: at most 31 characters, cut between words (what the cut leaves hanging at
+// its end, a dash or a comma, goes), none of the characters a sheet name cannot hold, and unlike every
+// name already `taken` in the workbook, whatever the case (" (2)", " (3)" … after a name that is).
+QString xlsxSheetName(const QString &title, const QStringList &taken);
 
 // A workbook of one sheet, as a spreadsheet program opens it: the office XML parts in a zip archive
 // (stored, not compressed), a default style, the document's properties (title, author, dates), text

@@ -3,6 +3,7 @@
 // debts at each month's end, the largest customers and suppliers, and the months before the accounting start.
 
 #include "api/demo/demo_frame.h"
+#include "api/demo/demo_month_end.h"
 #include "api/demo/demo_payroll_rules.h"
 #include "api/demo/demo_reports_api.h"
 #include "api/demo/demo_texts.h"
@@ -205,12 +206,9 @@ QCoro::Task<YearlyReport> DemoReportsApi::yearlyReport(int year)
             break;
         const bool current = currentYear && m == today.month();
         const QDate day = current ? today : startOf(m + 1).addDays(-1);
-        YearDebts pair;
-        for (const CustomerDebt &r : d.customerRows(day))
-            pair.customers += r.debt;
-        for (const SupplierDebt &r : d.supplierRows(day))
-            pair.suppliers += r.debt;
-        debts.insert(Fmt::isoMonth(year, m), pair);
+        // As the books stood at the month's end: a later write leaves a past month's debts as they were.
+        const DemoDebtsAt at = demoDebtsAt(d, day);
+        debts.insert(Fmt::isoMonth(year, m), YearDebts{at.customers, at.suppliers});
     }
     report.debtsEnd = std::move(debts);
     report.topCustomers = topCounterparties(d, year, OperationType::CustomerIn);

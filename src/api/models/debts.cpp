@@ -1,6 +1,7 @@
 #include "api/models/debts.h"
 
 #include "api/json_rules.h"
+#include "api/labels.h"
 #include "l10n/tr.h"
 #include "money/firm_clock.h"
 #include "platform/clock.h"
@@ -293,6 +294,16 @@ DueState SupplierDebt::dueState() const
     if (!nextDueDate)
         return DueState::Unknown;
     return DueState::NotDue;
+}
+
+bool SupplierDebt::owesNothing() const
+{
+    return debt.isZero() && overdue.isZero() && dueToday.isZero();
+}
+
+QString SupplierDebt::stateText() const
+{
+    return owesNothing() ? orv::tr("sup.noDebt") : label(dueState());
 }
 
 SupplierPo SupplierPo::fromJson(const Json &json)

@@ -156,6 +156,11 @@ struct SupplierDebt
     static SupplierDebt fromJson(const Json &json);
 
     DueState dueState() const;
+    // Nothing owed to the supplier: no debt, nothing overdue or due today.
+    bool owesNothing() const;
+    // The state in words, as the list's pill and the file exported from it say it: "no debt" when
+    // nothing is owed (no due date to be late on), else the due state.
+    QString stateText() const;
 };
 
 // A purchase order with debt.

@@ -2,6 +2,7 @@
 
 #include "api/json_rules.h"
 #include "l10n/text_rules.h"
+#include "l10n/tr.h"
 #include "money/format.h"
 
 #include <algorithm>
@@ -113,6 +114,16 @@ std::vector<std::pair<QString, Money>> prepaidSchedule(const Money &total, qint6
         out.emplace_back(period, Money::fromMinor(i < extraMonths ? base + step : base));
     }
     return out;
+}
+
+QString ExpenseTemplate::periodText() const
+{
+    const auto month = [](const QString &value) {
+        const YearMonth ym = jr::parseMonth(Json(value.toStdString()));
+        return ym.month >= 1 && ym.month <= 12 ? Fmt::monthYear(ym.year, ym.month) : value.left(7);
+    };
+    return month(startMonth) + QStringLiteral(" – ") +
+           (endMonth ? month(*endMonth) : orv::tr("f2g.tpl.noEnd"));
 }
 
 } // namespace orv

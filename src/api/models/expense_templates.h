@@ -54,6 +54,8 @@ struct ExpenseTemplate
     // The template's name, or its category's when it has none.
     QString title() const { return name.isEmpty() ? category.name : name; }
     bool cancelled() const { return status == u"cancelled"; }
+    // The months it runs, as its list and the file exported from it say them ("March 2026 – no end").
+    QString periodText() const;
 };
 
 // The body of the template form.

@@ -128,6 +128,18 @@ std::optional<qint64> MoneyRecord::link(std::string_view key) const
     return jr::in(jr::at(links, key));
 }
 
+std::optional<CashOrderKind> cashOrderKind(const MoneyRecord &record)
+{
+    if (record.account.type != AccountType::Cashbox)
+        return std::nullopt;
+    if (record.method != PayMethod::Cash && record.method != PayMethod::Unset)
+        return std::nullopt;
+    const Money moved = record.signedAmount();
+    if (moved.isZero())
+        return std::nullopt;
+    return moved.isPositive() ? CashOrderKind::MoneyIn : CashOrderKind::MoneyOut;
+}
+
 MoneyRecord MoneyRecord::withMethod(PayMethod newMethod) const
 {
     MoneyRecord copy = *this;

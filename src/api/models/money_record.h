@@ -93,4 +93,14 @@ struct MoneyRecord
     MoneyRecord withMethod(PayMethod newMethod) const;
 };
 
+// The cash order of an entry is made from what the entry did: money in when cash came into a cash
+// desk, money out when it left one.
+enum class CashOrderKind { MoneyIn, MoneyOut };
+
+// The order an entry has: only an entry of a cash desk paid in cash has one (a bank account's money, a
+// card or Click payment moves no cash), and its kind is the way the cash moved, so a reversal of money
+// in (a negative inflow) has a money-out order for the amount that left. None for an entry that moved
+// nothing.
+std::optional<CashOrderKind> cashOrderKind(const MoneyRecord &record);
+
 } // namespace orv

@@ -6,6 +6,8 @@
   let bridge = null;
   let room = null;
   const watched = new Map(); // track sid -> {video, timer}
+  const heard = new Map(); // remote audio track sid -> {track, element}
+  let sinkId = null; // the engine's id of the audio output chosen before joining
 
   function sourceOf(pub) {
     return pub.source === 'screen_share' ? 'screen' : pub.source === 'camera' ? 'camera' : String(pub.source || '');
@@ -82,20 +84,46 @@
     return true;
   }
 
+  // The client plays a remote audio track only through an element it is attached to: every subscribed
+  // remote audio track gets one, on the chosen output.
+  function sinkTo(entry) {
+    if (sinkId === null) return Promise.resolve();
+    if (typeof entry.track.setSinkId === 'function') return entry.track.setSinkId(sinkId);
+    if (typeof entry.element.setSinkId === 'function') return entry.element.setSinkId(sinkId);
+    return Promise.resolve();
+  }
+  function unhear(sid) {
+    const entry = heard.get(sid);
+    if (!entry) return;
+    if (typeof entry.track.detach === 'function') entry.track.detach(entry.element);
+    entry.element.remove();
+    heard.delete(sid);
+  }
+  function hear(track, pub) {
+    if (!track || track.kind !== 'audio' || typeof track.attach !== 'function') return;
+    const sid = String((pub && pub.trackSid) || track.sid || '');
+    unhear(sid);
+    const element = track.attach();
+    element.autoplay = true;
+    document.body.appendChild(element);
+    const entry = { track: track, element: element };
+    heard.set(sid, entry);
+    sinkTo(entry).catch((e) => console.warn('audio output: ' + errorText(e)));
+  }
+
   function create(o) {
     const RoomClass = window.OrvScriptedRoom || LK.Room;
     room = new RoomClass({
       adaptiveStream: true,
       dynacast: true,
       disconnectOnPageLeave: true,
+      // The chosen devices are opened by the engine's own ids, when the microphone and the camera are
+      // switched on and the output is chosen.
       videoCaptureDefaults: {
-        deviceId: o.cameraId || undefined, facingMode: 'user',
+        facingMode: 'user',
         resolution: { width: o.cameraWidth, height: o.cameraHeight, frameRate: o.cameraFps }
       },
-      audioCaptureDefaults: {
-        deviceId: o.micId || undefined, echoCancellation: true, noiseSuppression: true, autoGainControl: true
-      },
-      audioOutput: { deviceId: o.speakerId || undefined },
+      audioCaptureDefaults: { echoCancellation: true, noiseSuppression: true, autoGainControl: true },
       publishDefaults: {
         videoCodec: 'vp8', simulcast: true, backupCodec: { codec: 'vp8' }, dtx: true, red: true,
         videoEncoding: { maxBitrate: o.cameraMaxBitrate, maxFramerate: o.cameraFps },
@@ -103,6 +131,10 @@
       }
     });
     const ev = LK.RoomEvent || {};
+    room.on(ev.TrackSubscribed || 'trackSubscribed', (track, pub) => hear(track, pub));
+    room.on(ev.TrackUnsubscribed || 'trackUnsubscribed', (track, pub) => {
+      if (track && track.kind === 'audio') unhear(String((pub && pub.trackSid) || track.sid || ''));
+    });
     const typed = { reconnecting: 'reconnecting', signalReconnecting: 'attemptingReconnect', reconnected: 'reconnected' };
     const names = new Set(Object.values(ev).concat(Object.keys(typed), ['disconnected']));
     names.forEach((name) => {
@@ -116,17 +148,37 @@
     return true;
   }
 
+  // The devices of one kind with their labels; the labels need the permission, asked for once.
+  async function devices(kind) {
+    const list = LK.Room && typeof LK.Room.getLocalDevices === 'function'
+      ? await LK.Room.getLocalDevices(kind, true)
+      : await navigator.mediaDevices.enumerateDevices();
+    return list.filter((d) => d.kind === kind).map((d) => ({ id: String(d.deviceId || ''), label: String(d.label || '') }));
+  }
+  function exactly(id) {
+    return id ? { deviceId: { exact: id } } : undefined;
+  }
+
   const methods = {
     create: (o) => create(o),
     connect: (url, token) => room.connect(url, token),
-    microphone: (on) => room.localParticipant.setMicrophoneEnabled(on),
-    camera: (on) => room.localParticipant.setCameraEnabled(on),
+    devices: (kind) => devices(kind),
+    // An engine id is opened as exact: the chosen device or a failure, never another device.
+    microphone: (on, id) => room.localParticipant.setMicrophoneEnabled(on, on ? exactly(id) : undefined),
+    camera: (on, id) => room.localParticipant.setCameraEnabled(on, on ? exactly(id) : undefined),
+    speaker: async (id) => {
+      // An output that is gone fails here, before any sound is sent to it.
+      await document.createElement('audio').setSinkId(id);
+      sinkId = id;
+      await Promise.all(Array.from(heard.values()).map(sinkTo));
+    },
     share: (on, o) => room.localParticipant.setScreenShareEnabled(on, on ? {
       resolution: { width: o.width, height: o.height, frameRate: o.fps }, video: { frameRate: { max: o.maxFps } }
     } : undefined),
     disconnect: () => room ? room.disconnect() : null,
     dispose: async () => {
       for (const sid of Array.from(watched.keys())) unwatch(sid);
+      for (const sid of Array.from(heard.keys())) unhear(sid);
       if (room) { if (typeof room.removeAllListeners === 'function') room.removeAllListeners(); await room.disconnect(); }
       room = null;
     },
@@ -148,7 +200,7 @@
         if (!fn) throw new Error('unknown method ' + method);
         const result = await fn.apply(null, JSON.parse(argsJson || '[]'));
         // The client's own answers (publications, tracks) are circular: only plain answers go back.
-        const plain = method === 'snapshot' || method === 'watch' ? result : null;
+        const plain = method === 'snapshot' || method === 'watch' || method === 'devices' ? result : null;
         bridge.reply(id, true, '', JSON.stringify(plain));
         push('event');
       } catch (e) {

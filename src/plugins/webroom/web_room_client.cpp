@@ -97,9 +97,6 @@ MediaParticipant participantFromJson(const QJsonObject &o)
 QJsonArray roomOptionsJson(const MediaRoomOptions &m)
 {
     QJsonObject o;
-    o.insert(QStringLiteral("cameraId"), m.cameraId.value_or(QString()));
-    o.insert(QStringLiteral("micId"), m.micId.value_or(QString()));
-    o.insert(QStringLiteral("speakerId"), m.speakerId.value_or(QString()));
     o.insert(QStringLiteral("cameraWidth"), m.cameraSize.width());
     o.insert(QStringLiteral("cameraHeight"), m.cameraSize.height());
     o.insert(QStringLiteral("cameraFps"), m.cameraFps);
@@ -134,6 +131,37 @@ QJsonArray twoArgs(const QJsonValue &a, const QJsonValue &b)
     args.append(a);
     args.append(b);
     return args;
+}
+
+QJsonArray switchArgs(bool on, const std::optional<QString> &engineId)
+{
+    QJsonArray a;
+    a.append(on);
+    a.append(engineId ? QJsonValue(*engineId) : QJsonValue(QJsonValue::Null));
+    return a;
+}
+
+QString engineKind(MediaDeviceKind kind)
+{
+    switch (kind) {
+    case MediaDeviceKind::Camera:
+        return QStringLiteral("videoinput");
+    case MediaDeviceKind::Microphone:
+        return QStringLiteral("audioinput");
+    case MediaDeviceKind::Speaker:
+        break;
+    }
+    return QStringLiteral("audiooutput");
+}
+
+QList<EngineDevice> engineDevicesFromJson(const QString &json)
+{
+    QList<EngineDevice> devices;
+    for (const QJsonValue &v : QJsonDocument::fromJson(json.toUtf8()).array()) {
+        const QJsonObject o = v.toObject();
+        devices.append({o.value(u"id").toString(), o.value(u"label").toString()});
+    }
+    return devices;
 }
 
 QJsonArray watchArgs(const QString &track)
@@ -296,6 +324,33 @@ void WebMediaRoom::onEvent(const QString &kind, const QString &reason, const QSt
     Q_EMIT roomEvent();
 }
 
+QCoro::Task<std::optional<QString>> WebMediaRoom::engineDevice(MediaDeviceKind kind)
+{
+    const std::optional<DeviceChoice> choice = kind == MediaDeviceKind::Camera       ? m_options.camera
+                                               : kind == MediaDeviceKind::Microphone ? m_options.mic
+                                                                                     : m_options.speaker;
+    if (!choice)
+        co_return std::nullopt;
+    if (const auto found = m_engineDevices.constFind(int(kind)); found != m_engineDevices.cend())
+        co_return *found;
+    QPointer self(this);
+    const QString engine = engineKind(kind);
+    QString listed;
+    try {
+        listed = co_await call(QStringLiteral("devices"), oneArg(engine));
+    } catch (...) {
+        // Without the list nothing can be told: the switch itself reports what fails.
+        co_return std::nullopt;
+    }
+    if (!self)
+        co_return std::nullopt;
+    const std::optional<QString> id = matchEngineDevice(engineDevicesFromJson(listed), engine, *choice);
+    m_engineDevices.insert(int(kind), id);
+    if (!id)
+        Q_EMIT deviceMissing(kind);
+    co_return id;
+}
+
 QCoro::Task<void> WebMediaRoom::connectTo(QString url, QString token)
 {
     QPointer self(this);
@@ -306,16 +361,40 @@ QCoro::Task<void> WebMediaRoom::connectTo(QString url, QString token)
         m_created = true;
     }
     co_await call(QStringLiteral("connect"), twoArgs(url, token));
+    if (!self || !m_options.speaker)
+        co_return;
+    const std::optional<QString> output = co_await engineDevice(MediaDeviceKind::Speaker);
+    if (!self || !output)
+        co_return;
+    try {
+        co_await call(QStringLiteral("speaker"), oneArg(*output));
+    } catch (...) {
+        // The output went between the list and the choice: the sound stays on the default output.
+        if (self)
+            Q_EMIT deviceMissing(MediaDeviceKind::Speaker);
+    }
 }
 
 QCoro::Task<void> WebMediaRoom::setMicrophoneEnabled(bool on)
 {
-    co_await call(QStringLiteral("microphone"), oneArg(on));
+    QPointer self(this);
+    std::optional<QString> id;
+    if (on)
+        id = co_await engineDevice(MediaDeviceKind::Microphone);
+    if (!self)
+        throw std::runtime_error("room disposed");
+    co_await call(QStringLiteral("microphone"), switchArgs(on, id));
 }
 
 QCoro::Task<void> WebMediaRoom::setCameraEnabled(bool on)
 {
-    co_await call(QStringLiteral("camera"), oneArg(on));
+    QPointer self(this);
+    std::optional<QString> id;
+    if (on)
+        id = co_await engineDevice(MediaDeviceKind::Camera);
+    if (!self)
+        throw std::runtime_error("room disposed");
+    co_await call(QStringLiteral("camera"), switchArgs(on, id));
 }
 
 QCoro::Task<void> WebMediaRoom::setScreenShareEnabled(bool on, std::optional<ScreenShareOptions> options)

@@ -85,6 +85,10 @@ Q_SIGNALS:
     void frameArrived(const QString &trackSid, const QImage &image);
 
 private:
+    // The engine's id of the device chosen before joining, found once per room by its label; none when
+    // nothing was chosen, when the engine cannot list the devices, or when it is not connected (then
+    // deviceMissing says so).
+    QCoro::Task<std::optional<QString>> engineDevice(MediaDeviceKind kind);
     void onEvent(const QString &kind, const QString &reason, const QString &stateJson);
     void onReply(int id, bool ok, const QString &error, const QString &resultJson);
     void failAll(const QString &error);
@@ -98,6 +102,7 @@ private:
     bool m_disposed = false;
     int m_nextId = 0;
     QHash<int, QPointer<WebRoomPendingCall>> m_pending;
+    QHash<int, std::optional<QString>> m_engineDevices; // by MediaDeviceKind
     std::optional<MediaParticipant> m_local;
     QList<MediaParticipant> m_remotes;
 };

@@ -237,8 +237,10 @@ const MoneyRecord *MoneyDetailScreen::record() const
 
 QString receiptFileName(const MoneyRecord &record)
 {
+    const CashOrderKind kind = cashOrderKind(record).value_or(
+        record.direction == Direction::Inflow ? CashOrderKind::MoneyIn : CashOrderKind::MoneyOut);
     const QString stem =
-        orv::tr(record.direction == Direction::Inflow ? "money.receipt.fileStem.in" : "money.receipt.fileStem.out");
+        orv::tr(kind == CashOrderKind::MoneyIn ? "money.receipt.fileStem.in" : "money.receipt.fileStem.out");
     QString number = record.number.trimmed();
     number.replace(u'/', u'_').replace(u'\\', u'_');
     return safeFileName(stem + u'-' + number, QStringLiteral("pdf"), stem);
@@ -370,9 +372,14 @@ void MoneyDetailScreen::fill(QWidget *holder, const MoneyRecord &r)
         flow->addWidget(Btn::secondary(label(PayMethod::Card), {.busy = busy, .key = QStringLiteral("set-method-card"),
                                                                 .onPressed = [this] { setMethod(PayMethod::Card); }}));
     }
-    flow->addWidget(Btn::secondary(orv::tr(inflow ? "a.detail.pko" : "a.detail.rko"),
-                                   {.icon = Glyph::PdfDocument, .key = QStringLiteral("receipt-pdf"),
-                                    .onPressed = [this] { receipt(); }}));
+    // A cash order is offered for cash that came into or left a cash desk, of the kind the cash moved
+    // (a reversal of money in has a money-out order); a bank entry has none.
+    if (const std::optional<CashOrderKind> order = cashOrderKind(r))
+        flow->addWidget(Btn::secondary(
+            orv::tr(*order == CashOrderKind::MoneyIn ? "a.detail.pko" : "a.detail.rko"),
+            {.icon = Glyph::PdfDocument, .key = QStringLiteral("receipt-pdf"), .onPressed = [this] {
+                 receipt();
+             }}));
     if (acts.refund) {
         auto *b = Btn::secondary(orv::tr("op.customer_refund"), {.key = QStringLiteral("money-refund")});
         if (!busy)
@@ -548,8 +555,10 @@ QCoro::Task<> MoneyDetailScreen::runStorno(MoneyRecord record)
     QPointer<MoneyDetailScreen> self(this);
     const qint64 id = record.id;
     const QString subject = QStringLiteral("storno:") + QString::number(id);
-    auto asking = reasonFor(m_write, this, subject, orv::tr("storno.title"), orv::tr("storno.text"),
-                            orv::tr("btn.storno"), true);
+    // Any entry of a transfer reverses the whole transfer: the dialog says so before the user confirms.
+    const bool transfer = record.links.is_object() && record.links.contains("transfer_group_id");
+    auto asking = reasonFor(m_write, this, subject, orv::tr("storno.title"),
+                            orv::tr(transfer ? "storno.transferText" : "storno.text"), orv::tr("btn.storno"), true);
     const std::optional<QString> reason = co_await std::move(asking);
     if (!self || !reason)
         co_return;

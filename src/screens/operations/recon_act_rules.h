@@ -37,7 +37,7 @@ QString requisiteLabel(const QString &key);
 QString saveScope(const QString &type, qint64 id, const QDate &from, const QDate &to);
 
 // The PDF's file name: the server's act number made safe as a file name; "<act>-<id>" in the interface
-// language ("akt-sverka-<id>" in Uzbek) when the number is empty or nothing of it is left.
+// language ("solishtirish-dalolatnomasi-<id>" in Uzbek) when the number is empty or nothing of it is left.
 QString pdfFileName(const ReconAct &act);
 
 } // namespace recon_act

@@ -54,10 +54,10 @@ namespace orv {
 
 namespace {
 
+// The same words as the template's exported file.
 QString tplPeriodText(const ExpenseTemplate &t)
 {
-    return monthLabel(t.startMonth) + QStringLiteral(" – ") +
-           (t.endMonth ? monthLabel(*t.endMonth) : orv::tr("f2g.tpl.noEnd"));
+    return t.periodText();
 }
 
 bool tplPrepaid(const ExpenseTemplate &t)

@@ -1,132 +1,14 @@
 #include "screens/security/security_texts.h"
 
 #include "api/api_error.h"
-#include "api/json_rules.h"
-#include "api/models/security_records.h"
-#include "l10n/coded_text.h"
-#include "l10n/tr.h"
-#include "money/format.h"
-#include "money/money.h"
 #include "screens/pack/pack_errors.h"
 #include "widgets/error_text.h"
-
-#include <QStringList>
 
 namespace orv {
 
 QString securityErrorText(const ApiError &error)
 {
     return errorDisplayText(error);
-}
-
-namespace {
-
-bool auditEmpty(const Json &v)
-{
-    return v.is_null() || (v.is_string() && v.get_ref<const std::string &>().empty()) ||
-           (v.is_object() && v.empty()) || (v.is_array() && v.empty());
-}
-
-QString auditValue(const Json &v);
-
-// The text of a table key when it has one, else the fallback.
-QString auditText(const std::string &key, const QString &fallback)
-{
-    const QString text = orv::tr(key);
-    return text == QString::fromStdString(key) ? fallback : text;
-}
-
-// A key's name as the user reads it ("amount" → "Сумма"); an unknown key stays as it came.
-QString auditKey(const std::string &key)
-{
-    return auditText("f2g.audit.key." + key, QString::fromStdString(key));
-}
-
-// An amount under a money key is written as an amount ("1250000.00" → "1 250 000,00"); a masked or
-// other value stays as it came.
-QString auditEntryValue(const std::string &key, const Json &v)
-{
-    const QString k = QString::fromStdString(key).toLower();
-    if ((k.contains(u"amount") || k.contains(u"sum")) && (v.is_string() || v.is_number())) {
-        if (const std::optional<Money> m = Money::tryParse(jr::textForm(v)))
-            return Fmt::amount(*m);
-    }
-    // A code the tables name ("channel": "call") reads as its name; a text the server keeps coded, as
-    // its words.
-    if (v.is_string())
-        return auditText("f2g.audit.value." + key + "." + v.get<std::string>(), readableText(auditValue(v)));
-    return auditValue(v);
-}
-
-QString auditEntries(const Json &map, const QString &separator, bool top = false)
-{
-    QStringList parts;
-    for (auto it = map.begin(); it != map.end(); ++it) {
-        // What names the object is the object column's.
-        if (auditEmpty(it.value()) || (top && it.key() == "object"))
-            continue;
-        parts << auditKey(it.key()) + QStringLiteral(": ") + auditEntryValue(it.key(), it.value());
-    }
-    return parts.join(separator);
-}
-
-QString auditValue(const Json &v)
-{
-    if (v.is_object())
-        return auditEntries(v, QStringLiteral(", "));
-    if (v.is_array()) {
-        QStringList parts;
-        for (const Json &e : v)
-            parts << auditValue(e);
-        return parts.join(QStringLiteral(", "));
-    }
-    return jr::textForm(v);
-}
-
-} // namespace
-
-QString auditDetails(const Json &details)
-{
-    if (!details.is_object())
-        return {};
-    // The cell shows two lines: the figures go first and the free text the user typed last, so what
-    // gives way to "…" (and stays whole in the tooltip) is text, never an amount.
-    Json ordered = Json::object();
-    for (const int pass : {0, 1, 2})
-        for (auto it = details.begin(); it != details.end(); ++it) {
-            const QString k = QString::fromStdString(it.key()).toLower();
-            const bool figure = k.contains(u"amount") || k.contains(u"sum");
-            const bool freeText = !figure && it.value().is_string() &&
-                                  (k.contains(u"comment") || k.contains(u"reason") || k.contains(u"note") ||
-                                   k.contains(u"description") || k.contains(u"purpose"));
-            if ((pass == 0 && figure) || (pass == 1 && !figure && !freeText) || (pass == 2 && freeText))
-                ordered[it.key()] = it.value();
-        }
-    return auditEntries(ordered, QStringLiteral(" \u00B7 "), true);
-}
-
-QString auditActionLabel(const AuditLogRow &row)
-{
-    if (!row.actionLabel.isEmpty())
-        return readableText(row.actionLabel);
-    return auditText("f2g.audit.action." + row.action.toStdString(), row.action);
-}
-
-QString auditObject(const AuditLogRow &row)
-{
-    if (row.entityType.isEmpty())
-        return QStringLiteral("\u2014");
-    const QString type = auditText("f2g.audit.entity." + row.entityType.toStdString(), row.entityType);
-    // An object named as its own screen names it (a handover's number, a supplier's name) reads so;
-    // otherwise by its id.
-    QStringList name;
-    if (const auto object = row.details.find("object"); object != row.details.end() && object->is_object())
-        for (auto it = object->begin(); it != object->end(); ++it)
-            if (!auditEmpty(it.value()))
-                name << auditEntryValue(it.key(), it.value());
-    if (!name.isEmpty())
-        return type + u' ' + name.join(QStringLiteral(" \u00B7 "));
-    return row.entityId ? type + QStringLiteral(" #") + QString::number(*row.entityId) : type;
 }
 
 } // namespace orv

@@ -46,11 +46,10 @@ QWidget *supplierPillCell(const SupplierDebt &r)
 {
     auto *box = new QWidget;
     auto *row = lay::row(box);
-    // A supplier found by name that owes nothing has no due date to be late on: it says so.
-    if (r.debt.isZero() && r.overdue.isZero() && r.dueToday.isZero())
-        row->addWidget(new StatusPill(orv::tr("sup.noDebt"), Tone::Neutral, false, true));
-    else
-        row->addWidget(new StatusPill(label(r.dueState()), dueStateTone(r.dueState()), false, true));
+    // A supplier found by name that owes nothing has no due date to be late on: it says so, in the
+    // words its exported file uses too.
+    row->addWidget(new StatusPill(r.stateText(), r.owesNothing() ? Tone::Neutral : dueStateTone(r.dueState()),
+                                  false, true));
     row->addStretch(1);
     return box;
 }

@@ -32,6 +32,14 @@ QString replaceQuestion(const QString &name)
     return orv::tr("export.replace.text", {{"name", name}});
 }
 
+// The window a save's question stands over: whatever modal window is up (an export's progress), else
+// the active window.
+QWidget *questionContext()
+{
+    return QApplication::activeModalWidget() ? QApplication::activeModalWidget()
+                                             : QApplication::activeWindow();
+}
+
 QCoro::Task<QString> saveAsking(QString fileName, QByteArray bytes, FileReaders readers)
 {
     if (std::optional<QString> saved = saveInUsualFolder(fileName, bytes, readers))
@@ -46,7 +54,9 @@ QCoro::Task<QString> saveAsking(QString fileName, QByteArray bytes, FileReaders 
         const QString title = orv::tr("export.replace.title");
         const QString text = replaceQuestion(QFileInfo(*path).fileName());
         const QString confirm = orv::tr("export.replace.confirm");
-        const bool replace = co_await confirmDialog(QApplication::activeWindow(), title, text, confirm, true);
+        // Asked over the export's own dialog, never behind it.
+        QWidget *context = questionContext();
+        const bool replace = co_await confirmDialog(context, title, text, confirm, true);
         if (replace)
             co_return saveToPath(*path, bytes, true, readers);
     }
@@ -58,7 +68,7 @@ QCoro::Task<std::optional<QString>> askSavePath(QString fileName)
 {
     // Over whatever modal window is up (an export's progress), so that one does not block it. The
     // dialog belongs to this frame, so the awaited signal cannot outlive its sender.
-    QWidget *over = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
+    QWidget *over = questionContext();
     auto dialog = std::make_unique<QFileDialog>(over, orv::tr("export.saveWhere"));
     dialog->setObjectName(QStringLiteral("save-file-dialog"));
     dialog->setAcceptMode(QFileDialog::AcceptSave);

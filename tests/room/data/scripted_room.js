@@ -1,6 +1,58 @@
 // A media room written in JS for the bridge's tests: it answers the calls the bridge makes and, once
-// connected, plays a fixed sequence of room events.
+// connected, plays a fixed sequence of room events. The microphone and the camera are opened on the
+// engine's (fake) devices through the media client's own track functions, with the options the bridge
+// passes. With window.OrvRemoteAudio set, a participant joins whose microphone is a real remote track:
+// a tone sent over a peer connection inside the page.
+// What the page did is written to the page's title as JSON, for the test to read.
 (function () {
+  const report = { camera: '', mic: '', remoteTrack: '', audio: [] };
+  const outputs = new Map(); // engine id -> label
+  setInterval(async () => {
+    report.audio = Array.from(document.querySelectorAll('audio')).map((el) => {
+      const tracks = el.srcObject ? el.srcObject.getAudioTracks() : [];
+      if (el.sinkId && !outputs.has(el.sinkId)) outputs.set(el.sinkId, '?');
+      return { track: tracks.length ? tracks[0].id : '', paused: el.paused, time: el.currentTime,
+               sink: el.sinkId ? outputs.get(el.sinkId) : '' };
+    });
+    if (Array.from(outputs.values()).includes('?')) {
+      for (const d of await navigator.mediaDevices.enumerateDevices())
+        if (d.kind === 'audiooutput' && outputs.has(d.deviceId)) outputs.set(d.deviceId, d.label);
+    }
+    document.title = JSON.stringify(report);
+  }, 40);
+  const opened = {};
+  async function open(kind, defaults, options) {
+    if (opened[kind]) { opened[kind].stop(); delete opened[kind]; }
+    const LK = window.LivekitClient;
+    const merged = Object.assign({}, defaults, options || {});
+    const track = kind === 'camera' ? await LK.createLocalVideoTrack(merged) : await LK.createLocalAudioTrack(merged);
+    opened[kind] = track;
+    report[kind] = track.mediaStreamTrack.label;
+  }
+  function close(kind) {
+    if (opened[kind]) { opened[kind].stop(); delete opened[kind]; }
+    report[kind] = '';
+  }
+  // A tone sent from one peer connection to another: the receiving end's track is a remote track.
+  async function remoteTone() {
+    const ctx = new AudioContext();
+    const tone = ctx.createOscillator();
+    const out = ctx.createMediaStreamDestination();
+    tone.connect(out);
+    tone.start();
+    const a = new RTCPeerConnection(), b = new RTCPeerConnection();
+    a.onicecandidate = (e) => e.candidate && b.addIceCandidate(e.candidate);
+    b.onicecandidate = (e) => e.candidate && a.addIceCandidate(e.candidate);
+    const arrived = new Promise((resolve) => { b.ontrack = (e) => resolve(e); });
+    a.addTrack(out.stream.getAudioTracks()[0], out.stream);
+    await a.setLocalDescription(await a.createOffer());
+    await b.setRemoteDescription(a.localDescription);
+    await b.setLocalDescription(await b.createAnswer());
+    await a.setRemoteDescription(b.localDescription);
+    const e = await arrived;
+    window.OrvLoopback = { ctx: ctx, a: a, b: b };
+    return e;
+  }
   function publication(owner, source, kind, track) {
     return { source: source, kind: kind, trackSid: 'TR_' + owner + '_' + source, track: track, isMuted: false };
   }
@@ -38,8 +90,16 @@
       this.localParticipant = new Participant('', '');
       const room = this;
       const lp = this.localParticipant;
-      lp.setMicrophoneEnabled = async (on) => { lp.toggle('microphone', 'audio', on, {}); room.emit('localTrackPublished'); };
-      lp.setCameraEnabled = async (on) => { lp.toggle('camera', 'video', on, paintedTrack('#ff0000')); room.emit('localTrackPublished'); };
+      lp.setMicrophoneEnabled = async (on, o) => {
+        if (on) await open('mic', room.options.audioCaptureDefaults, o); else close('mic');
+        lp.toggle('microphone', 'audio', on, {});
+        room.emit('localTrackPublished');
+      };
+      lp.setCameraEnabled = async (on, o) => {
+        if (on) await open('camera', room.options.videoCaptureDefaults, o); else close('camera');
+        lp.toggle('camera', 'video', on, paintedTrack('#ff0000'));
+        room.emit('localTrackPublished');
+      };
       lp.setScreenShareEnabled = async (on, o) => {
         if (on && !(o && o.resolution && o.resolution.frameRate === 15)) throw new Error('bad share options');
         lp.toggle('screen_share', 'video', on, paintedTrack('#0000ff'));
@@ -55,7 +115,7 @@
       // What the room was made with comes back in the local participant's fields.
       lp.identity = 'me';
       lp.name = 'lk ' + (window.LivekitClient ? window.LivekitClient.version : 'missing');
-      lp.sid = [this.options.videoCaptureDefaults.deviceId, this.options.audioCaptureDefaults.deviceId,
+      lp.sid = [this.options.videoCaptureDefaults.facingMode, this.options.audioCaptureDefaults.echoCancellation,
                 this.options.publishDefaults.videoCodec, this.options.adaptiveStream, this.options.dynacast].join('|');
       lp.connectionQuality = 'excellent';
       const steps = [
@@ -67,6 +127,18 @@
         () => this.emit('reconnected'),
       ];
       steps.forEach((step, i) => setTimeout(step, 30 * (i + 1)));
+      if (window.OrvRemoteAudio) {
+        const e = await remoteTone();
+        const LK = window.LivekitClient;
+        const bob = new Participant('bob', 'Bob');
+        const track = new LK.RemoteAudioTrack(e.track, 'TR_bob_microphone', e.receiver);
+        const pub = publication('bob', 'microphone', 'audio', track);
+        bob.trackPublications.set('microphone', pub);
+        this.remoteParticipants.set('bob', bob);
+        report.remoteTrack = e.track.id;
+        this.emit('participantConnected', bob);
+        this.emit('trackSubscribed', track, pub, bob);
+      }
     }
     async disconnect() {
       if (this.gone) return;

@@ -17,12 +17,16 @@ enum class CallEndReason { JoinFailed, Kicked, MeetingEnded, OtherDevice, Connec
 enum class CallFaceStatus { Disabled, Ok, Warning, Alerted };
 using CallQuality = MediaQuality;
 
-// What the pre-join check hands to the room.
+// What the pre-join check hands to the room: the ids are the check's own; the room finds each device
+// in its media engine by the choice beside it.
 struct CallStartOptions
 {
     std::optional<QString> cameraId = std::nullopt;
     std::optional<QString> micId = std::nullopt;
     std::optional<QString> speakerId = std::nullopt;
+    std::optional<DeviceChoice> camera = std::nullopt;
+    std::optional<DeviceChoice> mic = std::nullopt;
+    std::optional<DeviceChoice> speaker = std::nullopt;
     bool cameraOn = true;
     bool micOn = true;
 };

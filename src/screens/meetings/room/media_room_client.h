@@ -6,6 +6,8 @@
 #include <QSize>
 #include <QString>
 
+#include "screens/meetings/room/device_choice.h"
+
 #include <QCoro/QCoroTask>
 
 #include <memory>
@@ -21,6 +23,8 @@ enum class MediaQuality { Excellent, Good, Poor, Lost, Unknown };
 MediaQuality mediaQualityFromCode(const QString &code);
 
 enum class VideoSource { Camera, ScreenShare };
+
+enum class MediaDeviceKind { Camera, Microphone, Speaker };
 
 // One video publication of a participant.
 struct MediaVideoPublication
@@ -48,9 +52,11 @@ struct MediaParticipant
 // The capture and publishing options given when a room is made.
 struct MediaRoomOptions
 {
-    std::optional<QString> cameraId; // none: the user-facing camera
-    std::optional<QString> micId;
-    std::optional<QString> speakerId;
+    // The devices chosen before joining; none: the user-facing camera, the engine's default microphone
+    // and output.
+    std::optional<DeviceChoice> camera;
+    std::optional<DeviceChoice> mic;
+    std::optional<DeviceChoice> speaker;
     QSize cameraSize{1280, 720};
     int cameraFps = 30;
     int cameraMaxBitrate = 1'700'000;
@@ -101,6 +107,8 @@ public:
     ~MediaRoom() override = default;
 
     virtual QCoro::Task<void> connectTo(QString url, QString token) = 0;
+    // Switching on opens the device chosen before joining and no other: when it is there but cannot be
+    // opened the switch fails; when it is not connected, deviceMissing comes first and the default opens.
     virtual QCoro::Task<void> setMicrophoneEnabled(bool on) = 0;
     virtual QCoro::Task<void> setCameraEnabled(bool on) = 0;
     virtual QCoro::Task<void> setScreenShareEnabled(bool on, std::optional<ScreenShareOptions> options) = 0;
@@ -123,6 +131,8 @@ Q_SIGNALS:
     void reconnected();
     // The protocol's disconnect reason ("PARTICIPANT_REMOVED", "CLIENT_INITIATED", ...; empty when none).
     void disconnected(QString reason);
+    // The device of this kind chosen before joining is not connected: the engine's default is used.
+    void deviceMissing(orv::MediaDeviceKind kind);
 };
 
 // The media-server client: makes rooms and lists the desktop capture sources.

@@ -404,6 +404,9 @@ CallStartOptions MeetingPrejoinScreen::startOptions() const
     o.cameraId = m_cameraId;
     o.micId = m_micId;
     o.speakerId = m_speakerId;
+    o.camera = deviceChoice(m_cameras, m_cameraId);
+    o.mic = deviceChoice(m_mics, m_micId);
+    o.speaker = deviceChoice(m_speakers, m_speakerId);
     o.cameraOn = m_cameras.isEmpty() ? false : m_m.requireCamera ? true : m_camOn;
     o.micOn = m_micOn;
     return o;

@@ -133,6 +133,7 @@ QCoro::Task<void> MeetingRoomScreen::connectRoom()
     m_endReason.reset();
     m_errorText.reset();
     m_leaving = false;
+    m_notices.clear();
     rebuild();
     if (m_env.setActiveMeeting)
         m_env.setActiveMeeting(m_meeting.id);
@@ -145,9 +146,9 @@ QCoro::Task<void> MeetingRoomScreen::connectRoom()
         if (join.url.isEmpty() || join.token.isEmpty())
             throw ApiError(QStringLiteral("NO_TOKEN"), QString());
         MediaRoomOptions options;
-        options.cameraId = m_options.cameraId;
-        options.micId = m_options.micId;
-        options.speakerId = m_options.speakerId;
+        options.camera = m_options.camera;
+        options.mic = m_options.mic;
+        options.speaker = m_options.speaker;
         if (!m_client && m_env.client)
             m_client = m_env.client();
         if (!m_client)
@@ -159,6 +160,7 @@ QCoro::Task<void> MeetingRoomScreen::connectRoom()
         connect(raw, &MediaRoom::attemptingReconnect, this, [this] { setPhase(CallPhase::Reconnecting); });
         connect(raw, &MediaRoom::reconnected, this, [this] { setPhase(CallPhase::Connected); });
         connect(raw, &MediaRoom::disconnected, this, &MeetingRoomScreen::onDisconnected);
+        connect(raw, &MediaRoom::deviceMissing, this, &MeetingRoomScreen::onDeviceMissing);
         m_join = join;
         m_room = std::move(room);
         // The token is a secret: it goes to the media server only, never over plain text.
@@ -167,20 +169,29 @@ QCoro::Task<void> MeetingRoomScreen::connectRoom()
         co_await raw->connectTo(join.url, join.token);
         if (!self || self->m_closed || m_room.get() != raw)
             co_return;
+        // A device that does not open leaves the call going without it, and the user is told.
         const bool micOn = m_options.micOn;
+        bool micFailed = false;
         try {
             co_await raw->setMicrophoneEnabled(micOn);
         } catch (...) {
+            micFailed = micOn;
         }
         if (!self || self->m_closed || m_room.get() != raw)
             co_return;
+        if (micFailed)
+            notice(orv::tr("meet.room.micFailed"));
         const bool camOn = join.requireCamera || m_options.cameraOn;
+        bool camFailed = false;
         try {
             co_await raw->setCameraEnabled(camOn);
         } catch (...) {
+            camFailed = camOn;
         }
         if (!self || self->m_closed || m_leaving || m_room.get() != raw)
             co_return;
+        if (camFailed)
+            notice(orv::tr("meet.room.camFailed"));
         m_connectedAt = Clock::current().now();
         m_elapsed = std::chrono::seconds(0);
         m_tick->start();
@@ -214,6 +225,9 @@ QCoro::Task<void> MeetingRoomScreen::connectRoom()
         syncLocalFlags();
         m_phase = CallPhase::Connected;
         rebuild();
+        if (!m_notices.isEmpty())
+            snack(m_notices.join(u'\n'));
+        m_notices.clear();
     } catch (...) {
         failure = std::current_exception();
     }
@@ -226,6 +240,7 @@ QCoro::Task<void> MeetingRoomScreen::connectRoom()
         errorText = errorDisplayText(error);
     } catch (...) {
     }
+    m_notices.clear();
     co_await teardown(m_join.has_value());
     if (!self || self->m_closed)
         co_return;
@@ -412,12 +427,18 @@ QCoro::Task<void> MeetingRoomScreen::toggleMicTask()
     const bool on = !local->micOn;
     m_micOn = on;
     rebuild();
+    bool failed = false;
     try {
         co_await room->setMicrophoneEnabled(on);
     } catch (...) {
+        // A failed switch-off shows the microphone on again at the next sync; a failed switch-on would
+        // leave the user unheard without a word.
+        failed = on;
     }
     if (!self || m_closed)
         co_return;
+    if (failed)
+        snack(orv::tr("meet.room.micFailed"));
     refresh();
     if (m_rules)
         m_rules->heartbeatNow();
@@ -547,6 +568,33 @@ void MeetingRoomScreen::pop()
 void MeetingRoomScreen::snack(const QString &text)
 {
     Toast::show(this, text, Tone::Warning);
+}
+
+void MeetingRoomScreen::notice(const QString &text)
+{
+    if (m_closed)
+        return;
+    if (m_phase == CallPhase::Connecting) {
+        if (!m_notices.contains(text))
+            m_notices << text;
+        return;
+    }
+    snack(text);
+}
+
+void MeetingRoomScreen::onDeviceMissing(MediaDeviceKind kind)
+{
+    switch (kind) {
+    case MediaDeviceKind::Camera:
+        notice(orv::tr("meet.room.camGone"));
+        break;
+    case MediaDeviceKind::Microphone:
+        notice(orv::tr("meet.room.micGone"));
+        break;
+    case MediaDeviceKind::Speaker:
+        notice(orv::tr("meet.room.speakerGone"));
+        break;
+    }
 }
 
 QCoro::Task<std::optional<bool>> MeetingRoomScreen::probeFace()

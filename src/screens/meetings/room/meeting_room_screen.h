@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 
 #include <QCoro/QCoroTask>
@@ -114,6 +115,10 @@ private:
     CallViewState state() const;
     QCoro::Task<std::optional<bool>> probeFace();
     void snack(const QString &text);
+    // A device notice: gathered while connecting and shown as one toast once connected (a toast replaces
+    // the one shown), shown at once afterwards.
+    void notice(const QString &text);
+    void onDeviceMissing(MediaDeviceKind kind);
     void pop();
     void tick();
 
@@ -140,6 +145,7 @@ private:
     std::optional<JoinInfo> m_join;
     std::unique_ptr<MediaRoom> m_room;
     std::shared_ptr<MediaRoomClient> m_client;
+    QStringList m_notices;
 
     CallViewState m_view;
     MeetingRoomView *m_viewWidget = nullptr;

@@ -28,9 +28,10 @@ QList<DeviceOption> deviceOptions(const QList<MediaDeviceInfo> &devices, const Q
         if (d.kind != kind)
             continue;
         const QString label = d.label.trimmed();
-        options.append({d.id, label.isEmpty()
-                                  ? orv::tr(numbered, {{"n", QString::number(options.size() + 1)}})
-                                  : label});
+        if (label.isEmpty())
+            options.append({d.id, orv::tr(numbered, {{"n", QString::number(options.size() + 1)}}), true});
+        else
+            options.append({d.id, label, false});
     }
     return options;
 }
@@ -43,6 +44,21 @@ std::optional<QString> pickDevice(const QList<DeviceOption> &options, const std:
         std::any_of(options.begin(), options.end(), [&](const DeviceOption &o) { return o.id == *wanted; }))
         return wanted;
     return options.first().id;
+}
+
+std::optional<DeviceChoice> deviceChoice(const QList<DeviceOption> &options, const std::optional<QString> &id)
+{
+    if (!id)
+        return std::nullopt;
+    const auto chosen =
+        std::find_if(options.begin(), options.end(), [&](const DeviceOption &o) { return o.id == *id; });
+    // A device without a label of its own cannot be told apart in the room's engine.
+    if (chosen == options.end() || chosen->numbered)
+        return std::nullopt;
+    const auto sameLabel = std::count_if(options.begin(), chosen, [&](const DeviceOption &o) {
+        return !o.numbered && o.label == chosen->label;
+    });
+    return DeviceChoice{chosen->label, int(sameLabel)};
 }
 
 std::vector<MeterBar> micMeterBars(const QList<double> &levels)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "screens/meetings/room/device_choice.h"
+
 #include <QColor>
 #include <QImage>
 #include <QList>
@@ -27,6 +29,7 @@ struct DeviceOption
 {
     QString id;
     QString label;
+    bool numbered = false; // the device has no label of its own
 };
 
 // A running camera preview: its newest picture.
@@ -73,6 +76,9 @@ Q_SIGNALS:
 QList<DeviceOption> deviceOptions(const QList<MediaDeviceInfo> &devices, const QString &kind);
 // None for an empty list; the wanted id when listed; else the first option's id.
 std::optional<QString> pickDevice(const QList<DeviceOption> &options, const std::optional<QString> &wanted);
+// How the room finds the option with this id again; none when it is not listed or has no label.
+std::optional<DeviceChoice> deviceChoice(const QList<DeviceOption> &options,
+                                         const std::optional<QString> &id);
 
 // One bar of the microphone meter.
 struct MeterBar

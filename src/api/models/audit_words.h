@@ -1,0 +1,26 @@
+#pragma once
+
+#include "api/json.h"
+
+#include <QString>
+
+namespace orv {
+
+struct AuditLogRow;
+
+// How an audit row reads, on the audit screen and in every file exported from it alike.
+
+// The audit row's details as one line: the non-empty entries "key: value" joined by " · "; a map value
+// shows its own non-empty entries joined by ", ", a list its elements joined by ", ". A key reads as
+// the text of "f2g.audit.key." + the key when the tables have it; an amount under a money key is
+// written as an amount, and a text value the tables name ("f2g.audit.value.<key>.<value>") by its name.
+QString auditDetails(const Json &details);
+// The server's label, else the text of "f2g.audit.action." + the code when the tables have it, else the
+// code itself.
+QString auditActionLabel(const AuditLogRow &row);
+// The audit row's object: the text of "f2g.audit.entity." + its type (else the type), then what it is
+// known by: the names its details' "object" gives, else the number its details give, else " #" and its
+// id when it has one; "—" without a type.
+QString auditObject(const AuditLogRow &row);
+
+} // namespace orv
