@@ -57,6 +57,18 @@ inline constexpr WireAddition kWireAdditions[] = {
      "as requestSalarySettings"},
     {"sendSalarySettingsRequest", "salary_percent", WireWay::Sent,
      "a percent travels as written (\"12.5\"), exact", "as requestSalarySettings"},
+    {"ManagementReport", "by_customer_total", WireWay::Read,
+     "how many customers the server's customer breakdown held before it cut the list to the largest debts: "
+     "the hint under the list says it is cut",
+     "the list is taken as whole: no hint"},
+    {"managementReport.data.totals", "debt_start", WireWay::Read,
+     "every customer's debt at the start of the period, the total under the breakdown's start column (its "
+     "rows are only the largest debts)",
+     "the start and change totals stay empty"},
+    {"registerDevice", "platform", WireWay::Sent,
+     "the client names the system it runs on (\"windows\", \"linux\", \"macos\"), where the documented "
+     "request always says \"windows\"",
+     "a server that keeps only \"windows\" stores the name it is given; the devices list shows it as sent"},
     {"cashShifts", "", WireWay::Operation,
      "the cash desk lists a cashbox's shifts to open, count and close them",
      "a server without it answers 404: the desk shows the shifts as not offered"},

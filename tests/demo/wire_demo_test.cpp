@@ -63,6 +63,8 @@ TEST_F(WireDemo, EveryReadAnswersInTheDocumentedShape)
     std::vector<std::string> faults;
     std::vector<std::string> refused;
     std::set<std::string> sentByTheDemo;
+    // The reads whose answer the client keeps as it came: the others are decoded whole on both sides.
+    std::set<std::string> judged;
     int held = 0;
     for (const Op &op : allOps()) {
         if (std::string_view(op.request.method) != "GET" || std::string_view(op.request.answer) == "bytes")
@@ -77,6 +79,7 @@ TEST_F(WireDemo, EveryReadAnswersInTheDocumentedShape)
         ++held;
         if (view.is_null())
             continue;
+        judged.insert(op.name);
         const Judgement j = judge(view, *parse(op.request.answer), allowed, op.name, false);
         if (!j.ok())
             faults.push_back(std::string(op.name) + ":\n" + j.text());
@@ -85,7 +88,7 @@ TEST_F(WireDemo, EveryReadAnswersInTheDocumentedShape)
             sentByTheDemo.insert(u);
     }
     for (const std::string &a : allowed)
-        if (a.find('.') != a.rfind('.'))
+        if (a.find('.') != a.rfind('.') && judged.count(a.substr(0, a.find('.'))))
             EXPECT_TRUE(sentByTheDemo.count(a)) << a << " is declared, and no demo answer holds it";
     std::string all;
     for (const std::string &f : faults)

@@ -82,7 +82,7 @@ std::vector<Op> warehouseOps()
         {"warehouseMovements",
          {"GET", "/v1/warehouse/movements",
           "filter[created_at][gte]:t filter[created_at][lte]:t filter[direction]? search? page:i per_page:i", "",
-          false, "data:[@WhMovement] meta?:{total?:i total_pages?:i}"},
+          false, "data:[@WhMovement] meta?:{total?:i total_pages?:i valuation?:{visible?:b}}"},
          ORV_WIRE_CALL(WhMovementsQuery q; q.from = QDateTime(QDate(2025, 3, 1), QTime(0, 0), Qt::UTC);
                        q.to = QDateTime(QDate(2025, 3, 31), QTime(23, 59), Qt::UTC);
                        if (full) {
