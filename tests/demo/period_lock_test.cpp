@@ -316,7 +316,7 @@ TEST_F(DemoPeriodLock, ApprovalTextsReadAsTheSystemWordsThem)
         {AppLang::Ru, "Затрата — Аренда (октябрь)", "Разблокировка месяца: 2026-01",
          "xato tuzatiladi — открываются снова: 2026-01, 2026-02"},
         {AppLang::En, "Expense — Rent (October)", "Unlock a month: 2026-01",
-         "xato tuzatiladi — reopens: 2026-01, 2026-02"},
+         "xato tuzatiladi — unlocked again: 2026-01, 2026-02"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(code(c.lang).toStdString());
