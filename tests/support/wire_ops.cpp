@@ -83,7 +83,9 @@ std::set<std::string> documentedQuery(const char *operation)
     for (const Op &op : allOps())
         if (std::string_view(op.name) == operation) {
             std::set<std::string> out;
-            for (const Member &m : parse(op.request.query)->members)
+            // Held for the loop: a temporary in the loop's range would be gone before its body runs.
+            const std::shared_ptr<const Node> query = parse(op.request.query);
+            for (const Member &m : query->members)
                 out.insert(m.name);
             return out;
         }
