@@ -176,7 +176,7 @@ TEST_F(WireScreens, CashReportTilesReadTheDocumentedTotals)
             for (const Tile &t : c.tiles) {
                 const Json *value = &body["data"];
                 for (const char *step : t.path)
-                    value = value->is_object() && value->contains(step) ? &(*value)[step] : nullptr;
+                    value = value && value->is_object() && value->contains(step) ? &(*value)[step] : nullptr;
                 SCOPED_TRACE(t.key);
                 EXPECT_EQ(tileAmount(screen.get(), t.key), value ? std::optional<Money>(amountOf(*value)) : std::nullopt);
             }
