@@ -8,6 +8,7 @@
 #include "platform/spawn.h"
 #include "session/books_touched.h"
 #include "session/services.h"
+#include "shell/phone_confirm_screen.h"
 #include "shell/shell_scope.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/error_text.h"
@@ -52,8 +53,13 @@ QString bookedWritesText(const std::vector<WriteSummary> &booked)
         QString what = w.title.isEmpty() ? orv::tr("c.write.bookedOperation") : w.title;
         if (w.amount)
             what += QStringLiteral(" · ") + Fmt::som(*w.amount);
+        // One queued for an approval or a phone confirmation is not booked yet: it is said so. A write
+        // known only by the server's word (a draft's post found booked) has no time of its own here.
+        if (!w.sentAt.isValid()) {
+            lines << orv::tr(w.queued ? "c.write.queuedUntimed" : "c.write.bookedUntimed", {{"what", what}});
+            continue;
+        }
         const bool today = firmDay(w.sentAt) == firmToday();
-        // One queued for an approval or a phone confirmation is not booked yet: it is said so.
         lines << orv::tr(w.queued ? "c.write.queued" : "c.write.booked",
                          {{"what", what}, {"time", today ? Fmt::time(w.sentAt) : Fmt::dateTime(w.sentAt)}});
     }
@@ -77,9 +83,17 @@ bool WriteReport::showApproval(QWidget *context) const
     return true;
 }
 
+bool WriteReport::followPhone(QWidget *context) const
+{
+    if (end != WriteEnd::PhoneConfirm || !phone || !context)
+        return false;
+    spawn(awaitPhoneConfirm(context, *phone), "follow a write waiting for the phone");
+    return true;
+}
+
 void WriteReport::report(QWidget *context) const
 {
-    if (!context || end == WriteEnd::Done || end == WriteEnd::Skipped || showApproval(context))
+    if (!context || end == WriteEnd::Done || end == WriteEnd::Skipped || showQueued(context))
         return;
     if (end == WriteEnd::Held || end == WriteEnd::Booked)
         Toast::show(context, text(), Tone::Warning);
@@ -125,22 +139,44 @@ QCoro::Task<KeyedWrite::DraftRead> KeyedWrite::takeDraftKey()
         co_return DraftRead{};
     }
     QPointer<KeyedWrite> self(this);
+    const QPointer<SessionController> session(m_session);
     OrvApi &api = m_session->api();
     const QString id = *m_draftId;
     // The key comes from the server's record of the draft, never from what a screen holds of it.
     std::optional<QString> kept;
+    WriteSummary posted;
     try {
         auto reading = api.draft(id);
         const DraftInfo draft = co_await std::move(reading);
         kept = draft.idempotencyKey ? std::optional<QString>(draft.idempotencyKey->m_text) : std::nullopt;
+        posted.title = draft.title;
+        posted.amount = draft.amount;
     } catch (...) {
         co_return DraftRead{std::current_exception()};
     }
-    if (!self || m_draftId != id)
+    if (!self || !session || m_draftId != id)
         co_return DraftRead{};
+    if (!kept || kept->isEmpty() || m_key.current()) {
+        m_draftId.reset();
+        co_return DraftRead{};
+    }
+    // A draft outlives its post when the deletion that was to retire it is lost: its key then names a
+    // write the server booked, and a post under it would be answered with that one (or refused as
+    // another request under a used key). The server is asked before the key is taken.
+    auto asking = askAbout(*session, *kept);
+    const PendingState state = co_await std::move(asking);
+    if (!self || !session || m_draftId != id || m_key.current())
+        co_return DraftRead{};
+    if (state == PendingState::Done || state == PendingState::Approval) {
+        posted.scope = m_scope;
+        posted.queued = state == PendingState::Approval;
+        // Kept until the caller decides: a press the user did not confirm reads the draft again.
+        co_return DraftRead{nullptr, posted, *kept};
+    }
+    // Never seen, or not known yet: the send under the draft's key settles it (the server answers the
+    // draft's own post again, or refuses another request under its key).
     m_draftId.reset();
-    if (kept && !kept->isEmpty() && !m_key.current())
-        m_key = IdempotencyKey(*kept);
+    m_key = IdempotencyKey(*kept);
     co_return DraftRead{};
 }
 
@@ -149,7 +185,8 @@ QCoro::Task<WriteAnswer<void>> KeyedWrite::resend(OfferedCommand command)
     if (m_busy || m_meeting)
         co_return WriteAnswer<void>{};
     QPointer<KeyedWrite> self(this);
-    SessionController *session = m_session;
+    // The session may go while this waits (the program ends under it): every step after a wait checks.
+    const QPointer<SessionController> session(m_session);
     // The store names the key and the arguments: a command that is not kept there for this user goes
     // nowhere, whatever key text it carries.
     m_meeting = true;
@@ -164,13 +201,17 @@ QCoro::Task<WriteAnswer<void>> KeyedWrite::resend(OfferedCommand command)
     try {
         auto finding = session->storedCommand(std::move(command));
         stored = co_await std::move(finding);
-        if (self)
+        if (self && session)
             call = PendingCommands::rebuild(session->api(), *stored);
     } catch (...) {
         refused = std::current_exception();
     }
     if (!self)
         co_return WriteAnswer<void>{};
+    if (!session) {
+        idle();
+        co_return WriteAnswer<void>{};
+    }
     if (refused) {
         idle();
         std::rethrow_exception(refused);
@@ -181,6 +222,10 @@ QCoro::Task<WriteAnswer<void>> KeyedWrite::resend(OfferedCommand command)
     const bool known = co_await std::move(loading);
     if (!self)
         co_return WriteAnswer<void>{};
+    if (!session) {
+        idle();
+        co_return WriteAnswer<void>{};
+    }
     if (!known) {
         idle();
         WriteAnswer<void> held;
@@ -201,8 +246,12 @@ QCoro::Task<WriteAnswer<void>> KeyedWrite::resend(OfferedCommand command)
     session->heldWrites().fly(held);
     auto keeping = session->keepHeldNow();
     const bool kept = co_await std::move(keeping);
-    if (!self) {
-        session->heldWrites().unfly(held.key);
+    if (!self || !session) {
+        // Gone before anything went: nothing flies under the key.
+        if (session)
+            session->heldWrites().unfly(held.key);
+        if (self)
+            idle();
         co_return WriteAnswer<void>{};
     }
     if (!kept) {
@@ -291,6 +340,9 @@ void KeyedWrite::finish(const WriteReport &report, const std::optional<HeldWrite
         else if (report.end == WriteEnd::Unclear)
             outcome = WriteOutcome::Unclear;
         m_key.settle(outcome);
+        // Another request holds the key on the server: it can carry nothing of this write any more.
+        if (report.error && isKeySpent(*report.error))
+            m_key.renew();
         if (sameSession)
             keepHeld(*m_session, report, held);
     }

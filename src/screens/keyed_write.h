@@ -77,6 +77,12 @@ struct WriteReport
     QString text() const;
     // The one report of a queued write (the shell's banner, else a toast); false for other ends.
     bool showApproval(QWidget *context) const;
+    // The one report of a write that waits for the owner's phone: the page that follows the
+    // confirmation, pushed over `context`; false for other ends. A form that sent it closes first:
+    // its write is taken, and a second press would send another under a new key.
+    bool followPhone(QWidget *context) const;
+    // Either of the two: the write was taken and waits for someone; false for other ends.
+    bool showQueued(QWidget *context) const { return showApproval(context) || followPhone(context); }
     // Any end but a success as the page's toast: the approval report, the error, or why nothing went.
     void report(QWidget *context) const;
 };
@@ -139,19 +145,28 @@ public:
     static void setCheckInterval(std::chrono::milliseconds interval);
     // An unclear send holds the key: only the same payload may go again.
     bool isLocked() const { return m_key.isLocked(); }
-    // The inputs that make the payload are read-only now.
-    bool inputsLocked() const { return m_busy || m_key.isLocked(); }
+    // The server took a payload under the kept key (it waits for the owner's phone or an approval): only
+    // that payload goes under it until renewKey().
+    bool isBound() const { return m_key.isBound(); }
+    // The inputs that make the payload are read-only now: a send runs, an unclear send holds the key, or
+    // the server took a payload under a kept key (it waits for the owner's phone or an approval) and the
+    // user has not started a new one (renewKey).
+    bool inputsLocked() const { return m_busy || m_key.isLocked() || m_key.isBound(); }
     // Keeps the key over every end until renewKey(), for a screen whose sends of one thing go under one
     // key whatever the server answered: the transfer to a cashier (the same key after a refusal and
     // while the owner's phone confirms) and a reconciliation act saved again on its page (the server
-    // answers the act it made). An unclear end still binds the key to its payload.
+    // answers the act it made). An unclear end binds the key to its payload, and so does a send the
+    // server took: only that payload goes under the key until renewKey().
     void keepKey() { m_key.keepUntilRenewed(); }
-    // The next send gets a new key: the kept key's thing was accepted.
+    // The next send gets a new key: the kept key's thing was accepted, or the user starts a new one.
     void renewKey() { m_key.renew(); }
     // A draft the server keeps for this form (saved with sendCarryingKey): its post goes under the key
     // the draft was saved with, so the server knows the post as that draft's. Before the first send this
     // write reads the draft from the server and takes the key the server kept with it; a read that fails
-    // sends nothing (a Refused end with the read's failure) and the next send reads again.
+    // sends nothing (a Refused end with the read's failure) and the next send reads again. A key the
+    // server already booked a write under (the draft's post went, and the deletion that was to retire
+    // the draft was lost) is spent: the draft's post is shown as booked, and the post goes only as a new
+    // operation the user confirms, under a new key; a saved draft takes a new key as well.
     void continueDraft(QString draftId);
     // The payload an unclear send holds the key for: the only one that may go now. With a scope, also
     // one held in the session by a form closed since.
@@ -241,6 +256,10 @@ private:
     struct DraftRead
     {
         std::exception_ptr failure;
+        // The draft's key was spent: what its booked post was, and the key (none when it was free or
+        // taken).
+        std::optional<WriteSummary> spent;
+        QString spentKey;
     };
     QCoro::Task<DraftRead> takeDraftKey();
     template<class T> QCoro::Task<WriteAnswer<T>> sendCarrying(std::function<QCoro::Task<T>(WriteKey)> call);
@@ -389,6 +408,26 @@ QCoro::Task<WriteAnswer<T>> KeyedWrite::sendKeyed(QString payload,
     }
     if (!self)
         co_return WriteAnswer<T>{};
+    if (read.spent) {
+        // The draft's post was booked before: this one goes only as a new operation the user confirms
+        // (the user did so above when it was among the earlier writes found booked).
+        bool asNew = std::ranges::any_of(booked, [&](const HeldWrite &w) { return w.key == read.spentKey; });
+        if (!asNew) {
+            auto asking = confirmNew({*read.spent});
+            asNew = co_await std::move(asking);
+            if (!self)
+                co_return WriteAnswer<T>{};
+        }
+        if (!asNew) {
+            idle();
+            WriteAnswer<T> refused;
+            refused.end = WriteEnd::Booked;
+            refused.booked = {*read.spent};
+            co_return refused;
+        }
+        // Confirmed: under a key of its own from now on, and never asked again.
+        m_draftId.reset();
+    }
     // A key found booked is spent, whether this form kept it or a continued draft carries it: the new
     // operation the user confirmed goes under a new one, or the server would answer the booked one.
     if (const std::optional<QString> &current = m_key.current();
@@ -472,6 +511,10 @@ QCoro::Task<WriteAnswer<T>> KeyedWrite::sendCarrying(std::function<QCoro::Task<T
         refused.failure = unread;
         co_return refused;
     }
+    // A draft whose key was spent by its booked post is saved under a new key: its next post is a new
+    // operation, never the booked one.
+    if (read.spent)
+        m_draftId.reset();
     std::function<QCoro::Task<T>()> bound = [call = std::move(call), text = m_key.reserve()] {
         return call(mint(text));
     };
@@ -485,7 +528,7 @@ QCoro::Task<WriteAnswer<T>> KeyedWrite::run(std::function<QCoro::Task<T>()> call
                                             std::optional<PendingCommand> command, std::optional<HeldWrite> held)
 {
     QPointer<KeyedWrite> self(this);
-    SessionController *session = m_session;
+    const QPointer<SessionController> session(m_session);
     // A sign-out (or another user signing in) while it flies: its records stay kept for its own user, as
     // they were before it went, and nothing of it enters the session open at its end.
     const quint64 epoch = session->m_epoch;
@@ -505,7 +548,7 @@ QCoro::Task<WriteAnswer<T>> KeyedWrite::run(std::function<QCoro::Task<T>()> call
         failure = std::current_exception();
     }
     sort(answer, failure);
-    const bool sameSession = session->m_epoch == epoch;
+    const bool sameSession = session && session->m_epoch == epoch;
     if (answer.end == WriteEnd::Done && sameSession)
         announceBooks(*session, operation);
     // The owner went away with its screen: the answer is still the caller's to drop.

@@ -17,6 +17,11 @@ bool isNeverSeen(const ApiError &error)
     return error.status == 404 && error.code == QLatin1String("NOT_FOUND") && !error.codeFromStatus;
 }
 
+bool isKeySpent(const ApiError &error)
+{
+    return error.code == QLatin1String("IDEMPOTENCY_PAYLOAD_MISMATCH") && !error.codeFromStatus && !error.isNetwork();
+}
+
 WriteOutcome writeOutcome(const std::exception_ptr &failure)
 {
     if (!failure)
@@ -35,10 +40,9 @@ WriteOutcome writeOutcome(const std::exception_ptr &failure)
         // HTML 404, 403 or 409 of a proxy or a wrong route) says nothing of what became of the write.
         if (e.codeFromStatus)
             return WriteOutcome::Unclear;
-        // The server holds another write under this key: this one is not refused, and that one may
-        // have been booked; the status check settles it.
-        if (e.code == QLatin1String("IDEMPOTENCY_PAYLOAD_MISMATCH"))
-            return WriteOutcome::Unclear;
+        // Another request under the key (IDEMPOTENCY_PAYLOAD_MISMATCH) is a refusal of this one as
+        // well: the server ran none of it. Whatever the other request did is not this write's end: the
+        // status check of the key would answer for that one, and tell this write booked when it was not.
         return WriteOutcome::Refused;
     } catch (...) {
         return WriteOutcome::Unclear;
@@ -54,7 +58,7 @@ IdempotencyKey::IdempotencyKey(QString preset)
 std::optional<QString> IdempotencyKey::keyFor(const QString &payload)
 {
     if (m_key && m_payload && *m_payload != payload) {
-        if (m_locked)
+        if (m_locked || m_bound)
             return std::nullopt;
         // Never sent under this key with an unclear end: the changed payload is a new write (unless the
         // key is kept for every send).
@@ -80,10 +84,17 @@ void IdempotencyKey::settle(WriteOutcome outcome)
         m_locked = m_key.has_value();
         return;
     }
+    m_locked = false;
+    if (m_kept && outcome == WriteOutcome::Done) {
+        // The server took this payload under the kept key (a wait for the owner's phone included):
+        // the same request may go again, another never under this key.
+        m_bound = m_key.has_value();
+        return;
+    }
     if (!m_kept)
         m_key.reset();
     m_payload.reset();
-    m_locked = false;
+    m_bound = false;
 }
 
 void IdempotencyKey::renew()
@@ -91,6 +102,7 @@ void IdempotencyKey::renew()
     m_key.reset();
     m_payload.reset();
     m_locked = false;
+    m_bound = false;
 }
 
 void IdempotencyKey::adopt(QString key, QString payload)
@@ -98,6 +110,7 @@ void IdempotencyKey::adopt(QString key, QString payload)
     m_key = std::move(key);
     m_payload = std::move(payload);
     m_locked = true;
+    m_bound = false;
 }
 
 void IdempotencyKey::resolve(bool carriedOut)

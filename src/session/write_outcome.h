@@ -17,8 +17,8 @@ enum class WriteOutcome {
     // was booked.
     Refused,
     // No answer the client can trust (network failure, time-out, 500 and above, a 3xx, a 4xx whose
-    // code was made from the status line, "still in progress", another payload under the key, any
-    // other failure): the write may or may not have been booked.
+    // code was made from the status line, "still in progress", any other failure): the write may or
+    // may not have been booked.
     Unclear,
 };
 
@@ -29,6 +29,10 @@ bool isUndecided(const ApiError &error);
 // key: status 404 with the code NOT_FOUND that the server wrote itself. A 404 whose code was made from
 // the status line (a proxy's, a wrong route's) says nothing about the write and frees no key.
 bool isNeverSeen(const ApiError &error);
+// The server holds another request under the key (IDEMPOTENCY_PAYLOAD_MISMATCH): this request was
+// refused and nothing of it was booked, whatever became of the other one; the key can carry nothing
+// else, so it is spent for this write too.
+bool isKeySpent(const ApiError &error);
 // The one rule for a definite answer; a null failure is a success.
 WriteOutcome writeOutcome(const std::exception_ptr &failure);
 inline bool isDefiniteAnswer(const std::exception_ptr &failure)
@@ -59,17 +63,21 @@ public:
     void resolve(bool carriedOut);
     // Takes over a key that an unclear send of this payload holds elsewhere (a form closed since).
     void adopt(QString key, QString payload);
-    // From now on a definite answer keeps the key, and so does a changed payload while no unclear send
-    // holds it: one key for every send until renew().
+    // From now on a definite answer keeps the key: one key for every send of one thing until renew().
+    // A refusal leaves the kept key free for a changed payload (the server stored nothing under it);
+    // once the server took a payload under it (booked, or waiting for an approval or a phone), the key
+    // is bound to that payload and no other goes under it until renew().
     void keepUntilRenewed() { m_kept = true; }
     // Drops the key: the next send gets a new one.
     void renew();
     // An unclear send holds the key: the inputs stay as they were sent.
     bool isLocked() const { return m_locked; }
+    // The server took a payload under the kept key: only that payload goes under it until renew().
+    bool isBound() const { return m_bound; }
     // The payload an unclear send holds the key for.
     std::optional<QString> heldPayload() const { return m_locked ? m_payload : std::nullopt; }
     // Whether a send of this payload would get a key now.
-    bool accepts(const QString &payload) const { return !m_locked || m_payload == payload; }
+    bool accepts(const QString &payload) const { return !(m_locked || m_bound) || m_payload == payload; }
     // The key of the current send, none before the first send and after a definite answer.
     const std::optional<QString> &current() const { return m_key; }
 
@@ -77,6 +85,7 @@ private:
     std::optional<QString> m_key;
     std::optional<QString> m_payload;
     bool m_locked = false;
+    bool m_bound = false;
     bool m_kept = false;
 };
 

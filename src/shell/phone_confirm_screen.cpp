@@ -305,10 +305,26 @@ void PhoneConfirmScreen::render()
     Q_EMIT stateChanged();
 }
 
-QCoro::Task<bool> awaitPhoneConfirm(QWidget *context, OrvApi &api, PendingPhoneConfirm pending,
-                                    std::chrono::milliseconds pollInterval)
+namespace {
+
+std::chrono::milliseconds s_defaultPollInterval = PhoneConfirmScreen::kPollInterval;
+
+} // namespace
+
+void PhoneConfirmScreen::setDefaultPollInterval(std::chrono::milliseconds interval)
 {
-    auto *page = new PhoneConfirmScreen(api, pending.confirmationId, pollInterval);
+    s_defaultPollInterval = interval;
+}
+
+std::chrono::milliseconds PhoneConfirmScreen::defaultPollInterval()
+{
+    return s_defaultPollInterval;
+}
+
+QCoro::Task<bool> awaitPhoneConfirm(QWidget *context, OrvApi &api, PendingPhoneConfirm pending,
+                                    std::optional<std::chrono::milliseconds> pollInterval)
+{
+    auto *page = new PhoneConfirmScreen(api, pending.confirmationId, pollInterval.value_or(s_defaultPollInterval));
     const std::optional<bool> approved = co_await pushPage<bool>(context, orv::tr("acc.pc.title"), page);
     co_return approved.value_or(false);
 }

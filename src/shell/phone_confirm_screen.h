@@ -29,6 +29,10 @@ class PhoneConfirmScreen final : public QWidget
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds kPollInterval{2000};
+    // The wait between two polls of the pages awaitPhoneConfirm pushes without an interval of its own
+    // (kPollInterval unless set; tests shorten it).
+    static void setDefaultPollInterval(std::chrono::milliseconds interval);
+    static std::chrono::milliseconds defaultPollInterval();
 
     PhoneConfirmScreen(OrvApi &api, qint64 confirmationId,
                        std::chrono::milliseconds pollInterval = kPollInterval, QWidget *parent = nullptr);
@@ -77,10 +81,10 @@ private:
 };
 
 // Pushes the page on the current section's page stack under the title "acc.pc.title" and waits until
-// it closes: true only when it was closed on an approved confirmation.
-QCoro::Task<bool>
-awaitPhoneConfirm(QWidget *context, OrvApi &api, PendingPhoneConfirm pending,
-                  std::chrono::milliseconds pollInterval = PhoneConfirmScreen::kPollInterval);
+// it closes: true only when it was closed on an approved confirmation. Without an interval the page
+// polls at PhoneConfirmScreen::defaultPollInterval().
+QCoro::Task<bool> awaitPhoneConfirm(QWidget *context, OrvApi &api, PendingPhoneConfirm pending,
+                                    std::optional<std::chrono::milliseconds> pollInterval = std::nullopt);
 // The same on the API object of the services found above `context` (false at once without them).
 QCoro::Task<bool> awaitPhoneConfirm(QWidget *context, PendingPhoneConfirm pending);
 

@@ -1,3 +1,4 @@
+#include "money/firm_clock.h"
 #include "api/json_rules.h"
 #include "api/models/accountable_advances.h"
 #include "api/models/cash_handovers.h"
@@ -22,7 +23,7 @@ Money som(const char *text)
 
 QDateTime localDay(int y, int m, int d)
 {
-    return QDateTime(QDate(y, m, d), QTime(0, 0));
+    return firmMoment(QDate(y, m, d), QTime(0, 0));
 }
 
 } // namespace
@@ -177,7 +178,7 @@ TEST(AdvanceBodies, AreExact)
     const AccountableDraft advance{7,
                                    som("1500"),
                                    QStringLiteral(" Fuel "),
-                                   QDateTime(QDate(2025, 6, 30), QTime(23, 59)),
+                                   firmMoment(QDate(2025, 6, 30), QTime(23, 59)),
                                    AccountRef{AccountType::Cashbox, 2, QStringLiteral("Main")},
                                    QStringLiteral("  ")};
     EXPECT_EQ(
@@ -199,13 +200,13 @@ TEST(AdvanceBodies, AreExact)
                    .dump()),
               R"({"expense_category_id":4,"amount":"30.50","description":"taxi","kind":"expense"})");
 
-    const QDateTime at(QDate(2025, 3, 14), QTime(9, 5));
+    const QDateTime at = firmMoment(QDate(2025, 3, 14), QTime(9, 5));
     EXPECT_EQ((HandoverDraft{3, std::nullopt, som("350"), at, QStringLiteral("   ")}.toJson().dump()),
               R"({"customer_id":3,"amount":"350.00","received_at":"2025-03-14T09:05:00.000"})");
     EXPECT_EQ(
         (HandoverDraft{3, 12, som("350"), at.addMSecs(42), QStringLiteral(" cash ")}.toJson().dump()),
         R"({"customer_id":3,"order_id":12,"amount":"350.00","received_at":"2025-03-14T09:05:00.042","comment":"cash"})");
-    // A time given in UTC is sent as local wall-clock time.
+    // A time given in UTC is sent as the firm's wall-clock time.
     EXPECT_EQ((HandoverDraft{3, std::nullopt, som("1"), at.toUTC(), {}}.toJson().dump()),
               R"({"customer_id":3,"amount":"1.00","received_at":"2025-03-14T09:05:00.000"})");
 }

@@ -1,3 +1,4 @@
+#include "money/firm_clock.h"
 #include "api/models/accountant.h"
 
 #include <gtest/gtest.h>
@@ -110,7 +111,7 @@ TEST(SalaryChange, Decodes)
 
 TEST(BankAlert, ActiveAt)
 {
-    const QDateTime today(QDate(2025, 3, 10), QTime(12, 0));
+    const QDateTime today = firmMoment(QDate(2025, 3, 10), QTime(12, 0));
     const QDateTime tomorrow = today.addDays(1);
     const QDateTime afterTomorrow = today.addDays(2);
 

@@ -1,3 +1,4 @@
+#include "money/firm_clock.h"
 #include "api/json_rules.h"
 #include "api/models/accounts.h"
 
@@ -169,14 +170,14 @@ TEST(Account, UnreadableAmountsFailTheAccount)
 
 TEST(Shift, DecodesAShift)
 {
-    test::FakeClock clock(QDateTime(QDate(2024, 6, 1), QTime(8, 0)));
+    test::FakeClock clock(firmMoment(QDate(2024, 6, 1), QTime(8, 0)));
     const Shift s = Shift::fromJson(parseJson(R"({
         "id": 9, "status": "closed", "opened_at": "2024-05-31T08:00:00", "opened_by": {"name": "Aziz"},
         "opening_balance": "100.00", "cash_in": 50, "cash_out": "20,5", "expected_balance": "129.50",
         "diff": "-0.50", "actual_balance": "129.00", "cashbox_id": 1, "diff_status": "pending"})"));
     EXPECT_EQ(s.id, 9);
     EXPECT_FALSE(s.isOpen);
-    EXPECT_EQ(s.openedAt, QDateTime(QDate(2024, 5, 31), QTime(8, 0)));
+    EXPECT_EQ(s.openedAt, firmMoment(QDate(2024, 5, 31), QTime(8, 0)));
     EXPECT_EQ(s.openedBy, u"Aziz");
     EXPECT_EQ(s.openingBalance, Money::som(100));
     EXPECT_EQ(s.cashIn, Money::som(50));
@@ -186,7 +187,7 @@ TEST(Shift, DecodesAShift)
 
     const Shift empty = Shift::fromJson(parseJson("{}"));
     EXPECT_TRUE(empty.isOpen);
-    EXPECT_EQ(empty.openedAt, QDateTime(QDate(2024, 6, 1), QTime(8, 0)));
+    EXPECT_EQ(empty.openedAt, firmMoment(QDate(2024, 6, 1), QTime(8, 0)));
     EXPECT_FALSE(empty.diff);
     EXPECT_TRUE(Shift::fromJson(parseJson(R"({"status": "open"})")).isOpen);
     EXPECT_FALSE(Shift::fromJson(parseJson(R"({"status": "OPEN"})")).isOpen);

@@ -1,3 +1,4 @@
+#include "money/firm_clock.h"
 #include "api/json_rules.h"
 #include "api/models/attachments.h"
 #include "lang_guard.h"
@@ -45,7 +46,7 @@ TEST(Attachment, DecodesWithDefaultsAndAlternatives)
     EXPECT_FALSE(a.unconfirmed);
     EXPECT_EQ(a.size, 2048);
     EXPECT_EQ(a.uploadedBy, QStringLiteral("Aziza Karimova"));
-    EXPECT_EQ(a.uploadedAt, QDateTime(QDate(2025, 4, 1), QTime(0, 0)));
+    EXPECT_EQ(a.uploadedAt, firmMoment(QDate(2025, 4, 1), QTime(0, 0)));
     EXPECT_EQ(a.replacesId, 4);
     EXPECT_EQ(a.deletedAt, std::nullopt);
 
@@ -184,7 +185,7 @@ TEST(AttachmentList, ItemsAndBankEvidence)
     ]}}})"));
     ASSERT_EQ(l.bankLines.size(), 2u);
     EXPECT_EQ(l.bankLines[0].amount, som("1500"));
-    EXPECT_EQ(l.bankLines[0].date, QDateTime(QDate(2025, 4, 2), QTime(0, 0)));
+    EXPECT_EQ(l.bankLines[0].date, firmMoment(QDate(2025, 4, 2), QTime(0, 0)));
     EXPECT_EQ(l.bankLines[0].doc, QStringLiteral("812"));
     EXPECT_EQ(l.bankLines[1].doc, QString());
     EXPECT_EQ(l.bankLines[1].date, std::nullopt);

@@ -1,3 +1,4 @@
+#include "money/firm_clock.h"
 #include "api/json_rules.h"
 #include "api/models/bank_import.h"
 
@@ -90,8 +91,8 @@ TEST(BankImport, DecodesAFullImport)
     EXPECT_EQ(v.scanStatus, q("clean"));
     EXPECT_EQ(v.accountMatch, true);
     EXPECT_EQ(v.currencyOk, false);
-    EXPECT_EQ(v.periodFrom, QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::LocalTime));
-    EXPECT_EQ(v.periodTo, QDateTime(QDate(2026, 1, 31), QTime(0, 0), Qt::LocalTime));
+    EXPECT_EQ(v.periodFrom, firmMoment(QDate(2026, 1, 1), QTime(0, 0)));
+    EXPECT_EQ(v.periodTo, firmMoment(QDate(2026, 1, 31), QTime(0, 0)));
     EXPECT_EQ(v.opening, Money::som(100));
     EXPECT_EQ(v.closing, Money::som(150));
     EXPECT_EQ(v.movementsIn, Money::fromMinor(8050));
@@ -272,7 +273,7 @@ TEST(BankImportRow, GettersReadTheNormalizedValues)
                        "counterparty": "OOO Baraka", "purpose": 17}})"));
     EXPECT_EQ(r.rowNo, 4);
     EXPECT_EQ(r.reason, q("no date"));
-    EXPECT_EQ(r.date(), QDateTime(QDate(2024, 3, 5), QTime(0, 0), Qt::LocalTime));
+    EXPECT_EQ(r.date(), firmMoment(QDate(2024, 3, 5), QTime(0, 0)));
     EXPECT_EQ(r.amount(), Money::fromMinor(125000050));
     EXPECT_EQ(r.direction(), Direction::Outflow);
     EXPECT_EQ(r.counterparty(), u"OOO Baraka");

@@ -1,3 +1,4 @@
+#include "money/firm_clock.h"
 #include "api/json_rules.h"
 #include "api/models/bank_lines.h"
 
@@ -11,7 +12,7 @@ using namespace orv;
 
 namespace {
 
-const QDateTime kNow(QDate(2026, 3, 2), QTime(11, 15), Qt::LocalTime);
+const QDateTime kNow = firmMoment(QDate(2026, 3, 2), QTime(11, 15));
 
 Json parsed(const char *text)
 {
@@ -25,7 +26,7 @@ QString q(const char *utf8)
 
 QDateTime localMidnight(int y, int m, int d)
 {
-    return QDateTime(QDate(y, m, d), QTime(0, 0), Qt::LocalTime);
+    return firmMoment(QDate(y, m, d), QTime(0, 0));
 }
 
 } // namespace

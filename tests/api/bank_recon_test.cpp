@@ -1,3 +1,4 @@
+#include "money/firm_clock.h"
 #include "api/json_rules.h"
 #include "api/models/bank_recon.h"
 
@@ -11,7 +12,7 @@ using namespace orv;
 
 namespace {
 
-const QDateTime kNow(QDate(2026, 4, 1), QTime(8, 5), Qt::LocalTime);
+const QDateTime kNow = firmMoment(QDate(2026, 4, 1), QTime(8, 5));
 
 Json parsed(const char *text)
 {
@@ -66,7 +67,7 @@ TEST(BankReconciliation, DecodesAFullAnswer)
     ASSERT_EQ(r.unmatched.size(), 1u);
     const ReconUnmatched &u = r.unmatched[0];
     EXPECT_EQ(u.lineId, 7);
-    EXPECT_EQ(u.date, QDateTime(QDate(2026, 3, 30), QTime(0, 0), Qt::LocalTime));
+    EXPECT_EQ(u.date, firmMoment(QDate(2026, 3, 30), QTime(0, 0)));
     EXPECT_EQ(u.amount, Money::fromMinor(2450));
     EXPECT_EQ(u.direction, Direction::Inflow);
     EXPECT_EQ(u.unmatched, Money::fromMinor(2450));
@@ -86,7 +87,7 @@ TEST(BankReconciliation, DecodesAFullAnswer)
     ASSERT_EQ(r.outstanding.size(), 1u);
     const ReconOutstanding &o = r.outstanding[0];
     EXPECT_EQ(o.number, u"P-3");
-    EXPECT_EQ(o.date, QDateTime(QDate(2026, 3, 29), QTime(0, 0), Qt::LocalTime));
+    EXPECT_EQ(o.date, firmMoment(QDate(2026, 3, 29), QTime(0, 0)));
     EXPECT_EQ(o.direction, Direction::Outflow);
     EXPECT_EQ(o.amount, Money::som(10));
     EXPECT_EQ(o.unmatched, Money::som(10));

@@ -1,3 +1,4 @@
+#include "money/firm_clock.h"
 #include "api/json_rules.h"
 #include "api/models/calendar.h"
 
@@ -11,7 +12,7 @@ using namespace orv;
 
 namespace {
 
-const QDateTime kNow(QDate(2026, 5, 20), QTime(16, 40), Qt::LocalTime);
+const QDateTime kNow = firmMoment(QDate(2026, 5, 20), QTime(16, 40));
 
 Json parsed(const char *text)
 {
@@ -42,7 +43,7 @@ TEST(CalendarData, DecodesDaysItemsAndOverdue)
                   {"kind": "customer_order", "amount": 10, "due_state": "overdue"}],
         "overdue": {"customer": "1500.00", "salary": 200}})"));
     ASSERT_EQ(c.days.size(), 2u);
-    EXPECT_EQ(c.days[0].date, QDateTime(QDate(2026, 5, 21), QTime(0, 0), Qt::LocalTime));
+    EXPECT_EQ(c.days[0].date, firmMoment(QDate(2026, 5, 21), QTime(0, 0)));
     EXPECT_EQ(c.days[0].incoming, Money::som(1500));
     EXPECT_EQ(c.days[0].outgoing, Money::som(200));
     EXPECT_EQ(c.days[1].date, kNow);
@@ -50,8 +51,8 @@ TEST(CalendarData, DecodesDaysItemsAndOverdue)
     EXPECT_TRUE(c.days[1].outgoing.isZero());
     ASSERT_EQ(c.items.size(), 2u);
     const CalendarItem &salary = c.items[0];
-    EXPECT_EQ(salary.date, QDateTime(QDate(2026, 5, 21), QTime(0, 0), Qt::LocalTime));
-    EXPECT_EQ(salary.deadline, QDateTime(QDate(2026, 5, 25), QTime(0, 0), Qt::LocalTime));
+    EXPECT_EQ(salary.date, firmMoment(QDate(2026, 5, 21), QTime(0, 0)));
+    EXPECT_EQ(salary.deadline, firmMoment(QDate(2026, 5, 25), QTime(0, 0)));
     EXPECT_EQ(salary.kind, u"salary");
     EXPECT_EQ(salary.direction, Direction::Outflow);
     EXPECT_EQ(salary.amount, Money::som(3000000));

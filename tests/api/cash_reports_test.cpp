@@ -1,3 +1,4 @@
+#include "money/firm_clock.h"
 #include "api/json_rules.h"
 #include "api/models/cash_reports.h"
 
@@ -16,7 +17,7 @@ Json parsed(const char *text)
     return Json::parse(text);
 }
 
-const QDateTime kNow(QDate(2025, 5, 20), QTime(9, 0));
+const QDateTime kNow = firmMoment(QDate(2025, 5, 20), QTime(9, 0));
 
 QStringList yearKeys(int year)
 {

@@ -1,3 +1,4 @@
+#include "money/firm_clock.h"
 #include "api/json_rules.h"
 #include "api/models/collections.h"
 
@@ -21,7 +22,7 @@ Money som(const char *text)
 
 QDateTime localDay(int y, int m, int d)
 {
-    return QDateTime(QDate(y, m, d), QTime(0, 0));
+    return firmMoment(QDate(y, m, d), QTime(0, 0));
 }
 
 } // namespace
@@ -195,7 +196,7 @@ TEST(CollectionLogDraft, BodiesAreExact)
         const char *body;
     } cases[] = {
         {{QStringLiteral("call"), QStringLiteral("Promised to pay"), localDay(2025, 3, 20), som("150.5"),
-          QDateTime(QDate(2025, 3, 21), QTime(15, 30)), QStringLiteral("  call back "),
+          firmMoment(QDate(2025, 3, 21), QTime(15, 30)), QStringLiteral("  call back "),
           QStringLiteral(" ok ")},
          R"({"channel":"call","result":"Promised to pay","promised_date":"2025-03-20","promised_amount":"150.50","next_action_at":"2025-03-21","next_action":"call back","comment":"ok"})"},
         {{QStringLiteral("sms"), QStringLiteral("No answer"), localDay(2025, 3, 20), std::nullopt,

@@ -1,3 +1,4 @@
+#include "money/firm_clock.h"
 #include "api/json_rules.h"
 #include "api/models/dashboard.h"
 
@@ -11,7 +12,7 @@ using namespace orv;
 
 namespace {
 
-const QDateTime kNow(QDate(2026, 7, 9), QTime(14, 0), Qt::LocalTime);
+const QDateTime kNow = firmMoment(QDate(2026, 7, 9), QTime(14, 0));
 
 Json parsed(const char *text)
 {
@@ -65,11 +66,11 @@ TEST(Dashboard, DecodesAFullAnswer)
         "tasks": [{"kind": "unmatched_lines", "count": 5, "title": "Match bank lines", "amount": "800.00",
                    "link": {"screen": "bank", "filter": {"status": "unmatched,partial", "account": 3, "x": null}}},
                   {"kind": "approvals", "count": "2", "title": "Approve"}]})"));
-    EXPECT_EQ(d.date, QDateTime(QDate(2026, 7, 8), QTime(0, 0), Qt::LocalTime));
+    EXPECT_EQ(d.date, firmMoment(QDate(2026, 7, 8), QTime(0, 0)));
     EXPECT_EQ(d.asOf, QDateTime(QDate(2026, 7, 8), QTime(13, 55), Qt::UTC));
     EXPECT_TRUE(d.legacy);
     ASSERT_EQ(d.series.size(), 2u);
-    EXPECT_EQ(d.series[0].date, QDateTime(QDate(2026, 7, 7), QTime(0, 0), Qt::LocalTime));
+    EXPECT_EQ(d.series[0].date, firmMoment(QDate(2026, 7, 7), QTime(0, 0)));
     EXPECT_EQ(d.series[0].moneyIn, Money::som(100));
     EXPECT_EQ(d.series[0].moneyOut, Money::som(40));
     EXPECT_EQ(d.series[1].date, kNow);
@@ -100,8 +101,8 @@ TEST(Dashboard, DecodesAFullAnswer)
     EXPECT_EQ(d.suppliersDueToday, Money::som(50));
     EXPECT_EQ(d.payrollMonth, 3);
     EXPECT_EQ(d.payrollRemaining, Money::som(5000000));
-    EXPECT_EQ(d.payDay, QDateTime(QDate(2026, 7, 10), QTime(0, 0), Qt::LocalTime));
-    EXPECT_EQ(d.payDeadline, QDateTime(QDate(2026, 7, 15), QTime(0, 0), Qt::LocalTime));
+    EXPECT_EQ(d.payDay, firmMoment(QDate(2026, 7, 10), QTime(0, 0)));
+    EXPECT_EQ(d.payDeadline, firmMoment(QDate(2026, 7, 15), QTime(0, 0)));
     EXPECT_EQ(d.payrollDueState, DueState::DueToday);
     EXPECT_EQ(d.openShifts.size(), 3u);
     ASSERT_EQ(d.tasks.size(), 2u);

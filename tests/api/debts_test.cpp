@@ -1,3 +1,4 @@
+#include "money/firm_clock.h"
 #include "api/json_rules.h"
 #include "api/models/debts.h"
 
@@ -18,7 +19,7 @@ Json parsed(const char *text)
 
 QDateTime at(int y, int m, int d, int h = 12, int min = 0)
 {
-    return QDateTime(QDate(y, m, d), QTime(h, min));
+    return firmMoment(QDate(y, m, d), QTime(h, min));
 }
 
 // "key=amount;..." in the map's order, so order and values are one comparison.

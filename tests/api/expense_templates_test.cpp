@@ -1,3 +1,4 @@
+#include "money/firm_clock.h"
 #include "api/json_rules.h"
 #include "api/models/expense_templates.h"
 
@@ -198,7 +199,7 @@ TEST(PrepaidSchedule, SplitsInWholeTiyinAddingUpToTheTotal)
 
 TEST(PrepaidSchedule, AnUnreadableStartMonthIsThisMonth)
 {
-    const test::FakeClock clock(QDateTime(QDate(2025, 8, 15), QTime(12, 0)));
+    const test::FakeClock clock(firmMoment(QDate(2025, 8, 15), QTime(12, 0)));
     EXPECT_EQ(prepaidSchedule(som("2"), 2, QStringLiteral("August")),
               schedule({{"2025-08", "1"}, {"2025-09", "1"}}));
 }

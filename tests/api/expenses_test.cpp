@@ -1,3 +1,4 @@
+#include "money/firm_clock.h"
 #include "api/json_rules.h"
 #include "api/models/expenses.h"
 
@@ -37,8 +38,8 @@ TEST(Expense, DecodesAnExpense)
     EXPECT_EQ(e.paid, Money::som(500000));
     EXPECT_EQ(e.remaining, Money::som(1000000));
     EXPECT_EQ(e.paymentStatus, SettleStatus::Partial);
-    EXPECT_EQ(e.date, QDateTime(QDate(2024, 4, 1), QTime(0, 0)));
-    EXPECT_EQ(e.dueDate, QDateTime(QDate(2024, 4, 15), QTime(0, 0)));
+    EXPECT_EQ(e.date, firmMoment(QDate(2024, 4, 1), QTime(0, 0)));
+    EXPECT_EQ(e.dueDate, firmMoment(QDate(2024, 4, 15), QTime(0, 0)));
     ASSERT_TRUE(e.supplier);
     EXPECT_EQ(*e.supplier, (Ref{8, "Mega Savdo"}));
     EXPECT_EQ(e.description, u"aprel ijarasi");
@@ -47,12 +48,12 @@ TEST(Expense, DecodesAnExpense)
 
 TEST(Expense, DefaultsForMissingMembers)
 {
-    test::FakeClock clock(QDateTime(QDate(2024, 6, 1), QTime(9, 30)));
+    test::FakeClock clock(firmMoment(QDate(2024, 6, 1), QTime(9, 30)));
     const Expense e = Expense::fromJson(parseJson(R"({"category": "Ijara", "supplier": 8, "date": "n/a",
                                                       "payment_status": "PAID"})"));
     EXPECT_EQ(e.category, (Ref{0, ""}));
     EXPECT_FALSE(e.supplier);
-    EXPECT_EQ(e.date, QDateTime(QDate(2024, 6, 1), QTime(9, 30)));
+    EXPECT_EQ(e.date, firmMoment(QDate(2024, 6, 1), QTime(9, 30)));
     EXPECT_FALSE(e.dueDate);
     EXPECT_EQ(e.paymentStatus, SettleStatus::Unpaid);
     EXPECT_EQ(Expense{}.number(), u"XAR-0");
@@ -98,7 +99,7 @@ TEST(SupplierExpense, DecodesAndChecksAmounts)
     EXPECT_EQ(e.amount, Money::som(100));
     EXPECT_EQ(e.paid, Money::som(40));
     EXPECT_EQ(e.remaining, Money::som(60));
-    EXPECT_EQ(e.dueDate, QDateTime(QDate(2024, 5, 1), QTime(0, 0)));
+    EXPECT_EQ(e.dueDate, firmMoment(QDate(2024, 5, 1), QTime(0, 0)));
     EXPECT_EQ(e.description, u"tovar");
     EXPECT_THROW(SupplierExpense::fromJson(parseJson(R"({"remaining": "?"})")), BadAmountException);
 }

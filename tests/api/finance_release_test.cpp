@@ -1,3 +1,4 @@
+#include "money/firm_clock.h"
 #include "api/json_rules.h"
 #include "api/models/finance_release.h"
 
@@ -21,7 +22,7 @@ Money som(const char *text)
 
 QDateTime localDay(int y, int m, int d)
 {
-    return QDateTime(QDate(y, m, d), QTime(0, 0));
+    return firmMoment(QDate(y, m, d), QTime(0, 0));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // meet thousands of generated inputs: nothing may crash, and the rules that callers rely on hold for
 // every input — a saved file name is never a path, an amount or account key reads back as itself,
 // both readings of a date agree, the aging helpers agree with one another.
+#include "money/firm_clock.h"
 #include "api/json_rules.h"
 #include "api/models/capabilities.h"
 #include "api/models/debts.h"
@@ -319,7 +320,7 @@ TEST(HelpersFuzz, BothDateReadingsAgree)
 TEST(HelpersFuzz, AgingHelpersAgree)
 {
     JsonFuzzer fz(fuzzSeed("aging"));
-    const QDateTime base(QDate(2024, 3, 5), QTime(12, 0));
+    const QDateTime base = firmMoment(QDate(2024, 3, 5), QTime(12, 0));
     int failures = 0;
     auto fail = [&failures](const std::string &what) {
         ++failures;
@@ -341,7 +342,7 @@ TEST(HelpersFuzz, AgingHelpersAgree)
             break;
         }
         const QDateTime today =
-            fz.below(8) ? base.addSecs(qint64(fz.below(86400 * 3))) : QDateTime(QDate(1, 1, 1), QTime(0, 0));
+            fz.below(8) ? base.addSecs(qint64(fz.below(86400 * 3))) : firmMoment(QDate(1, 1, 1), QTime(0, 0));
         const auto age = Aging::ageInDays(due, today);
         const QString current = Aging::of(due, today);
         const QString legacy = Aging::legacyOf(due, today);

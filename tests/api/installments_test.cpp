@@ -1,3 +1,4 @@
+#include "money/firm_clock.h"
 #include "api/json_rules.h"
 #include "api/models/installments.h"
 
@@ -125,7 +126,7 @@ TEST(InstallmentVersion, AnUnreadableAmountFailsEvenWhenNotKept)
 
 TEST(InstallmentItem, LeftAndDueDate)
 {
-    const test::FakeClock clock(QDateTime(QDate(2025, 6, 1), QTime(10, 15)));
+    const test::FakeClock clock(firmMoment(QDate(2025, 6, 1), QTime(10, 15)));
     const InstallmentItem noDue =
         InstallmentItem::fromJson(parse(R"({"amount": "100.00", "paid": "30.00"})"));
     EXPECT_EQ(noDue.left(), som("70"));
@@ -134,7 +135,7 @@ TEST(InstallmentItem, LeftAndDueDate)
     const InstallmentItem over =
         InstallmentItem::fromJson(parse(R"({"amount": 10, "paid": 15, "due_date": "2025-07-01"})"));
     EXPECT_EQ(over.left(), som("-5"));
-    EXPECT_EQ(over.dueDate, QDateTime(QDate(2025, 7, 1), QTime(0, 0)));
+    EXPECT_EQ(over.dueDate, firmMoment(QDate(2025, 7, 1), QTime(0, 0)));
 
     const InstallmentItem sent = InstallmentItem::fromJson(parse(R"({
         "seq": 2, "amount": 10, "paid": 15, "remaining": "0", "status": "paid",

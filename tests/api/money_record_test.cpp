@@ -1,3 +1,4 @@
+#include "money/firm_clock.h"
 #include "api/json_rules.h"
 #include "api/models/money_record.h"
 
@@ -18,7 +19,7 @@ Json parseJson(const char *text)
 
 QDateTime local(int y, int mo, int d, int h = 0, int mi = 0)
 {
-    return QDateTime(QDate(y, mo, d), QTime(h, mi));
+    return firmMoment(QDate(y, mo, d), QTime(h, mi));
 }
 
 // A wall-clock time in Tashkent (UTC+5), whatever the zone the tests run in.

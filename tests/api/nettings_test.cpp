@@ -1,3 +1,4 @@
+#include "money/firm_clock.h"
 #include "api/json_rules.h"
 #include "api/models/nettings.h"
 
@@ -23,7 +24,7 @@ Money som(const char *text)
 
 QDateTime localDay(int y, int m, int d)
 {
-    return QDateTime(QDate(y, m, d), QTime(0, 0));
+    return firmMoment(QDate(y, m, d), QTime(0, 0));
 }
 
 } // namespace
@@ -75,7 +76,7 @@ TEST(Netting, DecodesPartiesAndDocumentReferences)
 
 TEST(NettingDraft, AlwaysSendsAllFiveMembersInOrder)
 {
-    const NettingDraft draft{7, 9, som("250.5"), QDateTime(QDate(2025, 4, 3), QTime(18, 40)), QString()};
+    const NettingDraft draft{7, 9, som("250.5"), firmMoment(QDate(2025, 4, 3), QTime(18, 40)), QString()};
     EXPECT_EQ(draft.toJson().dump(),
               R"({"customer_id":7,"supplier_id":9,"amount":"250.50","date":"2025-04-03","reason":""})");
 }
@@ -158,7 +159,7 @@ TEST(ReconAct, CounterpartyMergesTopLevelMembersOverTheSnapshot)
 
 TEST(ReconAct, PeriodDefaultsToNow)
 {
-    const test::FakeClock clock(QDateTime(QDate(2025, 5, 20), QTime(9, 0)));
+    const test::FakeClock clock(firmMoment(QDate(2025, 5, 20), QTime(9, 0)));
     const ReconAct fromOnly = ReconAct::fromJson(parse(R"({"from": "2025-01-01"})"));
     EXPECT_EQ(fromOnly.from, localDay(2025, 1, 1));
     EXPECT_EQ(fromOnly.to, localDay(2025, 1, 1));

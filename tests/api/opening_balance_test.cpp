@@ -1,3 +1,4 @@
+#include "money/firm_clock.h"
 #include "api/json_rules.h"
 #include "api/models/opening_balance.h"
 
@@ -20,12 +21,12 @@ Json parse(const char *text)
 
 TEST(OpeningDoc, MissingAsOfIsTheMomentOfDecoding)
 {
-    const QDateTime now(QDate(2024, 3, 5), QTime(14, 27, 31, 250));
+    const QDateTime now = firmMoment(QDate(2024, 3, 5), QTime(14, 27, 31, 250));
     test::FakeClock clock(now);
     EXPECT_EQ(OpeningDoc::fromJson(Json::object()).asOf, now);
     EXPECT_EQ(OpeningDoc::fromJson(parse(R"({"as_of": "not a date"})")).asOf, now);
     EXPECT_EQ(OpeningDoc::fromJson(parse(R"({"as_of": "2024-01-01"})")).asOf,
-              QDateTime(QDate(2024, 1, 1), QTime(0, 0)));
+              firmMoment(QDate(2024, 1, 1), QTime(0, 0)));
 }
 
 TEST(OpeningDoc, DecodesPeopleStatusAndLines)

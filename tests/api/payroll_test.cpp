@@ -1,3 +1,4 @@
+#include "money/firm_clock.h"
 #include "api/json_rules.h"
 #include "api/models/payroll.h"
 
@@ -20,7 +21,7 @@ Json parsed(const char *text)
 }
 
 
-const QDateTime kNow(QDate(2024, 7, 15), QTime(10, 30));
+const QDateTime kNow = firmMoment(QDate(2024, 7, 15), QTime(10, 30));
 
 } // namespace
 

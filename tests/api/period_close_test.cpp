@@ -1,3 +1,4 @@
+#include "money/firm_clock.h"
 #include "api/json_rules.h"
 #include "api/models/period_close.h"
 
@@ -11,7 +12,7 @@ using namespace orv;
 
 namespace {
 
-const QDateTime kNow(QDate(2026, 2, 14), QTime(9, 30), Qt::LocalTime);
+const QDateTime kNow = firmMoment(QDate(2026, 2, 14), QTime(9, 30));
 
 Json parsed(const char *text)
 {
@@ -55,7 +56,7 @@ TEST(DayClose, DecodesAFullDay)
         "checks": [{"code": "OPEN_SHIFT", "level": "blocker", "message": "Shift open"}],
         "warnings": 4, "generated_at": "2026-02-10T19:00:00Z", "close_id": 8,
         "can_close": 1})"));
-    EXPECT_EQ(d.date, QDateTime(QDate(2026, 2, 10), QTime(0, 0), Qt::LocalTime));
+    EXPECT_EQ(d.date, firmMoment(QDate(2026, 2, 10), QTime(0, 0)));
     EXPECT_EQ(d.status, DayStatus::Changed);
     ASSERT_TRUE(d.closed.has_value());
     EXPECT_EQ(d.closed->version, 3);
@@ -205,7 +206,7 @@ TEST(PeriodYear, DecodesMonthsAndPendingUnlock)
                     "locked_by": "Aziza", "can_request_unlock": true},
                    {"month": "2025-03", "status": "Current", "can_lock": "1"}],
         "pending_unlock": {"approval_id": 17, "subject": "Unlock January", "requested_at": "x"}})"));
-    EXPECT_EQ(y.lockedUntil, QDateTime(QDate(2025, 2, 28), QTime(0, 0), Qt::LocalTime));
+    EXPECT_EQ(y.lockedUntil, firmMoment(QDate(2025, 2, 28), QTime(0, 0)));
     ASSERT_EQ(y.months.size(), 2u);
     EXPECT_EQ(y.months[0].status, MonthStatus::Locked);
     EXPECT_EQ(y.months[0].lockedBy, QStringLiteral("Aziza"));
@@ -228,7 +229,7 @@ TEST(PeriodLockResult, ReadsTheNewLockedDate)
 {
     EXPECT_EQ(
         PeriodLockResult::fromJson(parsed(R"({"locked_until": "31.03.2025", "lock_id": 3})")).lockedUntil,
-        QDateTime(QDate(2025, 3, 31), QTime(0, 0), Qt::LocalTime));
+        firmMoment(QDate(2025, 3, 31), QTime(0, 0)));
     EXPECT_FALSE(PeriodLockResult::fromJson(parsed("{}")).lockedUntil);
 }
 

@@ -1,6 +1,7 @@
 // The receivables and operations records (advances, handovers, attachments, collections, finance,
 // installments, netting, reconciliation acts, audit and two-factor, expense templates) meet
 // generated and mutated JSON: only an unreadable amount may stop them.
+#include "money/firm_clock.h"
 #include "api/models/accountable_advances.h"
 #include "api/models/cash_handovers.h"
 #include "api/models/attachments.h"
@@ -190,7 +191,7 @@ TEST(RecordsFuzz, FinanceInstallmentsAndNetting)
                  "totals":{"sales":"1","receipts":"1","debt_end":"0"},"dso":{"value":"12.3"},
                  "notes":{"dso":"n","x":1}})",
              [](const Json &j) {
-                 const QDateTime from(QDate(2024, 3, 1), QTime(0, 0));
+                 const QDateTime from = firmMoment(QDate(2024, 3, 1), QTime(0, 0));
                  ManagementReport::fromJson(j, from, from.addDays(30));
              }},
             {"InstallmentSettlement", R"({"number":"K-1","date":"2024-03-05","amount":"100"})",

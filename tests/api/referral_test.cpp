@@ -1,3 +1,4 @@
+#include "money/firm_clock.h"
 #include "api/json_rules.h"
 #include "api/models/referral.h"
 
@@ -78,7 +79,7 @@ TEST(ReferralRow, DefaultsAndCustomerIds)
     EXPECT_EQ(r.candidateCompany, std::nullopt);
     EXPECT_EQ(r.need, QStringLiteral("windows"));
     EXPECT_EQ(r.conflictWithId, 0);
-    EXPECT_EQ(r.submittedAt, QDateTime(QDate(2025, 2, 1), QTime(0, 0)));
+    EXPECT_EQ(r.submittedAt, firmMoment(QDate(2025, 2, 1), QTime(0, 0)));
     EXPECT_TRUE(ReferralRow::fromJson(parse(R"({"status": "under_review"})")).pending());
 }
 
@@ -133,8 +134,8 @@ TEST(ReferralPolicyDraft, BodiesAreExact)
                              true,
                              true,
                              QStringLiteral("allow_existing"),
-                             QDateTime(QDate(2025, 1, 1), QTime(0, 0)),
-                             QDateTime(QDate(2025, 12, 31), QTime(23, 59)),
+                             firmMoment(QDate(2025, 1, 1), QTime(0, 0)),
+                             firmMoment(QDate(2025, 12, 31), QTime(23, 59)),
                              90};
     EXPECT_EQ(
         full.toJson().dump(),

@@ -1,3 +1,4 @@
+#include "money/firm_clock.h"
 #include "api/json_rules.h"
 #include "api/models/security_records.h"
 
@@ -59,7 +60,7 @@ TEST(AuditLogRow, DecodesFieldsAndMaskedFieldTexts)
     })"));
     EXPECT_EQ(r.actor, QStringLiteral("Aziza"));
     EXPECT_EQ(r.entityId, 12);
-    EXPECT_EQ(r.at, QDateTime(QDate(2025, 4, 1), QTime(0, 0)));
+    EXPECT_EQ(r.at, firmMoment(QDate(2025, 4, 1), QTime(0, 0)));
     EXPECT_EQ(r.maskedFields, (QStringList{QStringLiteral("amount"), QStringLiteral("5"),
                                            QStringLiteral("null"), QStringLiteral("true")}));
     EXPECT_EQ(r.details.dump(), R"({"b":1,"a":"x"})");
@@ -123,7 +124,7 @@ TEST(TotpSetup, UriAlternativesAndGrouping)
     EXPECT_EQ(
         TotpSetup::fromJson(parse(R"({"expires_at": "2025-04-01", "pending_expires_at": "2025-04-02"})"))
             .expiresAt,
-        QDateTime(QDate(2025, 4, 2), QTime(0, 0)));
+        firmMoment(QDate(2025, 4, 2), QTime(0, 0)));
 
     const struct
     {
@@ -159,7 +160,7 @@ TEST(TotpConfirmResult, LoginOnlyWithAToken)
     const std::optional<LoginResult> login = r.login();
     ASSERT_TRUE(login.has_value());
     EXPECT_EQ(login->token, QStringLiteral("tok-123"));
-    EXPECT_EQ(login->expiresAt, QDateTime(QDate(2025, 4, 2), QTime(0, 0)));
+    EXPECT_EQ(login->expiresAt, firmMoment(QDate(2025, 4, 2), QTime(0, 0)));
     ASSERT_TRUE(login->user.has_value());
     EXPECT_EQ(login->user->id, 7);
     EXPECT_FALSE(login->twoFactorRequired);
@@ -181,7 +182,7 @@ TEST(TotpStatus, RecoveryCountIsNullWhenAbsent)
     EXPECT_TRUE(s.required);
     EXPECT_FALSE(s.pendingSetup);
     EXPECT_EQ(s.recoveryCodesLeft, 0);
-    EXPECT_EQ(s.enabledAt, QDateTime(QDate(2025, 1, 10), QTime(0, 0)));
+    EXPECT_EQ(s.enabledAt, firmMoment(QDate(2025, 1, 10), QTime(0, 0)));
 }
 
 TEST(TotpRecords, DebugOutputNeverShowsSecretsCodesOrTokens)

@@ -1,3 +1,4 @@
+#include "money/firm_clock.h"
 #include "api/models/settings_admin.h"
 
 #include "l10n/l10n.h"
@@ -45,7 +46,7 @@ TEST(AccountingSettings, DecodesAFullAnswer)
                   "webhook_urls": {"prepare": "https://api/prepare", "complete": "https://api/complete"}},
         "bank_accounts": [{"id": 12, "name": "Asaka", "bank_name": "Asakabank"}, 3, {"id": null, "name": null}],
         "due_policy": {"advance": "confirm_date", "rest": "ready_plus_credit_days", "x": null, "n": 3}})"));
-    EXPECT_EQ(s.startDate, QDateTime(QDate(2024, 1, 1), QTime(0, 0)));
+    EXPECT_EQ(s.startDate, firmMoment(QDate(2024, 1, 1), QTime(0, 0)));
     EXPECT_TRUE(s.startDateLocked);
     EXPECT_EQ(s.backdateDays, 30);
     EXPECT_EQ(s.payWindow, (PayWindow{5, 7, true}));
@@ -95,7 +96,7 @@ TEST(AccountingSettings, DefaultsAndFallbacks)
     // The older key is read only when the newer one is absent or null.
     const AccountingSettings legacy = AccountingSettings::fromJson(
         parseJson(R"({"start_date": null, "go_live_date": "2023-05-01", "go_live_approved": "true"})"));
-    EXPECT_EQ(legacy.startDate, QDateTime(QDate(2023, 5, 1), QTime(0, 0)));
+    EXPECT_EQ(legacy.startDate, firmMoment(QDate(2023, 5, 1), QTime(0, 0)));
     EXPECT_TRUE(legacy.startDateLocked);
     const AccountingSettings emptyNew = AccountingSettings::fromJson(
         parseJson(R"({"start_date": "", "go_live_date": "2023-05-01", "start_date_locked": false,
@@ -155,11 +156,11 @@ TEST(AccountingSettings, CopyWithReplacesOnlyWhatIsGiven)
     EXPECT_EQ(same.advanceWindow, base.advanceWindow);
     EXPECT_EQ(same.payWindow, kDefaultWindow);
 
-    const AccountingSettings changed = base.copyWith({.startDate = QDateTime(QDate(2024, 2, 1), QTime(0, 0)),
+    const AccountingSettings changed = base.copyWith({.startDate = firmMoment(QDate(2024, 2, 1), QTime(0, 0)),
                                                       .startDateLocked = true,
                                                       .payWindow = PayWindow{1, 2, true},
                                                       .webEntryBlockedRoles = QStringList{"cashier"}});
-    EXPECT_EQ(changed.startDate, QDateTime(QDate(2024, 2, 1), QTime(0, 0)));
+    EXPECT_EQ(changed.startDate, firmMoment(QDate(2024, 2, 1), QTime(0, 0)));
     EXPECT_TRUE(changed.startDateLocked);
     EXPECT_EQ(changed.payWindow, (PayWindow{1, 2, true}));
     EXPECT_EQ(changed.advanceWindow, (PayWindow{1, 3, false}));

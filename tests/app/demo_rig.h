@@ -2,6 +2,7 @@
 
 #include "api/demo/demo_frame.h"
 #include "api/demo/fake_orv_api.h"
+#include "app/lock_screen.h"
 #include "app_rig.h"
 
 #include <chrono>
@@ -14,22 +15,49 @@ namespace orv::test {
 // session share one day.
 struct DemoBuiltFirst
 {
-    DemoBuiltFirst()
+    explicit DemoBuiltFirst(QDateTime at = AppRig::startTime())
+        : bootClock(std::move(at))
     {
         DemoOptions options;
         options.latency = std::chrono::milliseconds(0);
         owned = std::make_unique<FakeOrvApi>(options);
         demo = owned.get();
     }
-    FakeClock bootClock{AppRig::startTime()};
+    FakeClock bootClock;
     std::unique_ptr<FakeOrvApi> owned;
     FakeOrvApi *demo = nullptr;
 };
 
-// The application on the demo server, as main builds it in demo mode.
+// The application on the demo server, as main builds it in demo mode; its clock starts at `at`.
 struct DemoAppRig : DemoBuiltFirst, AppRig
 {
-    DemoAppRig() : AppRig(true, std::move(owned), true) {}
+    explicit DemoAppRig(QDateTime at = AppRig::startTime())
+        : DemoBuiltFirst(at)
+        , AppRig(true, std::move(owned), true)
+    {
+        clock.set(std::move(at));
+    }
+
+    // Signs `login` in through the screens (password "lark"), then gives the PIN: set up at the user's
+    // first sign-in on this machine, else typed on the lock screen. True once the shell stands.
+    bool signInAs(const QString &login, const QString &pin = QStringLiteral("582014"))
+    {
+        if (key() != u"auth-loggedOut")
+            return false;
+        type(QStringLiteral("login-login"), login);
+        type(QStringLiteral("login-password"), QStringLiteral("lark"));
+        click(QStringLiteral("login-submit"));
+        if (!waitUntil([&] { return key() == u"auth-pinSetup" || key() == u"auth-locked" || key() == u"shell"; }))
+            return false;
+        if (key() == u"auth-pinSetup") {
+            type(QStringLiteral("pin-new"), pin);
+            type(QStringLiteral("pin-repeat"), pin);
+            click(QStringLiteral("pin-submit"));
+        } else if (auto *lock = qobject_cast<LockScreen *>(screen())) {
+            QTest::keyClicks(lock->hiddenInput(), pin);
+        }
+        return waitUntil([&] { return key() == u"shell"; });
+    }
 };
 
 } // namespace orv::test

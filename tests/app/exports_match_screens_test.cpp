@@ -26,6 +26,7 @@
 namespace exports_match_screens_test {
 
 using namespace orv;
+using test::awaitTask;
 using test::waitUntil;
 
 constexpr const char *kPassword = "lark";
@@ -92,7 +93,7 @@ TEST(ExportsMatchScreens, EveryListsFileHasItsScreensColumnsAndRows)
     std::map<QString, std::pair<QString, qint64>> files; // by report: the CSV's path and its job's rows
     for (const auto &[report, s] : shown) {
         const ExportJob job = awaitTask(rig.demo->createExport(
-            report, QStringLiteral("csv"), s.params, test::testWriteKey(QStringLiteral("x-") + report)));
+            report, QStringLiteral("csv"), s.params, testWriteKey(QStringLiteral("x-") + report)));
         const QByteArray csv = awaitTask(rig.demo->exportDownload(job.id));
         files[report] = {readers.add(report + QStringLiteral(".csv"), csv, QStringLiteral("csv"), u';'),
                          job.rows.value_or(-1)};

@@ -1,10 +1,16 @@
 #include "customers_fixture.h"
 #include "l10n/l10n.h"
 #include "lang_guard.h"
+#include "fake_clock.h"
+#include "money/firm_clock.h"
+#include "money/firm_day_watch.h"
+#include "screens/customers/clients_screen.h"
 #include "screens/customers/customer_detail.h"
 #include "screens/customers/customers_screen.h"
 #include "widgets/aging_strip.h"
 #include "widgets/progress_line.h"
+
+#include <QScopeGuard>
 
 namespace customers_screen_test {
 
@@ -65,6 +71,46 @@ TEST_F(CustomersScreenTest, FirstRequestCarriesTodayAndTheTilesShowTheGrandTotal
     // The advance is missing from the totals: its tile shows "—".
     EXPECT_EQ(tileValue(find<StatTile>(QStringLiteral("cust-advance"))), QStringLiteral("—"));
     EXPECT_EQ(tileCaption(total), QStringLiteral("Customers: 12"));
+}
+
+// The debtors and the clients left open over the firm's midnight read again as of the new day, and the
+// debtors' aging beside the list with them.
+TEST_F(CustomersScreenTest, LeftOpenOverTheFirmsMidnightTheyReadAsOfTheNewDay)
+{
+    using namespace std::chrono_literals;
+    std::vector<std::map<QString, QString>> clientQueries;
+    int agingReads = 0;
+    s.server.on(QStringLiteral("GET /v1/accounting/customers"), [&](const HttpRequest &r) {
+        clientQueries.push_back(queryOf(r));
+        return FakeReply::json(200, pageBody(Json::array(), Json::parse(R"({"page": 1, "per_page": 25, "total": 0})")));
+    });
+    s.server.on(QStringLiteral("GET /v1/accounting/reports/aging"), [&](const HttpRequest &) {
+        ++agingReads;
+        return aging;
+    });
+    FakeClock clock(firmMoment(QDate(2025, 3, 14), QTime(23, 58)));
+    FirmDayWatch::instance().check();
+    FirmDayWatch::setPollInterval(2ms);
+    auto restore = qScopeGuard([] { FirmDayWatch::setPollInterval(60s); });
+    env.today = [] { return firmToday(); };
+
+    open();
+    auto *clients = new ClientsScreen(s.services, shell);
+    clients->resize(1200, 800);
+    clients->show();
+    ASSERT_TRUE(waitUntil([&] { return !clientQueries.empty() && agingReads > 0; }));
+    ASSERT_EQ(queries.back().at(QStringLiteral("as_of")), QStringLiteral("2025-03-14"));
+    ASSERT_EQ(clientQueries.back().at(QStringLiteral("as_of")), QStringLiteral("2025-03-14"));
+    const int agingBefore = agingReads;
+
+    clock.set(firmMoment(QDate(2025, 3, 15), QTime(0, 1)));
+    EXPECT_TRUE(waitUntil([&] { return queries.back().at(QStringLiteral("as_of")) == QStringLiteral("2025-03-15"); }))
+        << "the debtors stayed on the old day";
+    EXPECT_TRUE(waitUntil([&] {
+        return clientQueries.back().at(QStringLiteral("as_of")) == QStringLiteral("2025-03-15");
+    })) << "the clients stayed on the old day";
+    EXPECT_TRUE(waitUntil([&] { return agingReads > agingBefore; })) << "the aging was not read again";
+    delete clients;
 }
 
 TEST_F(CustomersScreenTest, WithoutACustomersCountTheCaptionCountsTheRows)

@@ -1,4 +1,5 @@
 // The demo's seeded bank statement: yesterday's committed statement of the main account and its lines.
+#include "money/firm_clock.h"
 #include "api/demo/demo_contracts.h"
 #include "demo_raw_key.h"
 #include "api/models/bank_import.h"
@@ -15,7 +16,7 @@ class SeededStatement : public DemoTest, public ::testing::WithParamInterface<QD
 {
 protected:
     SeededStatement()
-        : DemoTest(QDateTime(GetParam(), QTime(9, 0)))
+        : DemoTest(firmMoment(GetParam(), QTime(9, 0)))
     {}
 
     // Yesterday's customer payments into account 3, as the books hold them.
@@ -40,7 +41,7 @@ TEST_P(SeededStatement, HoldsYesterdaysLines)
     EXPECT_EQ(statement.id, 41);
     EXPECT_EQ(statement.status, BankImportStatus::Committed);
     EXPECT_EQ(statement.fileName, QStringLiteral("kochirma_") + yesterday.toString(Qt::ISODate) + QStringLiteral(".csv"));
-    EXPECT_EQ(statement.createdAt, QDateTime(GetParam(), QTime(9, 0)).addSecs(-72000));
+    EXPECT_EQ(statement.createdAt, firmMoment(GetParam(), QTime(9, 0)).addSecs(-72000));
     EXPECT_EQ(statement.createdBy, ledger().accountantName());
     EXPECT_EQ(statement.headers.size(), 6);
 

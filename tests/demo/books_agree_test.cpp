@@ -1,6 +1,7 @@
 // The demo's books agree with themselves: every figure that two screens show for one thing is read
 // through the contract and compared, on the seed and again after a day of writes. Each tie is one
 // row of the table (figure A, figure B, how they relate), so a new screen adds a row.
+#include "money/firm_clock.h"
 #include "api/demo/demo_manager_rules.h"
 #include "demo_raw_key.h"
 #include "api/json_rules.h"
@@ -772,8 +773,8 @@ protected:
         r.stock = awaitTask(api.stockValue(stock));
         r.stockOverview = awaitTask(api.stockOverview(std::nullopt, std::nullopt));
         WhMovementsQuery moves;
-        moves.from = QDateTime(QDate(year, 1, 1), QTime(0, 0));
-        moves.to = QDateTime(r.today, QTime(23, 59, 59));
+        moves.from = firmMoment(QDate(year, 1, 1), QTime(0, 0));
+        moves.to = firmMoment(r.today, QTime(23, 59, 59));
         for (moves.page = 1;; ++moves.page) {
             const WhMovementsPage page = awaitTask(api.warehouseMovements(moves));
             if (page.rows.empty())
@@ -950,7 +951,7 @@ protected:
         CollectionLogDraft call;
         call.channel = QStringLiteral("call");
         call.result = QStringLiteral("Vaʼda berdi");
-        call.nextActionAt = QDateTime(today.addDays(2), QTime(10, 0));
+        call.nextActionAt = firmMoment(today.addDays(2), QTime(10, 0));
         awaitTask(api.logCollection(cases.rows.back().id, call, testWriteKey(key())));
 
         // A supply priced.

@@ -1,5 +1,6 @@
 // The demo's collections queue over the seeded cases: filters and the unfiltered summary, the
 // contact log with promises and next actions, assignment, and refused input.
+#include "money/firm_clock.h"
 #include "api/demo/demo_pack_state.h"
 #include "api/models/collections.h"
 #include "api/models/debts.h"
@@ -32,7 +33,7 @@ protected:
         CollectionLogDraft d;
         d.channel = QStringLiteral("call");
         d.result = QString::fromUtf8(result);
-        d.nextActionAt = QDateTime(today.addDays(1), QTime(10, 0));
+        d.nextActionAt = firmMoment(today.addDays(1), QTime(10, 0));
         return d;
     }
     qint64 summary(const Paged<CollectionItem> &page, const char *key)
@@ -95,10 +96,10 @@ TEST_F(DemoCollections, LoggingKeepsAnEarlierPromiseUntilANewOneIsGiven)
               3u);
 
     CollectionLogDraft promise = call("Vaʼda berdi");
-    promise.promisedDate = QDateTime(today, QTime(0, 0));
+    promise.promisedDate = firmMoment(today, QTime(0, 0));
     promise.promisedAmount = Money::som(700000);
     promise.nextAction = QStringLiteral("   ");
-    promise.nextActionAt = QDateTime(today.addDays(3), QTime(9, 0));
+    promise.nextActionAt = firmMoment(today.addDays(3), QTime(9, 0));
     const CollectionItem b =
         awaitTask(api.logCollection(kPromised, promise, testWriteKey(QStringLiteral("l-2"))));
     EXPECT_EQ(b.promisedAmount, Money::som(700000));
@@ -107,7 +108,7 @@ TEST_F(DemoCollections, LoggingKeepsAnEarlierPromiseUntilANewOneIsGiven)
     EXPECT_EQ(b.nextAction, QStringLiteral("Qayta qoʻngʻiroq"));
     EXPECT_EQ(b.nextActionAt, promise.nextActionAt);
 
-    promise.promisedDate = QDateTime(today.addDays(-1), QTime(0, 0));
+    promise.promisedDate = firmMoment(today.addDays(-1), QTime(0, 0));
     const CollectionItem c =
         awaitTask(api.logCollection(kPromised, promise, testWriteKey(QStringLiteral("l-3"))));
     EXPECT_TRUE(c.promiseBroken);
@@ -128,9 +129,9 @@ TEST_F(DemoCollections, BadContactsAreRefusedAndLogNothing)
     fax.channel = QStringLiteral("fax");
     CollectionLogDraft blank = call("   ");
     CollectionLogDraft dateOnly = call("Vaʼda");
-    dateOnly.promisedDate = QDateTime(today.addDays(2), QTime(0, 0));
+    dateOnly.promisedDate = firmMoment(today.addDays(2), QTime(0, 0));
     CollectionLogDraft zero = call("Vaʼda");
-    zero.promisedDate = QDateTime(today.addDays(2), QTime(0, 0));
+    zero.promisedDate = firmMoment(today.addDays(2), QTime(0, 0));
     zero.promisedAmount = Money();
     CollectionLogDraft longComment = call("Gaplashdik");
     longComment.comment = QString(501, u'z');

@@ -91,7 +91,8 @@ TEST_F(DemoCorrections, StornoReversesOnceAndReplays)
     EXPECT_EQ(inBooks(r.id).status, MoneyStatus::Reversed);
     EXPECT_EQ(ledger().balanceOf(orv::test::raw(), FakeData::cashbox1()), before);
 
-    EXPECT_EQ(storno(r.id, QStringLiteral("s1")).id, reversal.id) << "the same key replays";
+    EXPECT_EQ(storno(r.id, QStringLiteral("s1"), QStringLiteral(" abcde ")).id, reversal.id)
+        << "the same request under its key replays";
     EXPECT_EQ(refusal(api.storno(r.id, testWriteKey(key()), QStringLiteral("yana bir marta"))).code,
               u"PAYMENT_ALREADY_REVERSED");
     EXPECT_EQ(refusal(api.storno(reversal.id, testWriteKey(key()), QStringLiteral("yana bir marta"))).code,
@@ -409,7 +410,8 @@ TEST_F(DemoCorrections, ShiftDifferenceIsApprovedByAnotherPerson)
     EXPECT_EQ(shift().adjustmentId, posted.id);
     EXPECT_EQ(shift().reviewComment, u"tushuntirildi");
     EXPECT_EQ(approved.diff, -Money::som(15000)) << "the adjustment does not count in its own shift";
-    EXPECT_EQ(awaitTask(api.approveShiftDiff(id, std::nullopt, testWriteKey(QStringLiteral("a1")))).id, id);
+    EXPECT_EQ(awaitTask(api.approveShiftDiff(id, QStringLiteral("  tushuntirildi "), testWriteKey(QStringLiteral("a1")))).id,
+              id);
     EXPECT_EQ(refusal(api.approveShiftDiff(id, std::nullopt, testWriteKey(key()))).code,
               u"DIFF_ALREADY_REVIEWED");
     EXPECT_EQ(refusal(api.approveShiftDiff(1, std::nullopt, testWriteKey(key()))).code, u"NO_DIFF");
@@ -449,11 +451,16 @@ TEST_F(DemoCorrections, ChangeRequests)
                                              std::nullopt, QStringLiteral("boshqa sabab")))
                   .code,
               u"CHANGE_REQUEST_PENDING");
-    const Json second =
-        awaitTask(api.requestEntryChange(QStringLiteral("edit"), r.id + 1000000, QStringLiteral("x"),
-                                         std::nullopt, QStringLiteral("boshqa sabab")));
+    // A request about an entry the books do not hold is not found, and kept nowhere.
+    const ApiError unknown = refusal(api.requestEntryChange(QStringLiteral("edit"), r.id + 1000000,
+                                                            QStringLiteral("x"), std::nullopt,
+                                                            QStringLiteral("boshqa sabab")));
+    EXPECT_EQ(unknown.code, u"NOT_FOUND");
+    EXPECT_EQ(unknown.status, 404);
+    const MoneyRecord later = income(FakeData::bank3(), Money::parse(u"3.00"));
+    const Json second = awaitTask(api.requestEntryChange(QStringLiteral("edit"), later.id, QStringLiteral("x"),
+                                                         std::nullopt, QStringLiteral("boshqa sabab")));
     EXPECT_EQ(second.value("id", 0), 901);
-    EXPECT_TRUE(second["entity"].is_null());
     const std::vector<Json> all = awaitTask(api.entryChanges(std::nullopt));
     ASSERT_EQ(all.size(), 2u);
     EXPECT_EQ(all.front().value("id", 0), 901) << "newest first";

@@ -99,7 +99,7 @@ TEST_F(DemoDayCloseTest, VersionsFollowTheBooks)
     EXPECT_EQ(first.closed->version, 1);
     EXPECT_EQ(first.closed->by, frame().me().name);
     EXPECT_EQ(frame().closing.dayCloses.at(QStringLiteral("2026-03-17")).at(0).comment, u"Tekshirildi");
-    EXPECT_EQ(close(quietDay, true, QStringLiteral("Tekshirildi"), k1).closed->version, 1) << "replayed";
+    EXPECT_EQ(close(quietDay, true, QStringLiteral("  Tekshirildi "), k1).closed->version, 1) << "replayed";
 
     const ApiError again = refusedClose(quietDay, true, QStringLiteral("Tekshirildi"));
     EXPECT_EQ(again.code, u"DAY_ALREADY_CLOSED");
@@ -205,8 +205,8 @@ TEST_F(DemoDayCloseTest, ShiftsAcrossMidnightAndArchivedCashboxes)
     FakeShift night;
     night.id = 900;
     night.boxId = 2;
-    night.openTime = QDateTime(QDate(2026, 3, 16), QTime(20, 0));
-    night.closeTime = QDateTime(QDate(2026, 3, 17), QTime(2, 0));
+    night.openTime = firmMoment(QDate(2026, 3, 16), QTime(20, 0));
+    night.closeTime = firmMoment(QDate(2026, 3, 17), QTime(2, 0));
     night.countedCash = Money::som(5);
     frame().ledger.shifts(orv::test::raw()).push_back(night);
 

@@ -223,6 +223,23 @@ TEST_F(DemoDebts, SupplierWithAnUndatedBillOnly)
     }
 }
 
+// A supplier's card reads the same figures as its row of the list, a supplier with nothing owed too:
+// what was received and paid does not vanish once the debt is settled.
+TEST_F(DemoDebts, ASupplierCardShowsItsRowOfTheList)
+{
+    const Paged<SupplierDebt> all = awaitTask(api.supplierDebts(ListQuery(1, 200)));
+    bool settledSeen = false;
+    for (const SupplierDebt &row : all.rows) {
+        const SupplierDebtDetail card = awaitTask(api.supplierDebt(row.supplier.id));
+        SCOPED_TRACE(row.supplier.name.toStdString());
+        EXPECT_EQ(card.summary.received, row.received);
+        EXPECT_EQ(card.summary.paid, row.paid);
+        EXPECT_EQ(card.summary.debt, row.debt);
+        settledSeen = settledSeen || (row.debt.isZero() && row.received.isPositive());
+    }
+    EXPECT_TRUE(settledSeen) << "the seed holds a supplier with nothing owed";
+}
+
 TEST_F(DemoDebts, DueDateChangeNeedsAReasonAndIsKeptOnce)
 {
     addCustomer(906, "Muddat Oʻzgardi");

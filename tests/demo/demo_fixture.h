@@ -1,5 +1,6 @@
 #pragma once
 
+#include "money/firm_clock.h"
 #include "api/demo/demo_frame.h"
 #include "api/demo/demo_pack_state.h"
 #include "api/demo/fake_orv_api.h"
@@ -50,7 +51,7 @@ inline QString uz(const QString &text)
 
 inline QDateTime demoMorning()
 {
-    return QDateTime(QDate(2026, 3, 18), QTime(10, 30));
+    return firmMoment(QDate(2026, 3, 18), QTime(10, 30));
 }
 
 inline DemoOptions instantOptions(const Clock *clock)

@@ -1,6 +1,7 @@
 // The demo's printed documents read back as a reader shows them: the paginated table of the writer,
 // the reconciliation act a bookkeeper signs, the one record of the firm's details, the contract, the
 // payslip and the export of the expense analysis, in three languages.
+#include "money/firm_clock.h"
 #include "api/demo/demo_contracts.h"
 #include "api/demo/demo_export_doc.h"
 #include "api/demo/demo_firm.h"
@@ -396,7 +397,7 @@ TEST_F(DemoDocuments, AContractPrintsTheOrdersInstallments)
     for (int i = 1; i <= 3; ++i) {
         InstallmentItem item;
         item.seq = i;
-        item.dueDate = QDateTime(QDate(2026, 4 + i, 15), QTime(0, 0));
+        item.dueDate = firmMoment(QDate(2026, 4 + i, 15), QTime(0, 0));
         item.amount = Money::som(111000 * i);
         v.items.push_back(item);
     }

@@ -85,10 +85,14 @@ TEST_F(DemoExpenses, BillIsPaidDownToNothing)
     EXPECT_EQ(uz(first.category->name), u"Elektr");
     EXPECT_EQ(first.counterparty->type, CounterpartyType::Supplier);
     const std::size_t records = ledger().records(orv::test::raw()).size();
-    EXPECT_EQ(awaitTask(api.payExpense(e.id, pay(FakeData::bank3(), Money::som(1), today),
+    EXPECT_EQ(awaitTask(api.payExpense(e.id, pay(FakeData::bank3(), Money::som(400), today),
                                        testWriteKey(QStringLiteral("p1"))))
                   .id,
               first.id);
+    EXPECT_EQ(refusal(api.payExpense(e.id, pay(FakeData::bank3(), Money::som(1), today),
+                                     testWriteKey(QStringLiteral("p1"))))
+                  .code,
+              u"IDEMPOTENCY_PAYLOAD_MISMATCH");
     EXPECT_EQ(ledger().records(orv::test::raw()).size(), records) << "a resent key pays nothing again";
     EXPECT_EQ(bill(e.id).paid, Money::som(400));
 
@@ -258,7 +262,7 @@ TEST_F(DemoExpenses, AdvanceGivenReturnedAndVoided)
     const Money cash = ledger().balanceOf(orv::test::raw(), FakeData::cashbox1());
     const Advance given = awaitTask(api.giveAdvance(advance(FakeData::cashbox1(), Money::som(500), today),
                                                     testWriteKey(QStringLiteral("g1"))));
-    EXPECT_EQ(awaitTask(api.giveAdvance(advance(FakeData::cashbox1(), Money::som(9), today),
+    EXPECT_EQ(awaitTask(api.giveAdvance(advance(FakeData::cashbox1(), Money::som(500), today),
                                         testWriteKey(QStringLiteral("g1"))))
                   .id,
               given.id);

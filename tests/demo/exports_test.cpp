@@ -301,7 +301,7 @@ TEST_F(DemoExports, JobsReplayAndCount)
     // The demo's file is ready at once: a short export is handed over done, with its rows.
     EXPECT_EQ(first.status, ExportStatus::Done);
     EXPECT_EQ(first.rows, qint64(ledger().records(orv::test::raw()).size()));
-    EXPECT_EQ(make(QStringLiteral("money"), QStringLiteral("csv"), Json::object(), QStringLiteral("x1")).id,
+    EXPECT_EQ(make(QStringLiteral("money"), QStringLiteral("pdf"), Json::object(), QStringLiteral("x1")).id,
               first.id);
     EXPECT_NE(make(QStringLiteral("money"), QStringLiteral("csv")).id, first.id);
 

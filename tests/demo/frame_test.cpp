@@ -1,5 +1,6 @@
 // The frame every demo operation runs on: latency and its one suspension, injected errors,
 // idempotent replay, users and permissions, paging, comma lists, and the demo's own refusal.
+#include "money/firm_clock.h"
 #include "api/models/capabilities.h"
 #include "api/models/collections.h"
 #include "api/models/dashboard.h"
@@ -131,11 +132,12 @@ TEST_F(DemoFrameTest, PermissionsByRole)
 TEST_F(DemoFrameTest, IdempotentReplayFollowsTheResultType)
 {
     int runs = 0;
-    const auto asInt = [&] { return frame().idempotent<int>(QStringLiteral("k"), [&] { return ++runs; }); };
+    const Json request = demoRequest(QStringLiteral("same"));
+    const auto asInt = [&] { return frame().idempotent<int>(QStringLiteral("k"), request, [&] { return ++runs; }); };
     EXPECT_EQ(asInt(), 1);
     EXPECT_EQ(asInt(), 1) << "replayed";
     try {
-        frame().idempotent<QString>(QStringLiteral("k"), [&] {
+        frame().idempotent<QString>(QStringLiteral("k"), request, [&] {
             ++runs;
             return QStringLiteral("s");
         });
@@ -147,7 +149,7 @@ TEST_F(DemoFrameTest, IdempotentReplayFollowsTheResultType)
     EXPECT_EQ(runs, 1) << "the refused operation ran nothing";
     EXPECT_EQ(asInt(), 1) << "the key still answers with what it holds";
 
-    EXPECT_THROW(frame().idempotent<int>(QStringLiteral("bad"),
+    EXPECT_THROW(frame().idempotent<int>(QStringLiteral("bad"), request,
                                          []() -> int { throw ApiError(QStringLiteral("X"), {}); }),
                  ApiError);
     EXPECT_FALSE(frame().knowsKey(QStringLiteral("bad"))) << "a refusal stores nothing";
@@ -156,8 +158,8 @@ TEST_F(DemoFrameTest, IdempotentReplayFollowsTheResultType)
 TEST_F(DemoFrameTest, DaysCompareByCalendarDate)
 {
     const QDate d(2026, 5, 4);
-    EXPECT_EQ(DemoFrame::day(QDateTime(d, QTime(23, 59, 59, 999))),
-              DemoFrame::day(QDateTime(d, QTime(0, 0))));
+    EXPECT_EQ(DemoFrame::day(firmMoment(d, QTime(23, 59, 59, 999))),
+              DemoFrame::day(firmMoment(d, QTime(0, 0))));
 }
 
 TEST_F(DemoFrameTest, AnInjectedErrorIsThrownOnce)
@@ -179,9 +181,9 @@ TEST_F(DemoFrameTest, OperationsNotInTheDemoSaySo)
 
 TEST_F(DemoFrameTest, TodayFollowsTheClock)
 {
-    clock.set(QDateTime(QDate(2026, 3, 18), QTime(23, 59)));
+    clock.set(firmMoment(QDate(2026, 3, 18), QTime(23, 59)));
     EXPECT_EQ(awaitTask(api.capabilities(std::nullopt)).businessDate->date(), QDate(2026, 3, 18));
-    clock.set(QDateTime(QDate(2026, 3, 19), QTime(0, 1)));
+    clock.set(firmMoment(QDate(2026, 3, 19), QTime(0, 1)));
     EXPECT_EQ(awaitTask(api.capabilities(std::nullopt)).businessDate->date(), QDate(2026, 3, 19));
     const Paged<CashbookRow> book = awaitTask(api.cashbook(FakeData::cashbox1(), ListQuery()));
     EXPECT_EQ(QString::fromStdString(book.meta["from"].get<std::string>()), u"2026-03-19");
@@ -200,7 +202,7 @@ TEST(DemoLatency, EachCallWaitsAndOverlappingCallsDoNotInterleave)
     QElapsedTimer timer;
     timer.start();
     auto first = api.saveOpening(start, testWriteKey(QStringLiteral("same")), {}, QStringLiteral("a"));
-    auto second = api.saveOpening(start, testWriteKey(QStringLiteral("same")), {}, QStringLiteral("b"));
+    auto second = api.saveOpening(start, testWriteKey(QStringLiteral("same")), {}, QStringLiteral("a"));
     const OpeningDoc a = awaitTask(std::move(first));
     const OpeningDoc b = awaitTask(std::move(second));
     EXPECT_GE(timer.elapsed(), 25);

@@ -1,6 +1,7 @@
 // The demo answers as a server that honours the request's language: its refusals, field messages,
 // labels and task titles reach a Russian or English screen in that language, never in Uzbek, and an
 // Uzbek screen keeps the demo's own wording.
+#include "money/firm_clock.h"
 #include "api/json_rules.h"
 #include "api/models/accountant.h"
 #include "api/models/approvals.h"
@@ -228,8 +229,8 @@ protected:
             out << r.statusLabel;
         // The journal's reasons are the demo's words; the order number after one is the firm's.
         WhMovementsQuery moves;
-        moves.from = QDateTime(QDate(today.year(), 1, 1), QTime(0, 0));
-        moves.to = QDateTime(today, QTime(23, 59, 59));
+        moves.from = firmMoment(QDate(today.year(), 1, 1), QTime(0, 0));
+        moves.to = firmMoment(today, QTime(23, 59, 59));
         moves.perPage = 500;
         for (const WhMovement &m : awaitTask(api.warehouseMovements(moves)).rows)
             out << m.reason;

@@ -1,5 +1,6 @@
 // The ledger's two writes and its queries: numbering, defaults, reversal and what it unwinds,
 // balances at the start of a day, advance netting.
+#include "money/firm_clock.h"
 #include "demo_fixture.h"
 #include "demo_raw_key.h"
 
@@ -13,7 +14,7 @@ namespace {
 class DemoLedger : public ::testing::Test
 {
 protected:
-    FakeData ledger{QDateTime(QDate(2026, 3, 18), QTime(10, 30))};
+    FakeData ledger{firmMoment(QDate(2026, 3, 18), QTime(10, 30))};
     const QDate today{2026, 3, 18};
 
     Json link(const char *key, qint64 id)
@@ -28,7 +29,7 @@ protected:
 
 TEST_F(DemoLedger, NumbersRunOnAcrossAThousand)
 {
-    const FakeData year(QDateTime(QDate(2026, 12, 31), QTime(12, 0)));
+    const FakeData year(firmMoment(QDate(2026, 12, 31), QTime(12, 0)));
     ASSERT_GT(year.records(raw()).size(), 1000u);
     EXPECT_TRUE(year.records(raw())[998].number.endsWith(u"-999"));
     EXPECT_EQ(year.records(raw())[999].id, 2000);
@@ -48,7 +49,7 @@ TEST_F(DemoLedger, MethodDefaultsToTheAccountsKind)
     EXPECT_EQ(bank.direction, Direction::Outflow);
     EXPECT_EQ(uz(cash.operationLabel), u"Boshqa kirim");
     EXPECT_EQ(uz(cash.audit.at(0).action), u"Hisobga olindi");
-    EXPECT_EQ(cash.date, QDateTime(today, QTime(0, 0)));
+    EXPECT_EQ(cash.date, firmMoment(today, QTime(0, 0)));
     EXPECT_TRUE(booksBalance(ledger));
 }
 

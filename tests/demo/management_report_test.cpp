@@ -1,5 +1,6 @@
 // The demo's management report over books narrowed to one customer: debts at the period's edges,
 // receipts without cancelled payments, refunds raising the debt, the manager's commission and DSO.
+#include "money/firm_clock.h"
 #include "api/demo/demo_pack_state.h"
 #include "demo_raw_key.h"
 #include "api/demo/demo_receivables_api.h"
@@ -33,7 +34,7 @@ protected:
 
         pay(OperationType::CustomerIn, 1000000, QDate(2026, 3, 6));
         const MoneyRecord cancelled = pay(OperationType::CustomerIn, 400000, QDate(2026, 3, 7));
-        frame().ledger.reverse(orv::test::raw(), cancelled.id, QStringLiteral("Xato"), QDateTime(QDate(2026, 3, 9), QTime(12, 0)));
+        frame().ledger.reverse(orv::test::raw(), cancelled.id, QStringLiteral("Xato"), firmMoment(QDate(2026, 3, 9), QTime(12, 0)));
         pay(OperationType::CustomerRefund, 100000, QDate(2026, 3, 8));
         // The payment settled 1 000 000 of the March order.
         frame().ledger.orders.back().paid = Money::som(1000000);

@@ -1,6 +1,7 @@
 // The demo's nettings over one organisation added to the seeded books as a customer and a supplier: the smaller
 // debt caps a netting, a netted debt cannot be netted again, reversal frees it, and refused input
 // changes nothing.
+#include "money/firm_clock.h"
 #include "api/demo/demo_pack_state.h"
 #include "api/models/calendar.h"
 #include "api/models/dashboard.h"
@@ -64,7 +65,7 @@ protected:
         n.customerId = kCustomer;
         n.supplierId = kSupplier;
         n.amount = amount;
-        n.date = QDateTime(date, QTime(0, 0));
+        n.date = firmMoment(date, QTime(0, 0));
         n.reason = QStringLiteral("Oʻzaro kelishuv");
         return n;
     }

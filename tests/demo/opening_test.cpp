@@ -116,8 +116,8 @@ TEST_F(DemoOpening, SaveChecksTheLines)
 TEST_F(DemoOpening, SavingTheSameDayAgainReplacesTheDraft)
 {
     const OpeningDoc first = save(accountLines(), QStringLiteral("a"), QStringLiteral("birinchi"));
-    const OpeningDoc replay = save({}, QStringLiteral("a"), QStringLiteral("boshqa"));
-    EXPECT_EQ(replay.note, u"birinchi") << "the same key answers the first result";
+    const OpeningDoc replay = save(accountLines(), QStringLiteral("a"), QStringLiteral("birinchi"));
+    EXPECT_EQ(replay.id, first.id) << "the same request under its key answers the first result";
     const OpeningDoc second = save(accountLines().mid(0, 2), QStringLiteral("b"), QStringLiteral("ikkinchi"));
     EXPECT_EQ(second.id, first.id);
     EXPECT_EQ(second.lines.size(), 2);

@@ -1,5 +1,6 @@
 // The receivables-and-operations frame: permissions per role, the published features, the lazy seed
 // with its ids, the shared field and reason errors, and the gate variant with its replay.
+#include "money/firm_clock.h"
 #include "api/demo/demo_pack_state.h"
 #include "demo_raw_key.h"
 #include "api/models/expenses.h"
@@ -42,7 +43,7 @@ class PackJanuary : public PackFrame
 {
 protected:
     PackJanuary()
-        : PackFrame(QDateTime(QDate(2026, 1, 14), QTime(9, 0)))
+        : PackFrame(firmMoment(QDate(2026, 1, 14), QTime(9, 0)))
     {}
 };
 
@@ -256,7 +257,7 @@ TEST_F(PackJanuary, NoSalaryStatesForLastYearsDecember)
 
 TEST_F(PackFrame, TodayFollowsTheFirmsClockWhileTheSeedKeepsTheBootDay)
 {
-    clock.set(QDateTime(QDate(2026, 3, 19), QTime(0, 5)));
+    clock.set(firmMoment(QDate(2026, 3, 19), QTime(0, 5)));
     // One calendar: past midnight the feature sets' today is the frame's, so a netting or an advance
     // dated today is not refused as a day in the future.
     EXPECT_EQ(demoPackToday(frame()), QDate(2026, 3, 19));

@@ -1,5 +1,6 @@
 // The figures several demo reports share: the cut of a share of an amount to a multiple (negative
 // amounts too), the change in percent, the salary window and the advance projection of a payroll row.
+#include "money/firm_clock.h"
 #include "api/demo/demo_payroll_rules.h"
 #include "api/demo/demo_pdf.h"
 #include "api/models/settings_admin.h"
@@ -154,7 +155,7 @@ TEST(DemoPayslip, TitleAndFigureLinesInOrderAbsentAmountsAsZero)
     row.month = 3;
     row.accrued = Money::som(5000000);
     row.paid = Money::som(1000000);
-    const QByteArray pdf = payslipDocument(row, QDateTime(QDate(2026, 4, 1), QTime(9, 0)));
+    const QByteArray pdf = payslipDocument(row, firmMoment(QDate(2026, 4, 1), QTime(9, 0)));
     ASSERT_TRUE(pdf.startsWith("%PDF-"));
     // Whom and which month it is for, written in the document whether or not it can be read back.
     for (const QString &text : {QStringLiteral("Karimov Aziz"), QStringLiteral("Kassir"), Fmt::monthYear(2026, 3)})

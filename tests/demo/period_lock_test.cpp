@@ -1,6 +1,7 @@
 // The demo's month lock: the checklist, locking forward, the unlock that only a second person's
 // approval applies (and refuses once the lock moved), the year overview, and the writes the lock
 // refuses.
+#include "money/firm_clock.h"
 #include "api/models/capabilities.h"
 #include "demo_raw_key.h"
 #include "api/models/money_drafts.h"
@@ -122,11 +123,11 @@ TEST_F(DemoPeriodLock, PendingOutflowsBlockTheirMonth)
         QDateTime requested;
         bool blocks;
     } cases[] = {
-        {"money.large_out", QDateTime(QDate(2026, 2, 28), QTime(23, 59)), true},
-        {"payroll.pay_batch", QDateTime(QDate(2026, 2, 10), QTime(9, 0)), true},
-        {"money.large_out", QDateTime(QDate(2026, 3, 1), QTime(0, 0)), false},
-        {"money.storno", QDateTime(QDate(2026, 2, 10), QTime(9, 0)), false},
-        {"period.unlock", QDateTime(QDate(2026, 2, 10), QTime(9, 0)), false},
+        {"money.large_out", firmMoment(QDate(2026, 2, 28), QTime(23, 59)), true},
+        {"payroll.pay_batch", firmMoment(QDate(2026, 2, 10), QTime(9, 0)), true},
+        {"money.large_out", firmMoment(QDate(2026, 3, 1), QTime(0, 0)), false},
+        {"money.storno", firmMoment(QDate(2026, 2, 10), QTime(9, 0)), false},
+        {"period.unlock", firmMoment(QDate(2026, 2, 10), QTime(9, 0)), false},
     };
     for (const auto &c : cases) {
         // One pending request moved into the case; the others stay in March.
@@ -280,7 +281,7 @@ TEST_F(DemoPeriodLock, ApprovalFailsWhenTheLockMoved)
 
 TEST_F(DemoPeriodLock, YearOverviewOnTheLastDayOfAMonth)
 {
-    clock.set(QDateTime(QDate(2026, 3, 31), QTime(18, 0)));
+    clock.set(firmMoment(QDate(2026, 3, 31), QTime(18, 0)));
     const PeriodYear year = awaitTask(api.periodYear(2026));
     ASSERT_EQ(year.months.size(), 12U);
     EXPECT_EQ(year.months.at(1).status, MonthStatus::Open);

@@ -1,5 +1,6 @@
 // The money journal and the posting of new entries: the posting rules in their order, what a
 // posting settles, idempotent replay, and the journal's filters, sorts, search and totals.
+#include "money/firm_clock.h"
 #include "api/models/expenses.h"
 #include "demo_raw_key.h"
 #include "api/models/money_drafts.h"
@@ -143,13 +144,13 @@ TEST_F(DemoPosting, ANewEntryCarriesTheClocksTimeAndHeadsTheJournal)
     for (const MoneyRecord &r : ledger().records(orv::test::raw()))
         EXPECT_LE(r.paidAt.value_or(r.date), clock.now()) << r.number.toStdString();
 
-    clock.set(QDateTime(today, QTime(10, 41, 7)));
+    clock.set(firmMoment(today, QTime(10, 41, 7)));
     const MoneyRecord first = post(cashIn(Money::som(120)));
-    clock.set(QDateTime(today, QTime(10, 41, 7)));
+    clock.set(firmMoment(today, QTime(10, 41, 7)));
     const MoneyRecord second = post(cashIn(Money::som(130)));
     for (const MoneyRecord *r : {&first, &second}) {
         ASSERT_TRUE(r->paidAt && r->createdAt);
-        EXPECT_EQ(*r->paidAt, QDateTime(today, QTime(10, 41, 7)));
+        EXPECT_EQ(*r->paidAt, firmMoment(today, QTime(10, 41, 7)));
         EXPECT_EQ(*r->createdAt, *r->paidAt);
         ASSERT_FALSE(r->audit.empty());
         EXPECT_EQ(r->audit.front().at, *r->paidAt);
@@ -160,21 +161,25 @@ TEST_F(DemoPosting, ANewEntryCarriesTheClocksTimeAndHeadsTheJournal)
     EXPECT_EQ(page.rows[1].id, first.id);
 
     // A back-dated entry keeps its day and takes the time it was made at.
-    clock.set(QDateTime(today, QTime(11, 2)));
+    clock.set(firmMoment(today, QTime(11, 2)));
     MoneyDraft back = spend(FakeData::bank3(), Money::som(3));
     back.date = today.addDays(-3);
     const MoneyRecord late = post(back);
-    EXPECT_EQ(late.paidAt, QDateTime(today.addDays(-3), QTime(11, 2)));
-    EXPECT_EQ(late.createdAt, QDateTime(today, QTime(11, 2)));
+    EXPECT_EQ(late.paidAt, firmMoment(today.addDays(-3), QTime(11, 2)));
+    EXPECT_EQ(late.createdAt, firmMoment(today, QTime(11, 2)));
 }
 
 TEST_F(DemoPosting, SameKeyReplaysTheFirstEntry)
 {
     const std::size_t before = ledger().records(orv::test::raw()).size();
     const MoneyRecord first = post(cashIn(Money::som(100)), QStringLiteral("k1"));
-    const MoneyRecord again = post(cashIn(Money::som(999)), QStringLiteral("k1"));
+    const MoneyRecord again = post(cashIn(Money::som(100)), QStringLiteral("k1"));
     EXPECT_EQ(again.id, first.id);
     EXPECT_EQ(again.amount, Money::som(100));
+    EXPECT_EQ(ledger().records(orv::test::raw()).size(), before + 1);
+    // Another entry under the used key is refused, never answered with the first one.
+    EXPECT_EQ(refusal(api.createMoney(cashIn(Money::som(999)), testWriteKey(QStringLiteral("k1")))).code,
+              u"IDEMPOTENCY_PAYLOAD_MISMATCH");
     EXPECT_EQ(ledger().records(orv::test::raw()).size(), before + 1);
 
     MoneyDraft bad = cashIn(Money());
@@ -319,7 +324,7 @@ TEST_F(DemoPosting, RulesRefuseInOrderAndChangeNothing)
 
 TEST_F(DemoPosting, StartDateLockedRefusesEarlierDays)
 {
-    frame().settings.startDate = QDateTime(QDate(2026, 3, 1), QTime(0, 0));
+    frame().settings.startDate = firmMoment(QDate(2026, 3, 1), QTime(0, 0));
     frame().settings.startDateLocked = true;
     MoneyDraft d = spend(FakeData::bank3(), Money::som(1));
     d.date = QDate(2026, 2, 28);

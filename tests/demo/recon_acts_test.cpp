@@ -1,6 +1,7 @@
 // The demo's reconciliation acts over one customer and one supplier added to the seeded books:
 // the period's edges, posted records only (a cancelled payment counts for nothing), refunds on the
 // right side, saved acts with their numbers and status changes, and the document bytes.
+#include "money/firm_clock.h"
 #include "api/demo/demo_pack_state.h"
 #include "demo_raw_key.h"
 #include "api/demo/demo_pdf.h"
@@ -97,7 +98,7 @@ TEST_F(DemoReconActs, CustomerActCountsPostedRecordsOnlyAndRefundsOnTheDebitSide
     const MoneyRecord cancelled =
         post(CounterpartyType::Customer, kCustomer, OperationType::CustomerIn, 250000, QDate(2026, 3, 6));
     // Cancelled inside the period: neither the payment nor its reversal record is a line.
-    ASSERT_TRUE(frame().ledger.reverse(orv::test::raw(), cancelled.id, QStringLiteral("Xato"), QDateTime(QDate(2026, 3, 8), QTime(12, 0))));
+    ASSERT_TRUE(frame().ledger.reverse(orv::test::raw(), cancelled.id, QStringLiteral("Xato"), firmMoment(QDate(2026, 3, 8), QTime(12, 0))));
     post(CounterpartyType::Customer, kCustomer, OperationType::CustomerRefund, 100000, QDate(2026, 3, 7));
 
     const ReconAct act = preview();

@@ -1,5 +1,6 @@
 // The seeded books: facts pinned for a fixed day (the generator and its draws are our own, so they
 // are the same on every platform), the seed's rules on other days, and the balance invariant.
+#include "money/firm_clock.h"
 #include "demo_fixture.h"
 #include "demo_raw_key.h"
 
@@ -12,7 +13,7 @@ namespace {
 
 FakeData seedOn(const QDate &day)
 {
-    return FakeData(QDateTime(day, QTime(10, 30)));
+    return FakeData(firmMoment(day, QTime(10, 30)));
 }
 
 std::vector<const MoneyRecord *> recordsOn(const FakeData &ledger, const QDate &day)
@@ -42,7 +43,7 @@ TEST(DemoSeed, PinnedFactsOfAFixedDay)
         << "a payment that leaves its order owing says so";
     EXPECT_EQ(first.createdBy, u"Click");
     EXPECT_EQ(first.source, u"click");
-    EXPECT_EQ(*first.paidAt, QDateTime(QDate(2026, 1, 1), QTime(18, 44)));
+    EXPECT_EQ(*first.paidAt, firmMoment(QDate(2026, 1, 1), QTime(18, 44)));
     ASSERT_EQ(first.allocations.size(), 1u);
     EXPECT_EQ(first.allocations[0].orderId, 7000);
 
@@ -77,7 +78,7 @@ TEST(DemoSeed, PinnedFactsOfAFixedDay)
 
     // Shifts: the twenty days before today without its Sundays, then today's open shift.
     ASSERT_EQ(ledger.shifts(orv::test::raw()).size(), 18u);
-    EXPECT_EQ(ledger.shifts(orv::test::raw()).front().openTime, QDateTime(QDate(2026, 2, 26), QTime(8, 45)));
+    EXPECT_EQ(ledger.shifts(orv::test::raw()).front().openTime, firmMoment(QDate(2026, 2, 26), QTime(8, 45)));
     const FakeShift &short6 = ledger.shifts(orv::test::raw())[12];
     EXPECT_EQ(short6.openTime.date(), QDate(2026, 3, 12));
     EXPECT_EQ(ledger.shiftModel(short6).diff, -Money::som(15000));
@@ -85,8 +86,10 @@ TEST(DemoSeed, PinnedFactsOfAFixedDay)
     const FakeShift &open = ledger.shifts(orv::test::raw()).back();
     EXPECT_EQ(open.id, 18);
     EXPECT_FALSE(open.closeTime);
-    EXPECT_EQ(open.openingCash, Money::som(8630000 + 350000 - 1000000 - 600000));
-    EXPECT_EQ(ledger.shiftModel(open).expectedBalance, ledger.balanceOf(orv::test::raw(), FakeData::cashbox1()));
+    // It opened on the cash in the box: the books less the shortage of 12 March, still pending.
+    EXPECT_EQ(open.openingCash, Money::som(8630000 + 350000 - 1000000 - 600000 - 15000));
+    EXPECT_EQ(ledger.shiftModel(open).expectedBalance,
+              ledger.balanceOf(orv::test::raw(), FakeData::cashbox1()) - Money::som(15000));
 
     // The two reversals: the third and eleventh customer payments from the end, twelve days back.
     std::vector<qint64> reversed;
@@ -125,6 +128,70 @@ TEST(DemoSeed, BooksBalanceOnEveryKindOfDay)
                     << account.key().toStdString() << " at the end of "
                     << d.toString(Qt::ISODate).toStdString() << " (seeded on "
                     << day.toString(Qt::ISODate).toStdString() << ')';
+    }
+}
+
+// Seed days that try the till: the first working day of the year, a Sunday, a payday after a Sunday,
+// two days whose money given on account left the box at 09:30 of a day its takings came later, a
+// month's end, the day the fault was seen on and the year's last day.
+const QDate kTillDays[] = {QDate(2026, 1, 2),  QDate(2026, 3, 15), QDate(2026, 3, 16), QDate(2026, 3, 21),
+                           QDate(2026, 6, 30), QDate(2026, 7, 27), QDate(2026, 12, 17), QDate(2026, 12, 31)};
+
+// The seed keeps the server's overdraft rule at every entry, not only at the day's end: replayed in the
+// order the entries happened (the cash book's order: time, then posting), no cashbox ever holds less
+// than nothing, an outflow early in the day included.
+TEST(DemoSeed, NoCashboxGoesBelowZeroAtAnyMoment)
+{
+    for (const QDate day : kTillDays) {
+        const FakeData ledger = seedOn(day);
+        for (const AccountRef &box : ledger.cashboxRefs(raw())) {
+            std::vector<const MoneyRecord *> moves;
+            for (const MoneyRecord &r : ledger.records(raw()))
+                if (r.account == box)
+                    moves.push_back(&r);
+            std::stable_sort(moves.begin(), moves.end(), [](const MoneyRecord *a, const MoneyRecord *b) {
+                return a->paidAt.value_or(a->date) < b->paidAt.value_or(b->date);
+            });
+            Money running = ledger.openingOf(raw(), box);
+            int below = 0;
+            for (const MoneyRecord *r : moves) {
+                running += r->signedAmount();
+                if (running.isNegative() && ++below <= 3)
+                    ADD_FAILURE() << box.key().toStdString() << " at "
+                                  << r->paidAt.value_or(r->date).toString(Qt::ISODate).toStdString() << " holds "
+                                  << running.toStdString() << " after " << r->number.toStdString()
+                                  << " (seeded on " << day.toString(Qt::ISODate).toStdString() << ')';
+            }
+        }
+    }
+}
+
+// Each seeded shift opens on what the one before left in the box: its count, with what came and went
+// between the two (nothing but an approval's adjustment, which moves the books to the box).
+TEST(DemoSeed, EachShiftOpensOnTheCountTheLastOneClosedOn)
+{
+    for (const QDate day : kTillDays) {
+        const FakeData ledger = seedOn(day);
+        const std::vector<FakeShift> &shifts = ledger.shifts(raw());
+        int pending = 0;
+        for (std::size_t i = 1; i < shifts.size(); ++i) {
+            const FakeShift &last = shifts[i - 1];
+            const FakeShift &next = shifts[i];
+            ASSERT_TRUE(last.closeTime && last.countedCash);
+            Money between;
+            for (const MoneyRecord &r : ledger.records(raw()))
+                if (r.account.type == AccountType::Cashbox && r.account.id == next.boxId &&
+                    r.paidAt.value_or(r.date) > *last.closeTime && r.paidAt.value_or(r.date) < next.openTime)
+                    between += r.signedAmount();
+            EXPECT_EQ(next.openingCash, *last.countedCash + between)
+                << "shift " << next.id << " seeded on " << day.toString(Qt::ISODate).toStdString();
+            pending += last.diffStatus == QStringLiteral("pending");
+        }
+        // Today's shift expects what is in the box: the books with the shortage still waiting.
+        const Shift open = ledger.shiftModel(shifts.back());
+        EXPECT_EQ(open.expectedBalance, ledger.cashInBox(1)) << day.toString(Qt::ISODate).toStdString();
+        EXPECT_EQ(ledger.cashInBox(1) - ledger.balanceOf(raw(), FakeData::cashbox1()),
+                  pending ? -Money::som(15000) : Money());
     }
 }
 

@@ -4,7 +4,10 @@
 // shift list and the dashboard then say the same.
 #include "api/models/accounts.h"
 #include "api/models/dashboard.h"
+#include "api/models/period_close.h"
 #include "demo_fixture.h"
+#include "money/firm_clock.h"
+#include "money/format.h"
 #include "write_keys.h"
 
 #include <algorithm>
@@ -119,6 +122,168 @@ TEST_F(DemoShifts, AClosingThatMatchesNeedsNoReason)
     EXPECT_FALSE(closed.isOpen);
     EXPECT_EQ(closed.diff, Money());
     EXPECT_TRUE(closed.diffStatus.isEmpty());
+}
+
+// The main cashbox as the seed leaves it: its shift of today open, and a shortage of 15 000 counted at
+// a closing six days ago still waiting for approval. The cash in the box is one figure on every screen
+// and in every check: the closing's expected balance, the next opening's count, the desk's card.
+class TillDay : public DemoTest
+{
+protected:
+    static constexpr qint64 kMain = 1;
+
+    void SetUp() override { signIn(QStringLiteral("kassir")); }
+
+    Account main()
+    {
+        for (const Account &a : awaitTask(api.cashboxes()))
+            if (a.ref.id == kMain)
+                return a;
+        ADD_FAILURE() << "the main cashbox is not listed";
+        return Account();
+    }
+    Money books() { return ledger().balanceOf(orv::test::raw(), FakeData::cashbox1()); }
+
+    // Closes the open shift counting its expected balance plus `diff`; gives what was counted.
+    Money closeWith(const Money &diff, const QString &k)
+    {
+        const Account box = main();
+        EXPECT_TRUE(box.openShift);
+        if (!box.openShift)
+            return Money();
+        const Money counted = box.openShift->expected + diff;
+        const Shift closed = awaitTask(api.closeShift(
+            box.openShift->id, counted,
+            diff.isZero() ? std::nullopt : std::optional<QString>(QStringLiteral("Sanoqda farq chiqdi")),
+            testWriteKey(k)));
+        EXPECT_FALSE(closed.isOpen);
+        EXPECT_EQ(closed.diff, diff);
+        return counted;
+    }
+};
+
+TEST_F(TillDay, TheTillOpensAgainOnTheFigureItClosedOn)
+{
+    const Account seeded = main();
+    ASSERT_TRUE(seeded.openShift);
+    EXPECT_EQ(seeded.pendingDiff, -Money::som(15000)) << "the seed's shortage still waits";
+    EXPECT_EQ(seeded.openShift->expected, seeded.cashInBox())
+        << "the shift expects what is in the box: the books less the shortage found before";
+
+    struct Case
+    {
+        const char *name;
+        Money diff;
+    };
+    const Case cases[] = {{"even", Money()}, {"short", -Money::som(6000)}, {"over", Money::som(4000)},
+                          {"even again", Money()}};
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString k = QString::number(++n);
+        const Money counted = closeWith(c.diff, QStringLiteral("close-") + k);
+        const Account closed = main();
+        ASSERT_FALSE(closed.openShift);
+        EXPECT_EQ(closed.cashInBox(), counted) << "the desk shows what was counted";
+        EXPECT_EQ(closed.balance, books());
+        EXPECT_EQ(closed.balance + closed.pendingDiff, counted);
+
+        // A count other than that figure is refused, and the refusal names the figure.
+        const ApiError wrong =
+            refusal(api.openShift(kMain, counted + Money::som(1000), testWriteKey(QStringLiteral("bad-") + k)));
+        EXPECT_EQ(wrong.code, u"OPENING_COUNT_MISMATCH");
+        EXPECT_EQ(moneyFromJson(wrong.details.at("system_balance")), counted);
+        EXPECT_TRUE(wrong.userMessage().contains(Fmt::som(counted))) << wrong.userMessage().toStdString();
+
+        // The same figure opens the till.
+        const Shift opened = awaitTask(api.openShift(kMain, counted, testWriteKey(QStringLiteral("open-") + k)));
+        EXPECT_EQ(opened.openingBalance, counted);
+        EXPECT_EQ(opened.expectedBalance, counted);
+        const Account open = main();
+        ASSERT_TRUE(open.openShift);
+        EXPECT_EQ(open.openShift->expected, counted);
+        EXPECT_EQ(open.cashInBox(), counted);
+    }
+}
+
+TEST_F(TillDay, AnApprovedDifferenceMovesTheBooksAndNotTheCashInTheBox)
+{
+    const Account before = main();
+    ASSERT_TRUE(before.openShift);
+    const Money inBox = before.openShift->expected;
+
+    // The seed's shortage approved by the accountant while today's shift is open.
+    qint64 seededShort = 0;
+    for (const FakeShift &s : ledger().shifts(orv::test::raw()))
+        if (s.diffStatus == QStringLiteral("pending"))
+            seededShort = s.id;
+    ASSERT_NE(seededShort, 0);
+    signIn(QStringLiteral("zevardor"));
+    awaitTask(api.approveShiftDiff(seededShort, std::nullopt, testWriteKey(QStringLiteral("approve-1"))));
+    signIn(QStringLiteral("kassir"));
+    Account after = main();
+    ASSERT_TRUE(after.openShift);
+    EXPECT_EQ(after.openShift->expected, inBox) << "the adjustment is no cash out of the shift";
+    EXPECT_EQ(after.openShift->cashOut, before.openShift->cashOut);
+    EXPECT_EQ(after.cashInBox(), inBox);
+    EXPECT_EQ(after.pendingDiff, Money());
+    EXPECT_EQ(after.balance, inBox) << "the books now hold the shortage";
+
+    // A shortage of today's closing, approved after the next opening: the same.
+    const Money counted = closeWith(-Money::som(2500), QStringLiteral("close-1"));
+    awaitTask(api.openShift(kMain, counted, testWriteKey(QStringLiteral("open-1"))));
+    const qint64 today = ledger().shifts(orv::test::raw()).end()[-2].id;
+    signIn(QStringLiteral("zevardor"));
+    awaitTask(api.approveShiftDiff(today, std::nullopt, testWriteKey(QStringLiteral("approve-2"))));
+    signIn(QStringLiteral("kassir"));
+    after = main();
+    ASSERT_TRUE(after.openShift);
+    EXPECT_EQ(after.openShift->expected, counted);
+    EXPECT_EQ(after.balance, counted);
+    EXPECT_EQ(after.pendingDiff, Money());
+}
+
+TEST_F(TillDay, TheOpenShiftHoldsEveryEntryPostedWhileItIsOpenWhateverItsDay)
+{
+    const Account before = main();
+    ASSERT_TRUE(before.openShift);
+    // Past the firm's midnight, the seeded shift of yesterday still open: what is posted now is its.
+    clock.advanceMs(qint64(14) * 3600 * 1000);
+    ASSERT_EQ(firmClock(clock.now()).date(), QDate(2026, 3, 19));
+    frame().ledger.addRecord(orv::test::raw(), FakeData::cashbox1(), Money::som(100000), QStringLiteral("t"),
+                             QDate(2026, 3, 19), OperationType::OtherIn);
+    const Account after = main();
+    ASSERT_TRUE(after.openShift);
+    EXPECT_EQ(after.openShift->cashIn, before.openShift->cashIn + Money::som(100000));
+    EXPECT_EQ(after.openShift->expected, before.openShift->expected + Money::som(100000));
+    EXPECT_EQ(after.openShift->expected, after.cashInBox()) << "the shift and the desk say one figure";
+}
+
+// The day close compares the books with the cash counted at the day's last closing: its difference is
+// the count less the books in that instant, the differences that still wait for approval.
+TEST_F(TillDay, TheDayCloseRowAddsUp)
+{
+    closeWith(Money(), QStringLiteral("close-1"));
+    const Money counted = main().cashInBox();
+    awaitTask(api.openShift(kMain, counted, testWriteKey(QStringLiteral("open-1"))));
+    clock.advanceMs(60'000);
+    frame().ledger.addRecord(orv::test::raw(), FakeData::cashbox1(), Money::som(300000), QStringLiteral("t"),
+                             clock.now().date(), OperationType::OtherIn);
+    const Money last = closeWith(-Money::som(1000), QStringLiteral("close-2"));
+
+    signIn(QStringLiteral("zevardor"));
+    const DayClose day = awaitTask(api.periodDay(QDate(2026, 3, 18)));
+    const DayCashbox *row = nullptr;
+    for (const DayCashbox &c : day.cashboxes)
+        if (c.id == kMain)
+            row = &c;
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->counted, last);
+    EXPECT_EQ(row->bookEod, books());
+    ASSERT_TRUE(row->countedDiff);
+    EXPECT_EQ(*row->countedDiff, *row->counted - row->bookEod) << "the row's terms add up";
+    EXPECT_EQ(*row->countedDiff, -Money::som(16000)) << "the seed's shortage and today's";
+    EXPECT_EQ(row->pendingDiffs, 2) << "both still wait, and the note says so";
 }
 
 } // namespace shifts_test

@@ -357,7 +357,8 @@ TEST_F(FrameTest, ProbeOutcomes)
 
 // A stored answer that waits for someone (a second person's approval, a confirmation on a phone) is no
 // success of the write: the probe raises it as the answer itself is raised. The upload's probe never
-// raises: it sends the file again under its key, and the server's replay of the wait is raised then.
+// raises: it sends the file again under its key, and the server's replay of the wait is raised then,
+// the phone's as the approval's.
 TEST_F(FrameTest, AQueuedAnswerFoundByTheProbeIsNoSuccess)
 {
     enum class Call {
@@ -380,6 +381,8 @@ TEST_F(FrameTest, AQueuedAnswerFoundByTheProbeIsNoSuccess)
         {"in progress to the end, phone", Call::InProgressToTheEnd, phone, "phone 9", 4},
         {"in progress to the end, approval", Call::InProgressToTheEnd, approval, "approval 44", 4},
         {"upload, approval", Call::Upload, approval, "approval 44", 2},
+        // A file kept until the owner's phone confirms is no stored attachment: never its result.
+        {"upload, phone", Call::Upload, phone, "phone 9", 2},
         // Only a result object settles an upload: a stored answer of another shape leads to the next send.
         {"upload, a stored list", Call::Upload, "[1,2]", "success {}", 2},
     };

@@ -11,6 +11,7 @@
 #include "money/format.h"
 #include "screens/operations/handover_screen.h"
 #include "screens/pack/pack_page.h"
+#include "widgets/fields/account_picker.h"
 #include "widgets/fields/counterparty_field.h"
 #include "widgets/fields/select_field.h"
 #include "widgets/icon_btn.h"
@@ -222,6 +223,48 @@ TEST_F(HandoverFlow, OnlyTheRecordedAmountIsEverSentForAcceptance)
     ASSERT_TRUE(waitUntil([] { return visibleDialog<PackForm>() == nullptr; })) << f->errorText().toStdString();
     EXPECT_EQ(frame().pack.events.back(), QStringLiteral("handover.accept:") + QString::number(target->id) + QStringLiteral(":2500000.00"));
     EXPECT_EQ(handover(QStringLiteral("NT-00101"))->counted, recorded);
+}
+
+// Cash goes only into a cashbox with an open shift: the form offers no other, and with every shift
+// closed it says where to open one and sends nothing.
+TEST_F(HandoverFlow, TheAcceptFormOffersOnlyCashboxesWhoseShiftIsOpen)
+{
+    signIn(QStringLiteral("direktor"));
+    // The server seeds its handovers on the first list.
+    CashHandoversScreen *screen = open();
+    const CashHandover *target = handover(QStringLiteral("NT-00101"));
+    ASSERT_NE(target, nullptr);
+    const QString id = QString::number(target->id);
+    ASSERT_TRUE(ledger().openShiftOf(orv::test::raw(), 1));
+    ASSERT_FALSE(ledger().openShiftOf(orv::test::raw(), 2)) << "the workshop's cashbox is closed";
+
+    click(screen, QStringLiteral("ho-accept-") + id);
+    PackForm *f = form();
+    ASSERT_NE(f, nullptr);
+    auto *picker = f->findChild<AccountPicker *>(QStringLiteral("ho-cashbox"));
+    ASSERT_NE(picker, nullptr);
+    ASSERT_EQ(picker->cards().size(), 1u);
+    EXPECT_EQ(picker->cards().front()->account().ref.id, 1);
+    EXPECT_EQ(picker->selected(), picker->cards().front()->account().ref);
+    f->reject();
+    ASSERT_TRUE(waitUntil([] { return visibleDialog<PackForm>() == nullptr; }));
+
+    // Every shift closed: nothing to choose and nothing sent.
+    for (FakeShift &s : frame().ledger.shifts(orv::test::raw()))
+        if (!s.closeTime)
+            s.closeTime = clock.now();
+    frame().ledger.refreshAccounts();
+    click(screen, QStringLiteral("ho-accept-") + id);
+    f = form();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->findChild<AccountPicker *>(QStringLiteral("ho-cashbox")), nullptr);
+    auto *none = f->findChild<InfoBanner *>(QStringLiteral("ho-no-open-shift"));
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(none->text(), ApiError::known(QStringLiteral("SHIFT_REQUIRED")).value_or(QString()));
+    click(f, QStringLiteral("ho-accept-submit"));
+    settle();
+    EXPECT_FALSE(testKeyOf(f->keyedWrite())) << "nothing was sent";
+    EXPECT_TRUE(handover(QStringLiteral("NT-00101"))->pending());
 }
 
 // Amounts of nothing or less and overlong comments are named under their fields; the server never

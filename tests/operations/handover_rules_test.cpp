@@ -231,12 +231,19 @@ TEST(HandoverRules, AReceiptOnAnotherDayKeepsTheHourAndMinute)
     EXPECT_EQ(handoverReceivedAt(QDate(2026, 3, 18), now), QDateTime(QDate(2026, 3, 18), QTime(14, 37, 0)));
 }
 
-TEST(HandoverRules, TheAcceptFormStartsOnAnOpenCashbox)
+TEST(HandoverRules, TheAcceptFormOffersOnlyCashboxesWithAnOpenShift)
 {
     EXPECT_FALSE(handoverCashboxChoice({}));
     EXPECT_EQ(handoverCashboxChoice({cashbox(1, false), cashbox(2, true), cashbox(3, true)})->ref.id, 2);
-    EXPECT_EQ(handoverCashboxChoice({cashbox(1, false), cashbox(3, false)})->ref.id, 1)
-        << "the only cashboxes are closed: the first is preselected and the check names the shift";
+    EXPECT_FALSE(handoverCashboxChoice({cashbox(1, false), cashbox(3, false)}))
+        << "a closed cashbox is never preselected: the server would refuse it";
+    Account archived = cashbox(4, true);
+    archived.isActive = false;
+    std::vector<qint64> offered;
+    for (const Account &a : handoverAcceptCashboxes({cashbox(1, false), cashbox(2, true), archived, cashbox(3, true)}))
+        offered.push_back(a.ref.id);
+    EXPECT_EQ(offered, (std::vector<qint64>{2, 3}));
+    EXPECT_TRUE(handoverAcceptCashboxes({cashbox(1, false), cashbox(3, false)}).empty());
 }
 
 // Only a count equal to the recorded amount may ever be sent: any difference, in either direction and

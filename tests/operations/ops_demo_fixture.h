@@ -63,7 +63,8 @@ public:
         DemoFrame &d = frame();
         demoPackSeed(d);
         ++creates;
-        co_return d.idempotent<CashHandover>(wireText(key), [&d, &draft]() {
+        const Json request = demoRequest(draft);
+        co_return d.idempotent<CashHandover>(wireText(key), request, [&d, &draft]() {
             if (!draft.amount.isPositive())
                 throw demoPackInvalid(QStringLiteral("amount"), QStringLiteral("Summa musbat boʻlsin"),
                                      QStringLiteral("INVALID_AMOUNT"));

@@ -4,6 +4,8 @@
 #include "api/models/session.h"
 #include "cashbook_fixture.h"
 #include "lang_guard.h"
+#include "money/firm_clock.h"
+#include "money/format.h"
 #include "screens/approvals/approval_detail.h"
 #include "screens/approvals/approvals_rules.h"
 #include "screens/approvals/approvals_screen.h"
@@ -16,6 +18,8 @@
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
+
+#include <tuple>
 
 namespace approvals_test {
 
@@ -120,6 +124,34 @@ TEST(ApprovalRules, ExpiryHashAndResultIds)
     EXPECT_FALSE(isPinText(QStringLiteral("12345"), 6));
     EXPECT_FALSE(isPinText(QString::fromUtf8("١٢٣٤٥٦"), 6)) << "other scripts' digits do not count";
     EXPECT_FALSE(isPinText(QStringLiteral("12 456"), 6));
+}
+
+// The request's and the decision's times are shown once converted to the firm's clock, in whatever
+// form the server wrote them, and "h left" counts from the firm's now: the machine's zone (this runs
+// a day ahead and a day behind too) moves none of them.
+TEST(ApprovalRules, ItsTimesAreTheFirmsWhateverTheWireFormAndTheMachinesZone)
+{
+    LangGuard en(AppLang::En);
+    for (const auto &[requested, decided, expires] :
+         {std::tuple{"2026-12-17T07:30:00", "2026-12-17T17:14:00", "2026-12-17T20:30:00"},
+          std::tuple{"2026-12-17T02:30:00Z", "2026-12-17T12:14:00Z", "2026-12-17T15:30:00Z"},
+          std::tuple{"2026-12-17T16:30:00+14:00", "2026-12-17T00:14:00-12:00", "2026-12-17T20:30:00+05:00"}}) {
+        SCOPED_TRACE(requested);
+        Json j = Json::object();
+        j["id"] = 7;
+        j["status"] = "pending";
+        j["requested_at"] = requested;
+        j["decided_at"] = decided;
+        j["expires_at"] = expires;
+        const Approval a = Approval::fromJson(j);
+        ASSERT_TRUE(a.requestedAt && a.decidedAt && a.expiresAt);
+        EXPECT_EQ(Fmt::dateTime(*a.requestedAt), Fmt::dateTime(firmMoment(QDate(2026, 12, 17), QTime(7, 30))));
+        EXPECT_TRUE(Fmt::dateTime(*a.requestedAt).contains(QStringLiteral("07:30")));
+        EXPECT_TRUE(Fmt::dateTime(*a.decidedAt).contains(QStringLiteral("17:14")));
+        EXPECT_EQ(Fmt::time(*a.decidedAt), QStringLiteral("17:14"));
+        EXPECT_EQ(approvalExpiry(a, firmMoment(QDate(2026, 12, 17), QTime(7, 30))),
+                  tr("appr.left.hours", {{"n", "13"}}));
+    }
 }
 
 class ApprovalDetailTest : public ApprovalsTest

@@ -223,6 +223,34 @@ TEST_F(BankTest, AccountCardsForeignCurrencyAndTheBankBookSwitch)
     EXPECT_NE(named<QWidget>(screen, QStringLiteral("bank-all")), nullptr);
 }
 
+// A reversal is a row of its own direction with a negative amount: the book shows its sign, so the
+// column adds up to the book's own total (here nothing came in), as the cash desk's book and the export do.
+TEST_F(BankTest, TheBankBookShowsAReversalWithItsSign)
+{
+    accounts = listOf({bankJson(2, "Kapitalbank hisobi")});
+    const Json bank = Json::parse(R"({"type": "bank", "id": 2, "name": "Kapitalbank hisobi"})");
+    Json in = moneyJson(71, "customer_in", "in", "1000000.00", Json{{"account", bank}, {"balance_after", "1000000.00"}});
+    Json back = moneyJson(72, "customer_in", "in", "-1000000.00",
+                          Json{{"account", bank}, {"balance_after", "0.00"}, {"status", "posted"}});
+    s.server.on(QStringLiteral("GET /v1/accounting/reports/cashbook"), [in, back](const HttpRequest &) {
+        return FakeReply::json(200, pageOf({in, back}, Json::parse(R"({"opening": "0.00",
+            "totals": {"in": "0.00", "out": "0.00", "closing": "0.00"}})")));
+    });
+    BankScreen *screen = bankScreen();
+    ASSERT_TRUE(waitUntil([&] { return named<QWidget>(screen, QStringLiteral("bank-total-sum")) != nullptr; }));
+    screen->tapAccount(QStringLiteral("bank:2"));
+    QWidget *book = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (book = named<QWidget>(screen, QStringLiteral("bank-book-bank:2"))) != nullptr &&
+                                       !book->findChildren<MoneyText *>().isEmpty(); }));
+    settle();
+    std::vector<Money> shown;
+    for (const MoneyText *m : book->findChildren<MoneyText *>())
+        if (m->money())
+            shown.push_back(*m->money());
+    EXPECT_NE(std::find(shown.begin(), shown.end(), Money::som(-1000000)), shown.end())
+        << "the reversal's amount keeps its minus";
+}
+
 TEST_F(BankTest, LinesWithBadInputShowAsPlainRows)
 {
     lines = {lineJson(1, Json::parse(R"({"counterparty": null, "amount": null, "matched_amount": null})")),

@@ -10,6 +10,7 @@
 #include "screens/keyed_write.h"
 #include "screens/reports/extras_screens.h"
 #include "screens/reports/report_cell.h"
+#include "screens/suppliers/supplier_detail.h"
 #include "shell/shell_scope.h"
 #include "widgets/async_view.h"
 
@@ -38,6 +39,8 @@ protected:
         c.type = CounterpartyType::Customer;
         c.id = kCustomer;
         c.name = QStringLiteral("Sardor Savdo");
+        // One organisation that both buys and supplies: only such a pair nets.
+        c.inn = QStringLiteral("309876543");
         books.customers.push_back(c);
         FakeOrder o;
         o.id = kOrder;
@@ -51,6 +54,7 @@ protected:
         s.type = CounterpartyType::Supplier;
         s.id = kSupplier;
         s.name = QStringLiteral("Yogʻoch Taʼminot");
+        s.inn = c.inn;
         books.suppliers.push_back(s);
         FakePo p;
         p.id = 36001;
@@ -203,6 +207,22 @@ TEST_F(BooksFollow, CustomersDebtsAndTheirAgeingFollowANettingAndF5)
     ASSERT_TRUE(actions.onRefresh());
     EXPECT_TRUE(waitUntil([&] { return total() == debtBefore - Money::som(2500000); }));
     EXPECT_TRUE(waitUntil([&] { return ageing() == ageingBefore - Money::som(2500000); }));
+}
+
+// The open supplier card reads again after a netting written elsewhere: its debt is the list's.
+TEST_F(BooksFollow, AnOpenSupplierCardFollowsANetting)
+{
+    auto *screen = new SupplierDetailScreen(services, kSupplier, {}, nullptr, {}, host);
+    lay->addWidget(screen);
+    showRoot(host);
+    ASSERT_TRUE(waitUntil([screen] { return screen->view()->hasData() && !screen->view()->isLoading(); }));
+    const auto debt = [screen] { return screen->view()->data() ? screen->view()->data()->summary.debt : Money(); };
+    const Money before = debt();
+    ASSERT_TRUE(before >= Money::som(1000000)) << Fmt::som(before).toStdString();
+
+    ASSERT_EQ(net(Money::som(1000000)), WriteEnd::Done);
+    EXPECT_TRUE(waitUntil([&] { return debt() == before - Money::som(1000000); }))
+        << "the card follows without F5: " << Fmt::som(debt()).toStdString();
 }
 
 // A hidden screen does not read while it is away; it reads once when it is shown again.

@@ -2,6 +2,7 @@
 // and with 500 scripted items of every size.
 #include "cashbook_fixture.h"
 #include "lang_guard.h"
+#include "money/firm_day_watch.h"
 #include "money/format.h"
 #include "period_demo_fixture.h"
 #include "screens/calendar/calendar_rules.h"
@@ -15,6 +16,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 
 namespace calendar_test {
 
@@ -96,6 +98,30 @@ TEST_F(CalendarOnTheDemo, StartsOnTheWeekAndPicksADayFromTheGrid)
     ASSERT_TRUE(waitLoaded(screen));
     EXPECT_EQ(std::make_pair(screen->shownYear(), screen->shownMonth()), std::make_pair(2025, 12));
     EXPECT_EQ(screen->monthView()->dataKey(), QVariant(QStringLiteral("2025-12")));
+}
+
+// Left open over the firm's midnight at a month's end: the grid moves to the new month, and the week
+// listed starts on the new day.
+TEST_F(CalendarOnTheDemo, LeftOpenOverTheFirmsMidnightItMovesToTheNewDayAndMonth)
+{
+    using namespace std::chrono_literals;
+    clock.set(firmMoment(QDate(2026, 3, 31), QTime(23, 58)));
+    FirmDayWatch::instance().check();
+    FirmDayWatch::setPollInterval(2ms);
+    auto restore = qScopeGuard([] { FirmDayWatch::setPollInterval(60s); });
+    signIn(QStringLiteral("zevardor"));
+    CalendarScreen *screen = openCalendar();
+    ASSERT_EQ(std::make_pair(screen->shownYear(), screen->shownMonth()), std::make_pair(2026, 3));
+    ASSERT_EQ(screen->list()->query().from, QDate(2026, 3, 31));
+
+    clock.set(firmMoment(QDate(2026, 4, 1), QTime(0, 1)));
+    EXPECT_TRUE(waitUntil([&] { return screen->shownMonth() == 4; })) << "the grid stayed on March";
+    EXPECT_TRUE(waitUntil([&] { return screen->list()->query().from == QDate(2026, 4, 1); }))
+        << "the week listed stayed on the old day";
+    ASSERT_TRUE(waitLoaded(screen));
+    EXPECT_EQ(screen->monthView()->dataKey(), QVariant(QStringLiteral("2026-04")));
+    EXPECT_EQ(screen->findChild<TextLine *>(QStringLiteral("cal-range"))->text(),
+              Fmt::date(QDate(2026, 4, 1)) + QStringLiteral(" – ") + Fmt::date(QDate(2026, 4, 7)));
 }
 
 TEST_F(CalendarOnTheDemo, TheOverdueFilterFromTheDashboardShowsTheOverdueItemsNewestFirst)

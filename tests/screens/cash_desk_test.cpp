@@ -13,6 +13,7 @@
 #include "widgets/money_line_edit.h"
 #include "widgets/money_text.h"
 #include "widgets/stat_tile.h"
+#include "widgets/list/two_line.h"
 #include "widgets/text_line.h"
 
 #include <QDir>
@@ -115,6 +116,90 @@ TEST_F(CashDeskOnTheDemo, ACashierOpensAndClosesTheShiftOfTheirCashbox)
     ASSERT_TRUE(books.shifts(orv::test::raw()).back().closeTime);
     EXPECT_EQ(books.shifts(orv::test::raw()).back().countedCash, expected - Money::som(2000));
     EXPECT_EQ(books.shifts(orv::test::raw()).back().diffStatus, QStringLiteral("pending"));
+}
+
+// The main cashbox carries a shortage of an earlier closing that still waits for approval. The desk
+// shows one figure for its cash (the card, the tiles, both counts), says how it comes from the system
+// balance, and the till opens again on the figure it closed on, a shortage included.
+TEST_F(CashDeskOnTheDemo, OneFigureForTheCashInTheBoxFromClosingToTheNextOpening)
+{
+    CashDeskScreen *screen = open(QStringLiteral("kassir"));
+    ASSERT_EQ(screen->selected(), 1);
+    const Money books = boxBalance(1);
+    const Money inBox = books - Money::som(15000);
+    const auto figure = [screen] {
+        auto *m = screen->findChild<MoneyText *>(QStringLiteral("cashdesk-figure-1"));
+        return m ? m->money() : std::nullopt;
+    };
+    const auto terms = [screen] {
+        auto *l = screen->findChild<QLabel *>(QStringLiteral("cashdesk-terms"));
+        return l ? l->text() : QString();
+    };
+    const auto shortTerms = [&books](const Money &cash) {
+        return orv::tr("a.cash.inBox.short", {{"book", Fmt::som(books)},
+                                              {"diff", Fmt::som(Money::som(15000))},
+                                              {"cash", Fmt::som(cash)}});
+    };
+    EXPECT_EQ(figure(), inBox) << "the card shows the cash in the box, not the books";
+    EXPECT_EQ(tile(screen, "cashdesk-expected"), inBox);
+    EXPECT_EQ(terms(), shortTerms(inBox));
+
+    // Closed on the figure the dialog shows before anything is typed.
+    click(screen, QStringLiteral("cashdesk-close"));
+    ShiftCountDialog *dialog = waitDialog<ShiftCountDialog>();
+    ASSERT_NE(dialog, nullptr);
+    auto *shown = dialog->findChild<TwoLine *>(QStringLiteral("shift-expected"));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->secondary(), Fmt::som(inBox));
+    type(dialog, inBox);
+    EXPECT_EQ(dialog->difference(), Money());
+    click(dialog, QStringLiteral("shift-submit"));
+    ASSERT_TRUE(waitUntil([&] { return !screen->cashboxes().front().openShift && !screen->isLoading(); }));
+    settle();
+    EXPECT_EQ(figure(), inBox);
+    EXPECT_EQ(tile(screen, "cashdesk-balance"), inBox);
+    EXPECT_EQ(terms(), shortTerms(inBox));
+
+    // Opened again: the figure is on the dialog before the count, a wrong count is refused with it named,
+    // and the same figure opens the till.
+    click(screen, QStringLiteral("cashdesk-open"));
+    dialog = waitDialog<ShiftCountDialog>();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_FALSE(dialog->isClosing());
+    shown = dialog->findChild<TwoLine *>(QStringLiteral("shift-expected"));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->secondary(), Fmt::som(inBox));
+    type(dialog, inBox + Money::som(1000));
+    EXPECT_EQ(dialog->difference(), Money::som(1000));
+    click(dialog, QStringLiteral("shift-submit"));
+    ASSERT_TRUE(waitUntil([&] { return !dialog->isBusy() && !dialog->errorText().isEmpty(); }));
+    EXPECT_EQ(dialog->errorText(), orv::tr("a.cash.open.mismatch", {{"counted", Fmt::som(inBox + Money::som(1000))},
+                                                                    {"expected", Fmt::som(inBox)}}));
+    type(dialog, inBox);
+    click(dialog, QStringLiteral("shift-submit"));
+    ASSERT_TRUE(waitUntil([&] { return screen->cashboxes().front().openShift && !screen->isLoading(); }));
+    settle();
+    EXPECT_EQ(figure(), inBox);
+    EXPECT_EQ(tile(screen, "cashdesk-opening"), inBox);
+
+    // Closed 6 000 short, with its reason: the next opening starts from what was counted.
+    click(screen, QStringLiteral("cashdesk-close"));
+    dialog = waitDialog<ShiftCountDialog>();
+    ASSERT_NE(dialog, nullptr);
+    type(dialog, inBox - Money::som(6000));
+    dialog->setReason(QStringLiteral("Mayda pul kam chiqdi"));
+    click(dialog, QStringLiteral("shift-submit"));
+    ASSERT_TRUE(waitUntil([&] { return !screen->cashboxes().front().openShift && !screen->isLoading(); }));
+    settle();
+    EXPECT_EQ(figure(), inBox - Money::som(6000));
+    click(screen, QStringLiteral("cashdesk-open"));
+    dialog = waitDialog<ShiftCountDialog>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->expected(), inBox - Money::som(6000));
+    type(dialog, inBox - Money::som(6000));
+    click(dialog, QStringLiteral("shift-submit"));
+    ASSERT_TRUE(waitUntil([&] { return screen->cashboxes().front().openShift && !screen->isLoading(); }));
+    EXPECT_EQ(screen->cashboxes().front().openShift->openingBalance, inBox - Money::som(6000));
 }
 
 TEST_F(CashDeskOnTheDemo, TheDirectorReadsTheDeskWithoutShiftControls)

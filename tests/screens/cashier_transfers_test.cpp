@@ -101,6 +101,49 @@ TEST_F(CashierTest, PhoneConfirmationKeepsFieldsAndKeyAnAcceptedSendRenewsIt)
     EXPECT_EQ(loads, loadsBefore + 1);
 }
 
+// A transfer that waits for the owner's phone keeps its fields under its key: the owner's phone shows
+// what went, and no other amount can go under that key. The user leaves it waiting and starts a new
+// transfer, which takes a new key.
+TEST_F(CashierTest, AChangedTransferNeverGoesUnderTheKeyOfOneAwaitingThePhone)
+{
+    Json created = Json::object();
+    created["data"] = Json::parse(R"({"id": 6})");
+    replies = {FakeReply::json(202, Json::parse(R"({"data": {"status": "waiting"}})")),
+               FakeReply::json(201, created), FakeReply::json(201, created)};
+    CashierTransfersScreen *screen = open();
+    screen->amountField()->setText(QStringLiteral("500 000"));
+    sendAndWait(screen);
+    ASSERT_EQ(screen->notice(), orv::tr("ct.phone"));
+    const QString waiting = keys.at(0);
+    EXPECT_FALSE(screen->amountField()->isEnabled()) << "the fields of a transfer awaiting the phone can change";
+    EXPECT_FALSE(screen->commentField()->isEnabled());
+    auto *startNew = screen->findChild<QWidget *>(QStringLiteral("ct-new"));
+    ASSERT_TRUE(startNew);
+    EXPECT_TRUE(startNew->isVisibleTo(screen));
+
+    // Whatever reaches the fields meanwhile, nothing but the waiting request goes under its key.
+    screen->amountField()->setText(QStringLiteral("5 000 000"));
+    screen->send();
+    settle();
+    EXPECT_TRUE(waitUntil([&] { return !screen->isSending(); }));
+    settle();
+    for (qsizetype i = 0; i < keys.size(); ++i)
+        if (keys[i] == waiting)
+            EXPECT_EQ(bodies[std::size_t(i)]["amount"], "500000") << "5 000 000 went under the key of 500 000";
+
+    // A new transfer: the fields open empty and its send takes a key of its own.
+    QTest::mouseClick(startNew, Qt::LeftButton, {}, startNew->rect().center());
+    settle();
+    EXPECT_TRUE(screen->amountField()->isEnabled());
+    EXPECT_TRUE(screen->amountField()->text().isEmpty());
+    EXPECT_FALSE(startNew->isVisibleTo(screen));
+    screen->amountField()->setText(QStringLiteral("5 000 000"));
+    sendAndWait(screen);
+    EXPECT_EQ(screen->notice(), orv::tr("ct.sent"));
+    EXPECT_NE(keys.back(), waiting);
+    EXPECT_EQ(bodies.back()["amount"], "5000000");
+}
+
 TEST_F(CashierTest, NoAccountOrNoAmountSendsNothing)
 {
     s.server.on(QStringLiteral("GET /v1/accounting/bank-accounts"), [](const HttpRequest &) {

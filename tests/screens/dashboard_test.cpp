@@ -6,6 +6,7 @@
 #include "api/models/capabilities.h"
 #include "api/models/money_drafts.h"
 #include "cashbook_fixture.h"
+#include "money/firm_day_watch.h"
 #include "money/format.h"
 #include "period_demo_fixture.h"
 #include "screens/bank/bank_alert_banner.h"
@@ -19,6 +20,7 @@
 #include "write_keys.h"
 
 #include <QAbstractButton>
+#include <QScopeGuard>
 
 namespace dashboard_test {
 
@@ -116,6 +118,27 @@ TEST_F(DashboardOnTheDemo, ShownAgainItReadsTheBooksAgain)
     EXPECT_TRUE(waitUntil([&] {
         return !screen->view()->isLoading() && screen->view()->data()->dashboard.todayIn == before + Money::som(12345);
     })) << "the dashboard still shows the figures from before";
+}
+
+// Left open over the firm's midnight, the dashboard moves to the new day by itself: its thirty days end
+// on the new day, as they would after an F5.
+TEST_F(DashboardOnTheDemo, LeftOpenOverTheFirmsMidnightItMovesToTheNewDay)
+{
+    const QDate evening(2026, 3, 18);
+    const QDate morning(2026, 3, 19);
+    clock.set(firmMoment(evening, QTime(23, 58)));
+    FirmDayWatch::instance().check();
+    FirmDayWatch::setPollInterval(2ms);
+    auto restore = qScopeGuard([] { FirmDayWatch::setPollInterval(60s); });
+    signIn(QStringLiteral("zevardor"));
+    DashboardScreen *screen = openDashboard();
+    ASSERT_FALSE(screen->view()->data()->flow.empty());
+    EXPECT_EQ(screen->view()->data()->flow.back().date, evening);
+
+    clock.set(firmMoment(morning, QTime(0, 1)));
+    EXPECT_TRUE(waitUntil([&] {
+        return !screen->view()->isLoading() && screen->view()->data()->flow.back().date == morning;
+    })) << "the dashboard still shows the day before midnight";
 }
 
 TEST_F(DashboardOnTheDemo, CashierSeesOnlyTheirCashboxes)

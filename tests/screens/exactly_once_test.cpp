@@ -1,19 +1,24 @@
 // Every intended write is applied exactly once, whatever the user presses and whatever the network and
 // the secure store do. A seeded model plays random sequences: a stand-in user works the program's real
 // forms (press, double press, Escape and close while a send runs, a close from outside, a language
-// switch, a restart of the program) and answers the program's own dialogs (the question after an
-// earlier write turned out booked, the unsaved-input question, the pending dialog after a restart),
-// while the network loses answers, goes down or keeps a write "in progress", and the secure store
-// fails reads, fails writes or is locked at start. The server books writes on the demo's books over
-// real sockets. After each sequence: no intent applied twice, no "Done" shown without a booking,
-// nothing the user was told "Done" missing on the server, and every write booked but never told still
-// held by the program.
+// switch, a restart of the program, a money entry saved as a server draft and posted from it, a draft
+// left behind by a lost deletion continued again) and answers the program's own dialogs (the question
+// after an earlier write turned out booked or waiting, the unsaved-input question, the pending dialog
+// after a restart), while the network loses answers, goes down or keeps a write "in progress", the
+// server keeps a write for a second person's approval or until the owner confirms it on the phone, and
+// the secure store fails reads, fails writes or is locked at start. The server books writes on the
+// demo's books over real sockets. After each sequence: no intent applied twice, no "Done" shown without
+// a booking, no key that went with a second request, nothing the user was told "Done" missing on the
+// server, and every write booked but never told still held by the program.
+//
+// Nothing waits on the clock: the model runs the program until its own events (an answer on a socket,
+// a timer of its own) bring what it waits for, and the program's waits are shortened to a millisecond.
 //
 // Each run takes a fresh seed and prints it; ORV_MODEL_SEED reruns one, ORV_MODEL_SEQUENCES sets how
-// many sequences run (few by default, so the sanitizer build stays quick), ORV_MODEL_KIND runs one kind,
-// ORV_MODEL_VERBOSE prints what each sequence did, ORV_MODEL_WITHOUT leaves store faults out
-// ("unreadable,unwritable,locked") to look at one fault at a time. Every kind and every fault runs
-// otherwise.
+// many sequences run (200 by default; ask for more), the kinds take turns so every kind runs in every
+// run, ORV_MODEL_KIND runs one kind, ORV_MODEL_VERBOSE prints what each sequence did, ORV_MODEL_WITHOUT
+// leaves store faults out ("unreadable,unwritable,locked") to look at one fault at a time. Every kind
+// and every fault runs otherwise.
 #include "once_model/kinds.h"
 #include "once_model/program.h"
 
@@ -32,7 +37,6 @@
 #include "widgets/toast.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QTest>
 
@@ -116,13 +120,25 @@ public:
         if (m_kind.prepare)
             m_kind.prepare(m_api);
         m_intents = m_kind.intents(m_api, m_rng, nextTag);
+        m_nextTag = &nextTag;
         m_booked = wordsOf("c.write.bookedTitle");
+        m_queuedQuestion = wordsOf("c.write.queuedTitle");
         m_closeQuestion = wordsOf("dirty.title");
         m_doneWords = wordsOf("pending.done");
+        // What tells the user a write was taken and waits for a second person or the owner's phone.
+        for (const char *key : {"appr.sent.toast", "pending.approval", "c.err.PENDING_APPROVAL", "acc.pc.sent", "ct.phone"})
+            m_queuedWords << wordsOf(key);
+        // This sequence's server and network: how soon the approver decides, how long the owner takes
+        // to confirm on the phone, whether the money form's deletions of its drafts are lost.
+        m_server.approveEvery = pick(3) == 0 ? 0 : 3 + pick(6);
+        m_server.phonePolls = pick(4);
+        m_api.loseDeletions = pick(2) == 0;
     }
 
     ~Sequence()
     {
+        if (runningProgram() && !m_programs.empty() && runningProgram() == m_programs.back().get())
+            runningProgram() = nullptr;
         m_form.reset();
         for (auto &p : m_programs)
             if (!p->dead())
@@ -144,8 +160,20 @@ public:
         for (std::size_t i = 0; i < m_intents.size(); ++i) {
             for (int step = 0; step < 8 && !m_intents[i].satisfied; ++step)
                 act(i);
+            // Told it waits for someone, on a form still open: a user who took it for a failure presses
+            // again. Nothing more may be booked for it.
+            if (m_intents[i].queued && m_form && m_formIntent == i && m_kind.isOpen(*m_form) && pick(2) == 0) {
+                log << QStringLiteral("press again after the wait");
+                kinds_detail::press(submitOf(*m_form));
+                settleUi();
+                observe();
+            }
             closeForm();
         }
+        // Drafts a lost deletion left on the server after their entries were posted: the user continues
+        // some of them, as they are or with another amount (a new entry of its own).
+        if (m_kind.leftover)
+            continueLeftovers();
         // The network heals and the keyring opens; the user finishes what is left.
         m_phase = Phase::Finishing;
         m_server.heal();
@@ -199,12 +227,100 @@ private:
 
     int pick(int n) { return int(m_rng() % quint64(n)); }
 
+    // The drafts of posted intents a lost deletion left on the server: some are continued, as they are
+    // (the program must show the entry booked and send nothing) or with another amount and comment, a
+    // new entry the user means (it goes only as a new operation, under a key of its own).
+    void continueLeftovers()
+    {
+        const std::size_t count = m_intents.size();
+        for (std::size_t i = 0; i < count; ++i) {
+            if (!m_intents[i].satisfied || !m_kind.hasLeftover(m_api, m_intents[i]) || pick(2) == 0)
+                continue;
+            closeForm();
+            std::size_t target = i;
+            if (pick(2) == 0) {
+                Intent fresh;
+                fresh.tag = (*m_nextTag)++;
+                fresh.amount = m_intents[i].amount + Money::som(1 + pick(900));
+                for (const Intent &other : m_intents)
+                    if (other.amount == fresh.amount)
+                        fresh.amount += Money::som(1000);
+                m_intents.push_back(fresh);
+                target = m_intents.size() - 1;
+            }
+            const Intent posted = m_intents[i];
+            const Intent *retyped = target == i ? nullptr : &m_intents[target];
+            log << QStringLiteral("continue the draft of intent %1%2")
+                       .arg(posted.tag)
+                       .arg(retyped ? QStringLiteral(" as intent %1").arg(retyped->tag) : QString());
+            m_form = m_kind.leftover(program(), posted, retyped);
+            m_formIntent = target;
+            if (!m_form)
+                continue;
+            m_form->submitName = m_form->submit ? m_form->submit->objectName() : QString();
+            settleUi();
+            observe();
+            for (int step = 0; step < 3 && m_form && m_kind.isOpen(*m_form) && !m_intents[target].satisfied; ++step) {
+                m_form->pressed = true;
+                log << QStringLiteral("press");
+                kinds_detail::press(submitOf(*m_form));
+                settleUi();
+                observe();
+            }
+            // The same draft again is no new entry: shown booked, nothing went.
+            if (target == i && m_form && m_kind.isOpen(*m_form) && m_kind.shown)
+                log << QStringLiteral("[%1]").arg(m_kind.shown(*m_form));
+            closeForm();
+        }
+    }
+
+    // Whether the server keeps a write of this intent for an approval or the owner's phone.
+    bool keptFor(std::size_t i) const
+    {
+        for (const LedgerServer::Sent &s : m_server.sent())
+            if (m_server.isKept(s.key) && intentOfBody(s.body) == i)
+                return true;
+        return false;
+    }
+
+    // The program told the user the intent's write was taken and waits for someone: the server must hold
+    // it (or have booked it since).
+    void seenQueued(std::size_t i, const char *how)
+    {
+        if (m_intents[i].satisfied)
+            return;
+        if (!keptFor(i) && countBookings(i) == 0)
+            failures << QStringLiteral("intent %1 %2, but the server holds nothing of it")
+                            .arg(m_intents[i].tag)
+                            .arg(QString::fromLatin1(how));
+        log << QStringLiteral("intent %1 %2").arg(m_intents[i].tag).arg(QString::fromLatin1(how));
+        m_intents[i].satisfied = true;
+        m_intents[i].queued = true;
+    }
+
+    // Whether a write flies: the session counts it.
+    bool sending() { return !m_programs.empty() && !program().dead() && program().session.busy() > 0; }
+
+    // Until the program has nothing under way at all (writes, the checks that follow them, the pages
+    // that poll a phone) and every question is answered: what a person who waits a while sees.
+    void quiet()
+    {
+        for (int round = 0; round < kRestRounds; ++round) {
+            settleUi();
+            if (m_programs.empty() || program().dead() || !program().working())
+                return;
+            nextEvent();
+        }
+        failures << QStringLiteral("the program never came to rest");
+    }
+
     Program &program() { return *m_programs.back(); }
 
     bool startProgram()
     {
         for (int attempt = 0; attempt < 3; ++attempt) {
             m_programs.push_back(std::make_unique<Program>(m_api, m_memory, m_weather, m_server));
+            runningProgram() = &program();
             if (program().start(m_kind.login, QString::fromLatin1(kPassword), QStringLiteral("284719"))) {
                 settleUi();
                 return true;
@@ -222,8 +338,7 @@ private:
         log << (program().session.busy() > 0 ? QStringLiteral("restart while sending") : QStringLiteral("restart"));
         // A person takes longer than the program's own short waits before they end it: what those were
         // to show is shown first.
-        QTest::qWait(50);
-        settleUi();
+        quiet();
         observe();
         m_form.reset();
         program().end();
@@ -266,8 +381,7 @@ private:
             }
         } else if (roll < 26) {
             log << QStringLiteral("wait");
-            QTest::qWait(20);
-            settleUi();
+            quiet();
             observe();
         } else if (roll < 34) {
             pressThenClose(i);
@@ -281,6 +395,13 @@ private:
         const int roll = pick(10);
         if (roll < 4)
             return;
+        // The server keeps the write for a second person's approval or the owner's phone.
+        if (!m_kind.holds.empty() && pick(3) == 0) {
+            m_server.holdNext = m_kind.holds[std::size_t(pick(int(m_kind.holds.size())))];
+            log << (m_server.holdNext == Hold::Approval ? QStringLiteral("(kept for approval)")
+                                                        : QStringLiteral("(kept for the phone)"));
+            return;
+        }
         const int n = 1 + pick(4);
         if (roll < 6) {
             log << QStringLiteral("(%1 lost)").arg(n);
@@ -416,20 +537,35 @@ private:
 
     // --- What the user sees and answers.
 
-    // Runs the program until no write is in flight and every question is answered.
+    // Runs the program until no write is in flight and every question is answered: while a write flies
+    // it waits for the program's next event (an answer on a socket, a timer of its own), never for a time.
     void settleUi(bool closing = false)
     {
-        QElapsedTimer clock;
-        clock.start();
-        for (int round = 0; round < 400 && clock.elapsed() < 3000; ++round) {
+        for (int round = 0; round < kRestRounds; ++round) {
             settle(4);
             const bool answered = answerDialogs(closing);
-            const bool busy = !m_programs.empty() && !program().dead() && program().session.busy() > 0;
+            const bool busy = sending();
             if (!busy && !answered && round > 2)
-                break;
+                return;
             if (busy)
-                QTest::qWait(1);
+                nextEvent();
         }
+        failures << QStringLiteral("the program never came to rest");
+    }
+
+    // Runs the program's next event. While a question stands that the user did not answer, the program
+    // may wait on it and no event of its own would come: then a turn runs only what is posted, and the
+    // bound on turns ends the wait.
+    void nextEvent()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *d = qobject_cast<QDialog *>(w);
+            if (d && d->isVisible() && !(m_form && d == m_form->surface)) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents);
+                return;
+            }
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
 
     // Answers the questions shown now, as the user would; whether any was answered.
@@ -472,15 +608,21 @@ private:
         auto *textLabel = confirm->findChild<QWidget *>(QStringLiteral("dialog-text"));
         const QString text = textLabel ? textLabel->property("text").toString() : QString();
         bool yes = false;
-        if (m_booked.contains(title)) {
-            // "Your earlier … was booked": the user knows their writes by their amounts (or names).
+        if (m_booked.contains(title) || m_queuedQuestion.contains(title)) {
+            // "Your earlier … was booked" (or "… waits for approval"): the user knows their writes by
+            // their amounts (or names).
+            const bool waits = m_queuedQuestion.contains(title);
             bool mine = false;
             bool named = false;
             for (std::size_t j = 0; j < m_intents.size(); ++j) {
                 if (!text.contains(Fmt::som(m_intents[j].amount)) && !kinds_detail::tagged(m_intents[j], text))
                     continue;
                 named = true;
-                seenDone(j, "shown as booked");
+                // A write the server holds for someone is told as waiting; one it booked as booked.
+                if (waits || (keptFor(j) && countBookings(j) == 0))
+                    seenQueued(j, "shown as waiting");
+                else
+                    seenDone(j, "shown as booked");
                 mine = mine || (m_form && j == m_formIntent);
             }
             // A question that names no write: the user looks at the list before answering.
@@ -545,7 +687,8 @@ private:
                 }
             }
         }
-        waitUntil([dialog] { return !dialog->closeButton()->isEnabled() ? false : true; }, 2000);
+        waitOn([dialog] { return dialog->closeButton()->isEnabled(); },
+               [this, dialog] { return program().working() || timerRuns(dialog); });
         kinds_detail::press(dialog->closeButton());
         return true;
     }
@@ -556,6 +699,9 @@ private:
     void observe()
     {
         std::optional<std::size_t> doneOnForm;
+        std::optional<std::size_t> queuedOnForm;
+        // The intent whose form the user works in or just left: what the program tells now is of it.
+        std::optional<std::size_t> current = m_form ? std::optional<std::size_t>(m_formIntent) : m_leftSending;
         if (m_form) {
             Form &form = *m_form;
             const std::size_t i = m_formIntent;
@@ -564,19 +710,34 @@ private:
                 if (!shown.isEmpty() && shown != m_lastShown)
                     log << QStringLiteral("[%1]").arg(shown);
                 m_lastShown = shown;
-                if (m_doneWords.contains(shown) || (m_kind.doneShown && m_kind.doneShown(form)))
+                if (m_queuedWords.contains(shown))
+                    queuedOnForm = i;
+                else if (m_doneWords.contains(shown) || (m_kind.doneShown && m_kind.doneShown(form)))
                     doneOnForm = i;
             } else {
-                // The form closed by itself after a press: the program's "Done".
-                if (form.pressed && !form.userClosing && m_kind.closesWhenDone)
-                    doneOnForm = i;
+                // The form closed by itself after a press: the program's "Done", or the write taken to
+                // wait for someone (the approval's notice or the phone's page says which).
+                if (form.pressed && !form.userClosing && m_kind.closesWhenDone) {
+                    if (keptFor(i) && countBookings(i) == 0)
+                        queuedOnForm = i;
+                    else
+                        doneOnForm = i;
+                }
                 if (form.pressed && form.userClosing)
                     m_leftSending = i;
                 m_form.reset();
             }
         }
+        // The page that follows the owner's phone stands over the form that sent the write.
+        if (current && !m_programs.empty() && !program().dead() && program().stack &&
+            qobject_cast<PhoneConfirmScreen *>(program().stack->top()))
+            queuedOnForm = current;
         for (const ToastWatch::Seen &toast : m_toasts.take()) {
             log << QStringLiteral("{%1}").arg(toast.text);
+            if (m_queuedWords.contains(toast.text) && current) {
+                seenQueued(*current, "told it waits by a toast");
+                continue;
+            }
             if (!toast.success)
                 continue;
             bool named = false;
@@ -589,6 +750,8 @@ private:
             if (!named && m_leftSending)
                 seenDone(*m_leftSending, "told done by a toast");
         }
+        if (queuedOnForm)
+            seenQueued(*queuedOnForm, "shown waiting for someone");
         if (doneOnForm)
             seenDone(*doneOnForm, m_form ? "shown done on the form" : "the form closed by itself");
         // Nothing flies any more: whatever the form left while sending was to show, it has shown.
@@ -694,6 +857,10 @@ private:
 
     enum class Phase { Playing, Finishing };
 
+    // How many turns of the program's own events a wait may take before the program counts as never
+    // coming to rest (a bound on turns, not on time).
+    static constexpr int kRestRounds = 200000;
+
     const Kind &m_kind;
     std::mt19937_64 &m_rng;
     // Store faults left out of this run (to look past a known fault): "unreadable", "unwritable", "locked".
@@ -707,7 +874,10 @@ private:
     std::optional<Form> m_form;
     std::size_t m_formIntent = 0;
     Phase m_phase = Phase::Playing;
+    int *m_nextTag = nullptr;
     QStringList m_booked;
+    QStringList m_queuedQuestion;
+    QStringList m_queuedWords;
     QStringList m_closeQuestion;
     QStringList m_doneWords;
     QString m_lastShown;
@@ -721,7 +891,7 @@ private:
 TEST(ExactlyOnce, EveryIntendedWriteIsAppliedOnceWhateverTheUserTheNetworkAndTheStoreDo)
 {
     const quint64 seed = envNumber("ORV_MODEL_SEED").value_or(std::random_device{}() ^ (quint64(std::random_device{}()) << 32));
-    const quint64 count = envNumber("ORV_MODEL_SEQUENCES").value_or(8);
+    const quint64 count = envNumber("ORV_MODEL_SEQUENCES").value_or(200);
     const QString only = qEnvironmentVariable("ORV_MODEL_KIND");
     const bool verbose = qEnvironmentVariableIsSet("ORV_MODEL_VERBOSE");
     const QStringList without = qEnvironmentVariable("ORV_MODEL_WITHOUT").split(QLatin1Char(','), Qt::SkipEmptyParts);
@@ -731,6 +901,7 @@ TEST(ExactlyOnce, EveryIntendedWriteIsAppliedOnceWhateverTheUserTheNetworkAndThe
 
     KeyedWrite::setCheckInterval(1ms);
     PendingDialog::setRecheckInterval(1ms);
+    PhoneConfirmScreen::setDefaultPollInterval(1ms);
     LangGuard lang(AppLang::Uz);
     InstantPages instantPages;
     FakeClock clock(QDateTime(QDate(2026, 3, 18), QTime(10, 30)));
@@ -741,10 +912,12 @@ TEST(ExactlyOnce, EveryIntendedWriteIsAppliedOnceWhateverTheUserTheNetworkAndThe
     ASSERT_FALSE(chosen.empty()) << "no kind named " << only.toStdString();
 
     std::mt19937_64 rng(seed);
+    // The kinds take turns in an order the seed shuffles, so every kind runs in every run.
+    std::shuffle(chosen.begin(), chosen.end(), rng);
     int nextTag = 1;
     int failed = 0;
     for (quint64 n = 0; n < count; ++n) {
-        const Kind &kind = *chosen[std::size_t(rng() % chosen.size())];
+        const Kind &kind = *chosen[std::size_t(n % chosen.size())];
         L10n::setLang(AppLang::Uz);
         Toast::hide();
         Sequence sequence(kind, rng, nextTag, without);
@@ -764,6 +937,7 @@ TEST(ExactlyOnce, EveryIntendedWriteIsAppliedOnceWhateverTheUserTheNetworkAndThe
     }
     KeyedWrite::setCheckInterval(2000ms);
     PendingDialog::setRecheckInterval(3000ms);
+    PhoneConfirmScreen::setDefaultPollInterval(PhoneConfirmScreen::kPollInterval);
 }
 
 } // namespace exactly_once_test

@@ -2,7 +2,10 @@
 #include "api/models/capabilities.h"
 #include "api/models/money_drafts.h"
 #include "cashbook_fixture.h"
+#include "fake_clock.h"
 #include "l10n/l10n.h"
+#include "money/firm_clock.h"
+#include "money/firm_day_watch.h"
 #include "money/money_input.h"
 #include "screens/expenses/expense_dialog.h"
 #include "screens/expenses/expenses_screen.h"
@@ -15,6 +18,7 @@
 #include "widgets/stat_tile.h"
 
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 
 namespace expenses_test {
 
@@ -153,6 +157,55 @@ TEST_F(ExpensesTest, TheExpenseDialogChecksInOrderAndRetriesWithItsKey)
     EXPECT_EQ(awaitTask(std::move(task)), true);
     ASSERT_EQ(keys.size(), 2);
     EXPECT_EQ(keys[0], keys[1]);
+}
+
+// A new expense left open over the firm's midnight: the date and due date it proposed move to the new
+// day, and the amount and description typed stay; a date the user chose is kept.
+TEST_F(ExpensesTest, TheExpenseDialogLeftOpenOverTheFirmsMidnightMovesItsProposedDates)
+{
+    using namespace std::chrono_literals;
+    std::vector<Json> sent;
+    s.server.api.onMoneyWrite = [&](const QString &op, const QString &, const Json &request) {
+        if (op == QLatin1String("createExpense"))
+            sent.push_back(request);
+    };
+    FakeClock clock(firmMoment(QDate(2025, 3, 14), QTime(23, 58)));
+    FirmDayWatch::setPollInterval(2ms);
+    auto restore = qScopeGuard([] { FirmDayWatch::setPollInterval(60s); });
+    env.today = [] { return firmToday(); };
+    showRoot(new QWidget);
+    std::vector<Category> categories{Category::fromJson(Json::parse(R"({"id": 4, "name": "Ijara"})"))};
+    for (const bool chosen : {false, true}) {
+        SCOPED_TRACE(chosen ? "a due date chosen" : "as proposed");
+        clock.set(firmMoment(QDate(2025, 3, 14), QTime(23, 58)));
+        FirmDayWatch::instance().check();
+        auto task = showExpenseDialog(stack, s.services, categories);
+        auto *d = waitDialog<ExpenseDialog>();
+        ASSERT_TRUE(d);
+        ASSERT_EQ(d->dateField()->value(), QDate(2025, 3, 14));
+        d->chooseCategory(4);
+        d->amountField()->setText(QStringLiteral("100"));
+        d->descriptionField()->setPlainText(QStringLiteral("Elektr"));
+        if (chosen) {
+            DatePopup *picker = d->dueField()->openPicker();
+            ASSERT_NE(picker, nullptr);
+            picker->pick(QDate(2025, 4, 1));
+            settle();
+        }
+
+        clock.set(firmMoment(QDate(2025, 3, 15), QTime(0, 1)));
+        EXPECT_TRUE(waitUntil([&] { return d->dateField()->value() == QDate(2025, 3, 15); }))
+            << "the date stayed on the old day";
+        EXPECT_EQ(d->dueField()->value(), chosen ? QDate(2025, 4, 1) : QDate(2025, 3, 20));
+        const std::size_t before = sent.size();
+        d->save();
+        EXPECT_EQ(awaitTask(std::move(task)), true);
+        ASSERT_EQ(sent.size(), before + 1);
+        EXPECT_EQ(sent.back()["date"], "2025-03-15");
+        EXPECT_EQ(sent.back()["amount"], "100.00");
+        EXPECT_EQ(sent.back()["due_date"], chosen ? "2025-04-01" : "2025-03-20");
+        EXPECT_EQ(sent.back()["description"], "Elektr");
+    }
 }
 
 TEST_F(ExpensesTest, ThePayDialogRefusesOneTiyinAboveTheMaximum)

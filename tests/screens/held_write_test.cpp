@@ -24,7 +24,6 @@
 #include <QCoro/QCoroTimer>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -42,6 +41,13 @@ using namespace orv::test;
 using namespace std::chrono_literals;
 
 namespace {
+
+// Runs the event loop until `condition` holds, each turn waiting for the program's next event (the
+// follow's short timer, an answer): never for a time, so a slow machine cannot fail a wait.
+bool until(const std::function<bool()> &condition)
+{
+    return waitOn(condition, [] { return true; }, 0, 100000);
+}
 
 // The status check of a followed write asks again at once in these tests.
 struct QuickChecks
@@ -129,7 +135,7 @@ TEST(HeldWrite, StillInProgressIsNoAnswerAndIsFollowedUntilTheServerDecides)
         const QString key = *testKeyOf(write);
         EXPECT_TRUE(write.isLocked());
 
-        ASSERT_TRUE(waitUntil([&] { return settled.count() == 1; }, 8000));
+        ASSERT_TRUE(until([&] { return settled.count() == 1; }));
         EXPECT_EQ(settled.at(0).at(0).toBool(), c.carriedOut);
         EXPECT_EQ(asked, 3) << "asked until the server decided";
         EXPECT_FALSE(write.isChecking());
@@ -408,7 +414,7 @@ TEST(HeldWrite, ASlowServerBooksOnceOverRealSockets)
                 done = rig.run(again.send(QStringLiteral("20000"), post, command));
             EXPECT_EQ(done.end, WriteEnd::Done);
         } else {
-            ASSERT_TRUE(waitUntil([&] { return settled.count() == 1; }, 8000));
+            ASSERT_TRUE(until([&] { return settled.count() == 1; }));
             EXPECT_TRUE(settled.at(0).at(0).toBool());
         }
         rig.drain();
@@ -476,9 +482,9 @@ TEST(HeldWrite, AfterARestartTheUnsentOperationsFollowWhatTheServerStillWorksOn)
         return pill ? pill->label() : QString();
     };
     EXPECT_EQ(pillText(), tr("pending.processing"));
-    ASSERT_TRUE(waitUntil([&] { return dialog.state(moneyRow) == PendingState::Done; }, 8000))
+    ASSERT_TRUE(until([&] { return dialog.state(moneyRow) == PendingState::Done; }))
         << "asked again until the server ended it";
-    EXPECT_TRUE(waitUntil([&] { return pillText() == tr("pending.done"); }, 8000));
+    EXPECT_TRUE(until([&] { return pillText() == tr("pending.done"); }));
     EXPECT_EQ(dialog.findChild<Btn *>(QStringLiteral("pending-resend-") + row), nullptr);
     rig.drain();
     EXPECT_EQ(storedKeys(rig), QStringList{});
@@ -519,7 +525,7 @@ TEST(HeldWrite, AResendWhoseAnswerIsLostIsNeverDiscardedAndKeepsItsKey)
     auto *resend = dialog.findChild<Btn *>(QStringLiteral("pending-resend-") + row);
     ASSERT_NE(resend, nullptr);
     QTest::mouseClick(resend, Qt::LeftButton, {}, resend->rect().center());
-    ASSERT_TRUE(waitUntil([&] { return !dialog.isSending(id) && rig.api.writes.size() == 2; }, 8000));
+    ASSERT_TRUE(until([&] { return !dialog.isSending(id) && rig.api.writes.size() == 2; }));
     EXPECT_EQ(keptWhenSent, QStringList{key}) << "the resend went before the store kept its key";
     EXPECT_EQ(dialog.state(id), PendingState::Unknown);
     auto *pill = dialog.findChild<StatusPill *>(QStringLiteral("pending-state-") + row);
@@ -599,7 +605,7 @@ TEST(HeldWrite, AStatusCheckBesideTheFollowingOneSettlesOnce)
     QObject::connect(&rig.session.books(), &BookChanges::touched, [&announced] { ++announced; });
     QSignalSpy settled(&form, &KeyedWrite::settled);
     auto following = form.settle();
-    ASSERT_TRUE(waitUntil([&] { return answer.waiting() == 1; }, 4000));
+    ASSERT_TRUE(until([&] { return answer.waiting() == 1; }));
     auto beside = form.checkStatus();
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
@@ -889,6 +895,44 @@ TEST(HeldWrite, AStoredCommandGoesAgainOnlyAsTheStoreKeepsIt)
     EXPECT_FALSE(testHeldWrites(rig.session).holdsKey(key));
 }
 
+// A resend waits on the session (the kept lists, the store): a session that goes meanwhile (the program
+// ends under the pending dialog) is never reached again, whether the resend's own dialog went with it
+// or not. Under the sanitizers a reach into the gone session fails this test.
+TEST(HeldWrite, AResendOutlivedByNoSessionNeverReachesIt)
+{
+    for (const bool writeGoesToo : {false, true}) {
+        SCOPED_TRACE(writeGoesToo ? "the dialog goes with the session" : "the dialog stays");
+        Rig rig;
+        rig.api.onMoneyWrite = [](const QString &, const QString &, const Json &) { throw apiError("TIMEOUT", 0); };
+        KeyedWrite form(rig.session, nullptr);
+        EXPECT_EQ(rig.run(pressMoney(form, rig.api, 420)).end, WriteEnd::Unclear);
+        const QString key = *testKeyOf(form);
+        rig.api.onMoneyWrite = [](const QString &, const QString &, const Json &) {};
+        rig.api.onCommandStatus = [](const QString &) -> CommandStatus { throw apiError("NOT_FOUND", 404); };
+
+        // The program again, over the same store: its session offers the kept command.
+        auto later = std::make_unique<SessionController>(rig.api, rig.store);
+        rig.run(later->start());
+        rig.run(later->unlock(QStringLiteral("258013")));
+        ASSERT_EQ(later->stage(), SessionStage::Unlocked);
+        const std::vector<PendingOutcome> offered = rig.run(later->checkPending());
+        ASSERT_EQ(offered.size(), 1u);
+
+        auto resender = std::make_unique<KeyedWrite>(*later, nullptr);
+        QCoro::Task<WriteAnswer<void>> resending = resender->resend(offered[0].command);
+        // It waits for the kept list to take the resend before it goes.
+        ASSERT_TRUE(until([&] { return testHeldWrites(*later).isFlying(key); }));
+        if (writeGoesToo)
+            resender.reset();
+        later.reset();
+        const WriteAnswer<void> end = rig.run(std::move(resending));
+        EXPECT_EQ(end.end, WriteEnd::Skipped);
+        EXPECT_EQ(rig.api.writes.size(), 1u) << "nothing went for a session that is gone";
+        if (resender)
+            EXPECT_FALSE(resender->isBusy());
+    }
+}
+
 // A held write is named by its operation and record, never by a shown text: after a language switch
 // the same handover reopened goes under the key it first went with.
 TEST(HeldWrite, ALanguageSwitchDoesNotRenameAHeldWrite)
@@ -970,14 +1014,14 @@ TEST(HeldWrite, AWriteInFlightIsHeldForTheNextFormAndAfterARestart)
     rig.api.gates[QStringLiteral("createMoney")] = &answer;
     KeyedWrite first(rig.session, nullptr);
     auto sending = pressMoney(first, rig.api, 100);
-    ASSERT_TRUE(waitUntil([&] { return answer.waiting() == 1; }));
+    ASSERT_TRUE(until([&] { return answer.waiting() == 1; }));
     ASSERT_TRUE(testKeyOf(first).has_value());
     const QString key = *testKeyOf(first);
     rig.drain();
 
     KeyedWrite second(rig.session, nullptr);
     auto again = pressMoney(second, rig.api, 100);
-    ASSERT_TRUE(waitUntil([&] { return answer.waiting() == 2; }));
+    ASSERT_TRUE(until([&] { return answer.waiting() == 2; }));
     EXPECT_EQ(testKeyOf(second), std::optional<QString>(key));
 
     SessionController restarted(rig.api, rig.store);
@@ -985,7 +1029,7 @@ TEST(HeldWrite, AWriteInFlightIsHeldForTheNextFormAndAfterARestart)
     rig.run(restarted.unlock(QStringLiteral("258013")));
     KeyedWrite third(restarted, nullptr);
     auto thrice = pressMoney(third, rig.api, 100);
-    ASSERT_TRUE(waitUntil([&] { return answer.waiting() == 3; }));
+    ASSERT_TRUE(until([&] { return answer.waiting() == 3; }));
     EXPECT_EQ(testKeyOf(third), std::optional<QString>(key));
 
     answer.open();
@@ -1006,7 +1050,7 @@ TEST(HeldWrite, AWriteThatWentThroughAfterItsFormWentAwayIsShownBeforeItGoesAgai
     rig.api.gates[QStringLiteral("createMoney")] = &answer;
     auto form = std::make_unique<KeyedWrite>(rig.session, nullptr);
     auto sending = pressMoney(*form, rig.api, 100);
-    ASSERT_TRUE(waitUntil([&] { return answer.waiting() == 1; }));
+    ASSERT_TRUE(until([&] { return answer.waiting() == 1; }));
     form.reset();
     answer.open();
     EXPECT_EQ(awaitTask(std::move(sending)).end, WriteEnd::Done);
@@ -1105,7 +1149,7 @@ TEST(HeldWrite, AWriteEndingAfterASignOutStaysWithItsUser)
         rig.api.gates[QStringLiteral("createMoney")] = &gate;
         auto a = std::make_unique<KeyedWrite>(rig.session, nullptr);
         auto sending = pressMoney(*a, rig.api, 100);
-        ASSERT_TRUE(waitUntil([&] { return gate.waiting() == 1; }, 3000));
+        ASSERT_TRUE(until([&] { return gate.waiting() == 1; }));
         const QString keyA = *testKeyOf(*a);
         ASSERT_TRUE(findableAfterRestart(rig, keyA));
 
@@ -1141,7 +1185,7 @@ TEST(HeldWrite, AnotherUsersBookedWriteIsNeverShownAsOnesOwn)
     rig.api.gates[QStringLiteral("createMoney")] = &gate;
     auto a = std::make_unique<KeyedWrite>(rig.session, nullptr);
     auto sending = pressMoney(*a, rig.api, 100);
-    ASSERT_TRUE(waitUntil([&] { return gate.waiting() == 1; }, 3000));
+    ASSERT_TRUE(until([&] { return gate.waiting() == 1; }));
     a.reset();
     ASSERT_NO_FATAL_FAILURE(signInAsOtherUser(rig));
     gate.open();
@@ -1179,13 +1223,13 @@ TEST(HeldWrite, AStatusAnswerNeverForgetsAKeyASendFliesUnder)
     rig.api.gates[QStringLiteral("commandStatus")] = &statusGate;
     EXPECT_EQ(rig.run(pressMoney(a, rig.api, 100)).end, WriteEnd::Unclear);
     const QString key = *testKeyOf(a);
-    ASSERT_TRUE(waitUntil([&] { return statusGate.waiting() == 1; }, 3000)) << "the follow asks";
+    ASSERT_TRUE(until([&] { return statusGate.waiting() == 1; })) << "the follow asks";
     EXPECT_TRUE(a.isChecking());
 
     // The user presses again with the same input: it goes under the held key and flies.
     rig.api.gates[QStringLiteral("createMoney")] = &writeGate;
     auto repeat = pressMoney(a, rig.api, 100);
-    ASSERT_TRUE(waitUntil([&] { return writeGate.waiting() == 1; }, 3000));
+    ASSERT_TRUE(until([&] { return writeGate.waiting() == 1; }));
     EXPECT_TRUE(findableAfterRestart(rig, key)) << "kept before it went";
 
     // The first send failed on the server: the status says so (the repeat has not arrived yet).
@@ -1195,7 +1239,7 @@ TEST(HeldWrite, AStatusAnswerNeverForgetsAKeyASendFliesUnder)
         return s;
     };
     statusGate.open();
-    ASSERT_TRUE(waitUntil([&] { return !a.isChecking(); }, 3000));
+    ASSERT_TRUE(until([&] { return !a.isChecking(); }));
     rig.drain();
     EXPECT_TRUE(findableAfterRestart(rig, key)) << "a key a send flies under was forgotten";
     EXPECT_EQ(settled.count(), 0) << "the form was told \"not carried out\" while its repeat flies";
@@ -1225,7 +1269,7 @@ TEST(HeldWrite, AMeetingNeverForgetsAKeyASendFliesUnder)
     rig.api.gates[QStringLiteral("createMoney")] = &writeGate;
     rig.api.onMoneyWrite = [](const QString &, const QString &, const Json &) {};
     auto repeat = pressMoney(*a, rig.api, 100);
-    ASSERT_TRUE(waitUntil([&] { return writeGate.waiting() == 1; }, 3000));
+    ASSERT_TRUE(until([&] { return writeGate.waiting() == 1; }));
     a.reset(); // A closed while its repeat flies
 
     rig.api.onCommandStatus = [](const QString &) -> CommandStatus { throw apiError("NOT_FOUND", 404); };
@@ -1268,7 +1312,7 @@ TEST(HeldWrite, ANewWriteConfirmedAfterABookedOneNeverTakesItsKey)
     transfer.setConfirmNew([](std::vector<WriteSummary>) -> QCoro::Task<bool> { co_return true; });
     QSignalSpy settled(&transfer, &KeyedWrite::settled);
     EXPECT_EQ(rig.run(pressMoney(transfer, rig.api, 500)).end, WriteEnd::Unclear);
-    ASSERT_TRUE(waitUntil([&] { return settled.count() == 1; }, 3000));
+    ASSERT_TRUE(until([&] { return settled.count() == 1; }));
     EXPECT_TRUE(settled.at(0).at(0).toBool());
     EXPECT_EQ(books.applied, 1);
 
@@ -1332,6 +1376,76 @@ TEST(HeldWrite, ANewWriteConfirmedAfterABookedOneNeverTakesTheDraftsKey)
     EXPECT_EQ(end.end, WriteEnd::Done);
     EXPECT_EQ(books.applied, 2) << "the confirmed new entry went under the booked key "
                                 << rig.api.writes.back().key.toStdString();
+}
+
+// A draft left on the server after its post was booked and told done (the deletion that followed was
+// lost) still carries the post's key. Continued and changed, it is never posted under that spent key,
+// where a server would answer the booked entry (or refuse the changed request): the user is told the
+// draft's entry was booked and nothing goes; only a new operation the user confirms goes, under a key
+// of its own. A draft whose key the server never saw posts under it, as a retry of that draft.
+TEST(HeldWrite, AContinuedDraftWhosePostWasBookedNeverPostsUnderItsKey)
+{
+    Rig rig;
+    KeyBooks books;
+    rig.api.onMoneyWrite = [&](const QString &, const QString &key, const Json &) { books.book(key); };
+    rig.api.onCommandStatus = [&books](const QString &key) {
+        CommandStatus s;
+        s.succeeded = books.keys.count(key) > 0;
+        if (!s.succeeded)
+            throw apiError("NOT_FOUND", 404);
+        return s;
+    };
+    const QString spentKey = QStringLiteral("5b0e8c1a-spent-draft-key");
+    const QString freshKey = QStringLiteral("5b0e8c1a-fresh-draft-key");
+    rig.api.transport->handler = [&](const HttpRequest &r) {
+        const QString id = r.url.path().section(QLatin1Char('/'), -1);
+        Json d = Json::object();
+        d["id"] = id.toStdString();
+        d["kind"] = "money";
+        d["title"] = "Kirim · Mijoz";
+        d["amount"] = "100.00";
+        d["idempotency_key"] = (id == u"spent" ? spentKey : freshKey).toStdString();
+        Json body = Json::object();
+        body["data"] = d;
+        return FakeReply::json(200, body);
+    };
+    // The draft's entry was posted and told done in an earlier form; the deletion of the draft was lost.
+    books.book(spentKey);
+
+    KeyedWrite again(rig.session, nullptr);
+    again.continueDraft(QStringLiteral("spent"));
+    std::vector<WriteSummary> shown;
+    bool answer = false;
+    again.setConfirmNew([&](std::vector<WriteSummary> booked) -> QCoro::Task<bool> {
+        shown = std::move(booked);
+        co_return answer;
+    });
+    const WriteAnswer<MoneyRecord> declined = rig.run(pressMoney(again, rig.api, 180));
+    EXPECT_EQ(declined.end, WriteEnd::Booked) << "a changed post went under the spent key of its draft";
+    ASSERT_EQ(shown.size(), 1u) << "the user was not told the draft's entry was booked";
+    EXPECT_EQ(shown[0].title, QStringLiteral("Kirim · Mijoz"));
+    EXPECT_EQ(shown[0].amount, Money::som(100));
+    EXPECT_FALSE(shown[0].queued);
+    EXPECT_TRUE(rig.api.writes.empty()) << "nothing goes unless the user confirms a new operation";
+    EXPECT_FALSE(declined.text().isEmpty());
+
+    shown.clear();
+    answer = true;
+    const WriteAnswer<MoneyRecord> fresh = rig.run(pressMoney(again, rig.api, 180));
+    EXPECT_EQ(shown.size(), 1u) << "asked again: the first press was not confirmed";
+    EXPECT_EQ(fresh.end, WriteEnd::Done);
+    ASSERT_EQ(rig.api.writes.size(), 1u);
+    EXPECT_NE(rig.api.writes[0].key, spentKey);
+    EXPECT_EQ(books.applied, 2) << "the confirmed new entry was booked";
+
+    // A draft whose key the server never saw: its post goes under that key, asking nothing.
+    KeyedWrite unposted(rig.session, nullptr);
+    unposted.continueDraft(QStringLiteral("fresh"));
+    shown.clear();
+    EXPECT_EQ(rig.run(pressMoney(unposted, rig.api, 250)).end, WriteEnd::Done);
+    EXPECT_TRUE(shown.empty());
+    ASSERT_EQ(rig.api.writes.size(), 2u);
+    EXPECT_EQ(rig.api.writes[1].key, freshKey);
 }
 
 // A session whose stored user did not read and whose start-up capabilities call failed learns the user
@@ -1401,7 +1515,7 @@ TEST(HeldWrite, AWriteEndingAfterItsUserSignedBackInStaysHeld)
     rig.api.gates[QStringLiteral("createMoney")] = &gate;
     auto form = std::make_unique<KeyedWrite>(rig.session, nullptr);
     auto sending = pressMoney(*form, rig.api, 100);
-    ASSERT_TRUE(waitUntil([&] { return gate.waiting() == 1; }, 3000));
+    ASSERT_TRUE(until([&] { return gate.waiting() == 1; }));
     const QString key = *testKeyOf(*form);
     rig.session.switchAccount();
     form.reset();

@@ -4,7 +4,10 @@
 #include "api/models/cashier.h"
 #include "api/models/money_record.h"
 #include "api/models/session.h"
+#include "api/enum_codes.h"
+#include "api/labels.h"
 #include "cashbook_fixture.h"
+#include "lang_guard.h"
 #include "screens/money/cash_view.h"
 #include "screens/money/journal.h"
 #include "shell/shell_controller.h"
@@ -165,6 +168,34 @@ TEST_F(JournalTest, AnAccountantSeesOnlyThePostedStatus)
             ASSERT_EQ(f.options.size(), 1u);
             EXPECT_EQ(f.options[0].first, QStringLiteral("posted"));
         }
+}
+
+// Every choice of the type filter reads once in every language: a transfer's two legs and an old
+// record in and out share a name, so the filter tells them apart by their direction.
+TEST_F(JournalTest, EveryTypeChoiceReadsOnce)
+{
+    MoneyScreen *screen = journal();
+    for (AppLang lang : {AppLang::Uz, AppLang::Ru, AppLang::En}) {
+        LangGuard guard(lang);
+        std::map<QString, QString> seen;
+        bool found = false;
+        for (const ListFilter &f : screen->filters()) {
+            if (f.key != QStringLiteral("operation_type"))
+                continue;
+            found = true;
+            for (const auto &[value, text] : f.options) {
+                const auto [it, fresh] = seen.emplace(text, value);
+                EXPECT_TRUE(fresh) << code(lang).toStdString() << ": \"" << text.toStdString() << "\" names both "
+                                   << it->second.toStdString() << " and " << value.toStdString();
+            }
+        }
+        ASSERT_TRUE(found);
+        EXPECT_EQ(seen.at(orv::tr("a.money.kindOut", {{"kind", label(OperationType::TransferOut)}})),
+                  QStringLiteral("transfer_out"));
+        EXPECT_EQ(seen.at(orv::tr("a.money.kindIn", {{"kind", label(OperationType::LegacyIn)}})),
+                  QStringLiteral("legacy_in"));
+        EXPECT_EQ(seen.at(label(OperationType::CustomerIn)), QStringLiteral("customer_in")) << "a name of its own";
+    }
 }
 
 class DirectorJournalTest : public JournalTest

@@ -141,10 +141,10 @@ TEST(KeyedWrite, EachEndReachesTheScreenAsItsKind)
         {"422", [] { throw apiError("VALIDATION_FAILED", 422); }, WriteEnd::Refused, false},
         {"network", [] { throw apiError("NETWORK", 0); }, WriteEnd::Unclear, true},
         {"502", [] { throw apiError("BAD_GATEWAY", 502); }, WriteEnd::Unclear, true},
-        // The server holds another request under the key, which may have been booked: no "Done", and the
-        // key stays bound until the status check settles it.
+        // The server holds another request under the key: this one was refused and booked nothing, and
+        // the key is spent (no "Done" from the status check, which would answer for the other one).
         {"409 another payload under the key", [] { throw apiError("IDEMPOTENCY_PAYLOAD_MISMATCH", 409); },
-         WriteEnd::Unclear, true},
+         WriteEnd::Refused, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -158,6 +158,43 @@ TEST(KeyedWrite, EachEndReachesTheScreenAsItsKind)
         EXPECT_EQ(rig.write.isLocked(), c.locked);
         EXPECT_EQ(testKeyOf(rig.write).has_value(), c.locked) << "a definite answer retires the key";
         EXPECT_EQ(rig.session.busy(), 0);
+    }
+}
+
+// The server answers that another request holds the key (a draft's key its post already spent, a kept
+// key): nothing of this request was booked, and the status of the key, which answers for the other
+// request, is never asked on this one's behalf. The key is spent, also for a screen that keeps its key:
+// the next press goes under a new one, and the user reads the server's word for it.
+TEST(KeyedWrite, AKeyHeldForAnotherRequestIsSpentAndNothingIsToldBooked)
+{
+    for (const bool kept : {false, true}) {
+        SCOPED_TRACE(kept ? "a kept key" : "a form's key");
+        Rig rig;
+        if (kept)
+            rig.write.keepKey();
+        int sends = 0;
+        rig.api.onMoneyWrite = [&](const QString &, const QString &, const Json &) {
+            if (++sends == 1)
+                throw apiError("IDEMPOTENCY_PAYLOAD_MISMATCH", 409);
+        };
+        int asked = 0;
+        rig.api.onCommandStatus = [&asked](const QString &) {
+            ++asked;
+            return CommandStatus{true, 201, Json::object(), false, false};
+        };
+        QSignalSpy settled(&rig.write, &KeyedWrite::settled);
+        const WriteAnswer<MoneyRecord> refused = rig.run(press(rig.write, rig.api, 999000));
+        EXPECT_EQ(refused.end, WriteEnd::Refused);
+        EXPECT_EQ(refused.text(), tr("c.err.IDEMPOTENCY_PAYLOAD_MISMATCH"));
+        EXPECT_FALSE(rig.write.inputsLocked());
+        EXPECT_EQ(asked, 0) << "the other request's status was asked as this one's";
+        EXPECT_EQ(settled.count(), 0);
+        EXPECT_EQ(storedKeys(rig), QStringList{}) << "nothing of it is offered as unsent or done";
+
+        const WriteAnswer<MoneyRecord> again = rig.run(press(rig.write, rig.api, 999000));
+        EXPECT_EQ(again.end, WriteEnd::Done);
+        ASSERT_EQ(rig.api.writes.size(), 2u);
+        EXPECT_NE(rig.api.writes[1].key, rig.api.writes[0].key) << "the spent key went again";
     }
 }
 

@@ -9,7 +9,7 @@ namespace orv::test {
 class PayrollDemoTest : public PeriodDemoTest
 {
 protected:
-    explicit PayrollDemoTest(QDateTime now = QDateTime(QDate(2026, 3, 18), QTime(10, 30)))
+    explicit PayrollDemoTest(QDateTime now = firmMoment(QDate(2026, 3, 18), QTime(10, 30)))
         : PeriodDemoTest(std::move(now))
     {}
 

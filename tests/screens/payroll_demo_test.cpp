@@ -3,6 +3,7 @@
 #include "api/models/attendance.h"
 #include "demo_raw_key.h"
 #include "api/models/payroll.h"
+#include "money/firm_day_watch.h"
 #include "money/format.h"
 #include "money/money_input.h"
 #include "payroll_demo_fixture.h"
@@ -33,6 +34,7 @@
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 
 namespace payroll_demo_test {
 
@@ -67,7 +69,7 @@ class PayrollInJanuary : public PayrollDemoTest
 {
 protected:
     PayrollInJanuary()
-        : PayrollDemoTest(QDateTime(QDate(2026, 1, 12), QTime(9, 0)))
+        : PayrollDemoTest(firmMoment(QDate(2026, 1, 12), QTime(9, 0)))
     {}
 };
 
@@ -89,6 +91,29 @@ TEST_F(PayrollInJanuary, OpensOnDecemberOfTheYearBefore)
     screen->setMonth(2025, 13);
     screen->setMonth(2025, 0);
     EXPECT_EQ(screen->selected(), (YearMonth{2025, 12}));
+}
+
+// Left open over the firm's midnight into a new month: the month shown as the default (the one before
+// today's) moves on, and a month the user stepped to stays.
+TEST_F(PayrollInJanuary, LeftOpenOverTheFirmsMidnightIntoANewMonthTheDefaultMonthMovesOn)
+{
+    using namespace std::chrono_literals;
+    FirmDayWatch::setPollInterval(2ms);
+    auto restore = qScopeGuard([] { FirmDayWatch::setPollInterval(60s); });
+    for (const bool stepped : {false, true}) {
+        SCOPED_TRACE(stepped ? "a month stepped to" : "the default month");
+        clock.set(firmMoment(QDate(2026, 1, 31), QTime(23, 58)));
+        FirmDayWatch::instance().check();
+        auto *screen = new PayrollScreen(services, nullptr);
+        showRoot(screen);
+        ASSERT_EQ(screen->selected(), (YearMonth{2025, 12}));
+        if (stepped)
+            screen->setMonth(2025, 11);
+        clock.set(firmMoment(QDate(2026, 2, 1), QTime(0, 1)));
+        ASSERT_TRUE(waitUntil([&] { return FirmDayWatch::instance().day() == QDate(2026, 2, 1); }));
+        settle();
+        EXPECT_EQ(screen->selected(), stepped ? (YearMonth{2025, 11}) : (YearMonth{2026, 1}));
+    }
 }
 
 TEST_F(PayrollOnTheDemo, ABatchIsCheckedFirstAndShowsWhatTheServerPaid)
@@ -295,6 +320,11 @@ TEST_F(PayrollOnTheDemo, TheHistoryShowsTheYearTotals)
     for (const PayrollRow &r : h.months)
         sum += r.accrued.value_or(Money());
     EXPECT_EQ(t.accrued, sum);
+    // What was withheld is on the screen, so accrued − deductions − advance − paid reads as what is left.
+    auto *deductions = view->findChild<MoneyText *>(QStringLiteral("hist-total-deductions"));
+    ASSERT_NE(deductions, nullptr) << "the year shows what was withheld";
+    EXPECT_EQ(deductions->money(), t.deductions);
+    EXPECT_TRUE(t.deductions.isPositive()) << "the seeded year withholds tax";
     view->setYear(2027);
     EXPECT_EQ(view->year(), 2026) << "the year stops at today's";
     // A year without books shows the empty state and no year total.

@@ -1,5 +1,6 @@
 // The pure rules of the payroll and attendance screens, as tables.
 #include "api/models/accountant.h"
+#include "api/models/attendance.h"
 #include "api/models/payroll.h"
 #include "api/models/settings_admin.h"
 #include "api/api_error.h"
@@ -263,7 +264,9 @@ TEST(PayrollHistory, YearTotalsCountAbsentAmountsAsZero)
     b.accrued = Money::som(50);
     b.remaining = Money::som(10);
     b.advanceApplied = Money::som(5);
+    b.deductions = Money::som(3);
     const YearTotals t = yearTotals({a, b});
+    EXPECT_EQ(t.deductions, Money::som(3));
     EXPECT_EQ(t.accrued, Money::som(150));
     EXPECT_EQ(t.paid, Money::som(40));
     EXPECT_EQ(t.remaining, Money::som(10));
@@ -296,6 +299,23 @@ TEST(AttendanceRules, TimesShowInTheFirmsZone)
     EXPECT_EQ(attendanceClock(QDateTime(QDate(2025, 7, 1), QTime(3, 15), Qt::UTC)), QStringLiteral("08:15"));
     EXPECT_EQ(attendanceClock(QDateTime(QDate(2025, 12, 31), QTime(20, 0), Qt::UTC)), QStringLiteral("01:00"));
     EXPECT_EQ(attendanceClock(std::nullopt), QStringLiteral("—"));
+}
+
+// A time read from the wire is converted once: a bare one is the firm's wall clock as written, one
+// with a zone is converted to the firm's; the machine's zone (Berlin or Kiritimati here) counts for nothing.
+TEST(AttendanceRules, AWireTimeIsShownOnTheFirmsClockWhateverItsForm)
+{
+    for (const char *wire : {"2025-03-14T09:05:00", "2025-03-14 09:05", "2025-03-14T04:05:00Z",
+                             "2025-03-14T09:05:00+05:00", "2025-03-14T05:05:00.000+01:00"}) {
+        SCOPED_TRACE(wire);
+        Json row = Json::object();
+        row["date"] = "2025-03-14";
+        row["name"] = "Aziza";
+        row["first_in"] = wire;
+        const AttendanceRow r = AttendanceRow::fromJson(row);
+        ASSERT_TRUE(r.firstIn);
+        EXPECT_EQ(attendanceClock(r.firstIn), QStringLiteral("09:05"));
+    }
 }
 
 TEST(AttendanceRules, TextsComeFromTheTextTablesInEveryLanguage)

@@ -5,6 +5,7 @@
 #include "api/api_error.h"
 #include "api/models/money_drafts.h"
 #include "api/uuid.h"
+#include "money/firm_day_watch.h"
 #include "money/format.h"
 #include "period_demo_fixture.h"
 #include "screens/close/close_screen.h"
@@ -16,6 +17,7 @@
 #include "screens/money/money_form.h"
 #include "widgets/async_view.h"
 #include "widgets/confirm_dialog.h"
+#include "widgets/icon_btn.h"
 #include "widgets/info_banner.h"
 #include "widgets/page_header.h"
 #include "widgets/segment_tabs.h"
@@ -24,6 +26,7 @@
 
 #include <QCheckBox>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 
 namespace period_close_test {
 
@@ -119,6 +122,49 @@ TEST_F(CloseOnTheDemo, ADayIsClosedChangedByANewEntryAndClosedAgainAsVersionTwo)
     EXPECT_EQ(view->view()->data()->status, DayStatus::Closed);
     ASSERT_TRUE(view->view()->data()->closed);
     EXPECT_EQ(view->view()->data()->closed->version, 2);
+}
+
+// The day tab left open over the firm's midnight: on the day it opened with and untouched, it moves to
+// the new day; a day being counted stays with what was typed, and its bar reaches the new day.
+TEST_F(CloseOnTheDemo, LeftOpenOverTheFirmsMidnightTheDefaultDayMovesAndACountedOneStays)
+{
+    using namespace std::chrono_literals;
+    const QDate evening(2026, 3, 18);
+    const QDate morning(2026, 3, 19);
+    FirmDayWatch::setPollInterval(2ms);
+    auto restore = qScopeGuard([] { FirmDayWatch::setPollInterval(60s); });
+    signIn(QStringLiteral("zevardor"));
+    for (const bool typed : {false, true}) {
+        SCOPED_TRACE(typed ? "a comment typed" : "untouched");
+        clock.set(firmMoment(evening, QTime(23, 58)));
+        FirmDayWatch::instance().check();
+        auto *view = new DayCloseView(services, &shell, std::nullopt, {});
+        showRoot(view);
+        ASSERT_TRUE(waitDay(view));
+        ASSERT_EQ(view->date(), evening);
+        if (typed)
+            view->setComment(QStringLiteral("Kassa sanaldi"));
+
+        clock.set(firmMoment(morning, QTime(0, 1)));
+        ASSERT_TRUE(waitUntil([&] { return FirmDayWatch::instance().day() == morning; }));
+        settle();
+        if (!typed) {
+            ASSERT_TRUE(waitUntil([&] { return view->date() == morning; })) << "the default day stayed on the old day";
+            ASSERT_TRUE(waitDay(view));
+            EXPECT_EQ(view->view()->data()->date.date(), morning);
+            continue;
+        }
+        EXPECT_EQ(view->date(), evening);
+        EXPECT_TRUE(view->canSubmit() || view->warningsPresent()) << "what was typed is kept";
+        IconBtn *next = nullptr;
+        for (IconBtn *b : view->findChildren<IconBtn *>(QStringLiteral("day-next")))
+            if (b->isVisibleTo(view))
+                next = b;
+        ASSERT_NE(next, nullptr);
+        EXPECT_TRUE(next->isEnabled()) << "the bar does not reach the new day";
+        click(view, QStringLiteral("day-today"));
+        EXPECT_EQ(view->date(), morning);
+    }
 }
 
 TEST_F(CloseOnTheDemo, ALostAnswerKeepsTheKeySoTheSecondPressIsTheSameClose)

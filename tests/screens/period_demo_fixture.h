@@ -19,7 +19,7 @@ struct WithShellController
 class PeriodDemoTest : protected WithShellController, public SignedInDemoTest<>
 {
 protected:
-    explicit PeriodDemoTest(QDateTime now = QDateTime(QDate(2026, 3, 18), QTime(10, 30)))
+    explicit PeriodDemoTest(QDateTime now = firmMoment(QDate(2026, 3, 18), QTime(10, 30)))
         : SignedInDemoTest(AppLang::Uz, std::move(now))
     {}
 

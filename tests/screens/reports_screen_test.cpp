@@ -9,6 +9,7 @@
 #include "api/models/payroll.h"
 #include "app/kit_env_binding.h"
 #include "fake_platform.h"
+#include "money/firm_day_watch.h"
 #include "money/format.h"
 #include "period_demo_fixture.h"
 #include "screens/payroll/payroll_screen.h"
@@ -31,6 +32,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -105,6 +107,30 @@ TEST_F(ReportsOnTheDemo, FirstOpeningShowsTheMonthAndLoadsTheFourReportsAtOnce)
     settle();
     EXPECT_EQ(screen->monthlyView()->generation(), 1u);
     EXPECT_EQ(screen->dailyView()->generation(), 1u);
+}
+
+// Left open over the firm's midnight at the year's end: the day, month and year the user did not
+// choose move to the new ones; a month the user chose stays.
+TEST_F(ReportsOnTheDemo, LeftOpenOverTheFirmsMidnightTheDefaultPeriodMovesAndAChosenOneStays)
+{
+    clock.set(firmMoment(QDate(2026, 12, 31), QTime(23, 58)));
+    FirmDayWatch::instance().check();
+    FirmDayWatch::setPollInterval(2ms);
+    auto restore = qScopeGuard([] { FirmDayWatch::setPollInterval(60s); });
+    ReportsScreen *screen = openReports();
+    auto *chosen = new ReportsScreen(services, &shell);
+    chosen->setMonth(2026, 11);
+    ASSERT_EQ(screen->monthlyView()->reloadKey(), QVariant(QStringLiteral("2026-12")));
+
+    clock.set(firmMoment(QDate(2027, 1, 1), QTime(0, 1)));
+    EXPECT_TRUE(waitUntil([&] { return screen->date() == QDate(2027, 1, 1); })) << "the day stayed on the old one";
+    EXPECT_EQ(screen->monthlyView()->reloadKey(), QVariant(QStringLiteral("2027-01")));
+    EXPECT_EQ(screen->yearlyView()->reloadKey(), QVariant(2027));
+    EXPECT_EQ(screen->fundView()->reloadKey(), QVariant(2027));
+    EXPECT_EQ(chosen->monthlyView()->reloadKey(), QVariant(QStringLiteral("2026-11")));
+    EXPECT_EQ(chosen->yearlyView()->reloadKey(), QVariant(2026));
+    EXPECT_EQ(chosen->date(), QDate(2027, 1, 1));
+    delete chosen;
 }
 
 TEST_F(ReportsOnTheDemo, DailyAndMonthlyFiguresAreTheDemosAndAddUp)

@@ -53,8 +53,16 @@ TEST(WriteOutcomeRule, EveryEndIsDoneRefusedOrUnclear)
         {"still in progress under another status", [] { throw answer("IDEMPOTENCY_IN_PROGRESS", 425); },
          WriteOutcome::Unclear},
         {"408 the server stopped waiting", [] { throw answer("REQUEST_TIMEOUT", 408); }, WriteOutcome::Unclear},
-        // Another write holds the key: that one may have been booked, and this one was not refused.
+        // Another request holds the key: the server ran nothing of this one. What the other one did is
+        // not this write's end (the key's status would tell that one booked, under this write's name).
         {"409 the key went with another payload", [] { throw answer("IDEMPOTENCY_PAYLOAD_MISMATCH", 409); },
+         WriteOutcome::Refused},
+        {"another payload, the code made from the status line",
+         [] {
+             ApiError e(QStringLiteral("IDEMPOTENCY_PAYLOAD_MISMATCH"), QString(), 409);
+             e.codeFromStatus = true;
+             throw e;
+         },
          WriteOutcome::Unclear},
         // No code of the server's own: a proxy's or a wrong route's page says nothing of the write.
         {"empty 404", [] { throw ApiError::fromEnvelope(Json(), 404); }, WriteOutcome::Unclear},
@@ -191,14 +199,18 @@ TEST(IdempotencyKeyPolicy, AKeyLivesUntilADefiniteAnswer)
         {"locked, the reserved key is the held one",
          {"a:new", "unclear", "reserve", "a:same", "b:none"},
          QString()},
-        {"a kept key outlives a refusal, a changed payload and a success",
-         {"keep", "a:new", "refused", "free", "b:same", "done", "a:same", "renew", "a:new"},
+        // A refusal stored nothing under the key, so a changed payload may take it; once the server took a
+        // payload (booked, or waiting for the owner's phone), no other goes under the key until the user
+        // starts a new one.
+        {"a kept key outlives a refusal and a changed payload, and a success binds it",
+         {"keep", "a:new", "refused", "free", "b:same", "done", "holds:a", "a:none", "takes:b", "b:same", "renew",
+          "a:new"},
          QString()},
         {"a kept key is still bound to its payload after an unclear end",
          {"keep", "a:new", "unclear", "locked", "b:none", "a:same", "refused", "b:same"},
          QString()},
         {"a kept key found carried out stays, so the same press replays",
-         {"keep", "a:new", "unclear", "checked:yes", "free", "a:same", "renew", "b:new"},
+         {"keep", "a:new", "unclear", "checked:yes", "free", "holds:b", "a:same", "renew", "b:new"},
          QString()},
     };
     for (const Script &s : scripts)

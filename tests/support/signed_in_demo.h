@@ -42,7 +42,7 @@ class SignedInDemoTest : public ::testing::Test
 {
 protected:
     explicit SignedInDemoTest(AppLang language = AppLang::En,
-                              QDateTime now = QDateTime(QDate(2026, 3, 18), QTime(10, 30)))
+                              QDateTime now = firmMoment(QDate(2026, 3, 18), QTime(10, 30)))
         : lang(language)
         , clock(std::move(now))
         , api(demoOptions(&clock))

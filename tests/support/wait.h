@@ -19,6 +19,44 @@ inline bool waitUntil(const std::function<bool()> &condition, int ms = 5000)
     return QTest::qWaitFor(condition, ms);
 }
 
+// Runs the event loop until `condition` holds, as far as the program's own events take it, never by
+// the clock. While `working` says the program has something under way that an event of its own will
+// move on (a request on the network, a timer it set), each turn waits for that next event, however long
+// it takes; otherwise a turn runs what is already posted, and `idleTurns` such turns in a row end the
+// wait: nothing left could bring the condition about (false). `busyTurns` bounds the turns spent on a
+// program that never comes to rest, so it fails the wait instead of hanging the run.
+inline bool waitOn(const std::function<bool()> &condition, const std::function<bool()> &working,
+                   int idleTurns = 20, int busyTurns = 1000000)
+{
+    int idle = 0;
+    for (int turn = 0; turn < busyTurns; ++turn) {
+        if (condition())
+            return true;
+        if (working && working()) {
+            idle = 0;
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        } else {
+            if (++idle > idleTurns)
+                return false;
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return condition();
+}
+
+// Whether a timer of `owner` or of anything it holds runs: a pause it takes before its next step.
+inline bool timerRuns(const QObject *owner)
+{
+    if (!owner)
+        return false;
+    for (const QTimer *t : owner->findChildren<QTimer *>())
+        if (t->isActive())
+            return true;
+    return false;
+}
+
 // Lets the work already posted run out without waiting for any time to pass: layout requests, queued
 // calls and the deletions a running event loop would do.
 inline void settle(int rounds = 10)

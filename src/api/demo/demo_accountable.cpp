@@ -213,7 +213,8 @@ QCoro::Task<AccountableAdvance> DemoOpsApi::giveAccountable(AccountableDraft dra
     const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
     demoPackSeed(d);
-    co_return d.idempotent<AccountableAdvance>(key, [&d, &draft]() {
+    const Json request = demoRequest(draft);
+    co_return d.idempotent<AccountableAdvance>(key, request, [&d, &draft]() {
         demoPackRequire(d, QStringLiteral("accounting.accountable.manage"));
         const QDate today = demoPackToday(d);
         d.requireCashbox(draft.account);
@@ -258,7 +259,8 @@ DemoOpsApi::reportAccountable(qint64 id, std::vector<AccountableReportItem> item
     const QString key = wireText(writeKey);
     const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
-    co_return d.idempotent<AccountableAdvance>(key, [&d, id, &items]() {
+    const Json request = demoRequest(id, items);
+    co_return d.idempotent<AccountableAdvance>(key, request, [&d, id, &items]() {
         demoPackRequire(d, QStringLiteral("accounting.accountable.manage"));
         DemoAccountable &a = accountableById(d, id);
         if (items.empty())
@@ -299,7 +301,8 @@ QCoro::Task<AccountableAdvance> DemoOpsApi::returnAccountable(qint64 id, Account
     const QString key = wireText(writeKey);
     const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
-    co_return d.idempotent<AccountableAdvance>(key, [&d, id, &account, &amount]() {
+    const Json request = demoRequest(id, account, amount);
+    co_return d.idempotent<AccountableAdvance>(key, request, [&d, id, &account, &amount]() {
         demoPackRequire(d, QStringLiteral("accounting.accountable.manage"));
         DemoAccountable &a = accountableById(d, id);
         const AccountRef into = accountableAccount(d, account);
@@ -329,7 +332,8 @@ QCoro::Task<AccountableAdvance> DemoOpsApi::reimburseAccountable(qint64 id, Acco
     const QString key = wireText(writeKey);
     const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
-    co_return d.idempotent<AccountableAdvance>(key, [&d, id, &account, &amount]() {
+    const Json request = demoRequest(id, account, amount);
+    co_return d.idempotent<AccountableAdvance>(key, request, [&d, id, &account, &amount]() {
         demoPackRequire(d, QStringLiteral("accounting.accountable.manage"));
         DemoAccountable &a = accountableById(d, id);
         const AccountRef from = accountableAccount(d, account);
@@ -364,7 +368,8 @@ QCoro::Task<AccountableAdvance> DemoOpsApi::voidAccountableItem(qint64 id, qint6
     const QString key = wireText(writeKey);
     const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
-    co_return d.idempotent<AccountableAdvance>(key, [&d, id, itemId, &reason]() {
+    const Json request = demoRequest(id, itemId, reason);
+    co_return d.idempotent<AccountableAdvance>(key, request, [&d, id, itemId, &reason]() {
         demoPackRequire(d, QStringLiteral("accounting.accountable.manage"));
         demoPackReason(reason);
         DemoFrame::checkTextLength(reason.trimmed(), QStringLiteral("reason"));

@@ -611,7 +611,8 @@ QCoro::Task<OpeningDoc> DemoAdminApi::saveOpening(QDate asOf, WriteKey writeKey,
     const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
     d.require(QStringLiteral("accounting.settings.manage"));
-    co_return d.idempotent<OpeningDoc>(idempotencyKey, [&] {
+    const Json request = demoRequest(asOf, lines, note);
+    co_return d.idempotent<OpeningDoc>(idempotencyKey, request, [&] {
         if (d.settings.startDate && asOf != d.settings.startDate->date())
             throw demoError(
                 QStringLiteral("OPENING_DATE_MISMATCH"),
@@ -674,7 +675,8 @@ QCoro::Task<OpeningDoc> DemoAdminApi::approveOpening(qint64 documentId, WriteKey
     const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
     d.require(QStringLiteral("accounting.opening.approve"));
-    co_return d.idempotent<OpeningDoc>(idempotencyKey, [&] {
+    const Json request = demoRequest(documentId);
+    co_return d.idempotent<OpeningDoc>(idempotencyKey, request, [&] {
         const auto doc = std::find_if(d.openingDocs.begin(), d.openingDocs.end(),
                                       [documentId](const OpeningDoc &x) { return x.id == documentId; });
         if (doc == d.openingDocs.end())

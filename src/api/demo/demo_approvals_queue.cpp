@@ -32,11 +32,12 @@ Json approvalsQueueSummary(const DemoFrame &d)
     qint64 toMe = 0;
     qint64 mine = 0;
     for (const DemoApproval &a : d.closing.approvals) {
-        if (a.status != u"pending")
+        if (a.status != u"pending" || !d.reaches(a))
             continue;
+        // Another's request the user reaches is one they decide.
         if (a.requestedBy == me)
             ++mine;
-        else if (canDecide)
+        else
             ++toMe;
     }
     Json j = Json::object();
@@ -77,20 +78,22 @@ QCoro::Task<Paged<Approval>> DemoCloseApi::approvals(ListQuery query)
     const qint64 me = d.me().id;
     const bool canDecide = demoCanDecide(d);
 
-    QString scope = approvalsQueueFilter(query, "scope");
+    // The frame hands over the requests the user reaches (their own, or every one for who decides);
+    // who decides then picks among them by the scope: those waiting for their decision, or their own.
+    QString scope = canDecide ? approvalsQueueFilter(query, "scope") : QStringLiteral("mine");
     if (scope.isEmpty())
-        scope = canDecide ? QStringLiteral("to_me") : QStringLiteral("mine");
+        scope = QStringLiteral("to_me");
     const std::vector<QString> statuses = DemoFrame::csv(approvalsQueueFilter(query, "status"));
     const std::vector<QString> kinds = DemoFrame::csv(approvalsQueueFilter(query, "kind"));
 
     std::vector<const DemoApproval *> kept;
     for (const DemoApproval &a : d.closing.approvals) {
-        if (canDecide && scope != u"mine") {
-            if (scope == u"to_me" && (a.status != u"pending" || a.requestedBy == me))
-                continue;
-        } else if (a.requestedBy != me) {
+        if (!d.reaches(a))
             continue;
-        }
+        if (canDecide && scope == u"to_me" && (a.status != u"pending" || a.requestedBy == me))
+            continue;
+        if (canDecide && scope == u"mine" && a.requestedBy != me)
+            continue;
         if (!statuses.empty() && scope != u"to_me" && !approvalsQueueHas(statuses, a.status))
             continue;
         if (!kinds.empty() && !approvalsQueueHas(kinds, a.kind))
@@ -152,7 +155,8 @@ QCoro::Task<ApprovalDecision> DemoCloseApi::decideApproval(qint64 id, bool appro
     const QString idempotencyKey = wireText(writeKey);
     const DemoVisit visit = co_await demoCloseCall(demo(), QStringLiteral("decide:") + QString::number(id));
     DemoFrame &d = demo();
-    co_return d.idempotent<ApprovalDecision>(idempotencyKey, [&d, id, approve, &comment] {
+    const Json request = demoRequest(id, approve, comment);
+    co_return d.idempotent<ApprovalDecision>(idempotencyKey, request, [&d, id, approve, &comment] {
         demoCloseSeed(d);
         demoExpireApprovals(d);
         std::optional<QString> note;
@@ -212,7 +216,8 @@ QCoro::Task<Approval> DemoCloseApi::cancelApproval(qint64 id, WriteKey writeKey)
     const QString idempotencyKey = wireText(writeKey);
     const DemoVisit visit = co_await demoCloseCall(demo(), QStringLiteral("cancel:") + QString::number(id));
     DemoFrame &d = demo();
-    co_return d.idempotent<Approval>(idempotencyKey, [&d, id] {
+    const Json request = demoRequest(id);
+    co_return d.idempotent<Approval>(idempotencyKey, request, [&d, id] {
         DemoApproval &a = demoFindApproval(d, id);
         if (a.requestedBy != d.me().id)
             throw demoError(QStringLiteral("FORBIDDEN"), QStringLiteral("Faqat soʻrovchi bekor qila oladi"), 403);

@@ -127,7 +127,8 @@ QCoro::Task<Attachment> DemoOpsApi::uploadAttachment(AttachmentOwner owner, QByt
     Q_UNUSED(mimeType);
     DemoFrame &d = demo();
     const DemoVisit visit = co_await d.wait();
-    co_return d.idempotent<Attachment>(key, [&]() {
+    const Json request = demoRequest(owner.path(), bytes, comment, fileName, kind, mimeType, replacesId);
+    co_return d.idempotent<Attachment>(key, request, [&]() {
         demoPackRequire(d, attachmentWritePermission(owner.kind));
         requireAttachmentOwner(d, owner);
         const qint64 size = bytes.size();
@@ -220,7 +221,8 @@ QCoro::Task<void> DemoOpsApi::deleteAttachment(qint64 attachmentId, WriteKey wri
     const QString key = wireText(writeKey);
     DemoFrame &d = demo();
     const DemoVisit visit = co_await d.wait();
-    d.idempotent<bool>(key, [&]() {
+    const Json request = demoRequest(attachmentId, reason);
+    d.idempotent<bool>(key, request, [&]() {
         DemoAttachment &found = findAttachment(d, attachmentId);
         demoPackRequire(d, attachmentWritePermission(found.owner.kind));
         if (found.attachment.deletedAt)

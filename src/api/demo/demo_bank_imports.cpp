@@ -397,7 +397,8 @@ QCoro::Task<BankImport> DemoBankApi::createBankImport(qint64 bankAccountId, QByt
     d.closing.callLog.push_back(key);
     const DemoVisit visit = co_await d.waitFor(key);
     d.require(QStringLiteral("payments.payment.view"));
-    co_return d.idempotent<BankImport>(idempotencyKey, [&] {
+    const Json request = demoRequest(bankAccountId, bytes, fileName, format);
+    co_return d.idempotent<BankImport>(idempotencyKey, request, [&] {
         demoCloseSeed(d);
         if (bankAccountId != 3 && bankAccountId != 4)
             throw demoError(QStringLiteral("ACCOUNT_NOT_FOUND"), QStringLiteral("Bank hisobi topilmadi"), 422);
@@ -462,7 +463,8 @@ QCoro::Task<BankImport> DemoBankApi::updateBankImportMapping(qint64 id, OrderedM
     const QString key = QStringLiteral("bank.mapping:") + QString::number(id);
     d.closing.callLog.push_back(key);
     const DemoVisit visit = co_await d.waitFor(key);
-    co_return d.idempotent<BankImport>(idempotencyKey, [&] {
+    const Json request = demoRequest(id, columns, mapping);
+    co_return d.idempotent<BankImport>(idempotencyKey, request, [&] {
         DemoImport &imp = importOrThrow(d, id);
         if (imp.status != u"needs_mapping" && imp.status != u"parsed")
             throw demoError(QStringLiteral("IMPORT_NOT_EDITABLE"),
@@ -492,7 +494,8 @@ QCoro::Task<BankImport> DemoBankApi::commitBankImport(qint64 id, bool acceptPart
     const QString key = QStringLiteral("bank.commit:") + QString::number(id);
     d.closing.callLog.push_back(key);
     const DemoVisit visit = co_await d.waitFor(key);
-    co_return d.idempotent<BankImport>(idempotencyKey, [&] {
+    const Json request = demoRequest(id, acceptPartial);
+    co_return d.idempotent<BankImport>(idempotencyKey, request, [&] {
         DemoImport &stored = importOrThrow(d, id);
         if (stored.status == u"committing") {
             importCommitStep(d, stored, kImportChunk);
@@ -572,7 +575,8 @@ QCoro::Task<BankImport> DemoBankApi::cancelBankImport(qint64 id, WriteKey writeK
     const QString key = QStringLiteral("bank.cancel:") + QString::number(id);
     d.closing.callLog.push_back(key);
     const DemoVisit visit = co_await d.waitFor(key);
-    co_return d.idempotent<BankImport>(idempotencyKey, [&] {
+    const Json request = demoRequest(id);
+    co_return d.idempotent<BankImport>(idempotencyKey, request, [&] {
         DemoImport &imp = importOrThrow(d, id);
         if (imp.status == u"committed" || imp.status == u"committing")
             throw demoError(QStringLiteral("IMPORT_ALREADY_COMMITTED"),

@@ -151,8 +151,9 @@ QCoro::Task<BankLine> DemoBankApi::matchBankLine(qint64 id, std::vector<MatchPar
     DemoFrame &d = demo();
     const DemoVisit visit = co_await demoLineEnter(d, QStringLiteral("bank.match:") + QString::number(id));
     d.require(QStringLiteral("payments.payment.view"));
+    const Json request = demoRequest(id, parts, version);
     co_return d.idempotent<BankLine>(
-        idempotencyKey, [&d, id, &parts, version] { return lineMatchNow(d, id, parts, version); });
+        idempotencyKey, request, [&d, id, &parts, version] { return lineMatchNow(d, id, parts, version); });
 }
 
 QCoro::Task<UnmatchResult> DemoBankApi::unmatchBankLine(qint64 id, WriteKey writeKey, QString reason,
@@ -161,7 +162,8 @@ QCoro::Task<UnmatchResult> DemoBankApi::unmatchBankLine(qint64 id, WriteKey writ
     const QString idempotencyKey = wireText(writeKey);
     DemoFrame &d = demo();
     const DemoVisit visit = co_await demoLineEnter(d, QStringLiteral("bank.unmatch:") + QString::number(id));
-    co_return d.idempotent<UnmatchResult>(idempotencyKey, [&d, id, &reason, version] {
+    const Json request = demoRequest(id, reason, version);
+    co_return d.idempotent<UnmatchResult>(idempotencyKey, request, [&d, id, &reason, version] {
         UnmatchResult result = lineUnmatchNow(d, id, reason, version);
         // The trail names the line whose match was undone, as the match itself names it.
         if (result.line)
@@ -177,7 +179,8 @@ QCoro::Task<AutoMatchResult> DemoBankApi::autoMatchBankImport(qint64 id, WriteKe
     const QString idempotencyKey = wireText(writeKey);
     DemoFrame &d = demo();
     const DemoVisit visit = co_await demoLineEnter(d, QStringLiteral("bank.auto:") + QString::number(id));
-    co_return d.idempotent<AutoMatchResult>(idempotencyKey, [&d, id] {
+    const Json request = demoRequest(id);
+    co_return d.idempotent<AutoMatchResult>(idempotencyKey, request, [&d, id] {
         AutoMatchResult result = lineAutoMatchNow(d, id);
         d.names(DemoAuditObject{QStringLiteral("bank_import"), id, Json::object()},
                 Json{{"matched", result.matched}, {"suggested", result.suggested}});

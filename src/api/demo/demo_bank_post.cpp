@@ -307,7 +307,8 @@ QCoro::Task<BankLine> DemoBankApi::postBankLine(qint64 id, BankPostDraft draft, 
     DemoFrame &d = demo();
     const DemoVisit visit = co_await demoLineEnter(d, QStringLiteral("bank.post:") + QString::number(id));
     d.require(QStringLiteral("payments.payment.create"));
-    co_return d.idempotent<BankLine>(idempotencyKey, [&d, id, &draft, &idempotencyKey] {
+    const Json request = demoRequest(id, draft);
+    co_return d.idempotent<BankLine>(idempotencyKey, request, [&d, id, &draft, &idempotencyKey] {
         return bankPostNow(d, id, draft, idempotencyKey);
     });
 }
@@ -332,8 +333,9 @@ QCoro::Task<BankLine> DemoBankApi::reclassifyBankLine(qint64 id, qint64 paymentI
     DemoFrame &d = demo();
     const DemoVisit visit = co_await demoLineEnter(d, QStringLiteral("bank.reclassify:") + QString::number(id));
     d.require(QStringLiteral("payments.payment.create"));
+    const Json request = demoRequest(id, paymentId, draft);
     co_return d.idempotent<BankLine>(
-        idempotencyKey, [&d, id, paymentId, &draft] { return bankReclassifyNow(d, id, paymentId, draft); });
+        idempotencyKey, request, [&d, id, paymentId, &draft] { return bankReclassifyNow(d, id, paymentId, draft); });
 }
 
 } // namespace orv

@@ -250,7 +250,8 @@ QCoro::Task<void> DemoCloseApi::approveBankReconciliation(AccountRef account, QS
     const QString idempotencyKey = wireText(writeKey);
     DemoFrame &d = demo();
     const DemoVisit visit = co_await demoLineEnter(d, QStringLiteral("bank.recon.approve"));
-    d.idempotent<bool>(idempotencyKey, [&d, &account, &comment, &from, &to] {
+    const Json request = demoRequest(account, comment, from, to);
+    d.idempotent<bool>(idempotencyKey, request, [&d, &account, &comment, &from, &to] {
         return reconApproveNow(d, account, comment, from, to);
     });
 }

@@ -40,31 +40,28 @@ QCoro::Task<CashierSendOutcome> DemoCashierApi::sendCashierTransfer(CashierTrans
     const QString idempotencyKey = wireText(writeKey);
     const DemoVisit visit = co_await demo().waitFor(QStringLiteral("sendCashierTransfer"));
     DemoFrame &d = demo();
-    if (m_cashierKeys.contains(d.ownKey(idempotencyKey))) {
-        d.nothingWritten();
-        co_return CashierSendOutcome::Sent;
-    }
-    const std::optional<AccountRef> from = AccountRef::parseKey(draft.from);
-    const Account *bank = from && from->type == AccountType::Bank ? d.bank(from->id) : nullptr;
-    if (!bank || !bank->canPay)
-        throw demoError(QStringLiteral("VALIDATION_ERROR"), QStringLiteral("Bank hisobini tanlang"), 422);
-    if (draft.amount <= 0)
-        throw demoError(QStringLiteral("VALIDATION_ERROR"), QStringLiteral("Summani kiriting"), 422);
-    Json row = Json::object();
-    row["id"] = m_nextCashierTransferId++;
-    row["created_at"] = d.now().toString(Qt::ISODate).toStdString();
-    row["amount"] = draft.amount;
-    row["from_account"] = bank->ref.name.toStdString();
-    row["status"] = "pending";
-    const QString comment = draft.comment.trimmed();
-    if (!comment.isEmpty())
-        row["comment"] = comment.toStdString();
-    m_cashierTransfers.insert(m_cashierTransfers.begin(), std::move(row));
-    m_cashierKeys.insert(d.ownKey(idempotencyKey));
-    // The command status answers for every key the demo booked; the frame's replay also writes the
-    // audit entry, once.
-    d.idempotent<bool>(idempotencyKey, [] { return true; });
-    co_return CashierSendOutcome::Sent;
+    // Once per key and request: the same request again answers as the first did; another request under
+    // a used key is refused, never answered with the transfer the key made.
+    const Json request = demoRequest(draft);
+    co_return d.idempotent<CashierSendOutcome>(idempotencyKey, request, [this, &d, &draft] {
+        const std::optional<AccountRef> from = AccountRef::parseKey(draft.from);
+        const Account *bank = from && from->type == AccountType::Bank ? d.bank(from->id) : nullptr;
+        if (!bank || !bank->canPay)
+            throw demoError(QStringLiteral("VALIDATION_ERROR"), QStringLiteral("Bank hisobini tanlang"), 422);
+        if (draft.amount <= 0)
+            throw demoError(QStringLiteral("VALIDATION_ERROR"), QStringLiteral("Summani kiriting"), 422);
+        Json row = Json::object();
+        row["id"] = m_nextCashierTransferId++;
+        row["created_at"] = d.now().toString(Qt::ISODate).toStdString();
+        row["amount"] = draft.amount;
+        row["from_account"] = bank->ref.name.toStdString();
+        row["status"] = "pending";
+        const QString comment = draft.comment.trimmed();
+        if (!comment.isEmpty())
+            row["comment"] = comment.toStdString();
+        m_cashierTransfers.insert(m_cashierTransfers.begin(), std::move(row));
+        return CashierSendOutcome::Sent;
+    });
 }
 
 } // namespace orv

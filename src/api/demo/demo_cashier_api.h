@@ -3,8 +3,6 @@
 #include "api/json.h"
 #include "api/orv_cashier_api.h"
 
-#include <QSet>
-
 namespace orv {
 
 class DemoFrame;
@@ -25,7 +23,6 @@ protected:
 private:
     // Newest first, as the server lists them.
     std::vector<Json> m_cashierTransfers;
-    QSet<QString> m_cashierKeys;
     qint64 m_nextCashierTransferId = 1;
 };
 

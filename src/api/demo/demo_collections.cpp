@@ -183,7 +183,8 @@ QCoro::Task<CollectionItem> DemoReceivablesApi::assignCollection(qint64 id, Writ
     DemoFrame &d = demo();
     const DemoVisit visit = co_await d.wait();
     demoPackSeed(d);
-    co_return d.idempotent<CollectionItem>(key, [&]() {
+    const Json request = demoRequest(id, userId);
+    co_return d.idempotent<CollectionItem>(key, request, [&]() {
         demoPackRequire(d, QStringLiteral("accounting.receivables.manage"));
         DemoCollection &c = collectionCase(d, id);
         const Ref person = collectionAssignee(d, userId);
@@ -207,7 +208,8 @@ QCoro::Task<CollectionItem> DemoReceivablesApi::logCollection(qint64 id, Collect
     DemoFrame &d = demo();
     const DemoVisit visit = co_await d.wait();
     demoPackSeed(d);
-    co_return d.idempotent<CollectionItem>(key, [&]() {
+    const Json request = demoRequest(id, draft);
+    co_return d.idempotent<CollectionItem>(key, request, [&]() {
         demoPackRequire(d, QStringLiteral("accounting.receivables.manage"));
         DemoCollection &c = collectionCase(d, id);
         static const QStringList channels{QStringLiteral("call"), QStringLiteral("sms"), QStringLiteral("visit"),

@@ -128,7 +128,8 @@ QCoro::Task<MoneyRecord> DemoMoneyApi::ownerMoney(OwnerMoneyDraft draft, WriteKe
     const QString idempotencyKey = wireText(writeKey);
     const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
-    co_return d.idempotent<MoneyRecord>(idempotencyKey, [&d, &draft, &idempotencyKey] {
+    const Json request = demoRequest(draft);
+    co_return d.idempotent<MoneyRecord>(idempotencyKey, request, [&d, &draft, &idempotencyKey] {
         const bool out = draft.kind == Direction::Outflow;
         if (!draft.amount.isPositive())
             throw correctionRefusal("INVALID_AMOUNT", 422);
@@ -150,8 +151,11 @@ QCoro::Task<MoneyRecord> DemoMoneyApi::ownerMoney(OwnerMoneyDraft draft, WriteKe
         d.cashChecks(account, out ? std::optional<Money>(draft.amount) : std::nullopt, draft.date);
         PostingExtras extras;
         extras.counterparty = d.ledger.ownerRef();
-        return d.post(account, draft.amount, draft.comment, draft.date,
-                      out ? OperationType::OwnerOut : OperationType::OwnerIn, std::move(extras));
+        const MoneyRecord posted = d.post(account, draft.amount, draft.comment, draft.date,
+                                          out ? OperationType::OwnerOut : OperationType::OwnerIn, std::move(extras));
+        // The draft this entry was posted from is spent with it.
+        d.retireDrafts(idempotencyKey);
+        return posted;
     });
 }
 
@@ -160,7 +164,8 @@ QCoro::Task<void> DemoMoneyApi::transfer(TransferDraft draft, WriteKey writeKey)
     const QString idempotencyKey = wireText(writeKey);
     const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
-    d.idempotent<TransferDone>(idempotencyKey, [&d, &draft] {
+    const Json request = demoRequest(draft);
+    d.idempotent<TransferDone>(idempotencyKey, request, [&d, &draft] {
         if (draft.from == draft.to)
             throw correctionRefusal("SAME_ACCOUNT", 422);
         const AccountRef from = d.knownAccount(draft.from);
@@ -207,7 +212,8 @@ QCoro::Task<MoneyRecord> DemoMoneyApi::storno(qint64 id, WriteKey writeKey, QStr
     const QString idempotencyKey = wireText(writeKey);
     const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
-    co_return d.idempotent<MoneyRecord>(idempotencyKey, [&d, id, &idempotencyKey, &reason] {
+    const Json request = demoRequest(id, reason);
+    co_return d.idempotent<MoneyRecord>(idempotencyKey, request, [&d, id, &idempotencyKey, &reason] {
         const QString why = reason.trimmed();
         if (why.size() < 5)
             throw demoError(QStringLiteral("REASON_REQUIRED"), QString(), 422, Json(),
@@ -295,7 +301,8 @@ QCoro::Task<MoneyRecord> DemoMoneyApi::refund(RefundDraft draft, WriteKey writeK
     const QString idempotencyKey = wireText(writeKey);
     const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
-    co_return d.idempotent<MoneyRecord>(idempotencyKey, [&d, &draft, &idempotencyKey] {
+    const Json request = demoRequest(draft);
+    co_return d.idempotent<MoneyRecord>(idempotencyKey, request, [&d, &draft, &idempotencyKey] {
         const MoneyRecord &payment = recordOrNotFound(d, draft.paymentId, QStringLiteral("Yozuv topilmadi"));
         // Only a standing payment gives money back: a reversed one has already been undone.
         if (payment.operationType != OperationType::CustomerIn || payment.status != MoneyStatus::Posted)
@@ -338,7 +345,7 @@ QCoro::Task<MoneyRecord> DemoMoneyApi::refund(RefundDraft draft, WriteKey writeK
         for (const Allocation &a : take.fromOrders) {
             extras.allocations.push_back(a);
             for (FakeOrder &o : d.ledger.orders)
-                if (o.id == a.orderId)
+                if (o.id == a.orderId && !demoBooksMutant("refund.orders"))
                     o.paid += a.amount;
         }
         return d.post(account, draft.amount, draft.reason, draft.date, OperationType::CustomerRefund,
@@ -368,7 +375,8 @@ QCoro::Task<Shift> DemoMoneyApi::approveShiftDiff(qint64 shiftId, std::optional<
     const QString idempotencyKey = wireText(writeKey);
     const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
-    co_return d.idempotent<Shift>(idempotencyKey, [&d, shiftId, &comment] {
+    const Json request = demoRequest(shiftId, comment);
+    co_return d.idempotent<Shift>(idempotencyKey, request, [&d, shiftId, &comment] {
         d.require(QStringLiteral("accounting.cash.diff_approve"));
         const FakeShift *found = d.shift(shiftId);
         if (!found)
@@ -440,10 +448,10 @@ QCoro::Task<Json> DemoMoneyApi::requestEntryChange(QString action, qint64 entryI
                        FieldErrors{{QStringLiteral("reason"), {QStringLiteral("Sabab yozilsin")}}});
     DemoFrame::checkTextLength(reason, QStringLiteral("reason"));
     DemoFrame::checkTextLength(action, QStringLiteral("action"), DemoFrame::kMaxName);
-    // An entry the books hold but the user does not reach is not found; a request about an id the books
-    // do not hold is kept without an entry.
+    // An entry the user does not reach answers as one the books do not hold: not found, so the answer
+    // tells nobody which ids exist.
     const MoneyRecord *r = d.record(entryId);
-    if (!r && d.recordExists(entryId))
+    if (!r)
         throw demoError(QStringLiteral("NOT_FOUND"), QStringLiteral("Yozuv topilmadi"), 404);
     for (const DemoEntryChange *known : d.reach(d.entryChanges))
         if (jr::s(jr::at(known->change, "entity_type")) == u"payments" &&
@@ -462,22 +470,16 @@ QCoro::Task<Json> DemoMoneyApi::requestEntryChange(QString action, qint64 entryI
     change["reason"] = reason.toStdString();
     change["status"] = "pending";
     change["requested_by_name"] = d.me().name.toStdString();
-    change["creator_name"] = r ? r->createdBy.toStdString() : std::string();
+    change["creator_name"] = r->createdBy.toStdString();
     change["created_at"] = d.bootTime.toString(Qt::ISODate).toStdString();
-    if (r) {
-        Json entity = Json::object();
-        entity["number"] = r->number.toStdString();
-        entity["amount"] = moneyToJson(r->amount);
-        entity["direction"] = code(r->direction).toStdString();
-        entity["comment"] = r->comment.toStdString();
-        change["entity"] = std::move(entity);
-    } else {
-        change["entity"] = Json();
-    }
-    d.add(d.entryChanges, DemoEntryChange{change, r ? std::vector<AccountRef>{r->account} : std::vector<AccountRef>{},
-                                          d.currentUserId});
-    d.names(r ? demoAuditObject(*r) : DemoAuditObject{QStringLiteral("money_record"), entryId, Json::object()},
-            Json{{"action", action.toStdString()}});
+    Json entity = Json::object();
+    entity["number"] = r->number.toStdString();
+    entity["amount"] = moneyToJson(r->amount);
+    entity["direction"] = code(r->direction).toStdString();
+    entity["comment"] = r->comment.toStdString();
+    change["entity"] = std::move(entity);
+    d.add(d.entryChanges, DemoEntryChange{change, std::vector<AccountRef>{r->account}, d.currentUserId});
+    d.names(demoAuditObject(*r), Json{{"action", action.toStdString()}});
     co_return change;
 }
 

@@ -125,7 +125,8 @@ QCoro::Task<Counterparty> DemoExtrasApi::createSupplierKeyed(SupplierDraft draft
         co_return created;
     }
     const auto add = [&d, &draft] { return demoAddSupplier(d, draft); };
-    const Counterparty created = d.idempotent<Counterparty>(idempotencyKey, add);
+    const Json request = demoRequest(draft);
+    const Counterparty created = d.idempotent<Counterparty>(idempotencyKey, request, add);
     co_return created;
 }
 

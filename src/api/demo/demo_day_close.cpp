@@ -121,7 +121,7 @@ Json demoDayJson(const DemoFrame &d, const QDate &day)
         if (d.ledger.archivedCashboxes.count(box.id) && dayShifts.empty())
             continue;
         qint64 open = 0;
-        qint64 pendingDiffs = 0;
+        qint64 dayPending = 0;
         const FakeShift *lastClosed = nullptr;
         for (const FakeShift *s : dayShifts) {
             if (!s->closeTime || *s->closeTime >= end) {
@@ -130,8 +130,15 @@ Json demoDayJson(const DemoFrame &d, const QDate &day)
             }
             lastClosed = s;
             if (s->diffStatus == QStringLiteral("pending"))
-                ++pendingDiffs;
+                ++dayPending;
         }
+        // The row explains its difference by every count still waiting for approval, an earlier day's
+        // included; only the day's own block its close.
+        qint64 pendingDiffs = 0;
+        for (const FakeShift *s : shifts)
+            if (s->boxId == box.id && s->closeTime && *s->closeTime < end &&
+                s->diffStatus == QStringLiteral("pending"))
+                ++pendingDiffs;
         const QString name = dayCloseName(d, box);
         const Money eod = demoBookEod(d, box, day);
         cashBook += eod;
@@ -142,9 +149,10 @@ Json demoDayJson(const DemoFrame &d, const QDate &day)
         c["shifts"] = qint64(dayShifts.size());
         c["open_shifts"] = open;
         if (lastClosed && lastClosed->countedCash) {
+            // The count against the books in the instant it was made: the shift's own difference and
+            // those of earlier closings the books do not hold yet, so book, count and difference add up.
             c["counted"] = moneyToJson(*lastClosed->countedCash);
-            c["counted_diff"] =
-                moneyToJson(*lastClosed->countedCash - d.ledger.shiftModel(*lastClosed).expectedBalance);
+            c["counted_diff"] = moneyToJson(*lastClosed->countedCash - d.ledger.bookAtClose(*lastClosed));
         } else {
             c["counted"] = Json();
             c["counted_diff"] = Json();
@@ -154,7 +162,7 @@ Json demoDayJson(const DemoFrame &d, const QDate &day)
         const QString link = box.key();
         dayCloseCheck(checks, "OPEN_SHIFT", "blocker", name + QStringLiteral(": ") + demoSays(QStringLiteral("smena yopilmagan")), open, link);
         dayCloseCheck(checks, "PENDING_SHIFT_DIFF", "blocker", name + QStringLiteral(": ") + demoSays(QStringLiteral("smena farqi tasdiqlanmagan")),
-                      pendingDiffs, link);
+                      dayPending, link);
         // Cash cannot be below zero: a negative book or a negative count is an error to mend first,
         // never a day to close.
         const bool negativeCount =
@@ -273,7 +281,8 @@ QCoro::Task<DayClose> DemoCloseApi::closeDay(QDate day, bool acknowledgeWarnings
     const DemoVisit visit = co_await demoCloseCall(demo(), QStringLiteral("period.close:") + Fmt::iso(day));
     DemoFrame &d = demo();
     d.require(QStringLiteral("accounting.period.close"));
-    co_return d.idempotent<DayClose>(idempotencyKey, [&d, &day, acknowledgeWarnings, &observed, &comment] {
+    const Json request = demoRequest(day, acknowledgeWarnings, observed, comment);
+    co_return d.idempotent<DayClose>(idempotencyKey, request, [&d, &day, acknowledgeWarnings, &observed, &comment] {
         demoCloseSeed(d);
         const Json state = demoDayJson(d, day);
         Json checks = state.at("checks");

@@ -166,7 +166,8 @@ QCoro::Task<Expense> DemoMoneyApi::createExpense(ExpenseDraft draft, WriteKey wr
     const QString idempotencyKey = wireText(writeKey);
     const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
-    co_return d.idempotent<Expense>(idempotencyKey, [&d, &draft] {
+    const Json request = demoRequest(draft);
+    co_return d.idempotent<Expense>(idempotencyKey, request, [&d, &draft] {
         requirePositiveAmount(draft.amount);
         requireRegisterDate(draft.date);
         if (draft.dueDate && !draft.dueDate->isValid())
@@ -184,7 +185,7 @@ QCoro::Task<Expense> DemoMoneyApi::createExpense(ExpenseDraft draft, WriteKey wr
         e.date = draft.date;
         e.catId = draft.expenseCategoryId;
         e.total = draft.amount;
-        e.suppId = draft.supplierId.value_or(0);
+        e.suppId = demoBooksMutant("bill.owed") ? 0 : draft.supplierId.value_or(0);
         e.due = draft.dueDate.value_or(QDate());
         e.text = draft.description;
         e.paid = Money();
@@ -202,7 +203,8 @@ QCoro::Task<MoneyRecord> DemoMoneyApi::payExpense(qint64 id, PayDraft draft, Wri
     const QString idempotencyKey = wireText(writeKey);
     const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
-    co_return d.idempotent<MoneyRecord>(idempotencyKey, [&d, id, &draft, &idempotencyKey] {
+    const Json request = demoRequest(id, draft);
+    co_return d.idempotent<MoneyRecord>(idempotencyKey, request, [&d, id, &draft, &idempotencyKey] {
         FakeData &books = d.ledger;
         const FakeExpense *found = demoExpenseById(books, id);
         if (!found || found->cancelled())
@@ -252,7 +254,8 @@ QCoro::Task<MoneyRecord> DemoMoneyApi::payExpense(qint64 id, PayDraft draft, Wri
                 : draft.comment;
         MoneyRecord posted =
             d.post(account, draft.amount, comment, draft.date, OperationType::ExpenseOut, std::move(extras));
-        demoExpenseById(books, id)->paid += draft.amount;
+        if (!demoBooksMutant("bill.paid"))
+            demoExpenseById(books, id)->paid += draft.amount;
         return posted;
     });
 }
@@ -291,7 +294,8 @@ QCoro::Task<Advance> DemoPayrollApi::giveAdvance(AdvanceDraft draft, WriteKey wr
     const QString idempotencyKey = wireText(writeKey);
     const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
-    co_return d.idempotent<Advance>(idempotencyKey, [&d, &draft, &idempotencyKey] {
+    const Json request = demoRequest(draft);
+    co_return d.idempotent<Advance>(idempotencyKey, request, [&d, &draft, &idempotencyKey] {
         FakeData &books = d.ledger;
         requirePositiveAmount(draft.amount);
         requireRegisterDate(draft.date);
@@ -362,7 +366,8 @@ QCoro::Task<Advance> DemoPayrollApi::returnAdvance(qint64 advanceId, PayDraft dr
     const QString idempotencyKey = wireText(writeKey);
     const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
-    co_return d.idempotent<Advance>(idempotencyKey, [&d, advanceId, &draft] {
+    const Json request = demoRequest(advanceId, draft);
+    co_return d.idempotent<Advance>(idempotencyKey, request, [&d, advanceId, &draft] {
         FakeData &books = d.ledger;
         const FakeAdvance *found = demoAdvanceById(books, advanceId);
         if (!found)
@@ -393,7 +398,8 @@ QCoro::Task<Advance> DemoPayrollApi::returnAdvance(qint64 advanceId, PayDraft dr
                 : draft.comment;
         d.post(account, draft.amount, comment, draft.date, OperationType::AdvanceReturnIn, std::move(extras));
         FakeAdvance &a = *demoAdvanceById(books, advanceId);
-        a.returned += draft.amount;
+        if (!demoBooksMutant("advance.returned"))
+            a.returned += draft.amount;
         return advanceModel(books, a);
     });
 }
@@ -403,7 +409,8 @@ QCoro::Task<Advance> DemoPayrollApi::voidAdvance(qint64 advanceId, WriteKey writ
     const QString idempotencyKey = wireText(writeKey);
     const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
-    co_return d.idempotent<Advance>(idempotencyKey, [&d, advanceId, &reason] {
+    const Json request = demoRequest(advanceId, reason);
+    co_return d.idempotent<Advance>(idempotencyKey, request, [&d, advanceId, &reason] {
         FakeData &books = d.ledger;
         const FakeAdvance *found = demoAdvanceById(books, advanceId);
         if (!found)

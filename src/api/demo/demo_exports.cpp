@@ -60,7 +60,8 @@ QCoro::Task<ExportJob> DemoReportsApi::createExport(QString report, QString form
     if (!doc)
         throw demoError(QStringLiteral("NOT_FOUND"), orv::tr("demo.export.unknown", {{"report", report}}), 404);
     DemoFrame &d = demo();
-    co_return d.idempotent<ExportJob>(idempotencyKey, [&d, &report, &format, &doc] {
+    const Json request = demoRequest(report, format, params);
+    co_return d.idempotent<ExportJob>(idempotencyKey, request, [&d, &report, &format, &doc] {
         const qint64 rows = doc->rows();
         const QByteArray file = exportDocFile(*doc, format);
         // The file is the asker's: its id tells nobody another's.

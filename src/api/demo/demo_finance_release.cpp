@@ -149,14 +149,12 @@ QCoro::Task<void> DemoReceivablesApi::releaseOrder(qint64 id, std::optional<QStr
                                                    std::optional<QDate> exceptionUntil, WriteKey writeKey)
 {
     const QString key = wireText(writeKey);
-    Q_UNUSED(exceptionUntil);
     DemoFrame &d = demo();
     const DemoVisit visit = co_await d.wait();
     demoPackRequire(d, QStringLiteral("accounting.release.decide"));
-    demoPackReplay(d, key);
-    if (d.knowsKey(key))
-        co_return;
-    d.idempotent<bool>(key, [&]() {
+    const Json request = demoRequest(id, exceptionReason, exceptionUntil);
+    d.idempotent<bool>(key, request, [&]() {
+        demoPackReplay(d, key);
         const FinanceApprovalRow row = releaseQueueRow(d, id);
         namesOrder(d, id);
         if (row.blocked())
@@ -207,7 +205,8 @@ QCoro::Task<void> DemoReceivablesApi::blockOrder(qint64 id, WriteKey writeKey, Q
     const QString key = wireText(writeKey);
     DemoFrame &d = demo();
     const DemoVisit visit = co_await d.wait();
-    d.idempotent<bool>(key, [&]() {
+    const Json request = demoRequest(id, reason);
+    d.idempotent<bool>(key, request, [&]() {
         demoPackRequire(d, QStringLiteral("accounting.release.decide"));
         if (releaseQueueRow(d, id).blocked())
             throw demoError(QStringLiteral("ORDER_NOT_AWAITING_RELEASE"), QStringLiteral("Buyurtma allaqachon bloklangan"),
@@ -226,7 +225,8 @@ QCoro::Task<void> DemoReceivablesApi::unblockOrder(qint64 id, WriteKey writeKey)
     const QString key = wireText(writeKey);
     DemoFrame &d = demo();
     const DemoVisit visit = co_await d.wait();
-    d.idempotent<bool>(key, [&]() {
+    const Json request = demoRequest(id);
+    d.idempotent<bool>(key, request, [&]() {
         demoPackRequire(d, QStringLiteral("accounting.release.decide"));
         if (d.pack.blockedOrders.erase(id) == 0)
             throw demoError(QStringLiteral("NOT_FINANCE_BLOCKED"),
@@ -242,7 +242,8 @@ QCoro::Task<void> DemoReceivablesApi::askManager(qint64 id, WriteKey writeKey, Q
     const QString key = wireText(writeKey);
     DemoFrame &d = demo();
     const DemoVisit visit = co_await d.wait();
-    d.idempotent<bool>(key, [&]() {
+    const Json request = demoRequest(id, text);
+    d.idempotent<bool>(key, request, [&]() {
         demoPackRequire(d, QStringLiteral("accounting.release.decide"));
         releaseQueueRow(d, id);
         if (text.trimmed().size() < 3)

@@ -511,6 +511,15 @@ QString DemoFrame::ownKey(const QString &key) const
     return QString::number(currentUserId) + u'\n' + key;
 }
 
+QString DemoFrame::requestText(const Json &request) const
+{
+    const Visit *visit = running();
+    Json whole = Json::array();
+    whole.push_back(visit ? visit->operation.toStdString() : std::string());
+    whole.push_back(request);
+    return QString::fromStdString(whole.dump());
+}
+
 ApiError DemoFrame::keyHeldByAnotherOperation()
 {
     // No message of its own: the client's text of the code is shown in the user's language.
@@ -557,10 +566,10 @@ void DemoFrame::log(const QString &action, const QString &entityType, std::optio
 
 FakeDevice *DemoFrame::device(const QString &deviceUid)
 {
-    const qint64 me = currentUserId;
-    return reachOne(devices, [&deviceUid, me](const FakeDevice &d) {
-        return d.deviceUid == deviceUid && d.userId == me;
-    });
+    for (FakeDevice *d : reach(devices))
+        if (d->deviceUid == deviceUid)
+            return d;
+    return nullptr;
 }
 
 void DemoFrame::seedDevices()

@@ -6,6 +6,7 @@
 #include "api/demo/demo_pack_state.h"
 #include "api/demo/demo_ledger.h"
 #include "api/demo/demo_raw.h"
+#include "api/demo/demo_request.h"
 #include "api/list_query.h"
 #include "api/models/alerts.h"
 #include "api/models/capabilities.h"
@@ -117,10 +118,14 @@ struct DemoOwner
     std::vector<AccountRef> accounts;
     // The one user a private record belongs to (a file they made, their device): nobody else reaches it.
     std::optional<qint64> maker;
-    // The user the record is about (who asked for an approval, who holds a handover's cash): they reach
-    // it, and so do the holders of `readers`; nobody else. The person also reaches it past `accounts`.
+    // The user the record is about (who asked for an approval, who holds a handover's cash, whose
+    // device or audit entry it is): they reach it, and so do the holders of `readers`; nobody else. The
+    // person also reaches it past `accounts`.
     std::optional<qint64> person;
     const char *readers = nullptr;
+    // The customer a record of the customers' books belongs to (an order): who reads the customers'
+    // finances reaches every one; anyone else only the customer the request has in hand (oneCustomer).
+    std::optional<qint64> customer;
 };
 
 // An export's job and its file (one character per byte), kept for the user who asked for it.
@@ -138,8 +143,7 @@ struct DemoDraft
     qint64 maker = 0;
 };
 
-// A request to change an entry, with the account of the entry it concerns (none for an id the books
-// do not hold) and the user who asked.
+// A request to change an entry, with the account of the entry it concerns and the user who asked.
 struct DemoEntryChange
 {
     Json change;
@@ -255,23 +259,42 @@ public:
     // changed); any action the row does not name is refused as a fault of the demo.
     void auditAs(const char *action);
 
-    // Runs the body once per idempotency key of the signed-in user: a stored result of type T is returned
-    // without running it (and writes no second audit entry), and a key that already holds another kind
-    // of result is refused, so a reused key never posts anything new (nor hands its record over to
-    // another operation). A body that throws stores nothing. Keys belong to their sender: another
-    // user's key is a new key here, never that user's answer.
-    template<class T, class F> T idempotent(const QString &key, F body)
+    // Runs the body once per idempotency key of the signed-in user, for one request: `request` is the
+    // whole request the operation received (demoRequest of its arguments, the key left out), kept with
+    // the key by the running operation's name. The same request again gets the stored result without
+    // running the body (and writes no second audit entry). Another request under a used key (other
+    // arguments, another operation, another kind of result) is refused with
+    // IDEMPOTENCY_PAYLOAD_MISMATCH, as a server does, so a reused key never posts anything new nor
+    // answers with what the first request booked. A request the body took for later (held for a
+    // second person's approval, waiting for a phone) binds the key as well; a body that refused it
+    // stores nothing. Keys belong to their sender: another user's key is a new key here, never that
+    // user's answer.
+    template<class T, class F> T idempotent(const QString &key, const Json &request, F body)
     {
         const QString own = ownKey(key);
+        const QString whole = requestText(request);
         if (const auto it = m_idempotency.constFind(own); it != m_idempotency.constEnd()) {
-            if (const T *stored = std::any_cast<T>(&*it)) {
-                nothingWritten();
-                return *stored;
-            }
-            throw keyHeldByAnotherOperation();
+            const T *stored = it->request == whole ? std::any_cast<T>(&it->result) : nullptr;
+            if (!stored)
+                throw keyHeldByAnotherOperation();
+            nothingWritten();
+            return *stored;
         }
-        T result = body();
-        m_idempotency.insert(own, std::any(result));
+        if (const auto taken = m_takenRequests.constFind(own);
+            taken != m_takenRequests.constEnd() && *taken != whole)
+            throw keyHeldByAnotherOperation();
+        T result = [&] {
+            try {
+                return body();
+            } catch (const PendingApproval &) {
+                m_takenRequests.insert(own, whole);
+                throw;
+            } catch (const PendingPhoneConfirm &) {
+                m_takenRequests.insert(own, whole);
+                throw;
+            }
+        }();
+        m_idempotency.insert(own, KeptAnswer{whole, std::any(result)});
         if (!visitNamed())
             names(demoAuditObject(result));
         return result;
@@ -281,6 +304,8 @@ public:
     // The key as the demo's stores keep it: the sender's own.
     QString ownKey(const QString &key) const;
     static ApiError keyHeldByAnotherOperation();
+    // The text a request is compared by: the running operation's name and the request.
+    QString requestText(const Json &request) const;
 
     // Users and permissions.
     const std::vector<AccountingUser> &users() const;
@@ -355,6 +380,9 @@ public:
     // there is a fault of the demo, refused with 500.
     bool reaches(const DemoOwner &owner) const;
     template<class Row> bool reaches(const Row &row) const { return reaches(ownerOf(row)); }
+    // How many times the frame has decided a record's reach: a test reads it to see whether an
+    // operation's answer depends on its row's view at all.
+    qint64 reachesDecided() const { return m_reachesDecided; }
     // The owner facts of each kind of record that belongs to someone.
     DemoOwner ownerOf(const AccountRef &account) const;
     DemoOwner ownerOf(const MoneyRecord &record) const;
@@ -366,6 +394,13 @@ public:
     DemoOwner ownerOf(const DemoEntryChange &change) const;
     DemoOwner ownerOf(const FakeDevice &device) const;
     DemoOwner ownerOf(const DemoApproval &approval) const;
+
+    DemoOwner ownerOf(const FakeOrder &order) const;
+    DemoOwner ownerOf(const AdminAuditRow &entry) const;
+    // The one customer the running request names, for the records of that customer's it then reaches
+    // (a payment's allocation lists that customer's orders). Without one, a user who may not read the
+    // customers' finances is refused (403) under a row that does not take the firm's view.
+    void oneCustomer(std::optional<qint64> customer);
 
     // The rows of a held table the user reaches, in table order.
     template<class Row> std::vector<Row *> reach(DemoHeld<Row> &table)
@@ -441,8 +476,6 @@ public:
 
     // The journal the user reaches, in posting order.
     std::vector<const MoneyRecord *> journal() const;
-    // Whether the books hold a record with this id, whoever reaches it.
-    bool recordExists(qint64 id) const;
     // Posts a record to an account the user reaches (403 otherwise, as requireCashbox refuses) and
     // moves its balance.
     MoneyRecord post(const AccountRef &account, const Money &amount, const QString &comment, const QDate &date,
@@ -491,6 +524,9 @@ public:
     // The approval gate (demoGated) for a write that runs right after it: throws the PendingApproval a
     // key already waits with, or for a write the gate holds; else returns and the write runs.
     void gate(const DemoGateRequest &request);
+    // A money post taken under a key consumes the drafts the signed-in user saved with that key, in the
+    // step that books it: the draft is spent with its post, not by a later deletion that may be lost.
+    void retireDrafts(const QString &key);
     // The journal as the user may see it, filtered and sorted by the query (not paged).
     std::vector<const MoneyRecord *> moneyMatching(const ListQuery &query) const;
     // The same as copies of the records.
@@ -516,7 +552,8 @@ public:
     QStringList packPermissions() const;
     void addFeatureSetFeatures(OrderedMap<Feature> &features, const QStringList &permissions) const;
 
-    // The current user's device with this uid, or none.
+    // The device with this uid among those the user reaches (their own: two users of one computer
+    // each have theirs), or none.
     FakeDevice *device(const QString &deviceUid);
     void seedDevices();
     // A device as its owner sees it; the administrator's view adds the owner and the block.
@@ -588,6 +625,7 @@ private:
         qint64 caller = 0;
         bool replayed = false;
         std::optional<qint64> held;
+        std::optional<qint64> customer;
         std::optional<DemoAuditObject> object;
         Json details = Json::object();
         QString action;
@@ -604,13 +642,22 @@ private:
     const Visit *running() const;
     void log(const QString &action, const QString &entityType, std::optional<qint64> entityId, Json details);
 
+    mutable qint64 m_reachesDecided = 0;
     std::map<qint64, Visit> m_visits;
     qint64 m_visitSeq = 0;
     qint64 m_current = 0;
     std::vector<Entry> m_entries;
     std::shared_ptr<DemoFacePrompt> m_facePrompt;
     std::vector<AccountingUser> m_users;
-    QHash<QString, std::any> m_idempotency;
+    // What a key booked: the request it came with and its result.
+    struct KeptAnswer
+    {
+        QString request;
+        std::any result;
+    };
+    QHash<QString, KeptAnswer> m_idempotency;
+    // The requests taken under a key without a result yet (held for an approval or a phone).
+    QHash<QString, QString> m_takenRequests;
     QHash<QString, ApiError> m_injected;
     // Expires with the frame: an operation resuming from a wait after that fails at once.
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);

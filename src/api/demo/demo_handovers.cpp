@@ -157,7 +157,8 @@ QCoro::Task<CashHandover> DemoOpsApi::createHandover(HandoverDraft draft, WriteK
     const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
     demoPackSeed(d);
-    co_return d.idempotent<CashHandover>(key, [&d, &draft]() {
+    const Json request = demoRequest(draft);
+    co_return d.idempotent<CashHandover>(key, request, [&d, &draft]() {
         demoPackRequire(d, QStringLiteral("accounting.handover.create"));
         if (!draft.amount.isPositive())
             throw demoPackInvalid(QStringLiteral("amount"), QStringLiteral("Summa musbat boʻlsin"),
@@ -197,7 +198,8 @@ QCoro::Task<CashHandover> DemoOpsApi::acceptHandover(qint64 id, qint64 cashboxId
     const QString key = wireText(writeKey);
     const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
-    co_return d.idempotent<CashHandover>(key, [&d, id, cashboxId, &countedAmount]() {
+    const Json request = demoRequest(id, cashboxId, countedAmount);
+    co_return d.idempotent<CashHandover>(key, request, [&d, id, cashboxId, &countedAmount]() {
         demoPackRequire(d, QStringLiteral("accounting.handover.accept"));
         CashHandover &h = handoverById(d, id);
         requireHandoverPending(h);
@@ -237,7 +239,8 @@ QCoro::Task<CashHandover> DemoOpsApi::rejectHandover(qint64 id, WriteKey writeKe
     const QString key = wireText(writeKey);
     const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
-    co_return d.idempotent<CashHandover>(key, [&d, id, &reason]() {
+    const Json request = demoRequest(id, reason);
+    co_return d.idempotent<CashHandover>(key, request, [&d, id, &reason]() {
         if (!demoPackCan(d, QStringLiteral("accounting.handover.accept")) &&
             !demoPackCan(d, QStringLiteral("accounting.handover.create")))
             throw demoError(QStringLiteral("FORBIDDEN"), QStringLiteral("Bu amal uchun ruxsat yoʻq"), 403);

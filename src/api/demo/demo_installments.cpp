@@ -18,6 +18,15 @@ namespace orv {
 
 namespace {
 
+// A schedule's request: its order, each due date with its amount, and the reason.
+Json installmentsRequest(qint64 orderId, const std::vector<InstallmentDue> &items, const QString &reason)
+{
+    Json dues = Json::array();
+    for (const InstallmentDue &due : items)
+        dues.push_back(demoRequest(due.dueDate, due.amount));
+    return demoRequest(orderId, dues, reason);
+}
+
 constexpr std::size_t kMaxInstallmentRows = 36;
 
 FakeOrder &installmentOrder(DemoFrame &d, qint64 id)
@@ -167,8 +176,8 @@ QCoro::Task<InstallmentPlan> DemoReceivablesApi::saveInstallments(qint64 orderId
     DemoFrame &d = demo();
     const DemoVisit visit = co_await d.wait();
     demoPackRequire(d, QStringLiteral("accounting.receivables.manage"));
-    demoPackReplay(d, key);
-    co_return d.idempotent<InstallmentPlan>(key, [&]() {
+    co_return d.idempotent<InstallmentPlan>(key, installmentsRequest(orderId, items, reason), [&]() {
+        demoPackReplay(d, key);
         const FakeOrder &order = installmentOrder(d, orderId);
         demoPackReason(reason);
         DemoFrame::checkTextLength(reason, QStringLiteral("reason"));

@@ -23,6 +23,51 @@ QString FakeData::operationLabel(OperationType type)
 
 namespace {
 
+std::string &booksMutant()
+{
+    static std::string effect;
+    return effect;
+}
+
+} // namespace
+
+void setDemoBooksMutantForTest(std::string_view effect)
+{
+    booksMutant() = std::string(effect);
+}
+
+bool demoBooksMutant(std::string_view effect)
+{
+    return !booksMutant().empty() && booksMutant() == effect;
+}
+
+std::string demoBooksFlow(OperationType type, const Json &links)
+{
+    const auto has = [&links](const char *key) { return links.is_object() && links.contains(key); };
+    const std::string kind = code(type).toStdString();
+    if (has("transfer_group_id"))
+        return type == OperationType::TransferOut  ? "transfer.out"
+               : type == OperationType::TransferIn ? "transfer.in"
+                                                   : "transfer.fee";
+    if (has("cash_handover_id"))
+        return "handover.cash";
+    if (has("accountable_advance_id"))
+        return "accountable." + links.value("accountable_move", std::string("issue"));
+    if (links.is_object() && links.value("source", std::string()) == "shift_diff")
+        return "shift.difference";
+    if (has("bank_line_id"))
+        return type == OperationType::BankFeeOut ? "bank_line.fee" : "bank_line.payment";
+    if (has("salary_id"))
+        return "salary.payment";
+    if (has("salary_advance_id"))
+        return type == OperationType::AdvanceOut ? "advance.give" : "advance.return";
+    if (has("refund_of_id"))
+        return "customer.refund";
+    return "money." + kind;
+}
+
+namespace {
+
 // The text key of what an entry is: its type's label, or the kind of its move for money given to an
 // employee on account, returned by them or paid back to them.
 std::string entryLabelKey(OperationType type, const Json &links)
@@ -232,7 +277,8 @@ std::vector<DocShare> FakeData::settleCustomer(qint64 customerId, const Money &a
             docs.push_back(SettleDoc{QStringLiteral("order"), o.id, o.due, o.date, o.open()});
     sortForSettling(docs);
     const std::vector<DocShare> shares = sharesUpTo(docs, amount, 1);
-    applyShares(shares);
+    if (!demoBooksMutant("settle.customer"))
+        applyShares(shares);
     return shares;
 }
 
@@ -254,7 +300,8 @@ std::vector<DocShare> FakeData::planSupplier(qint64 supplierId, const Money &amo
 std::vector<DocShare> FakeData::settleSupplier(qint64 supplierId, const Money &amount)
 {
     const std::vector<DocShare> shares = planSupplier(supplierId, amount);
-    applyShares(shares);
+    if (!demoBooksMutant("settle.supplier"))
+        applyShares(shares);
     return shares;
 }
 
@@ -419,6 +466,8 @@ SupplierTakeBack FakeData::planSupplierTakeBack(qint64 supplierId, std::optional
 
 void FakeData::settleSupplierAhead(qint64 supplierId)
 {
+    if (demoBooksMutant("settle.ahead"))
+        return;
     const auto taken = takenByRefunds(supplierId);
     for (const std::size_t position : supplierPayments(supplierId)) {
         MoneyRecord &r = m_records[position];
@@ -484,6 +533,8 @@ void FakeData::giveBackRefund(const MoneyRecord &refund)
 
 void FakeData::applyShares(const std::vector<DocShare> &shares, int sign)
 {
+    if (sign < 0 && demoBooksMutant("shares.undo"))
+        return;
     for (const DocShare &share : shares) {
         const Money change = sign > 0 ? share.amount : -share.amount;
         if (share.doc == u"order") {
@@ -596,6 +647,21 @@ MoneyRecord FakeData::addRecord(const AccountRef &account, const Money &amount, 
             paidAt = std::max(firmMoment(date, QTime(0, 0)), m_now.addSecs(-60));
             createdAt = paidAt;
         }
+        if (!m_clock && account.type == AccountType::Cashbox) {
+            // The seed pays cash out of what its entries so far left in the box: an entry of a cashbox's
+            // day comes no earlier than the ones posted before it, so the cash book's order is the order
+            // they were decided in, and no outflow lands before the takings it was paid from.
+            const auto last = m_lastCashAt.find({account.id, date});
+            if (last != m_lastCashAt.end() && paidAt < last->second) {
+                paidAt = last->second;
+                createdAt = paidAt;
+            }
+        }
+    }
+    if (!m_clock && account.type == AccountType::Cashbox) {
+        QDateTime &last = m_lastCashAt[{account.id, date}];
+        if (!last.isValid() || last < paidAt)
+            last = paidAt;
     }
     const qint64 id = ++m_recordSeq;
     const qint64 seq = ++m_numberSeq;
@@ -630,7 +696,8 @@ MoneyRecord FakeData::addRecord(const AccountRef &account, const Money &amount, 
             extras.unallocated = type == OperationType::SupplierOut ? amount - settled : -(amount + settled);
         }
     }
-    if (original && type == OperationType::ExpenseOut && !hasLink(extras.links, "expense_id")) {
+    if (original && type == OperationType::ExpenseOut && !hasLink(extras.links, "expense_id") &&
+        !demoBooksMutant("expense_out.register")) {
         FakeExpense e;
         e.id = nextExpenseId();
         e.date = date;
@@ -643,7 +710,8 @@ MoneyRecord FakeData::addRecord(const AccountRef &account, const Money &amount, 
         expenses.push_back(std::move(e));
         extras.links["expense_id"] = expenses.back().id;
     }
-    applyShares(supplierShares);
+    if (!demoBooksMutant("supplier.settles"))
+        applyShares(supplierShares);
 
     MoneyRecord r;
     r.id = id;
@@ -677,6 +745,8 @@ MoneyRecord FakeData::addRecord(const AccountRef &account, const Money &amount, 
     event.actor = r.createdBy;
     r.audit.push_back(std::move(event));
     r.source = extras.source.value_or(QStringLiteral("desktop"));
+    if (original && demoBooksMutant("leg:" + demoBooksFlow(type, r.links)))
+        return r;
 
     m_records.push_back(r);
     const std::size_t position = m_records.size() - 1;
@@ -718,9 +788,12 @@ std::optional<MoneyRecord> FakeData::reverse(qint64 recordId, const QString &rea
     extras.reversalOf = original.id;
     extras.createdBy = author;
     const MoneyRecord reversal =
-        addRecord(original.account, -original.amount,
-                  codedText("sys.storno", {{QStringLiteral("number"), original.number}, {QStringLiteral("reason"), reason}}),
-                  moment.date(), original.operationType, std::move(extras));
+        demoBooksMutant("storno.counter_entry")
+            ? MoneyRecord{}
+            : addRecord(original.account, -original.amount,
+                        codedText("sys.storno", {{QStringLiteral("number"), original.number},
+                                                 {QStringLiteral("reason"), reason}}),
+                        moment.date(), original.operationType, std::move(extras));
 
     // addRecord may have grown the journal: the reversed record is found again by its place.
     MoneyRecord reversed = original;
@@ -738,15 +811,16 @@ std::optional<MoneyRecord> FakeData::reverse(qint64 recordId, const QString &rea
     reversed.audit.push_back(std::move(event));
     m_records[position] = std::move(reversed);
 
+    const bool keepDocuments = demoBooksMutant("storno.documents");
     for (const Allocation &a : original.allocations)
         for (FakeOrder &order : orders)
-            if (order.id == a.orderId)
+            if (order.id == a.orderId && !keepDocuments)
                 order.paid -= a.amount;
-    if (const auto po = linkOf(original, "purchase_order_id"))
+    if (const auto po = keepDocuments ? std::nullopt : linkOf(original, "purchase_order_id"))
         for (FakePo &p : pos)
             if (p.id == *po)
                 p.paid -= original.amount;
-    if (const auto bill = linkOf(original, "expense_id")) {
+    if (const auto bill = keepDocuments ? std::nullopt : linkOf(original, "expense_id")) {
         if (FakeExpense *e = expense(*bill)) {
             // An expense this entry made is undone with it; a bill it paid is owed again.
             if (e->entryId == original.id)
@@ -755,12 +829,12 @@ std::optional<MoneyRecord> FakeData::reverse(qint64 recordId, const QString &rea
                 e->paid -= original.amount;
         }
     }
-    if (original.operationType == OperationType::SupplierRefundIn && original.links.is_object() &&
-        original.links.contains("refund_of"))
+    if (!keepDocuments && original.operationType == OperationType::SupplierRefundIn &&
+        original.links.is_object() && original.links.contains("refund_of"))
         giveBackRefund(original);
-    else if (original.links.is_object() && original.links.contains("supplier_docs"))
+    else if (!keepDocuments && original.links.is_object() && original.links.contains("supplier_docs"))
         applyShares(sharesOf(original.links.at("supplier_docs")), -1);
-    if (const auto salary = linkOf(original, "salary_id")) {
+    if (const auto salary = demoBooksMutant("storno.salary") ? std::nullopt : linkOf(original, "salary_id")) {
         for (FakePayroll &row : payroll) {
             if (row.id != *salary)
                 continue;
@@ -768,7 +842,8 @@ std::optional<MoneyRecord> FakeData::reverse(qint64 recordId, const QString &rea
             row.status = row.paid.isZero() ? QStringLiteral("approved") : QStringLiteral("partially_paid");
         }
     }
-    if (const auto advance = linkOf(original, "salary_advance_id"))
+    if (const auto advance =
+            demoBooksMutant("storno.advance") ? std::nullopt : linkOf(original, "salary_advance_id"))
         for (FakeAdvance &a : advances) {
             if (a.id != *advance)
                 continue;
@@ -957,23 +1032,54 @@ bool FakeData::countsForShift(const MoneyRecord &r, std::size_t position, const 
 {
     if (r.account.type != AccountType::Cashbox || r.account.id != shift.boxId)
         return false;
-    const bool fromDiff = linkText(r, "source") == "shift_diff";
-    if (shift.fromDesk) {
-        // The opening count is the cash at the opening, earlier shifts' counted differences included:
-        // what counts is what was posted after it, less the later approval of such a difference.
-        if (position < shift.firstPosition || (shift.endPosition && position >= *shift.endPosition) || fromDiff)
+    // Every opening counts the cash in the box, the differences of earlier closings that wait for
+    // approval included: the adjustment that books such a difference later moves the books to the box,
+    // not the cash in it, so no shift counts it.
+    if (linkText(r, "source") == "shift_diff")
+        return false;
+    const bool posted = position >= shift.firstPosition && (!shift.endPosition || position < *shift.endPosition);
+    if (shift.fromDesk || position >= shift.firstPosition) {
+        if (!posted)
             return false;
     } else if (r.date.date() != day) {
         return false;
     }
-    if (!fromDiff && r.cashShiftId == shift.id) {
+    if (r.cashShiftId == shift.id) {
         const std::string code = linkText(r, "category_code");
         if (code == "cash_surplus" || code == "cash_shortage")
             return false;
     }
-    if (fromDiff && r.link("shift_id") == shift.id)
-        return false;
     return true;
+}
+
+Money FakeData::pendingDiffs(qint64 cashboxId, std::optional<QDateTime> closedBefore) const
+{
+    Money sum;
+    for (const FakeShift &s : m_shifts)
+        if (s.boxId == cashboxId && s.closeTime && s.diffStatus == QStringLiteral("pending") &&
+            (!closedBefore || *s.closeTime < *closedBefore))
+            sum += shiftModel(s).diff.value_or(Money());
+    return sum;
+}
+
+Money FakeData::cashInBox(qint64 cashboxId) const
+{
+    return balanceOf(AccountRef{AccountType::Cashbox, cashboxId, QString()}) + pendingDiffs(cashboxId);
+}
+
+Money FakeData::bookAtClose(const FakeShift &shift) const
+{
+    const AccountRef box{AccountType::Cashbox, shift.boxId, QString()};
+    if (!shift.closeTime)
+        return balanceOf(box);
+    // A seeded shift closed at the end of its day, after every entry of it.
+    if (!shift.endPosition || (!shift.fromDesk && *shift.endPosition <= shift.firstPosition))
+        return accountOpeningAt(box, shift.closeTime->date().addDays(1));
+    Money book = openingOf(box);
+    for (std::size_t position = 0; position < *shift.endPosition && position < m_records.size(); ++position)
+        if (m_records[position].account == box)
+            book += m_records[position].signedAmount();
+    return book;
 }
 
 Shift FakeData::shiftModel(const FakeShift &shift) const
@@ -1092,6 +1198,8 @@ AdvanceNetting FakeData::advanceNetting(const FakePayroll &row) const
 
 void FakeData::applyAdvances(FakePayroll &row)
 {
+    if (demoBooksMutant("advances.netting"))
+        return;
     for (const auto &[index, amount] : advanceNetting(row).parts) {
         advances[index].deducted += amount;
         row.deducted += amount;

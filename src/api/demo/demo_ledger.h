@@ -22,6 +22,8 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <string>
+#include <string_view>
 #include <tuple>
 #include <unordered_map>
 #include <utility>
@@ -172,8 +174,9 @@ struct FakeShift
     QString reviewComment;
     std::optional<qint64> adjustmentId;
     // Opened at the cash desk with the cash counted then: it holds the entries posted on its cashbox
-    // while it is open (a seeded shift holds its day's), by their place in the journal, so an entry
-    // posted in the instant a shift closes and the next opens falls in one of them only.
+    // while it is open, by their place in the journal, so an entry posted in the instant a shift closes
+    // and the next opens falls in one of them only. A seeded shift holds the seed's entries of its day
+    // and, while it stays open, every entry posted after the seed, whatever day that falls on.
     bool fromDesk = false;
     std::size_t firstPosition = 0;
     std::optional<std::size_t> endPosition;
@@ -214,6 +217,17 @@ struct SupplierTakeBack
     // Everything taken: from ahead and from documents.
     Money taken() const;
 };
+
+// The mutation run of the books oracle (a test) leaves one named effect of a posting flow out of the
+// books, to see the oracle fail on it: a leg ("leg:" and the flow, as demoBooksFlow names it), the debt
+// a posting settles, the expense it records. Only that test sets it, through this one name; while it
+// is empty, as in the product always, every effect runs.
+void setDemoBooksMutantForTest(std::string_view effect);
+// Whether the mutation run leaves this effect out.
+bool demoBooksMutant(std::string_view effect);
+// The flow an entry belongs to, by its type and links: "transfer.out", "handover.cash",
+// "salary.payment", "money.customer_in" …
+std::string demoBooksFlow(OperationType type, const Json &links);
 
 // The demo server's books: the accounts with their opening and current balances, the catalogs, the
 // money journal and the documents money settles, the cash shifts and the stock rows. Built and seeded
@@ -364,6 +378,14 @@ public:
     const std::vector<FakeShift> &shifts(DemoRawKey) const { return m_shifts; }
     Shift shiftModel(const FakeShift &shift) const;
     const FakeShift *openShiftOf(DemoRawKey, qint64 cashboxId) const { return openShiftOf(cashboxId); }
+    // The differences counted at the closings of a cashbox's shifts that still wait for approval (only
+    // of those closed before `closedBefore` when given): the books do not hold them yet, the box does.
+    Money pendingDiffs(qint64 cashboxId, std::optional<QDateTime> closedBefore = std::nullopt) const;
+    // The cash in the box: the books' balance with the differences still waiting for approval. Every
+    // shift opens on it, and an open shift's expected balance is it.
+    Money cashInBox(qint64 cashboxId) const;
+    // The books' balance of a closed shift's cashbox in the instant it closed.
+    Money bookAtClose(const FakeShift &shift) const;
 
     Money carriedIn(qint64 employeeId, int year, int month) const;
     Money advancesFor(qint64 employeeId, int year, int month) const;
@@ -480,8 +502,9 @@ private:
     // Seed helpers.
     void setOpening(const AccountRef &account, const Money &amount);
     std::optional<AccountRef> pickOut(const Money &amount, bool preferCash = false) const;
-    // The account's lowest day-end balance from `day` on, as its records stand now: a record dated
-    // in the past may take out at most this much, or some later day would end below zero.
+    // The account's lowest balance from the start of `day` on, entry by entry in the order they happened
+    // (time, then posting), as its records stand now: a record dated in the past may take out at most
+    // this much, or the account would hold less than nothing at some later moment.
     Money lowestBalanceFrom(const AccountRef &account, const QDate &day) const;
     void giveAdvance(const EmployeeRef &employee, const QDate &day, const Money &amount,
                      const QString &author, const QString &comment = {});
@@ -511,6 +534,8 @@ private:
     std::map<qint64, Account> m_cashboxes;
     std::map<qint64, Account> m_banks;
     std::vector<FakeShift> m_shifts;
+    // The latest time of a seeded entry on each cashbox's day (cashbox id, day).
+    std::map<std::pair<qint64, QDate>, QDateTime> m_lastCashAt;
     SeedBookings m_seedBookings;
     qint64 m_recordSeq = 1000;
     qint64 m_numberSeq = 0;

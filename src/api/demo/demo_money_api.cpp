@@ -215,7 +215,7 @@ MoneyRecord createMoneyNow(DemoFrame &d, const MoneyDraft &draft)
         bill->paid += draft.amount;
     for (const Allocation &a : allocations)
         for (FakeOrder &o : books.orders)
-            if (o.id == a.orderId)
+            if (o.id == a.orderId && !demoBooksMutant("customer_in.orders"))
                 o.paid += a.amount;
 
     PostingExtras extras;
@@ -277,13 +277,16 @@ QCoro::Task<std::vector<Account>> DemoMoneyApi::cashboxes()
     const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
     std::vector<Account> out = d.cashboxList();
-    // The open shift's figures, as the cash desk shows them: its opening, in, out and expected.
-    for (Account &a : out)
+    // The open shift's figures, as the cash desk shows them: its opening, in, out and expected; and the
+    // differences that wait for approval, which the box holds and the books do not yet.
+    for (Account &a : out) {
+        a.pendingDiff = d.ledger.pendingDiffs(a.ref.id);
         if (const FakeShift *open = d.openShift(a.ref.id)) {
             const Shift shift = d.ledger.shiftModel(*open);
             a.openShift = OpenShift{shift.openedBy, shift.id, shift.openedAt, shift.openingBalance,
                                     shift.cashIn, shift.cashOut, shift.expectedBalance};
         }
+    }
     co_return out;
 }
 
@@ -540,7 +543,8 @@ QCoro::Task<MoneyRecord> DemoMoneyApi::createMoney(MoneyDraft draft, WriteKey wr
     const QString idempotencyKey = wireText(writeKey);
     const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
-    co_return d.idempotent<MoneyRecord>(idempotencyKey, [&d, &draft, &idempotencyKey] {
+    const Json request = demoRequest(draft);
+    co_return d.idempotent<MoneyRecord>(idempotencyKey, request, [&d, &draft, &idempotencyKey] {
         d.dateChecks(draft.date);
         DemoGateRequest gate;
         gate.key = idempotencyKey;
@@ -555,7 +559,10 @@ QCoro::Task<MoneyRecord> DemoMoneyApi::createMoney(MoneyDraft draft, WriteKey wr
         gate.reason = draft.comment;
         gate.details = QStringList{orv::tr("demo.line.date", {{"date", Fmt::date(draft.date)}})};
         d.gate(gate);
-        return createMoneyNow(d, draft);
+        const MoneyRecord posted = createMoneyNow(d, draft);
+        // The draft this entry was posted from is spent with it.
+        d.retireDrafts(idempotencyKey);
+        return posted;
     });
 }
 

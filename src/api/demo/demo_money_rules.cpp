@@ -7,6 +7,8 @@
 
 #include "api/enum_codes.h"
 #include "api/models/money_record.h"
+#include "api/models/session.h"
+#include "api/write_key_wire.h"
 #include "l10n/text_rules.h"
 #include "money/format.h"
 
@@ -178,6 +180,17 @@ void DemoFrame::gate(const DemoGateRequest &request)
 {
     // The write itself runs after the gate returns; a held request keeps nothing to run.
     demoGated(*this, request, {});
+}
+
+void DemoFrame::retireDrafts(const QString &key)
+{
+    if (key.isEmpty())
+        return;
+    // The user's own drafts only, whatever the running row reaches: a key is its sender's.
+    std::erase_if(drafts.raw(DemoRawKey()), [this, &key](const DemoDraft &draft) {
+        return draft.maker == currentUserId && draft.info.idempotencyKey &&
+               wireText(*draft.info.idempotencyKey) == key;
+    });
 }
 
 std::vector<const MoneyRecord *> DemoFrame::documentEntries(const MoneyRecord &record) const

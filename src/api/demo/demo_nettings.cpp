@@ -161,8 +161,9 @@ QCoro::Task<Netting> DemoReceivablesApi::createNetting(NettingDraft draft, Write
     const DemoVisit visit = co_await d.wait();
     demoPackSeed(d);
     demoPackRequire(d, QStringLiteral("accounting.receivables.manage"));
-    demoPackReplay(d, key);
-    co_return d.idempotent<Netting>(key, [&]() {
+    const Json request = demoRequest(draft);
+    co_return d.idempotent<Netting>(key, request, [&]() {
+        demoPackReplay(d, key);
         demoPackReason(draft.reason);
         DemoFrame::checkTextLength(draft.reason, QStringLiteral("reason"));
         if (!draft.amount.isPositive())
@@ -222,7 +223,8 @@ QCoro::Task<Netting> DemoReceivablesApi::reverseNetting(qint64 id, WriteKey writ
     const QString key = wireText(writeKey);
     DemoFrame &d = demo();
     const DemoVisit visit = co_await d.wait();
-    co_return d.idempotent<Netting>(key, [&]() {
+    const Json request = demoRequest(id, reason);
+    co_return d.idempotent<Netting>(key, request, [&]() {
         demoPackRequire(d, QStringLiteral("accounting.receivables.manage"));
         demoPackReason(reason);
         DemoFrame::checkTextLength(reason, QStringLiteral("reason"));

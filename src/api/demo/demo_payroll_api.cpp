@@ -19,6 +19,16 @@ namespace orv {
 
 namespace {
 
+// A batch's request: its month, account, date and method, and each salary with its amount.
+Json batchRequest(int year, int month, const AccountRef &account, const QDate &date,
+                  const std::optional<PayMethod> &method, const std::vector<PayBatchLine> &items)
+{
+    Json lines = Json::array();
+    for (const PayBatchLine &line : items)
+        lines.push_back(demoRequest(line.salaryId, line.amount));
+    return demoRequest(year, month, account, date, method, lines);
+}
+
 std::optional<QString> payrollListValue(const ListQuery &query, const QString &key)
 {
     if (std::optional<QString> v = query.f(key))
@@ -110,7 +120,8 @@ PayrollRow paySalaryNow(DemoFrame &demo, qint64 salaryId, const PayDraft &draft)
                                 ? codedText("sys.salary", {{QStringLiteral("month"), FakeData::monthCoded(row->month)}})
                                 : draft.comment;
     demo.post(draft.account, draft.amount, comment, draft.date, OperationType::SalaryOut, extras);
-    row->paid += draft.amount;
+    if (!demoBooksMutant("salary.paid"))
+        row->paid += draft.amount;
     row->status = row->remaining().isZero() ? QStringLiteral("paid") : QStringLiteral("partially_paid");
     return payrollModel(demo, *row);
 }
@@ -214,7 +225,8 @@ PayBatchResult payBatchNow(DemoFrame &demo, int year, int month, const AccountRe
             draft.date = date;
             draft.method = batchMethod;
             const qint64 salaryId = line.salaryId;
-            demo.idempotent<PayrollRow>(key + u':' + QString::number(salaryId),
+            const Json request = demoRequest(salaryId, draft);
+            demo.idempotent<PayrollRow>(key + u':' + QString::number(salaryId), request,
                                         [&demo, salaryId, &draft] { return paySalaryNow(demo, salaryId, draft); });
             countBatchLine(result, line);
         } catch (const ApiError &e) {
@@ -280,7 +292,8 @@ QCoro::Task<PayrollRow> DemoPayrollApi::paySalary(qint64 salaryId, PayDraft draf
     DemoFrame &d = demo();
     if (!payrollRowById(d.ledger, salaryId))
         throw salaryNotFound();
-    co_return d.idempotent<PayrollRow>(idempotencyKey,
+    const Json request = demoRequest(salaryId, draft);
+    co_return d.idempotent<PayrollRow>(idempotencyKey, request,
                                        [&d, salaryId, &draft] { return paySalaryNow(d, salaryId, draft); });
 }
 
@@ -299,7 +312,7 @@ QCoro::Task<PayBatchResult> DemoPayrollApi::payBatch(int year, int month, Accoun
         const DemoFrame &reading = d;
         co_return previewBatch(reading, year, month, account, method, items);
     }
-    co_return d.idempotent<PayBatchResult>(idempotencyKey, [&] {
+    co_return d.idempotent<PayBatchResult>(idempotencyKey, batchRequest(year, month, account, date, method, items), [&] {
         PayBatchResult result = payBatchNow(d, year, month, account, date, method, items, idempotencyKey);
         // Each salary paid names itself while it is paid; the entry is the batch's: its month and account,
         // with how many were paid and for how much.

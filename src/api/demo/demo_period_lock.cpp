@@ -145,7 +145,8 @@ QCoro::Task<PeriodLockResult> DemoCloseApi::lockMonth(int year, int month, bool 
     const DemoVisit visit = co_await demoCloseCall(demo(), QStringLiteral("period.lock:") + monthKey);
     DemoFrame &d = demo();
     d.require(QStringLiteral("accounting.period.lock"));
-    co_return d.idempotent<PeriodLockResult>(idempotencyKey, [&d, year, month, acknowledgeWarnings, &reason,
+    const Json request = demoRequest(year, month, acknowledgeWarnings, reason);
+    co_return d.idempotent<PeriodLockResult>(idempotencyKey, request, [&d, year, month, acknowledgeWarnings, &reason,
                                                               &monthKey] {
         demoCloseSeed(d);
         const QDate last = periodLockMonthDays(year, month).second;

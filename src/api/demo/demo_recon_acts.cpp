@@ -419,7 +419,8 @@ QCoro::Task<ReconAct> DemoReceivablesApi::createReconAct(QDate from, qint64 coun
     DemoFrame &d = demo();
     const DemoVisit visit = co_await d.wait();
     demoPackSeed(d);
-    co_return d.idempotent<ReconAct>(key, [&]() {
+    const Json request = demoRequest(from, counterpartyId, to, counterpartyType);
+    co_return d.idempotent<ReconAct>(key, request, [&]() {
         demoPackRequire(d, QStringLiteral("accounting.receivables.manage"));
         d.pack.event(QStringLiteral("act.create:%1:%2").arg(counterpartyType).arg(counterpartyId));
         ReconAct act = buildReconAct(d, counterpartyType, counterpartyId, from, to);
@@ -471,7 +472,8 @@ QCoro::Task<ReconAct> DemoReceivablesApi::updateReconAct(qint64 id, QString comm
     const QString key = wireText(writeKey);
     DemoFrame &d = demo();
     const DemoVisit visit = co_await d.wait();
-    co_return d.idempotent<ReconAct>(key, [&]() {
+    const Json request = demoRequest(id, comment, counterpartyClosing, status);
+    co_return d.idempotent<ReconAct>(key, request, [&]() {
         demoPackRequire(d, QStringLiteral("accounting.receivables.manage"));
         ReconAct &act = savedReconAct(d, id);
         if (!demoActTransitionAllowed(act.status, status)) {

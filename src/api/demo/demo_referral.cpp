@@ -711,11 +711,12 @@ QCoro::Task<ReferralRewardRow> DemoReferralApi::settleReferralReward(qint64 id, 
     // A retried payment under the same key answers the first result and pays nothing more.
     if (idempotencyKey.isEmpty())
         co_return settle();
+    const Json request = demoRequest(id, accountKey, amount, comment);
     ReferralRewardRow row =
-        d.idempotent<ReferralRewardRow>(QStringLiteral("referral.settle:") + idempotencyKey, settle);
+        d.idempotent<ReferralRewardRow>(QStringLiteral("referral.settle:") + idempotencyKey, request, settle);
     // Kept under the client's key as well: the command status answers for it (booked), and the key is
     // never taken by another operation.
-    d.idempotent<bool>(idempotencyKey, [] { return true; });
+    d.idempotent<bool>(idempotencyKey, request, [] { return true; });
     co_return row;
 }
 

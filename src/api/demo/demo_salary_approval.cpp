@@ -60,7 +60,8 @@ QCoro::Task<SalaryApprovalRow> DemoSecurityApi::approveSalary(qint64 salaryId, q
     const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
     demoPackSeed(d);
-    co_return d.idempotent<SalaryApprovalRow>(key, [&d, salaryId, expectedRevision]() {
+    const Json request = demoRequest(salaryId, expectedRevision);
+    co_return d.idempotent<SalaryApprovalRow>(key, request, [&d, salaryId, expectedRevision]() {
         demoPackRequire(d, QStringLiteral("salaries.salary.approve"));
         const auto row = std::find_if(d.ledger.payroll.begin(), d.ledger.payroll.end(),
                                       [salaryId](const FakePayroll &p) { return p.id == salaryId; });

@@ -419,14 +419,16 @@ std::optional<AccountRef> FakeData::pickOut(const Money &amount, bool preferCash
 
 Money FakeData::lowestBalanceFrom(const AccountRef &account, const QDate &day) const
 {
-    std::map<QDate, Money> moves;
+    std::vector<std::pair<QDateTime, Money>> moves;
     for (const MoneyRecord &r : m_records)
         if (r.account == account && r.date.date() >= day)
-            moves[r.date.date()] += r.signedAmount();
+            moves.emplace_back(r.paidAt.value_or(r.date), r.signedAmount());
+    std::stable_sort(moves.begin(), moves.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
     Money running = accountOpeningAt(account, day);
     Money lowest = running;
-    for (const auto &[date, change] : moves) {
-        running += change;
+    for (const auto &move : moves) {
+        running += move.second;
         lowest = std::min(lowest, running);
     }
     return lowest;
@@ -983,6 +985,15 @@ void FakeData::genShifts()
 {
     qint64 id = 1;
     const QString cashier = cashierName();
+    // The seed's entries are the shifts' by their day; what is posted after the seed belongs to the
+    // shift open then.
+    const std::size_t seedEnd = m_records.size();
+    // Each shift opens on the cash in the box: the books' balance with the differences counted at
+    // earlier closings that still wait for approval, so a shortage found at one closing is missing at
+    // the next opening too.
+    const auto inBox = [this](const QDateTime &at) {
+        return accountOpeningAt(cashbox1(), at.date()) + pendingDiffs(cashbox1().id, at);
+    };
     for (int n = 20; n >= 1; --n) {
         const QDate day = today().addDays(-n);
         if (isSunday(day))
@@ -992,9 +1003,11 @@ void FakeData::genShifts()
         s.boxId = 1;
         s.openedBy = cashier;
         s.openTime = firmMoment(day, QTime(8, 45));
-        s.openingCash = accountOpeningAt(cashbox1(), day);
+        s.openingCash = inBox(s.openTime);
         s.closeTime = firmMoment(day, QTime(19, 10));
         s.closedBy = cashier;
+        s.firstPosition = seedEnd;
+        s.endPosition = seedEnd;
         const Money difference = n == 6 ? -Money::som(15000) : Money();
         s.countedCash = shiftModel(s).expectedBalance + difference;
         if (!difference.isZero()) {
@@ -1009,7 +1022,8 @@ void FakeData::genShifts()
     open.boxId = 1;
     open.openedBy = cashier;
     open.openTime = firmMoment(today(), QTime(8, 40));
-    open.openingCash = accountOpeningAt(cashbox1(), today());
+    open.openingCash = inBox(open.openTime);
+    open.firstPosition = seedEnd;
     m_shifts.push_back(std::move(open));
 }
 

@@ -6,6 +6,7 @@
 #include "api/demo/demo_texts.h"
 #include "api/models/accounts.h"
 #include "api/write_key_wire.h"
+#include "l10n/tr.h"
 #include "money/format.h"
 
 #include <algorithm>
@@ -61,7 +62,8 @@ QCoro::Task<Shift> DemoMoneyApi::openShift(qint64 cashboxId, Money counted, Writ
     const QString idempotencyKey = wireText(writeKey);
     const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
-    co_return d.idempotent<Shift>(idempotencyKey, [&d, cashboxId, counted] {
+    const Json request = demoRequest(cashboxId, counted);
+    co_return d.idempotent<Shift>(idempotencyKey, request, [&d, cashboxId, counted] {
         const AccountRef box = shiftCashbox(d, cashboxId);
         if (d.ledger.archivedCashboxes.count(cashboxId))
             throw demoError(QStringLiteral("ACCOUNT_NOT_FOUND"), QStringLiteral("Kassa arxivda"), 404);
@@ -70,16 +72,15 @@ QCoro::Task<Shift> DemoMoneyApi::openShift(qint64 cashboxId, Money counted, Writ
                             409);
         if (counted.isNegative())
             throw demoError(QStringLiteral("INVALID_AMOUNT"), QStringLiteral("Summa notoʻgʻri"), 422);
-        // The shift starts from the cash in the box: the system balance with the differences counted at
-        // earlier closings that still wait for approval (their adjustment is not posted yet).
-        Money balance = d.balance(box);
-        for (const FakeShift *s : d.shifts())
-            if (s->boxId == cashboxId && s->diffStatus == QStringLiteral("pending"))
-                balance += d.ledger.shiftModel(*s).diff.value_or(Money());
-        if (counted != balance)
-            throw demoError(QStringLiteral("OPENING_COUNT_MISMATCH"),
-                            QStringLiteral("Sanalgan pul tizim qoldigʻiga mos emas — smena ochilmadi"), 409,
-                            shiftAmountDetails("system_balance", balance, counted));
+        // The shift starts from the cash in the box: the books' balance with the differences counted at
+        // earlier closings that still wait for approval. A count that differs names the figure it missed.
+        const Money inBox = d.ledger.cashInBox(cashboxId);
+        if (counted != inBox)
+            // Worded in the request's language already, with both figures in it.
+            throw ApiError(QStringLiteral("OPENING_COUNT_MISMATCH"),
+                           orv::tr("demo.shift.openMismatch",
+                                   {{"counted", Fmt::som(counted)}, {"expected", Fmt::som(inBox)}}),
+                           409, shiftAmountDetails("system_balance", inBox, counted));
         FakeShift shift;
         shift.boxId = cashboxId;
         shift.openedBy = d.me().name;
@@ -100,7 +101,8 @@ QCoro::Task<Shift> DemoMoneyApi::closeShift(qint64 shiftId, Money counted, std::
     const QString idempotencyKey = wireText(writeKey);
     const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
-    co_return d.idempotent<Shift>(idempotencyKey, [&d, shiftId, counted, &reason] {
+    const Json request = demoRequest(shiftId, counted, reason);
+    co_return d.idempotent<Shift>(idempotencyKey, request, [&d, shiftId, counted, &reason] {
         FakeShift &shift = shiftById(d, shiftId);
         const AccountRef box = shiftCashbox(d, shift.boxId);
         if (shift.closeTime)

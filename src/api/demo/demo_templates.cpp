@@ -121,6 +121,8 @@ std::vector<DemoTemplateMonth> unrecordedDueMonths(const DemoFrame &d, const Exp
 
 void recordTemplateMonth(DemoFrame &d, const ExpenseTemplate &t, const DemoTemplateMonth &m)
 {
+    if (demoBooksMutant("template.month"))
+        return;
     FakeExpense e;
     e.id = d.ledger.nextExpenseId();
     e.date = m.due;
@@ -216,7 +218,8 @@ QCoro::Task<ExpenseTemplate> DemoOpsApi::createExpenseTemplate(ExpenseTemplateDr
     DemoFrame &d = demo();
     const DemoVisit visit = co_await d.wait();
     demoPackSeed(d);
-    co_return d.idempotent<ExpenseTemplate>(key, [&]() {
+    const Json request = demoRequest(draft);
+    co_return d.idempotent<ExpenseTemplate>(key, request, [&]() {
         demoPackRequire(d, QStringLiteral("expenses.expense.create"));
         ExpenseTemplate t = checkedTemplate(d, nullptr, draft);
         requireOpenMonths(d, t);
@@ -237,7 +240,8 @@ QCoro::Task<ExpenseTemplate> DemoOpsApi::updateExpenseTemplate(qint64 id, Expens
     DemoFrame &d = demo();
     const DemoVisit visit = co_await d.wait();
     demoPackSeed(d);
-    co_return d.idempotent<ExpenseTemplate>(key, [&]() {
+    const Json request = demoRequest(id, draft);
+    co_return d.idempotent<ExpenseTemplate>(key, request, [&]() {
         demoPackRequire(d, QStringLiteral("expenses.expense.update"));
         ExpenseTemplate &stored = storedTemplate(d, id);
         if (stored.status == u"cancelled")
@@ -261,7 +265,8 @@ QCoro::Task<ExpenseTemplate> DemoOpsApi::cancelExpenseTemplate(qint64 id, WriteK
     DemoFrame &d = demo();
     const DemoVisit visit = co_await d.wait();
     demoPackSeed(d);
-    co_return d.idempotent<ExpenseTemplate>(key, [&]() {
+    const Json request = demoRequest(id, reason);
+    co_return d.idempotent<ExpenseTemplate>(key, request, [&]() {
         demoPackRequire(d, QStringLiteral("expenses.expense.update"));
         ExpenseTemplate &stored = storedTemplate(d, id);
         if (stored.status == u"cancelled")

@@ -172,9 +172,9 @@ QCoro::Task<std::optional<Json>> HttpOrvApi::probe(QString idempotencyKey, bool 
     Json wrapped = Json::object();
     wrapped["data"] = *status->data;
     if (objectOnly) {
-        // Only a result object settles it. The next send under the key gets a stored approval again, and
-        // its 202 is raised there.
-        if (!status->data->is_object() || PendingApproval::tryParse(wrapped))
+        // Only a result object settles it: a stored wait for an approval or for the owner's phone is
+        // none. The next send under the key gets that wait again, and its 202 is raised there.
+        if (!status->data->is_object() || PendingApproval::tryParse(wrapped) || PendingPhoneConfirm::tryParse(wrapped))
             co_return std::nullopt;
         co_return *status->data;
     }

@@ -361,7 +361,9 @@ QCoro::Task<Json> HttpOrvApi::upload(QString path, MultipartForm form, WriteKey 
     // Files are large: at most three sends after lost answers, and never a silent resend.
     c.rules.retryThrough = 2;
     c.rules.probe = AttemptRules::Probe::SettleWithObject;
-    c.rules.pending = AttemptRules::Pending::Approval;
+    // A file the server keeps until the owner's phone confirms is no stored attachment yet: its 202 is
+    // raised like any write's, never read as the attachment.
+    c.rules.pending = AttemptRules::Pending::ApprovalOrPhone;
     c.method = QStringLiteral("POST");
     c.path = std::move(path);
     c.call.withMultipart(std::move(form)).withKey(idempotencyKey);

@@ -40,6 +40,7 @@ Account Account::fromCashbox(const Json &json)
     a.currency = jr::s(jr::at(json, "currency"), QStringLiteral("UZS"));
     a.isActive = flagOrTrue(jr::at(json, "is_active"));
     a.canUse = flagOrTrue(jr::at(json, "can_use"));
+    a.pendingDiff = jr::m(jr::at(json, "pending_diff"));
     if (const Json &shift = jr::at(json, "open_shift"); shift.is_object())
         a.openShift = OpenShift::fromJson(shift);
     const Json &cashiers = jr::at(json, "cashiers");

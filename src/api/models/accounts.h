@@ -51,6 +51,9 @@ struct Account
     bool balanceHidden = false;
     bool canReceive = true;
     bool canPay = true;
+    // A cashbox's differences counted at shift closings that still wait for approval ("pending_diff"):
+    // the box holds them, the books do not yet. Zero when the server sends none.
+    Money pendingDiff;
 
     static Account fromCashbox(const Json &json);
     static Account fromBank(const Json &json);
@@ -62,6 +65,9 @@ struct Account
     // receive nor pay.
     bool viewOnly() const;
     bool isTransit() const { return kind == u"transit"; }
+    // The cash in a cashbox: its balance with the differences still waiting for approval. A shift opens
+    // on it and an open shift's expected balance is it.
+    Money cashInBox() const { return balance + pendingDiff; }
 };
 
 // A cash shift of one cashbox, as the daily report and the shift-difference approval return it.

@@ -33,10 +33,10 @@ std::optional<QDateTime> attendanceTimeOf(const Json &value)
     const QString text = QString::fromStdString(value.get<std::string>()).trimmed();
     if (text.isEmpty())
         return std::nullopt;
-    QDateTime t = QDateTime::fromString(text, Qt::ISODateWithMs);
-    if (!t.isValid())
-        t = QDateTime::fromString(text, Qt::ISODate);
-    if (!t.isValid())
+    // Onto the firm's clock like every wire time: a bare "09:00" is the firm's nine o'clock, not the
+    // machine's.
+    const std::optional<QDateTime> t = Fmt::parseDate(text);
+    if (!t || !t->isValid())
         return std::nullopt;
     return t;
 }

@@ -3,6 +3,7 @@
 #include "api/json_rules.h"
 #include "api/orv_api.h"
 #include "l10n/l10n.h"
+#include "money/firm_day_watch.h"
 #include "money/format.h"
 #include "platform/spawn.h"
 #include "screens/bank/bank_rules.h"
@@ -71,6 +72,14 @@ BankFirmsView::BankFirmsView(OrvApi *api, const KitEnv &env, std::function<void(
     QTimer::singleShot(0, this, [self] {
         if (self)
             self->reload();
+    });
+    // Left open over the firm's midnight: the default range (this month to today) is read for the new
+    // day, and the pickers reach it; a range the user chose stays.
+    FirmDayWatch::follow(this, [this](const QDate &) {
+        if (!m_from && !m_to)
+            reload();
+        else
+            rebuild();
     });
 }
 

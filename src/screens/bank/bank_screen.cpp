@@ -19,6 +19,7 @@
 #include "screens/bank/bank_lines_view.h"
 #include "screens/bank/bank_recon_view.h"
 #include "screens/kit_env_of.h"
+#include "screens/money/cashbook_columns.h"
 #include "screens/money/entry_detail.h"
 #include "screens/money/money_form.h"
 #include "screens/money/transfer_dialog.h"
@@ -127,11 +128,6 @@ QWidget *bankPillCell(QWidget *pill)
     return box;
 }
 
-bool bankIsClick(const MoneyRecord &r)
-{
-    return r.source == u"click";
-}
-
 std::vector<Col<MoneyRecord>> bankMovementColumns(const DataListPage<MoneyRecord>::PageRef &page)
 {
     std::vector<Col<MoneyRecord>> cols;
@@ -162,52 +158,6 @@ std::vector<Col<MoneyRecord>> bankMovementColumns(const DataListPage<MoneyRecord
     cols.push_back({.title = orv::tr("money.col.status"),
                     .cell = &recordStatusCell,
                     .width = 140});
-    return cols;
-}
-
-std::vector<Col<CashbookRow>> bankBookColumns(const DataListPage<CashbookRow>::PageRef &page)
-{
-    std::vector<Col<CashbookRow>> cols;
-    cols.push_back({.title = orv::tr("money.col.date"),
-                    .cell = [](const CashbookRow &r) { return recordDateCell(r.record); },
-                    .width = 100});
-    cols.push_back({.title = orv::tr("money.col.doc"),
-                    .cell = [](const CashbookRow &r) { return recordDocCell(r.record); },
-                    .flex = 5});
-    cols.push_back({.title = orv::tr("a.col.typeComment"),
-                    .cell =
-                        [](const CashbookRow &r) {
-                            return new TwoLine(oneLine(opLabel(r.record)), bankIsClick(r.record)
-                                                                                ? orv::tr("a.money.clickAuto")
-                                                                                : oneLine(readableText(r.record.comment)));
-                        },
-                    .flex = 4});
-    cols.push_back({.title = orv::tr("money.col.in"),
-                    .cell = [](const CashbookRow &r) -> QWidget * {
-                        if (r.record.direction != Direction::Inflow)
-                            return new QWidget;
-                        return new MoneyText(r.record.amount.abs(),
-                                             {.style = Tx::money().withColor(Pal::positiveText())});
-                    },
-                    .width = 130,
-                    .align = kAlignNumeric,
-                    .total = [page](bool grand) { return totalCell(page, QStringLiteral("in"), grand); }});
-    cols.push_back({.title = orv::tr("money.col.out"),
-                    .cell = [](const CashbookRow &r) -> QWidget * {
-                        if (r.record.direction != Direction::Outflow)
-                            return new QWidget;
-                        return new MoneyText(r.record.amount.abs());
-                    },
-                    .width = 130,
-                    .align = kAlignNumeric,
-                    .total = [page](bool grand) { return totalCell(page, QStringLiteral("out"), grand); }});
-    cols.push_back({.title = orv::tr("cash.balance"),
-                    .cell = [](const CashbookRow &r) { return new MoneyText(r.balanceAfter, {.style = Tx::moneyStrong()}); },
-                    .width = 150,
-                    .align = kAlignNumeric,
-                    .total = [page](bool grand) -> QWidget * {
-                        return grand ? totalCell(page, QStringLiteral("closing"), true) : nullptr;
-                    }});
     return cols;
 }
 
@@ -659,7 +609,7 @@ QWidget *BankScreen::bankBook(const AccountRef &account)
     extra["account"] = account.key().toStdString();
     auto *page = new DataListPage<CashbookRow>(
         kitEnvOf(m_services),
-        [api, account](ListQuery q) { return api->cashbook(account, std::move(q)); }, &bankBookColumns,
+        [api, account](ListQuery q) { return api->cashbook(account, std::move(q)); }, &cashbookColumns,
         {.title = orv::tr("a.bank.book"),
          .exportReport = QStringLiteral("cashbook"),
          .exportExtra = extra,

@@ -3,6 +3,7 @@
 #include "api/labels.h"
 #include "api/orv_api.h"
 #include "l10n/tr.h"
+#include "money/firm_day_watch.h"
 #include "money/format.h"
 #include "platform/spawn.h"
 #include "screens/calendar/amount_column.h"
@@ -282,6 +283,22 @@ CalendarScreen::CalendarScreen(Services &services, ShellController *shell, QWidg
     if (m_shell)
         connect(m_shell, &ShellController::changed, this, &CalendarScreen::onShell);
     registerActions();
+    // Left open over the firm's midnight: the month shown with today moves with it, and the grid's
+    // today, the list's range and its overdue days are read for the new day.
+    FirmDayWatch::follow(this, [this, lastToday = now](const QDate &) mutable {
+        const QDate newToday = today();
+        const bool onToday = m_year == lastToday.year() && m_month == lastToday.month();
+        lastToday = newToday;
+        if (onToday && (m_year != newToday.year() || m_month != newToday.month())) {
+            m_year = newToday.year();
+            m_month = newToday.month();
+            rebuildBars();
+            m_grid->setReloadKey(Fmt::isoMonth(m_year, m_month));
+        } else {
+            spawn(m_grid->reload(), "move the calendar's month to the firm's new day");
+        }
+        followRange();
+    });
 }
 
 CalendarScreen::~CalendarScreen() = default;

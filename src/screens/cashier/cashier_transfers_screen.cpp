@@ -128,7 +128,11 @@ CashierTransfersScreen::CashierTransfersScreen(Services &services, QWidget *pare
     auto *sendBox = new QWidget;
     auto *sendColumn = lay::column(sendBox);
     sendColumn->addStretch(1);
-    sendColumn->addWidget(m_send);
+    QHBoxLayout *buttons = lay::row(sendColumn, Space::kM);
+    buttons->addWidget(m_send);
+    // Shown while a transfer waits for the owner's phone: it leaves that one waiting and starts another.
+    m_new = Btn::secondary(orv::tr("ct.new"), {.key = QStringLiteral("ct-new"), .onPressed = [this] { startNew(); }});
+    buttons->addWidget(m_new);
     sendBox->setFixedHeight(fromBox->sizeHint().height());
     flow->addWidget(sendBox);
     m_noticeLine = new PlainLabel(QString(), Tx::bodyStrong());
@@ -165,6 +169,8 @@ KeyedWrite *CashierTransfersScreen::write()
         // the form goes under the same key.
         m_write->setScope(QStringLiteral("cashier.transfer"));
         m_write->keepKey();
+        // The lock follows the key: a status check that settles an unclear send frees the fields.
+        connect(m_write, &KeyedWrite::changed, this, &CashierTransfersScreen::renderForm);
     }
     return m_write;
 }
@@ -237,6 +243,20 @@ void CashierTransfersScreen::chooseSource(const QString &key)
     render();
 }
 
+void CashierTransfersScreen::startNew()
+{
+    KeyedWrite *keyed = write();
+    // Only a transfer the server took and that waits for the phone is left for a new one: an unclear
+    // send is settled first (it may have gone through).
+    if (m_sending || !keyed || !keyed->isBound())
+        return;
+    keyed->renewKey();
+    m_amount->clear();
+    m_comment->clear();
+    m_notice.reset();
+    renderForm();
+}
+
 void CashierTransfersScreen::send()
 {
     if (m_sending)
@@ -300,7 +320,8 @@ QCoro::Task<> CashierTransfersScreen::runSend(QString from, qint64 amount, QStri
     if (!outcome) {
         m_notice = failure;
     } else if (*outcome == CashierSendOutcome::AwaitingPhone) {
-        // The same request goes again after the confirmation: fields and key stay.
+        // The same request goes again after the confirmation: fields and key stay, the fields locked to
+        // what waits for the phone until the user starts a new transfer.
         m_notice = orv::tr("ct.phone");
     } else {
         if (keyed)
@@ -316,6 +337,21 @@ QCoro::Task<> CashierTransfersScreen::runSend(QString from, qint64 amount, QStri
     Q_EMIT settled();
 }
 
+void CashierTransfersScreen::renderForm()
+{
+    // A send runs, an unclear one holds the key, or one waits for the phone under it: the fields show
+    // what went and cannot change.
+    const bool locked = m_sending || (m_write && m_write->inputsLocked());
+    m_from->setEnabled(!locked);
+    m_amount->setEnabled(!locked);
+    m_comment->setEnabled(!locked);
+    m_send->setBusy(m_sending);
+    m_send->setLabel(orv::tr(m_sending ? "ct.sending" : "ct.send"));
+    m_new->setVisible(!m_sending && m_write && m_write->isBound());
+    m_noticeLine->setText(m_notice.value_or(QString()));
+    m_noticeLine->setVisible(m_notice.has_value());
+}
+
 void CashierTransfersScreen::render()
 {
     m_from->blockSignals(true);
@@ -328,13 +364,7 @@ void CashierTransfersScreen::render()
     }
     m_from->setCurrentIndex(current);
     m_from->blockSignals(false);
-    m_from->setEnabled(!m_sending);
-    m_amount->setEnabled(!m_sending);
-    m_comment->setEnabled(!m_sending);
-    m_send->setBusy(m_sending);
-    m_send->setLabel(orv::tr(m_sending ? "ct.sending" : "ct.send"));
-    m_noticeLine->setText(m_notice.value_or(QString()));
-    m_noticeLine->setVisible(m_notice.has_value());
+    renderForm();
     m_pendingPill->setLabel(orv::tr("ct.pendingN", {{"n", QString::number(m_pending)}}));
     m_pendingPill->setVisible(m_pending > 0);
 

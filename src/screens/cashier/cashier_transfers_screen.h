@@ -39,7 +39,8 @@ public:
     static QString timeText(const Json &value);
 
     // The screen's one write, made on first use (none without a session). It keeps the key over a
-    // refusal and a phone wait and makes a new one once a send is accepted.
+    // refusal and a phone wait and makes a new one once a send is accepted or the user starts a new
+    // transfer.
     KeyedWrite *write();
     const std::vector<std::pair<QString, QString>> &sources() const { return m_sources; }
     const std::optional<QString> &source() const { return m_source; }
@@ -55,6 +56,9 @@ public:
     void chooseSource(const QString &key);
     void reload();
     void send();
+    // A transfer that waits for the owner's phone keeps its fields under its key: only that request goes
+    // again. The user leaves it waiting and starts another, which takes a new key ("ct-new").
+    void startNew();
 
 Q_SIGNALS:
     // A load or a send finished and the screen shows its outcome.
@@ -65,6 +69,8 @@ private:
     QCoro::Task<> load();
     QCoro::Task<> runSend(QString from, qint64 amount, QString comment);
     void render();
+    // The send form alone: its fields, buttons and notice.
+    void renderForm();
     QWidget *table() const;
 
     Services &m_services;
@@ -83,6 +89,7 @@ private:
     QLineEdit *m_amount;
     QLineEdit *m_comment;
     Btn *m_send;
+    Btn *m_new;
     PlainLabel *m_noticeLine;
     StatusPill *m_pendingPill;
     QVBoxLayout *m_listColumn;

@@ -5,6 +5,7 @@
 #include "api/orv_api.h"
 #include "l10n/text_rules.h"
 #include "l10n/tr.h"
+#include "money/firm_day_watch.h"
 #include "money/format.h"
 #include "money/money_input.h"
 #include "platform/spawn.h"
@@ -179,9 +180,33 @@ DayCloseView::DayCloseView(Services &services, ShellController *shell, std::opti
     connect(m_view, &AsyncViewBase::rendered, this, &DayCloseView::refreshDerived);
     m_bar = buildDateBar();
     m_barSlot->addWidget(m_bar);
+    // Left open over the firm's midnight: a day the user neither chose nor began to count moves to the
+    // new day; one being counted stays, and its bar reaches the new day ("next", "Today").
+    FirmDayWatch::follow(this, [this, lastToday = today()](const QDate &) mutable {
+        const QDate now = today();
+        const bool untouched = !m_initial && m_observed.empty() && m_comment.isEmpty() && !m_ack;
+        const bool wasToday = m_date == lastToday;
+        lastToday = now;
+        if (untouched && wasToday && m_date < now) {
+            setDate(now);
+            return;
+        }
+        rebuildDateBar();
+    });
 }
 
 DayCloseView::~DayCloseView() = default;
+
+void DayCloseView::rebuildDateBar()
+{
+    if (m_bar) {
+        m_barSlot->removeWidget(m_bar);
+        m_bar->hide();
+        m_bar->deleteLater();
+    }
+    m_bar = buildDateBar();
+    m_barSlot->addWidget(m_bar);
+}
 
 QDate DayCloseView::today() const
 {
@@ -214,13 +239,7 @@ void DayCloseView::setDate(const QDate &date)
     m_refusal.reset();
     m_comment.clear();
     m_observed.clear();
-    if (m_bar) {
-        m_barSlot->removeWidget(m_bar);
-        m_bar->hide();
-        m_bar->deleteLater();
-    }
-    m_bar = buildDateBar();
-    m_barSlot->addWidget(m_bar);
+    rebuildDateBar();
     if (m_onDate)
         m_onDate(m_date);
     m_view->setReloadKey(Fmt::iso(m_date));

@@ -73,6 +73,7 @@ private:
     // The close as it would be sent now, in its text form (the write's payload).
     QString closePayload(const DayClose &day) const;
     QDate today() const;
+    void rebuildDateBar();
     const DayClose *day() const;
 
     Services &m_services;

@@ -4,6 +4,7 @@
 #include "api/models/capabilities.h"
 #include "api/orv_api.h"
 #include "l10n/tr.h"
+#include "money/firm_day_watch.h"
 #include "money/format.h"
 #include "platform/spawn.h"
 #include "screens/customers/customer_detail.h"
@@ -225,6 +226,13 @@ ClientsScreen::ClientsScreen(Services &services, ShellController *shell, Custome
     if (m_shell)
         connect(m_shell, &ShellController::changed, this, &ClientsScreen::onShell);
     QTimer::singleShot(0, this, [this] { onShell(); });
+    // Left open over the firm's midnight, balances and "due soon" are read as of the new day.
+    FirmDayWatch::follow(this, [this](const QDate &) {
+        m_today = kitEnvOf(m_services).todayDate();
+        ListQuery q = m_list->query();
+        q.params.insert(QStringLiteral("as_of"), Fmt::iso(m_today));
+        m_list->setQuery(q);
+    });
 }
 
 ClientsScreen::~ClientsScreen() = default;

@@ -5,6 +5,7 @@
 #include "api/models/capabilities.h"
 #include "api/orv_api.h"
 #include "l10n/tr.h"
+#include "money/firm_day_watch.h"
 #include "money/format.h"
 #include "platform/spawn.h"
 #include "screens/customers/contracts_screen.h"
@@ -103,8 +104,6 @@ CustomersScreen::CustomersScreen(Services &services, ShellController *shell, Cus
          .allLabel = orv::tr("a.cust.sort.debt"),
          .param = true,
          .width = 190}};
-    Json exportExtra = Json::object();
-    exportExtra["as_of"] = Fmt::iso(m_today).toStdString();
 
     OrvApi *api = services.api;
     m_list = new DataListPage<CustomerDebt>(
@@ -112,7 +111,6 @@ CustomersScreen::CustomersScreen(Services &services, ShellController *shell, Cus
         [api](ListQuery q) { return api->customerDebts(std::move(q)); },
         [this](const DataListPage<CustomerDebt>::PageRef &page) { return columns(page); },
         {.exportReport = QStringLiteral("customer_debts"),
-         .exportExtra = exportExtra,
          .initial = initial,
          .filters = std::move(filters),
          .onTap = [this](const CustomerDebt &row) { openCustomer(row.customer.id, row.customer.name); },
@@ -148,6 +146,14 @@ CustomersScreen::CustomersScreen(Services &services, ShellController *shell, Cus
     QTimer::singleShot(0, this, [this] {
         onShell();
         spawn(loadAging(), "load the customers' aging");
+    });
+    // Left open over the firm's midnight, the debts are read as of the new day (the list's query, its
+    // export and the aging beside it; the list's answer reads the aging again).
+    FirmDayWatch::follow(this, [this](const QDate &) {
+        m_today = kitEnvOf(m_services).todayDate();
+        ListQuery q = m_list->query();
+        q.params.insert(QStringLiteral("as_of"), Fmt::iso(m_today));
+        m_list->setQuery(q);
     });
 }
 

@@ -1,6 +1,7 @@
 #include "screens/dashboard/dashboard_screen.h"
 
 #include "api/models/capabilities.h"
+#include "money/firm_day_watch.h"
 #include "platform/spawn.h"
 #include "screens/dashboard/dash_loader.h"
 #include "screens/dashboard/dash_page.h"
@@ -77,6 +78,12 @@ DashboardScreen::DashboardScreen(Services &services, ShellController *shell, Pac
     auto *column = lay::column(this);
     column->addWidget(m_body);
     registerActions();
+    // Left open over the firm's midnight, "today" and its thirty days move to the new day; hidden, it
+    // reads again when shown (showEvent).
+    FirmDayWatch::follow(this, [this](const QDate &) {
+        if (isVisible() && m_view->hasData())
+            spawn(reload(), "move the dashboard to the firm's new day");
+    });
 }
 
 DashboardScreen::~DashboardScreen() = default;

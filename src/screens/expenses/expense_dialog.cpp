@@ -4,6 +4,7 @@
 #include "api/orv_api.h"
 #include "l10n/coded_text.h"
 #include "l10n/l10n.h"
+#include "money/firm_day_watch.h"
 #include "money/money_input.h"
 #include "platform/spawn.h"
 #include "screens/kit_env_of.h"
@@ -30,6 +31,7 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include <utility>
 
 namespace orv {
 
@@ -92,6 +94,25 @@ ExpenseDialog::ExpenseDialog(QWidget *context, Services &services, std::vector<C
     m_due->setMinimumWidth(150);
     line->addWidget(new FieldBox(orv::tr("exp.form.due"), m_due), 1);
     content()->addWidget(row);
+    // Left open over the firm's midnight: the calendar reaches the new day, and the dates still as the
+    // dialog proposed them (today, due five days on) move with it; dates the user chose stay, and what
+    // was typed stays. An expense already sent keeps what it was sent with.
+    FirmDayWatch::follow(this, [this, lastToday = m_date](const QDate &) mutable {
+        const QDate today = kitEnvOf(m_services).todayDate();
+        const QDate before = std::exchange(lastToday, today);
+        if (m_write->inputsLocked())
+            return;
+        m_dateField->setRange(std::nullopt, today);
+        if (m_date == before) {
+            m_date = today;
+            m_dateField->setValue(today);
+        }
+        if (m_dueDate == before.addDays(5)) {
+            m_dueDate = today.addDays(5);
+            m_due->setRange(std::nullopt, std::max(QDate(today.year() + 1, 1, 1), m_dueDate));
+            m_due->setValue(m_dueDate);
+        }
+    });
 
     OrvApi *api = services.api;
     m_supplier = new CounterpartyField(CounterpartyType::Supplier, CounterpartyField::searchWith(*api),
@@ -219,11 +240,13 @@ QCoro::Task<> ExpenseDialog::run(ExpenseDraft draft)
     if (answer.end == WriteEnd::Done) {
         m_result = true;
         closeSaved(QDialog::Accepted);
-    } else if (answer.end == WriteEnd::Approval) {
+    } else if (answer.end == WriteEnd::Approval || answer.end == WriteEnd::PhoneConfirm) {
+        // Taken, to be carried out after a second person or the owner's phone: the dialog has done its
+        // part, and left open it would send the same again under a new key.
         QWidget *context = host();
         m_result = false;
         closeSaved(QDialog::Rejected);
-        answer.showApproval(context);
+        answer.showQueued(context);
     } else {
         showError(answer.text());
         sync();

@@ -37,6 +37,7 @@ public:
     bool isBusy() const;
     SelectField<qint64> *categoryField() const { return m_category; }
     MoneyField *amountField() const { return m_amount; }
+    DateField *dateField() const { return m_dateField; }
     DateField *dueField() const { return m_due; }
     QPlainTextEdit *descriptionField() const { return m_description; }
     CounterpartyField *supplierField() const { return m_supplier; }

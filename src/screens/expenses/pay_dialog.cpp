@@ -314,11 +314,13 @@ QCoro::Task<> PayDialog::run(PayDraft draft)
     if (answer.end == WriteEnd::Done) {
         m_result = true;
         closeSaved(QDialog::Accepted);
-    } else if (answer.end == WriteEnd::Approval) {
+    } else if (answer.end == WriteEnd::Approval || answer.end == WriteEnd::PhoneConfirm) {
+        // Taken, to be carried out after a second person or the owner's phone: the dialog has done its
+        // part, and left open it would send the payment again under a new key.
         QWidget *context = host();
         m_approval = true;
         closeSaved(QDialog::Rejected);
-        answer.showApproval(context);
+        answer.showQueued(context);
     } else {
         showError(answer.text());
         sync();

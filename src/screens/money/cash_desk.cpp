@@ -3,12 +3,14 @@
 #include "l10n/coded_text.h"
 
 #include "api/models/expense_analysis.h"
+#include "api/json_rules.h"
 #include "api/models/money_record.h"
 #include "api/orv_api.h"
 #include "l10n/tr.h"
 #include "money/format.h"
 #include "platform/spawn.h"
 #include "screens/kit_env_of.h"
+#include "screens/money/cashbook_columns.h"
 #include "session/services.h"
 #include "session/session_controller.h"
 #include "api/models/capabilities.h"
@@ -84,46 +86,31 @@ QString shiftTime(const std::optional<QDateTime> &at)
     return at ? Fmt::time(*at) : QStringLiteral("—");
 }
 
-std::vector<Col<CashbookRow>> deskBookColumns(const DataListPage<CashbookRow>::PageRef &page)
+// The one figure of a cashbox's cash: what its open shift expects, else its balance with the
+// differences that wait for approval. The card, the panel and both counts show it.
+Money cashFigure(const Account &box)
 {
-    std::vector<Col<CashbookRow>> cols;
-    cols.push_back({.title = orv::tr("money.col.date"),
-                    .cell = [](const CashbookRow &r) { return recordDateCell(r.record); },
-                    .width = 100});
-    cols.push_back({.title = orv::tr("money.col.doc"),
-                    .cell = [](const CashbookRow &r) { return recordDocCell(r.record); },
-                    .flex = 5});
-    cols.push_back({.title = orv::tr("a.col.typeComment"),
-                    .cell = [](const CashbookRow &r) {
-                        return new TwoLine(oneLine(opLabel(r.record)), oneLine(readableText(r.record.comment)));
-                    },
-                    .flex = 4});
-    cols.push_back({.title = orv::tr("money.col.in"),
-                    .cell = [](const CashbookRow &r) -> QWidget * {
-                        if (r.record.direction != Direction::Inflow)
-                            return new QWidget;
-                        return new MoneyText(r.record.amount, {.style = Tx::money().withColor(Pal::positiveText())});
-                    },
-                    .width = 160,
-                    .align = kAlignNumeric,
-                    .total = [page](bool grand) { return totalCell(page, QStringLiteral("in"), grand); }});
-    cols.push_back({.title = orv::tr("money.col.out"),
-                    .cell = [](const CashbookRow &r) -> QWidget * {
-                        if (r.record.direction != Direction::Outflow)
-                            return new QWidget;
-                        return new MoneyText(r.record.amount);
-                    },
-                    .width = 160,
-                    .align = kAlignNumeric,
-                    .total = [page](bool grand) { return totalCell(page, QStringLiteral("out"), grand); }});
-    cols.push_back({.title = orv::tr("cash.balance"),
-                    .cell = [](const CashbookRow &r) { return new MoneyText(r.balanceAfter, {.style = Tx::moneyStrong()}); },
-                    .width = 170,
-                    .align = kAlignNumeric,
-                    .total = [page](bool grand) -> QWidget * {
-                        return grand ? totalCell(page, QStringLiteral("closing"), true) : nullptr;
-                    }});
-    return cols;
+    return box.openShift ? box.openShift->expected : box.cashInBox();
+}
+
+// How the figure comes from the books when a difference still waits for approval (none otherwise):
+// the system balance, the difference, and the cash they leave, so the reader can do the sum.
+QString cashTerms(const Account &box)
+{
+    if (box.pendingDiff.isZero())
+        return QString();
+    return orv::tr(box.pendingDiff.isNegative() ? "a.cash.inBox.short" : "a.cash.inBox.surplus",
+                   {{"book", Fmt::som(box.balance)},
+                    {"diff", Fmt::som(box.pendingDiff.abs())},
+                    {"cash", Fmt::som(cashFigure(box))}});
+}
+
+PlainLabel *cashTermsLabel(const Account &box, const char *key)
+{
+    auto *label = new PlainLabel(cashTerms(box), Tx::caption().withColor(Pal::amber()));
+    label->setWordWrap(true);
+    label->setObjectName(QString::fromLatin1(key));
+    return label;
 }
 
 QWidget *deskAmount(const std::optional<Money> &amount, bool muted = false)
@@ -299,8 +286,10 @@ QWidget *CashDeskScreen::card(const Account &box)
     column->setContentsMargins(14, 12, 14, 12);
     column->setSpacing(Space::kXs);
     column->addWidget(new TextLine(oneLine(box.ref.name), Tx::bodyStrong()));
-    column->addWidget(new MoneyText(box.balance, {.style = Tx::keyFigure(), .currency = true,
-                                                  .align = Qt::AlignLeft | Qt::AlignVCenter}));
+    auto *figure = new MoneyText(cashFigure(box), {.style = Tx::keyFigure(), .currency = true,
+                                                   .align = Qt::AlignLeft | Qt::AlignVCenter});
+    figure->setObjectName(QStringLiteral("cashdesk-figure-") + QString::number(id));
+    column->addWidget(figure);
     auto *state = box.openShift
                       ? new TextLine(orv::tr("cash.shiftOpen", {{"time", shiftTime(box.openShift->openedAt)}}),
                                      Tx::caption().withColor(toneText(Tone::Success)))
@@ -363,10 +352,13 @@ QWidget *CashDeskScreen::shiftPanel(const Account &box)
         check->setObjectName(QStringLiteral("cashdesk-check"));
         column->addWidget(check);
     } else {
-        tile("cash.balance", Tone::Info, box.balance, "cashdesk-balance");
+        // The cash the next opening counts.
+        tile("a.cash.inBox", Tone::Info, cashFigure(box), "cashdesk-balance");
         tileRow->addStretch(3);
         column->addWidget(tiles);
     }
+    if (!box.pendingDiff.isZero())
+        column->addWidget(cashTermsLabel(box, "cashdesk-terms"));
     auto *panel = new Panel(inner, QMargins(18, 16, 18, 16));
     panel->setObjectName(QStringLiteral("cashdesk-shift"));
     return panel;
@@ -392,7 +384,7 @@ QWidget *CashDeskScreen::lists(const Account &box)
     if (m_tab == 0) {
         const AccountRef account = box.ref;
         auto *page = new DataListPage<CashbookRow>(
-            env, [api, account](ListQuery q) { return api->cashbook(account, std::move(q)); }, &deskBookColumns,
+            env, [api, account](ListQuery q) { return api->cashbook(account, std::move(q)); }, &cashbookColumns,
             {.initial = ListQuery(1, 25),
              .period = PeriodPreset::Today,
              .controller = &m_book,
@@ -444,23 +436,25 @@ ShiftCountDialog::ShiftCountDialog(QWidget *context, Services &services, Account
     setObjectName(QStringLiteral("shift-count-dialog"));
     setFixedWidth(460);
     const bool closing = isClosing();
-    if (closing) {
-        const Money expected = m_cashbox.openShift->expected;
-        auto *line = new TwoLine(orv::tr("cash.close.expected"), Fmt::som(expected), Tx::body());
-        line->setObjectName(QStringLiteral("shift-expected"));
-        content()->addWidget(line);
-    } else {
+    if (!closing) {
         auto *hint = new PlainLabel(orv::tr("a.cash.open.hint"), Tx::bodyMuted());
         hint->setWordWrap(true);
         content()->addWidget(hint);
     }
+    // The figure the count is held against, on the screen before the cashier counts: the server
+    // compares the opening count with it, and the closing count's difference is from it.
+    auto *line = new TwoLine(orv::tr("a.cash.inBox"), Fmt::som(expected()), Tx::body());
+    line->setObjectName(QStringLiteral("shift-expected"));
+    content()->addWidget(line);
+    if (!m_cashbox.pendingDiff.isZero())
+        content()->addWidget(cashTermsLabel(m_cashbox, "shift-terms"));
     m_amount = new MoneyField({.onChanged = [this](const QString &) { refreshDifference(); }, .autofocus = true});
     m_amount->setObjectName(QStringLiteral("shift-count"));
     content()->addWidget(new FieldBox(orv::tr(closing ? "cash.close.actual" : "cash.open.opening"), m_amount, true));
+    m_difference = new TextLine(QString(), Tx::body());
+    m_difference->setObjectName(QStringLiteral("shift-difference"));
+    content()->addWidget(m_difference);
     if (closing) {
-        m_difference = new TextLine(QString(), Tx::body());
-        m_difference->setObjectName(QStringLiteral("shift-difference"));
-        content()->addWidget(m_difference);
         m_reason = new QPlainTextEdit;
         m_reason->setObjectName(QStringLiteral("shift-reason"));
         m_reason->setPlaceholderText(orv::tr("a.cash.close.reasonHint"));
@@ -499,12 +493,17 @@ QString ShiftCountDialog::errorText() const
     return m_error->isHidden() ? QString() : m_error->text();
 }
 
+Money ShiftCountDialog::expected() const
+{
+    return cashFigure(m_cashbox);
+}
+
 std::optional<Money> ShiftCountDialog::difference() const
 {
     const std::optional<Money> counted = m_amount->amount();
-    if (!isClosing() || !counted)
+    if (!counted)
         return std::nullopt;
-    return *counted - m_cashbox.openShift->expected;
+    return *counted - expected();
 }
 
 void ShiftCountDialog::refreshDifference()
@@ -529,7 +528,7 @@ void ShiftCountDialog::submit()
     }
     const QString reason = m_reason ? m_reason->toPlainText().trimmed() : QString();
     const std::optional<Money> diff = difference();
-    if (diff && !diff->isZero() && reason.size() < 5) {
+    if (isClosing() && diff && !diff->isZero() && reason.size() < 5) {
         m_reasonBox->setError(orv::tr("a.cash.close.reasonHint"));
         return;
     }
@@ -564,9 +563,16 @@ QCoro::Task<> ShiftCountDialog::run(Money counted, QString reason)
     if (!self || answer.end == WriteEnd::Skipped)
         co_return;
     m_submit->setBusy(false);
-    const std::optional<QString> error = finish(answer);
+    std::optional<QString> error = finish(answer);
     if (!error)
         co_return;
+    // A refused opening says which figure the box should hold, whatever words the server chose.
+    if (!closing && answer.end == WriteEnd::Refused && answer.error &&
+        answer.error->code == u"OPENING_COUNT_MISMATCH") {
+        const std::optional<Money> named = jr::mnLenient(jr::at(answer.error->details, "system_balance"));
+        error = orv::tr("a.cash.open.mismatch",
+                        {{"counted", Fmt::som(counted)}, {"expected", Fmt::som(named.value_or(expected()))}});
+    }
     m_error->setText(*error);
     m_error->setVisible(!error->isEmpty());
 }

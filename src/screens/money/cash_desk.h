@@ -62,8 +62,9 @@ private:
 };
 
 // Opening a shift (the cash counted in the box) or closing it (the cash counted at the end, and the
-// reason of a difference from the expected balance). The write is the dialog's: nothing closes it
-// while it runs.
+// reason of a difference from the expected balance). Both show the figure the count is held against
+// before anything is typed, and the difference from it while typing. The write is the dialog's:
+// nothing closes it while it runs.
 class ShiftCountDialog final : public WriteDialog
 {
     Q_OBJECT
@@ -74,7 +75,10 @@ public:
     MoneyField *amount() const { return m_amount; }
     void setReason(const QString &text);
     QString errorText() const;
-    // The difference the count leaves against the expected balance; none while no amount is typed.
+    // The cash the count is held against: what the open shift expects when closing, the cash in the box
+    // when opening.
+    Money expected() const;
+    // The difference the count leaves against it; none while no amount is typed.
     std::optional<Money> difference() const;
     void submit();
 

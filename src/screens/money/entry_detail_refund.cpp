@@ -158,10 +158,12 @@ QCoro::Task<> RefundDialog::run(RefundDraft draft)
     if (answer.end == WriteEnd::Done) {
         m_succeeded = true;
         accept();
-    } else if (answer.end == WriteEnd::Approval) {
+    } else if (answer.end == WriteEnd::Approval || answer.end == WriteEnd::PhoneConfirm) {
+        // Taken, to be carried out after a second person or the owner's phone: left open, the dialog
+        // would send the refund again under a new key.
         QWidget *context = host();
         reject();
-        answer.showApproval(context);
+        answer.showQueued(context);
     } else {
         showError(answer.text());
         sync();

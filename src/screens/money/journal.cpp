@@ -1,5 +1,4 @@
 #include "screens/money/journal.h"
-
 #include "api/labels.h"
 #include "api/models/accounts.h"
 #include "api/models/cashier.h"
@@ -34,6 +33,7 @@
 #include "widgets/status_pill.h"
 #include "widgets/text_line.h"
 
+#include <algorithm>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QScrollArea>
@@ -44,6 +44,25 @@
 namespace orv {
 
 namespace {
+
+// The type filter's choices: a kind by its name, and two kinds of one name (a transfer's two legs, an
+// old record in and out) told apart by their direction, so no choice reads twice.
+std::vector<std::pair<QString, QString>> journalKindOptions(const std::vector<OperationType> &kinds)
+{
+    std::vector<std::pair<QString, QString>> out;
+    for (OperationType t : kinds) {
+        const QString name = label(t);
+        const bool shared = std::any_of(kinds.begin(), kinds.end(),
+                                        [t, &name](OperationType other) { return other != t && label(other) == name; });
+        if (!shared) {
+            out.emplace_back(code(t), name);
+            continue;
+        }
+        const bool in = code(t).endsWith(QStringLiteral("_in"));
+        out.emplace_back(code(t), orv::tr(in ? "a.money.kindIn" : "a.money.kindOut", {{"kind", name}}));
+    }
+    return out;
+}
 
 QWidget *journalChevron()
 {
@@ -347,9 +366,7 @@ std::vector<ListFilter> MoneyScreen::filters() const
                    .options = std::move(categories),
                    .allLabel = orv::tr("money.filter.allCategories"),
                    .width = 170});
-    std::vector<std::pair<QString, QString>> types;
-    for (OperationType t : caps.journalKinds())
-        types.emplace_back(code(t), label(t));
+    std::vector<std::pair<QString, QString>> types = journalKindOptions(caps.journalKinds());
     out.push_back({.key = QStringLiteral("operation_type"),
                    .label = orv::tr("money.filter.type"),
                    .options = std::move(types),

@@ -797,7 +797,9 @@ void MoneyFormScreen::deleteServerDraftLater(const std::optional<DraftInfo> &dra
             try {
                 co_await a->deleteDraft(draftId);
             } catch (...) {
-                // A draft left on the server is harmless: the drafts list offers it again.
+                // The post under the draft's key spent that key in the step that booked it: a draft
+                // left behind is found spent before any later post from it (KeyedWrite::continueDraft),
+                // and its post goes again only as a new operation the user confirms, under a new key.
             }
         }(api, id),
         "money form draft deletion");

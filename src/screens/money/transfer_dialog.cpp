@@ -325,10 +325,12 @@ QCoro::Task<> TransferDialog::runSubmit()
     const WriteAnswer<void> answer = co_await std::move(sending);
     if (answer.end == WriteEnd::Skipped)
         co_return;
-    if (answer.end == WriteEnd::Approval) {
+    if (answer.end == WriteEnd::Approval || answer.end == WriteEnd::PhoneConfirm) {
+        // Taken, to be carried out after a second person or the owner's phone: left open, the dialog
+        // would send the transfer again under a new key.
         if (self && isVisible())
             closeSaved(SentForApproval);
-        answer.showApproval(context);
+        answer.showQueued(context);
         co_return;
     }
     if (answer.end != WriteEnd::Done) {

@@ -1,6 +1,7 @@
 // The record and accept forms of the cash handovers page.
 #include "screens/operations/handover_dialogs.h"
 
+#include "api/api_error.h"
 #include "api/models/accounts.h"
 #include "api/models/debts.h"
 #include "api/models/expenses.h"
@@ -160,6 +161,12 @@ void handoverRecordBody(PackForm &form, std::shared_ptr<HandoverRecordState> sta
     });
 }
 
+// What stops an acceptance while no cashbox has its shift open.
+QString shiftRequiredText()
+{
+    return ApiError::known(QStringLiteral("SHIFT_REQUIRED")).value_or(QStringLiteral("SHIFT_REQUIRED"));
+}
+
 struct HandoverAcceptState
 {
     std::vector<Account> cashboxes;
@@ -176,16 +183,27 @@ void handoverAcceptBody(PackForm &form, std::shared_ptr<HandoverAcceptState> sta
     std::optional<AccountRef> selected;
     if (state->cashbox)
         selected = state->cashbox->ref;
-    auto *picker = new AccountPicker(state->cashboxes, selected, [state, formRef](const Account &a) {
-        state->cashbox = a;
-        if (state->picker)
-            state->picker->setSelected(a.ref);
-        if (formRef)
-            formRef->rebuild();
-    });
-    picker->setObjectName(QStringLiteral("ho-cashbox"));
-    state->picker = picker;
-    auto *cashboxBox = new FieldBox(orv::tr("f2g.ho.cashbox"), picker, true);
+    QWidget *choice = nullptr;
+    if (state->cashboxes.empty()) {
+        // No cashbox can take the cash now: the form says where a shift is opened instead of offering
+        // one the server would refuse.
+        auto *none = new InfoBanner(shiftRequiredText(), Tone::Warning,
+                                    Glyph::WarningTriangle);
+        none->setObjectName(QStringLiteral("ho-no-open-shift"));
+        choice = none;
+    } else {
+        auto *picker = new AccountPicker(state->cashboxes, selected, [state, formRef](const Account &a) {
+            state->cashbox = a;
+            if (state->picker)
+                state->picker->setSelected(a.ref);
+            if (formRef)
+                formRef->rebuild();
+        });
+        picker->setObjectName(QStringLiteral("ho-cashbox"));
+        state->picker = picker;
+        choice = picker;
+    }
+    auto *cashboxBox = new FieldBox(orv::tr("f2g.ho.cashbox"), choice, true);
     state->marks.add(QStringLiteral("cashbox_id"), cashboxBox);
     form.fields()->addWidget(cashboxBox);
 
@@ -302,9 +320,7 @@ QCoro::Task<std::optional<CashHandover>> showHandoverAcceptDialog(QWidget *conte
         co_return std::nullopt;
     }
     auto state = std::make_shared<HandoverAcceptState>();
-    for (Account &a : cashboxes)
-        if (a.isActive)
-            state->cashboxes.push_back(std::move(a));
+    state->cashboxes = handoverAcceptCashboxes(std::move(cashboxes));
     state->cashbox = handoverCashboxChoice(state->cashboxes);
     state->counted = MoneyInputFormatter::textOf(handover.amount);
 
@@ -319,7 +335,12 @@ QCoro::Task<std::optional<CashHandover>> showHandoverAcceptDialog(QWidget *conte
     args.submitLabel = orv::tr("f2g.ho.acceptSubmit");
     args.body = [state, recorded](PackForm &form) { handoverAcceptBody(form, state, recorded); };
     args.validate = [state, recorded]() -> std::optional<QString> {
-        const auto problem = handoverAcceptProblem(state->cashbox, state->counted, recorded);
+        // With no cashbox on offer, what stops the acceptance is the closed shift, not a missing choice.
+        const auto problem =
+            state->cashboxes.empty()
+                ? std::make_optional(std::make_pair(QStringLiteral("cashbox_id"),
+                                                    shiftRequiredText()))
+                : handoverAcceptProblem(state->cashbox, state->counted, recorded);
         const std::optional<Money> counted = MoneyInputFormatter::parse(state->counted);
         // A count that differs is named by the difference banner under it: the field is not marked again.
         if (problem && problem->first == u"counted_amount" && counted && counted->isPositive()) {

@@ -150,13 +150,20 @@ QDateTime handoverReceivedAt(const QDate &day, const QDateTime &now)
     return firmMoment(day, QTime(time.hour(), time.minute(), 0));
 }
 
+std::vector<Account> handoverAcceptCashboxes(std::vector<Account> cashboxes)
+{
+    std::vector<Account> out;
+    for (Account &a : cashboxes)
+        if (a.isActive && a.openShift)
+            out.push_back(std::move(a));
+    return out;
+}
+
 std::optional<Account> handoverCashboxChoice(const std::vector<Account> &activeCashboxes)
 {
     for (const Account &a : activeCashboxes)
         if (a.openShift)
             return a;
-    if (!activeCashboxes.empty())
-        return activeCashboxes.front();
     return std::nullopt;
 }
 

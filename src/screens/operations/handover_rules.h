@@ -108,7 +108,11 @@ std::optional<std::pair<QString, QString>> handoverRecordProblem(bool hasCustome
 // firm's clock whatever the computer's zone.
 QDateTime handoverReceivedAt(const QDate &day, const QDateTime &now);
 
-// The cashbox the accept form starts with: the first with an open shift, else the first, else none.
+// The cashboxes the accept form offers: the active ones with an open shift, in their order. Cash goes
+// only into a cashbox whose shift is open, so a closed one is not offered to be refused.
+std::vector<Account> handoverAcceptCashboxes(std::vector<Account> cashboxes);
+
+// The cashbox the accept form starts with: the first with an open shift, else none.
 std::optional<Account> handoverCashboxChoice(const std::vector<Account> &activeCashboxes);
 
 // The difference counted − recorded the accept form shows, none while the counted text does not parse.

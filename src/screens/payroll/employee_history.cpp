@@ -303,21 +303,23 @@ QWidget *EmployeeHistoryView::build(const EmployeeHistory &history)
     grid->setContentsMargins(Space::kXxl, Space::kM, Space::kXxl, Space::kL);
     grid->setHorizontalSpacing(Space::kL);
     grid->setVerticalSpacing(0);
-    const char *heads[] = {"b.pay.col.month", "payroll.accrued", "payroll.advance", "payroll.paid",
-                           "payroll.remaining", "payroll.overAdvance", "list.status"};
-    for (int c = 0; c < 7; ++c) {
+    // What is withheld has its own column: accrued − deductions − advance − paid reads as what is left.
+    const char *heads[] = {"b.pay.col.month", "payroll.accrued", "payroll.deductions", "payroll.advance",
+                           "payroll.paid",    "payroll.remaining", "payroll.overAdvance", "list.status"};
+    constexpr int kCols = 8;
+    for (int c = 0; c < kCols; ++c) {
         auto *h = new TextLine(orv::tr(heads[c]), Tx::columnHead());
-        if (c >= 1 && c <= 5)
+        if (c >= 1 && c <= kCols - 2)
             h->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         h->setFixedHeight(36);
         grid->addWidget(h, 0, c);
-        grid->setColumnStretch(c, c == 6 ? 0 : 2);
+        grid->setColumnStretch(c, c == kCols - 1 ? 0 : 2);
     }
-    grid->setColumnMinimumWidth(6, 150);
+    grid->setColumnMinimumWidth(kCols - 1, 150);
     if (history.months.empty()) {
         auto *empty = new EmptyState(false, QString(), {}, true);
         empty->setObjectName(QStringLiteral("hist-months-empty"));
-        grid->addWidget(empty, 1, 0, 1, 7);
+        grid->addWidget(empty, 1, 0, 1, kCols);
     } else {
         int r = 1;
         for (const PayrollRow &row : history.months) {
@@ -325,15 +327,16 @@ QWidget *EmployeeHistoryView::build(const EmployeeHistory &history)
             month->setFixedHeight(42);
             grid->addWidget(month, r, 0);
             grid->addWidget(cellMoney(row.accrued), r, 1);
-            grid->addWidget(cellMoney(row.advanceApplied, {.muted = true}), r, 2);
-            grid->addWidget(cellMoney(row.paid, {.muted = true}), r, 3);
-            grid->addWidget(cellMoney(row.remaining), r, 4);
+            grid->addWidget(cellMoney(row.deductions, {.muted = true}), r, 2);
+            grid->addWidget(cellMoney(row.advanceApplied, {.muted = true}), r, 3);
+            grid->addWidget(cellMoney(row.paid, {.muted = true}), r, 4);
+            grid->addWidget(cellMoney(row.remaining), r, 5);
             grid->addWidget(row.overpaidAdvance && row.overpaidAdvance->isPositive()
                                 ? cellMoney(row.overpaidAdvance, {.style = Tx::money().withColor(toneText(Tone::Violet))})
                                 : cellMoney(std::nullopt),
-                            r, 5);
+                            r, 6);
             const StatusLook look = payrollRowStatus(row);
-            grid->addWidget(new StatusPill(look.label, look.tone, false, true), r, 6, Qt::AlignLeft | Qt::AlignVCenter);
+            grid->addWidget(new StatusPill(look.label, look.tone, false, true), r, 7, Qt::AlignLeft | Qt::AlignVCenter);
             ++r;
         }
         // A blank row, then the year total.
@@ -345,9 +348,10 @@ QWidget *EmployeeHistoryView::build(const EmployeeHistory &history)
         label->setFixedHeight(42);
         label->setObjectName(QStringLiteral("hist-total-label"));
         grid->addWidget(label, r, 0);
-        const Money totals[] = {t.accrued, t.advanceApplied, t.paid, t.remaining};
-        const char *keys[] = {"hist-total-accrued", "hist-total-advance", "hist-total-paid", "hist-total-remaining"};
-        for (int c = 0; c < 4; ++c) {
+        const Money totals[] = {t.accrued, t.deductions, t.advanceApplied, t.paid, t.remaining};
+        const char *keys[] = {"hist-total-accrued", "hist-total-deductions", "hist-total-advance", "hist-total-paid",
+                              "hist-total-remaining"};
+        for (int c = 0; c < 5; ++c) {
             auto *m = new MoneyText(totals[c], {.style = Tx::moneyStrong()});
             m->setObjectName(QString::fromLatin1(keys[c]));
             grid->addWidget(m, r, c + 1);

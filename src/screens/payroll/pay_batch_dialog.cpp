@@ -368,6 +368,13 @@ QCoro::Task<> PayBatchDialog::run(bool preview)
         m_pending = std::make_shared<PendingApproval>(*answer.approval);
         closeSaved(QDialog::Rejected);
         co_return;
+    } else if (answer.end == WriteEnd::PhoneConfirm) {
+        // Taken, to be paid once the owner's phone confirms: left open, the dialog would pay the batch
+        // again under a new key.
+        QWidget *context = host();
+        closeSaved(QDialog::Rejected);
+        answer.followPhone(context);
+        co_return;
     } else {
         m_error = answer.text();
     }

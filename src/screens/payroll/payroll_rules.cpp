@@ -289,6 +289,7 @@ YearTotals yearTotals(const std::vector<PayrollRow> &months)
     YearTotals t;
     for (const PayrollRow &r : months) {
         t.accrued += r.accrued.value_or(Money());
+        t.deductions += r.deductions.value_or(Money());
         t.advanceApplied += r.advanceApplied.value_or(Money());
         t.paid += r.paid.value_or(Money());
         t.remaining += r.remaining.value_or(Money());

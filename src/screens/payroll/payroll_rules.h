@@ -91,6 +91,7 @@ bool employeeNameMatches(const QString &name, const QString &query);
 struct YearTotals
 {
     Money accrued;
+    Money deductions;
     Money advanceApplied;
     Money paid;
     Money remaining;

@@ -7,6 +7,7 @@
 #include "api/orv_api.h"
 #include "l10n/l10n.h"
 #include "l10n/tr.h"
+#include "money/firm_day_watch.h"
 #include "money/format.h"
 #include "platform/spawn.h"
 #include "screens/expenses/pay_dialog.h"
@@ -50,6 +51,8 @@
 #include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace orv {
 
@@ -184,6 +187,16 @@ PayrollScreen::PayrollScreen(Services &services, ShellController *shell, QWidget
     m_stepper = new MonthStepper(
         m_year, m_month, [this](int y, int m) { setMonth(y, m); }, today);
     m_stepper->setObjectName(QStringLiteral("payroll-month"));
+    // Left open over the firm's midnight: the stepper reaches the new month, and the month shown as the
+    // default (the one before today's) moves with a new month; a month the user stepped to stays.
+    FirmDayWatch::follow(this, [this, lastToday = today](const QDate &) mutable {
+        const QDate now = kitEnvOf(m_services).todayDate();
+        const YearMonth before = previousMonth(std::exchange(lastToday, now));
+        m_stepper->setLatest(now);
+        const YearMonth start = previousMonth(now);
+        if (m_year == before.year && m_month == before.month && (start.year != m_year || start.month != m_month))
+            setMonth(start.year, start.month);
+    });
     auto *tabRow = lay::row(nullptr);
     tabRow->addWidget(m_tabs);
     tabRow->addStretch(1);

@@ -5,6 +5,7 @@
 #include "api/models/payroll.h"
 #include "api/orv_api.h"
 #include "l10n/tr.h"
+#include "money/firm_day_watch.h"
 #include "money/format.h"
 #include "platform/spawn.h"
 #include "screens/kit_env_of.h"
@@ -175,6 +176,13 @@ ReportsScreen::ReportsScreen(Services &services, ShellController *shell, QWidget
     setTab(m_tab);
     registerActions();
     followBooks(this, m_env, everyBook(), [this] { spawn(refresh(), "read the reports again"); });
+    // Left open over the firm's midnight, a day, month or year the user did not choose moves to the new
+    // day's, and the period pickers reach it.
+    FirmDayWatch::follow(this, [this](const QDate &) {
+        m_today = m_env.todayDate();
+        syncKeys();
+        rebuildRow();
+    });
     if (m_session)
         connect(m_session, &SessionController::changed, this, [this] { capsChanged(); });
 }

@@ -4,6 +4,7 @@
 #include "api/json_rules.h"
 #include "api/orv_api.h"
 #include "l10n/tr.h"
+#include "money/firm_day_watch.h"
 #include "money/format.h"
 #include "money/firm_clock.h"
 #include "platform/spawn.h"
@@ -160,6 +161,12 @@ StockOverviewPanel::StockOverviewPanel(Services &services, QWidget *parent)
                 spawn(self->load(), "load the stock overview");
         },
         Qt::QueuedConnection);
+    // Left open over the firm's midnight: what was issued "today" is the new day's, the default range
+    // (this month to today) moves with it, and the pickers reach the new day.
+    FirmDayWatch::follow(this, [this](const QDate &) {
+        rebuild();
+        spawn(load(), "move the stock overview to the firm's new day");
+    });
 }
 
 StockOverviewPanel::~StockOverviewPanel() = default;

@@ -5,6 +5,7 @@
 #include "api/orv_api.h"
 #include "l10n/text_rules.h"
 #include "l10n/tr.h"
+#include "money/firm_day_watch.h"
 #include "platform/spawn.h"
 #include "screens/stock/wh_tabs.h"
 #include "screens/stock/wh_widgets.h"
@@ -27,6 +28,8 @@
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace orv {
 
@@ -125,6 +128,21 @@ WarehouseReportsScreen::WarehouseReportsScreen(Services &services, QWidget *pare
         setCategory(id.isEmpty() ? std::nullopt : std::optional<QString>(id));
     });
     connect(m_searchEdit, &QLineEdit::returnPressed, this, [this] { commitSearch(m_searchEdit->text()); });
+    // Left open over the firm's midnight: a new year joins the year list, and the period still on the
+    // default (today's month) moves to the new day's month; a period the user chose stays.
+    FirmDayWatch::follow(this, [this, lastToday = today](const QDate &) mutable {
+        const QDate now = Services::today();
+        const QDate before = std::exchange(lastToday, now);
+        if (m_year->findData(now.year()) < 0)
+            m_year->insertItem(0, whrT(QStringLiteral("year")) + QStringLiteral(": ") + QString::number(now.year()),
+                               now.year());
+        if (m_period.year != before.year() || m_period.month != std::optional<int>(before.month()) ||
+            (now.year() == before.year() && now.month() == before.month()))
+            return;
+        m_year->setCurrentIndex(m_year->findData(now.year()));
+        m_month->setCurrentIndex(now.month());
+        setPeriod(now.year(), now.month());
+    });
 
     m_body = lay::column(nullptr);
     column->addLayout(m_body, 1);

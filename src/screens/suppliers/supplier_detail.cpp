@@ -11,6 +11,7 @@
 #include "l10n/tr.h"
 #include "money/format.h"
 #include "platform/spawn.h"
+#include "screens/kit_env_of.h"
 #include "screens/money/entry_detail.h"
 #include "session/services.h"
 #include "session/session_controller.h"
@@ -20,6 +21,7 @@
 #include "theme/palette.h"
 #include "widgets/async_view.h"
 #include "widgets/back_row.h"
+#include "widgets/book_watch.h"
 #include "widgets/btn.h"
 #include "widgets/empty_state.h"
 #include "widgets/layout_kit.h"
@@ -107,6 +109,8 @@ SupplierDetailScreen::SupplierDetailScreen(Services &services, qint64 supplierId
         [api, supplierId] { return api->supplierDebt(supplierId); },
         [this](const SupplierDebtDetail &d, std::function<void()>) { return build(d); });
     m_view->setObjectName(QStringLiteral("sup-detail-view"));
+    // A payment, a bill or a netting written anywhere moves the card's figures: it reads again.
+    followBooks(m_view, kitEnvOf(services), Books(Book::Suppliers));
 
     auto *scroll = lay::scrollArea();
     auto *inner = new QWidget;

@@ -71,6 +71,8 @@ struct Intent
     // The record it acts on, where it acts on one.
     qint64 record = 0;
     bool satisfied = false;
+    // The user was told it was taken and waits for an approval or the owner's phone.
+    bool queued = false;
 
     QString text() const { return QStringLiteral("intent-%1").arg(tag); }
 };
@@ -121,9 +123,26 @@ struct Kind
     // Sent once without a key (a card of a register): after an unclear end the user looks at the list
     // before sending again, as the program tells them to.
     bool keyless = false;
+    // What the server may do with this kind's write instead of booking it at once: keep it for a
+    // second person's approval, or until the owner confirms it on the phone.
+    std::vector<Hold> holds;
+    // The money form's server drafts: whether a draft of the intent is still on the server after its
+    // entry was posted (its deletion lost), and how the user continues it, as it is or retyped as
+    // another intent (a new entry from the old draft). None for other kinds.
+    std::function<bool(ModelApi &, const Intent &)> hasLeftover;
+    std::function<std::optional<Form>(Program &, const Intent &posted, const Intent *retyped)> leftover;
 };
 
 namespace kinds_detail {
+
+// Runs the program until `condition` holds, as far as its own events take it (see waitOn): no clock.
+inline bool seen(const std::function<bool()> &condition)
+{
+    return waitOn(condition, [] {
+        Program *p = runningProgram();
+        return p && p->working();
+    });
+}
 
 inline bool dialogOpen(const Form &f)
 {
@@ -156,10 +175,10 @@ inline void closeOutside(Form &f)
         d->done(QDialog::Rejected);
 }
 
-template<class D> D *waitFor(int ms = 3000)
+template<class D> D *waitFor()
 {
     D *found = nullptr;
-    waitUntil([&] { return (found = visibleDialog<D>()) != nullptr; }, ms);
+    seen([&] { return (found = visibleDialog<D>()) != nullptr; });
     if (found)
         settle();
     return found;
@@ -258,10 +277,14 @@ inline bool pickCounterparty(QWidget *root, const QString &key, const QString &n
     auto *field = root ? root->findChild<CounterpartyField *>(key) : nullptr;
     if (!field)
         return false;
-    // Names hold letters outside ASCII, which key clicks cannot type.
+    // Names hold letters outside ASCII, which key clicks cannot type. The typing pause is the user's:
+    // none here, so the search goes at once.
+    field->setDebounce(std::chrono::milliseconds(0));
     field->searchField()->setText(name);
     int index = -1;
-    waitUntil(
+    // The field searches after a typing pause and then asks the server: both are its own to wait on.
+    QPointer<CounterpartyField> watched(field);
+    waitOn(
         [field, id, &index] {
             if (field->isLoading())
                 return false;
@@ -270,7 +293,7 @@ inline bool pickCounterparty(QWidget *root, const QString &key, const QString &n
                     index = i;
             return index >= 0;
         },
-        3000);
+        [watched] { return watched && (watched->isLoading() || timerRuns(watched)); });
     if (index < 0)
         return false;
     field->pick(index);
@@ -332,7 +355,7 @@ inline QPointer<MoneyDetailScreen> openDetail(Program &p, qint64 id)
     auto *page = new MoneyDetailScreen(p.services, id);
     spawn(pushPage<bool>(p.root, QStringLiteral("entry"), page), "entry page");
     QPointer<MoneyDetailScreen> shown(page);
-    waitUntil([&] { return !shown || (shown->record() && !shown->isBusy()); });
+    seen([&] { return !shown || (shown->record() && !shown->isBusy()); });
     settle();
     return shown;
 }
@@ -401,7 +424,7 @@ inline std::optional<Form> openMoneyForm(Program &p, const Intent &in, Direction
     preset.type = type;
     spawn(MoneyFormScreen::open(p.root, p.services, direction, preset), "money form");
     QPointer<MoneyFormScreen> page;
-    waitUntil([&] {
+    seen([&] {
         page = qobject_cast<MoneyFormScreen *>(p.stack ? p.stack->top() : nullptr);
         return page && !page->isLoading();
     });
@@ -431,6 +454,38 @@ inline QString moneyFormShown(const Form &f)
 {
     auto *page = qobject_cast<MoneyFormScreen *>(f.surface.data());
     return page && page->formError() ? *page->formError() : QString();
+}
+
+// The server draft the intent was saved as, while the server keeps it.
+inline std::optional<DraftInfo> draftOf(ModelApi &api, const Intent &in)
+{
+    for (const DraftInfo &d : api.keptDrafts)
+        if (d.payload && d.payload->is_object() && d.payload->contains("comment") &&
+            QString::fromStdString(d.payload->at("comment").is_string() ? d.payload->at("comment").get<std::string>()
+                                                                       : std::string()) == in.text())
+            return d;
+    return std::nullopt;
+}
+
+// The money form continuing a server draft, as the drafts list opens it.
+inline std::optional<Form> openDraft(Program &p, const DraftInfo &draft)
+{
+    MoneyFormPreset preset;
+    preset.draft = draft;
+    spawn(MoneyFormScreen::open(p.root, p.services, Direction::Inflow, preset), "money form from a draft");
+    QPointer<MoneyFormScreen> page;
+    seen([&] {
+        page = qobject_cast<MoneyFormScreen *>(p.stack ? p.stack->top() : nullptr);
+        return page && !page->isLoading();
+    });
+    if (!page)
+        return std::nullopt;
+    settle();
+    Form f;
+    f.surface = page.data();
+    f.submit = page->postButton();
+    f.page = true;
+    return f;
 }
 
 } // namespace kinds_detail
@@ -482,6 +537,45 @@ inline const std::vector<Kind> &kinds()
             return openMoneyForm(p, in, Direction::Inflow, OperationType::OwnerIn);
         };
         out.push_back(owner);
+
+        // An income saved as a server draft from the money form and posted from the draft: the post goes
+        // under the key the draft carries. The form's deletion of the draft after the post may be lost,
+        // and the user may continue such a draft again, as it is or with another amount.
+        Kind draft = money;
+        draft.name = "money draft";
+        draft.open = [](Program &p, const Intent &in) -> std::optional<Form> {
+            ModelApi &api = dynamic_cast<ModelApi &>(*p.services.api);
+            std::optional<DraftInfo> kept = draftOf(api, in);
+            if (!kept) {
+                std::optional<Form> typed = openMoneyForm(p, in, Direction::Inflow, OperationType::OtherIn);
+                auto *page = typed ? qobject_cast<MoneyFormScreen *>(typed->surface.data()) : nullptr;
+                if (!page)
+                    return std::nullopt;
+                QPointer<MoneyFormScreen> saving(page);
+                page->saveDraft();
+                seen([&] { return !saving || !saving->isVisible(); });
+                settle();
+                kept = draftOf(api, in);
+                if (!kept)
+                    return std::nullopt;
+            }
+            return openDraft(p, *kept);
+        };
+        draft.hasLeftover = [](ModelApi &api, const Intent &in) { return draftOf(api, in).has_value(); };
+        draft.leftover = [](Program &p, const Intent &posted, const Intent *retyped) -> std::optional<Form> {
+            const std::optional<DraftInfo> kept = draftOf(dynamic_cast<ModelApi &>(*p.services.api), posted);
+            if (!kept)
+                return std::nullopt;
+            std::optional<Form> f = openDraft(p, *kept);
+            auto *page = f ? qobject_cast<MoneyFormScreen *>(f->surface.data()) : nullptr;
+            if (page && retyped) {
+                typeInto(page->amountField(), somText(retyped->amount));
+                typeInto(page->commentField(), retyped->text());
+                settle();
+            }
+            return f;
+        };
+        out.push_back(draft);
 
         // A part of a customer's payment into a bank account goes back, from its page.
         Kind refund = dialogKind("refund", QStringLiteral("zevardor"));
@@ -831,14 +925,13 @@ inline const std::vector<Kind> &kinds()
             return packForm(
                 [&](PackForm &f) {
                     QWidget *candidate = nullptr;
-                    waitUntil(
+                    seen(
                         [&] {
                             for (QWidget *w : f.findChildren<QWidget *>())
                                 if (w->objectName().startsWith(QStringLiteral("net-cand-")) && w->isVisible())
                                     candidate = w;
                             return candidate != nullptr;
-                        },
-                        3000);
+                        });
                     press(candidate);
                     settle();
                     typeKey(&f, QStringLiteral("net-amount"), somText(in.amount));
@@ -883,7 +976,7 @@ inline const std::vector<Kind> &kinds()
             QPointer<PayBatchDialog> d = waitFor<PayBatchDialog>();
             if (!d)
                 return std::nullopt;
-            waitUntil([&] { return !d || !d->rows().empty(); }, 3000);
+            seen([&] { return !d || !d->rows().empty(); });
             if (!d)
                 return std::nullopt;
             for (const PayrollRow &row : d->rows())
@@ -891,7 +984,7 @@ inline const std::vector<Kind> &kinds()
             d->setAmountText(in.record, somText(in.amount));
             settle();
             press(d->findChild<QWidget *>(QStringLiteral("batch-preview")));
-            waitUntil([&] { return !d || d->view() == PayBatchDialog::View::Preview; }, 3000);
+            seen([&] { return !d || d->view() == PayBatchDialog::View::Preview; });
             if (!d)
                 return std::nullopt;
             Form f;
@@ -963,10 +1056,10 @@ inline const std::vector<Kind> &kinds()
             spawn(pushPage<bool>(p.root, QStringLiteral("salary"), panel), "salary settings");
             QPointer<SalarySettingsPanel> shown(panel);
             QWidget *edit = nullptr;
-            waitUntil([&] {
+            seen([&] {
                 return !shown || ((edit = shown->findChild<QWidget *>(QStringLiteral("salary-settings-edit"))) &&
                                   edit->isVisible());
-            }, 3000);
+            });
             if (!shown || !edit)
                 return std::nullopt;
             press(edit);
@@ -1027,7 +1120,7 @@ inline const std::vector<Kind> &kinds()
             auto *page = new SalaryBonusScreen(p.services, row);
             spawn(pushPage<bool>(p.root, QStringLiteral("bonus"), page), "bonus");
             QPointer<SalaryBonusScreen> shown(page);
-            waitUntil([&] { return !shown || shown->isVisible(); }, 3000);
+            seen([&] { return !shown || shown->isVisible(); });
             if (!shown)
                 return std::nullopt;
             settle();
@@ -1056,7 +1149,7 @@ inline const std::vector<Kind> &kinds()
             QPointer<CategoriesSection> shown(section);
             settle();
             QWidget *add = nullptr;
-            waitUntil([&] { return shown && (add = shown->findChild<QWidget *>(QStringLiteral("category-add"))) && add->isVisible(); }, 3000);
+            seen([&] { return shown && (add = shown->findChild<QWidget *>(QStringLiteral("category-add"))) && add->isVisible(); });
             press(add);
             QPointer<CategoryEditor> d = waitFor<CategoryEditor>();
             if (!d)
@@ -1101,7 +1194,7 @@ inline const std::vector<Kind> &kinds()
             spawn(pushPage<bool>(p.root, number, page), "instalments");
             QPointer<InstallmentsScreen> shown(page);
             QWidget *edit = nullptr;
-            waitUntil([&] { return !shown || ((edit = shown->findChild<QWidget *>(QStringLiteral("inst-edit"))) && edit->isVisible()); }, 3000);
+            seen([&] { return !shown || ((edit = shown->findChild<QWidget *>(QStringLiteral("inst-edit"))) && edit->isVisible()); });
             if (!shown || !edit)
                 return std::nullopt;
             press(edit);
@@ -1142,7 +1235,7 @@ inline const std::vector<Kind> &kinds()
             auto *page = new CashierTransfersScreen(p.services);
             spawn(pushPage<bool>(p.root, QStringLiteral("cashier"), page), "cashier transfers");
             QPointer<CashierTransfersScreen> shown(page);
-            waitUntil([&] { return !shown || !shown->isLoading(); }, 3000);
+            seen([&] { return !shown || !shown->isLoading(); });
             if (!shown)
                 return std::nullopt;
             settle();
@@ -1198,7 +1291,7 @@ inline const std::vector<Kind> &kinds()
             auto *page = new ReconActScreen(p.services, QStringLiteral("customer"), in.record, c ? c->name : QString());
             spawn(pushPage<bool>(p.root, QStringLiteral("act"), page), "recon act");
             QPointer<ReconActScreen> shown(page);
-            waitUntil([&] { return !shown || (shown->act() && !shown->isPreviewing()); }, 3000);
+            seen([&] { return !shown || (shown->act() && !shown->isPreviewing()); });
             if (!shown)
                 return std::nullopt;
             settle();
@@ -1246,7 +1339,7 @@ inline const std::vector<Kind> &kinds()
             spawn(pushPage<bool>(p.root, QStringLiteral("reward"), page), "reward");
             QPointer<RewardDetailScreen> shown(page);
             QWidget *settleButton = nullptr;
-            waitUntil([&] { return !shown || ((settleButton = shown->findChild<QWidget *>(QStringLiteral("reward-settle"))) && settleButton->isVisible()); }, 3000);
+            seen([&] { return !shown || ((settleButton = shown->findChild<QWidget *>(QStringLiteral("reward-settle"))) && settleButton->isVisible()); });
             if (!shown || !settleButton)
                 return std::nullopt;
             press(settleButton);
@@ -1269,6 +1362,22 @@ inline const std::vector<Kind> &kinds()
         };
         out.push_back(payout);
 
+        // The writes a server may keep for a second person's approval or the owner's phone, by the forms
+        // that send them. The cashier transfer's server answers only with the phone.
+        for (Kind &k : out) {
+            const QString name = QString::fromLatin1(k.name);
+            if (name == u"cashier transfer")
+                k.holds = {Hold::Phone};
+            else if (QStringList{QStringLiteral("transfer"), QStringLiteral("money in"), QStringLiteral("money out"),
+                                 QStringLiteral("owner money"), QStringLiteral("money draft"), QStringLiteral("refund"),
+                                 QStringLiteral("new expense"), QStringLiteral("expense pay"), QStringLiteral("salary pay"),
+                                 QStringLiteral("advance return"), QStringLiteral("advance give"),
+                                 QStringLiteral("accountable advance"), QStringLiteral("accountable return"),
+                                 QStringLiteral("handover"), QStringLiteral("netting"), QStringLiteral("template"),
+                                 QStringLiteral("pay batch"), QStringLiteral("referral payout")}
+                         .contains(name))
+                k.holds = {Hold::Approval, Hold::Phone};
+        }
         return out;
     }();
     return all;

@@ -26,6 +26,15 @@ using namespace orv::test;
 
 inline const QString kCommandsPath = QStringLiteral("/v1/accounting/commands/");
 
+// What the server does with a write instead of booking it at once: it keeps it for a second person's
+// approval, or until the owner confirms it on the phone. Either is taken under its key and answered 202;
+// it is booked when the approver approves it or the owner confirms it.
+enum class Hold {
+    None,
+    Approval,
+    Phone,
+};
+
 // What the network does with the next request.
 enum class Fault {
     // The server does the work, then the connection breaks before the answer.
@@ -93,13 +102,68 @@ public:
     int slowFor = 3;
     bool vagueWords = false;
 
-    // The network heals and the server finishes every write it was still working on.
+    // The next write that would be booked at once is kept instead (an approval, or the owner's phone).
+    Hold holdNext = Hold::None;
+    // A kept write's phone page is told "waiting" this many polls before the owner confirms.
+    int phonePolls = 2;
+    // The approver approves the oldest write kept for an approval at every this many requests (never
+    // at 0: only the heal decides them).
+    int approveEvery = 0;
+
+    // The network heals, the server finishes every write it was still working on, and the approver
+    // and the owner decide every write they keep: each is booked then.
     void heal()
     {
         faults.clear();
         slowNext = false;
+        holdNext = Hold::None;
         while (!m_working.empty())
             finishWorking(m_working.begin()->first);
+        while (!m_kept.empty())
+            release(m_kept.begin()->first);
+    }
+
+    // The approver approves a kept write, or the owner confirms it: it is booked now.
+    void release(QString key)
+    {
+        Kept k = m_kept.at(key);
+        m_kept.erase(key);
+        std::shared_ptr<DemoOutcome> outcome = k.booker();
+        for (int i = 0; i < 1000 && !outcome->done; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (outcome->done && !outcome->failure)
+            book(key, k.path, k.body, outcome->value);
+        else
+            events << QStringLiteral("kept ") + key.right(8) + QStringLiteral(" refused when released");
+    }
+    // The keys of the writes kept for an approval.
+    std::vector<QString> keptForApproval() const
+    {
+        std::vector<QString> out;
+        for (const auto &[key, k] : m_kept)
+            if (k.hold == Hold::Approval)
+                out.push_back(key);
+        return out;
+    }
+    bool isKept(const QString &key) const { return m_kept.count(key) > 0; }
+
+    // The phone confirmation of a kept write, as the page that follows it polls it: "pending" until the
+    // owner confirms after `phonePolls` polls, then "approved" (the write is booked then).
+    Json confirmation(qint64 id)
+    {
+        for (auto &[key, k] : m_kept) {
+            if (k.hold != Hold::Phone || k.id != id)
+                continue;
+            if (k.polls++ < phonePolls)
+                return Json{{"status", "pending"}, {"seconds_left", 90}};
+            const QString confirmed = key;
+            release(confirmed);
+            return Json{{"status", booked(confirmed) ? "approved" : "failed"}};
+        }
+        for (const auto &[id2, key] : m_confirmations)
+            if (id2 == id)
+                return Json{{"status", booked(key) ? "approved" : "failed"}};
+        return Json{{"status", "expired"}};
     }
 
     const std::vector<Booking> &bookings() const { return m_bookings; }
@@ -141,6 +205,29 @@ private:
         Booker booker;
         std::shared_ptr<DemoOutcome> outcome;
     };
+
+    // A write taken under its key to wait for an approval or the owner's phone.
+    struct Kept
+    {
+        QString path;
+        QByteArray body;
+        Booker booker;
+        Hold hold = Hold::None;
+        qint64 id = 0;
+        int polls = 0;
+    };
+
+    // What the server answers for a kept write, every time it is asked (the send again, the status).
+    static Json keptAnswer(const Kept &k)
+    {
+        if (k.hold == Hold::Phone)
+            return Json{{"status", "pending_phone_confirm"}, {"confirmation_id", k.id}};
+        Json approval = Json::object();
+        approval["id"] = k.id;
+        approval["kind"] = "money.large_out";
+        approval["status"] = "pending";
+        return Json{{"status", "pending_approval"}, {"approval_id", k.id}, {"approval", approval}};
+    }
 
     static RawAction json(int status, const Json &body)
     {
@@ -239,6 +326,11 @@ private:
 
     void tick()
     {
+        if (approveEvery > 0 && requests % approveEvery == 0) {
+            const std::vector<QString> waiting = keptForApproval();
+            if (!waiting.empty())
+                release(waiting.front());
+        }
         std::vector<QString> due;
         for (auto &[key, w] : m_working)
             if (--w.ticks <= 0 && (!w.outcome || w.outcome->done))
@@ -297,6 +389,13 @@ private:
                 status["status"] = vagueWords ? "queued" : "in_progress";
                 return json(200, Json{{"data", status}});
             }
+            if (const auto kept = m_kept.find(key); kept != m_kept.end()) {
+                Json status = Json::object();
+                status["status"] = "succeeded";
+                status["response_status"] = 202;
+                status["data"] = keptAnswer(kept->second);
+                return json(200, Json{{"data", status}});
+            }
             return neverSeen();
         }
         const QString key = r.header("Idempotency-Key");
@@ -322,6 +421,8 @@ private:
         }
         if (working(key))
             return inProgress();
+        if (const auto kept = m_kept.find(key); kept != m_kept.end())
+            return json(202, Json{{"data", keptAnswer(kept->second)}});
         const auto booker = m_bookers.find(key);
         if (booker == m_bookers.end()) {
             keyFaults << QStringLiteral("key %1 came for a write the program never started").arg(key);
@@ -332,6 +433,14 @@ private:
             m_working[key] = Working{r.path(), r.body, slowFor, booker->second, nullptr};
             return inProgress();
         }
+        if (holdNext != Hold::None) {
+            Kept k{r.path(), r.body, booker->second, holdNext, ++m_keptIds, 0};
+            holdNext = Hold::None;
+            if (k.hold == Hold::Phone)
+                m_confirmations.emplace_back(k.id, key);
+            m_kept[key] = k;
+            return json(202, Json{{"data", keptAnswer(k)}});
+        }
         if (std::optional<RawAction> early = run(key, r.path(), r.body, booker->second))
             return *early;
         return json(201, Json{{"data", Json::object()}});
@@ -341,6 +450,9 @@ private:
     std::map<QString, Booker> m_bookers;
     std::map<QString, std::pair<QString, QByteArray>> m_firstBody;
     std::map<QString, Working> m_working;
+    std::map<QString, Kept> m_kept;
+    std::vector<std::pair<qint64, QString>> m_confirmations;
+    qint64 m_keptIds = 900;
     std::vector<Booking> m_bookings;
     std::vector<Sent> m_sent;
     int m_events = 0;

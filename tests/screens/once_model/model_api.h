@@ -64,6 +64,77 @@ public:
         return wire->commandStatus(std::move(idempotencyKey));
     }
 
+    // A write the server keeps until the owner's phone confirms it: its page polls the server.
+    QCoro::Task<OutflowConfirmation> outflowConfirmation(qint64 id) override
+    {
+        LedgerServer *ledger = server;
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        co_return OutflowConfirmation::fromJson(ledger->confirmation(id));
+    }
+
+    // The money form's drafts, kept by the server apart from the books, as the wire has them: a post
+    // consumes none, and only the form's deletion after a post retires one. `loseDeletions` loses every
+    // deletion (the request never reaches the server), so a posted draft stays with its spent key.
+    bool loseDeletions = false;
+    std::vector<DraftInfo> keptDrafts;
+
+    QCoro::Task<Paged<DraftInfo>> drafts(QString, int) override
+    {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        co_return Paged<DraftInfo>(keptDrafts, 1, 50, qint64(keptDrafts.size()));
+    }
+    QCoro::Task<DraftInfo> draft(QString id) override
+    {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        for (const DraftInfo &d : keptDrafts)
+            if (d.id == id)
+                co_return DraftInfo(d);
+        throw ApiError(QStringLiteral("NOT_FOUND"), QString(), 404);
+    }
+    QCoro::Task<DraftInfo> createDraft(std::optional<Money> amount, WriteKey key, QString kind, Json payload,
+                                       QString title) override
+    {
+        const QString k = wireText(key);
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        DraftInfo d;
+        d.id = QStringLiteral("md-%1").arg(++m_draftIds);
+        d.kind = kind;
+        d.title = title;
+        d.amount = amount;
+        d.version = 1;
+        d.idempotencyKey = draftKeyFromWire(k);
+        d.payload = std::move(payload);
+        keptDrafts.push_back(d);
+        co_return d;
+    }
+    QCoro::Task<DraftInfo> updateDraft(QString id, std::optional<Money> amount, WriteKey key, Json payload,
+                                       QString title, qint64 version) override
+    {
+        const QString k = wireText(key);
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        for (DraftInfo &d : keptDrafts) {
+            if (d.id != id)
+                continue;
+            if (d.version != version)
+                throw ApiError(QStringLiteral("STALE_OBJECT"), QString(), 409);
+            d.title = title;
+            if (amount)
+                d.amount = amount;
+            d.version = version + 1;
+            d.idempotencyKey = draftKeyFromWire(k);
+            d.payload = std::move(payload);
+            co_return DraftInfo(d);
+        }
+        throw ApiError(QStringLiteral("NOT_FOUND"), QString(), 404);
+    }
+    QCoro::Task<void> deleteDraft(QString id, std::optional<qint64>) override
+    {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        if (loseDeletions)
+            throw ApiError(QStringLiteral("NETWORK"), QString(), 0);
+        std::erase_if(keptDrafts, [&id](const DraftInfo &d) { return d.id == id; });
+    }
+
     // Money.
     QCoro::Task<MoneyRecord> createMoney(MoneyDraft draft, WriteKey key) override
     {
@@ -395,6 +466,17 @@ private:
             co_await std::move(sending);
             if (!ledger->booked(k))
                 throw std::logic_error("a write answered without being booked");
+        } else if constexpr (std::is_same_v<T, CashierSendOutcome>) {
+            // The cashier transfer's answer 202 is its outcome, not an exception.
+            const CashierSendOutcome outcome = co_await std::move(sending);
+            if (outcome == CashierSendOutcome::AwaitingPhone) {
+                if (!ledger->isKept(k) && !ledger->booked(k))
+                    throw std::logic_error("told to wait for a phone the server never asked");
+                co_return outcome;
+            }
+            if (!ledger->booked(k))
+                throw std::logic_error("a write answered without being booked");
+            co_return outcome;
         } else {
             co_await std::move(sending);
             const std::optional<LedgerServer::Booking> booking = ledger->booked(k);
@@ -427,6 +509,7 @@ private:
     }
 
     std::vector<std::pair<std::unique_ptr<QCoro::Task<void>>, std::shared_ptr<DemoOutcome>>> m_running;
+    int m_draftIds = 0;
 };
 
 } // namespace exactly_once_test

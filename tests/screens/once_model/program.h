@@ -18,13 +18,16 @@
 #include "session/pending_commands.h"
 #include "session/services.h"
 #include "session/session_controller.h"
+#include "screens/keyed_write.h"
 #include "shell/page_stack.h"
+#include "shell/phone_confirm_screen.h"
 #include "shell/section_keys.h"
 #include "wait.h"
 #include "widgets/export/export_runner.h"
 #include "widgets/kit_env.h"
 
 #include <QCoro/QCoroTask>
+#include <QApplication>
 #include <QPointer>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -35,6 +38,15 @@
 namespace exactly_once_test {
 
 using namespace std::chrono_literals;
+
+class Program;
+
+// The program that runs now, for the waits of the forms (set by the model's sequence).
+inline Program *&runningProgram()
+{
+    static Program *program = nullptr;
+    return program;
+}
 
 // The client's own socket transport, cut when its program ends: nothing is sent after, and an answer
 // that arrives after is never read.
@@ -177,6 +189,26 @@ public:
         settle();
     }
     bool dead() const { return m_dead; }
+
+    // Whether the program has something under way that an event of its own will move on: a write on
+    // the network (the session counts it), a status check that follows one, a page that polls the
+    // owner's phone. What the model waits on, instead of a clock.
+    bool working()
+    {
+        if (m_dead)
+            return false;
+        if (session.busy() > 0)
+            return true;
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            for (const KeyedWrite *w : top->findChildren<KeyedWrite *>())
+                if (w->isBusy() || w->isChecking())
+                    return true;
+            for (const PhoneConfirmScreen *page : top->findChildren<PhoneConfirmScreen *>())
+                if (page->isBusy() || page->isPolling())
+                    return true;
+        }
+        return false;
+    }
 
     FrameHarness &wire() { return m_wire; }
 

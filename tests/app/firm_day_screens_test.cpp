@@ -1,0 +1,459 @@
+// A firm's day lived through on the real screens of the whole program (the main window and its pages,
+// on the demo server, offscreen), the cashier, the accountant and the director acting in turn:
+// - 17:30 the cashier closes the shift left open since the morning on the figure the desk shows, and
+//   opens the till again on the same figure;
+// - 17:40 the accountant accepts a handover into the main cashbox (the form offers only a cashbox whose
+//   shift is open);
+// - 23:58 the accountant has the money list open and a cash payment out half typed; the firm's midnight
+//   passes, the form says its date can no longer be booked, today is taken and the payment goes with
+//   the new day; the list shows the new day and the payment;
+// - 00:10 the cashier closes the till counting 5 000 less than it expects, with the reason;
+// - 00:20 the director reads the day on the dashboard;
+// - 08:30 the cashier opens the till on what was counted at the closing.
+// After every action each figure on the screens that show it (the cash desk's card and its shift, the
+// count dialog, the dashboard's day) is held against the figure recomputed from the raw records with
+// the books oracle's arithmetic; at the cashier's and the director's screens, at 1366 × 800 with the
+// wide and the narrow rail, a toast and a meeting's card standing, no control is covered and nothing is
+// cut. The computer's zone is the test's environment: the ctest entries run it a day ahead of the firm
+// (Pacific/Kiritimati) and a day behind (Pacific/Pago_Pago) besides the firm's own.
+#ifdef ORV_WITH_DEMO
+
+#include "books_arith.h"
+#include "demo_rig.h"
+#include "layout_checks.h"
+#include "walk_checks.h"
+
+#include "api/demo/demo_frame.h"
+#include "api/demo/fake_orv_api.h"
+#include "money/firm_day_watch.h"
+#include "money/format.h"
+#include "screens/money/cash_desk.h"
+#include "screens/money/amount_input.h"
+#include "screens/money/journal.h"
+#include "screens/money/money_form.h"
+#include "screens/pack/pack_form.h"
+#include "session/idle_watcher.h"
+#include "shell/page_stack.h"
+#include "shell/section_host.h"
+#include "shell/shell_controller.h"
+#include "shell/shell_screen.h"
+#include "widgets/fields/money_field.h"
+#include "widgets/info_banner.h"
+#include "widgets/list/two_line.h"
+#include "widgets/money_line_edit.h"
+#include "widgets/money_text.h"
+#include "widgets/toast.h"
+
+#include <QPlainTextEdit>
+
+#include <gtest/gtest.h>
+
+namespace firm_day_screens_test {
+
+using namespace orv;
+using test::waitUntil;
+namespace books = orv::test::books;
+namespace layout = orv::test::layout;
+
+namespace {
+
+// A Wednesday; the next day is a working day too.
+const QDate kDay(2026, 3, 18);
+constexpr qint64 kMainBox = 1;
+
+std::string m(const std::optional<Money> &amount)
+{
+    return amount ? amount->toDecimalString().toStdString() : std::string("(none)");
+}
+
+// What a cashier types for an amount of whole soʻm.
+QString typed(const Money &amount)
+{
+    return amount.toDecimalString().section(u'.', 0, 0);
+}
+
+struct DayRig : layout::ThemeApplied, test::DemoAppRig
+{
+    DayRig()
+        : test::DemoAppRig(books::firmAt(kDay, QTime(17, 30)))
+        , opening(books::openings(demo->frame().ledger))
+    {
+        window->resize(1366, 800);
+        FirmDayWatch::instance().check();
+    }
+
+    const FakeData &ledger() const { return demo->frame().ledger; }
+    QDate today() const { return books::firmDayOf(clock.now()); }
+    books::JournalFigures journal() const { return books::journalFigures(ledger(), opening, today()); }
+    Money cashInBox(qint64 box = kMainBox) const { return books::cashInBox(ledger(), opening, today(), box); }
+    bool shiftOpen(qint64 box) const
+    {
+        for (const FakeShift &s : ledger().shifts(test::raw()))
+            if (s.boxId == box && !s.closeTime)
+                return true;
+        return false;
+    }
+
+    // The firm's clock set to a moment of the firm's day; the program's own watch of the day looks.
+    void at(const QDate &day, const QTime &time)
+    {
+        clock.set(books::firmAt(day, time));
+        // The person was at the machine meanwhile: the idle lock counts from now.
+        if (IdleWatcher *idle = root().idleWatcher())
+            idle->touch();
+        FirmDayWatch::instance().check();
+        layout::settle();
+    }
+
+    ShellScreen *shell() const { return qobject_cast<ShellScreen *>(screen()); }
+    // The page now on top of a section, after opening it from the rail.
+    QWidget *openSection(const QString &id)
+    {
+        root().shell().open(id);
+        layout::settle();
+        SectionHost *host = shell() ? shell()->host(id) : nullptr;
+        if (!host)
+            return nullptr;
+        host->stack()->popToRoot();
+        layout::settle();
+        return host->screen();
+    }
+    template<class W = QWidget> W *shown(const QString &key) const
+    {
+        for (W *w : window->findChildren<W *>(key))
+            if (w->isVisible())
+                return w;
+        return nullptr;
+    }
+
+    bool signInAsAndCard(const QString &login)
+    {
+        if (key() == u"shell") {
+            session().logout();
+            if (!waitUntil([&] { return key() == u"auth-loggedOut"; }))
+                return false;
+        }
+        if (!signInAs(login))
+            return false;
+        layout::settle();
+        card = layout::showStayingCard(*this);
+        return true;
+    }
+
+    std::map<QString, Money> opening;
+    QPointer<QWidget> card;
+    // The shift the test opened: what was counted, and where the journal stood then.
+    std::optional<Money> openedOn;
+    std::size_t openedAt = 0;
+};
+
+// The first amount shown under `holder` (a tile, a card, a figure itself).
+std::optional<Money> figureOf(QWidget *holder)
+{
+    if (!holder)
+        return std::nullopt;
+    if (auto *figure = qobject_cast<MoneyText *>(holder))
+        return figure->money();
+    for (MoneyText *figure : holder->findChildren<MoneyText *>())
+        if (figure->isVisible() && figure->money())
+            return figure->money();
+    return std::nullopt;
+}
+
+// The cash desk against the books: the card, and the shift's figures or the cash the next opening
+// counts, are the cash in the box; an open shift's opening, in and out add up to it.
+void expectTheDesk(DayRig &rig, const std::string &step)
+{
+    SCOPED_TRACE("the cash desk, " + step);
+    auto *desk = qobject_cast<CashDeskScreen *>(rig.openSection(QStringLiteral("cash")));
+    ASSERT_NE(desk, nullptr) << "the cash desk does not open";
+    ASSERT_TRUE(waitUntil([&] { return !desk->isLoading() && !desk->cashboxes().empty(); }));
+    desk->select(kMainBox);
+    layout::settle();
+    const Money cash = rig.cashInBox();
+    EXPECT_EQ(m(figureOf(rig.shown(QStringLiteral("cashdesk-card-") + QString::number(kMainBox)))), m(cash))
+        << "the card's figure is not the cash in the box";
+    if (rig.shiftOpen(kMainBox)) {
+        const std::optional<Money> opening = figureOf(rig.shown(QStringLiteral("cashdesk-opening")));
+        const std::optional<Money> in = figureOf(rig.shown(QStringLiteral("cashdesk-in")));
+        const std::optional<Money> out = figureOf(rig.shown(QStringLiteral("cashdesk-out")));
+        const std::optional<Money> expected = figureOf(rig.shown(QStringLiteral("cashdesk-expected")));
+        ASSERT_TRUE(opening && in && out && expected) << "the open shift's figures are not all shown";
+        EXPECT_EQ(m(*opening + *in - *out), m(expected)) << "opening + in − out is not the expected cash";
+        EXPECT_EQ(m(expected), m(cash)) << "the shift expects other cash than the box holds";
+        if (rig.openedOn) {
+            // The shift the cashier opened holds every cash entry posted since, whichever day.
+            Money cashIn, cashOut;
+            const std::vector<MoneyRecord> &records = rig.ledger().records(test::raw());
+            for (std::size_t i = rig.openedAt; i < records.size(); ++i)
+                if (records[i].account.type == AccountType::Cashbox && records[i].account.id == kMainBox)
+                    (records[i].direction == Direction::Inflow ? cashIn : cashOut) += records[i].amount;
+            EXPECT_EQ(m(opening), m(rig.openedOn)) << "the opening is not what was counted";
+            EXPECT_EQ(m(in), m(cashIn)) << "the shift's money in";
+            EXPECT_EQ(m(out), m(cashOut)) << "the shift's money out";
+        }
+    } else {
+        EXPECT_EQ(m(figureOf(rig.shown(QStringLiteral("cashdesk-balance")))), m(cash))
+            << "the closed cashbox does not show the cash the next opening counts";
+    }
+}
+
+// The dashboard's day against the journal.
+void expectTheDashboard(DayRig &rig, const std::string &step)
+{
+    SCOPED_TRACE("the dashboard, " + step);
+    ASSERT_NE(rig.openSection(QStringLiteral("dashboard")), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return rig.shown(QStringLiteral("kpi-today-in")) != nullptr; }));
+    layout::settle();
+    const books::JournalFigures j = rig.journal();
+    EXPECT_EQ(m(figureOf(rig.shown(QStringLiteral("kpi-today-in")))), m(j.dayIn)) << "money in today";
+    EXPECT_EQ(m(figureOf(rig.shown(QStringLiteral("kpi-today-out")))), m(j.dayOut)) << "money out today";
+}
+
+// Nothing covered and nothing cut on the page now shown, with either rail, while a toast and the
+// meeting's card stand over it: the walk's own checks.
+void expectNothingCoveredOrCut(DayRig &rig, const std::string &step)
+{
+    QWidget *window = rig.window.get();
+    EXPECT_TRUE(rig.card) << step << ": no meeting's card stands over the page";
+    for (const bool wide : {true, false}) {
+        rig.root().shell().setWide(wide);
+        test::waitForAnimations();
+        layout::settle();
+        // The toast the action left stands over the first look; the other rail is looked at under a
+        // toast shown over it (a toast takes its place when it is shown).
+        if (!wide || !Toast::current() || !Toast::current()->isVisible()) {
+            Toast::hide();
+            Toast::show(rig.screen(), orv::tr("cash.close.done"));
+        }
+        layout::settle();
+        const QStringList faults = layout::lasting([&] {
+            QStringList f = layout::popupFaults(rig.shell(), rig.card);
+            f += layout::layoutFaults(rig.shell());
+            f += layout::dialogFaults(window);
+            f += test::walk::cutControls(window) + test::walk::cutFigures(window) + test::walk::toastFaults(window) +
+                 test::walk::openListFaults(window);
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if (top != window && top->isVisible() && qobject_cast<QDialog *>(top))
+                    f += test::walk::cutControls(top);
+            f.removeDuplicates();
+            return f;
+        });
+        EXPECT_TRUE(faults.isEmpty()) << step << (wide ? " (wide rail)" : " (narrow rail)") << ":\n  "
+                                      << faults.join(QStringLiteral("\n  ")).toStdString();
+    }
+    rig.root().shell().setWide(true);
+    layout::settle();
+}
+
+// The shift count dialog the desk's button opens, with the figure it shows before the count.
+ShiftCountDialog *openTheCount(DayRig &rig, const char *button)
+{
+    auto *press = rig.shown<QAbstractButton>(QString::fromLatin1(button));
+    EXPECT_NE(press, nullptr) << button;
+    if (!press)
+        return nullptr;
+    QTest::mouseClick(press, Qt::LeftButton);
+    auto *dialog = test::waitDialog<ShiftCountDialog>();
+    EXPECT_NE(dialog, nullptr) << "no count dialog";
+    layout::settle();
+    return dialog;
+}
+
+// Counts `counted` (with `reason` for a difference) and sends it; true once the dialog closed.
+bool count(ShiftCountDialog *dialog, const Money &counted, const QString &reason = {})
+{
+    QLineEdit *field = dialog->amount()->edit();
+    field->setFocus();
+    QTest::keyClicks(field, typed(counted));
+    // A count the dialog holds against another figure than the test's needs a reason to go on; the
+    // figure shown was checked before.
+    const std::optional<Money> off = dialog->difference();
+    if (auto *why = dialog->findChild<QPlainTextEdit *>(QStringLiteral("shift-reason")))
+        why->setPlainText(!reason.isEmpty() || !off || off->isZero() ? reason : QStringLiteral("Sanoq farqi"));
+    QPointer<ShiftCountDialog> open(dialog);
+    QTest::mouseClick(dialog->findChild<QAbstractButton *>(QStringLiteral("shift-submit")), Qt::LeftButton);
+    const bool closed = waitUntil([&] { return !open || !open->isVisible() || !open->errorText().isEmpty(); });
+    if (open && open->isVisible()) {
+        ADD_FAILURE() << "the count of " << m(counted) << " was refused: " << open->errorText().toStdString();
+        open->reject();
+        layout::settle();
+        return false;
+    }
+    return closed;
+}
+
+// The figure a count dialog shows before the cashier counts.
+QString shownBeforeTheCount(ShiftCountDialog *dialog)
+{
+    auto *line = dialog->findChild<TwoLine *>(QStringLiteral("shift-expected"));
+    return line ? line->secondary() : QString();
+}
+
+TEST(FirmDayOnTheScreens, TheCashierTheAccountantAndTheDirectorThroughOneDay)
+{
+    DayRig rig;
+    rig.start();
+    const QDate nextDay = kDay.addDays(1);
+
+    // 17:30, the cashier: the shift open since the morning closes on the figure the desk shows, and
+    // the till opens again on the same figure.
+    ASSERT_TRUE(rig.signInAsAndCard(QStringLiteral("kassir")));
+    expectTheDesk(rig, "at the start of the evening");
+    ASSERT_TRUE(rig.shiftOpen(kMainBox)) << "the seed leaves the day's shift open";
+    {
+        const Money cash = rig.cashInBox();
+        ShiftCountDialog *closing = openTheCount(rig, "cashdesk-close");
+        ASSERT_NE(closing, nullptr);
+        EXPECT_EQ(shownBeforeTheCount(closing), Fmt::som(cash)) << "the closing shows other cash than the box holds";
+        ASSERT_TRUE(count(closing, cash));
+        expectTheDesk(rig, "after closing on the figure shown");
+        expectNothingCoveredOrCut(rig, "the cash desk after the closing");
+        ShiftCountDialog *opening = openTheCount(rig, "cashdesk-open");
+        ASSERT_NE(opening, nullptr);
+        EXPECT_EQ(shownBeforeTheCount(opening), Fmt::som(cash)) << "the opening shows other cash than the closing counted";
+        rig.openedAt = rig.ledger().records(test::raw()).size();
+        ASSERT_TRUE(count(opening, cash)) << "the till does not open on the figure it closed on";
+        rig.openedOn = cash;
+        expectTheDesk(rig, "after opening again");
+    }
+
+    // 17:40, the accountant accepts a handover into the main cashbox.
+    rig.at(kDay, QTime(17, 40));
+    ASSERT_TRUE(rig.signInAsAndCard(QStringLiteral("zevardor")));
+    expectTheDashboard(rig, "before the handover");
+    {
+        auto *tile = rig.shown<QWidget>(QStringLiteral("dash-handovers"));
+        ASSERT_NE(tile, nullptr) << "the dashboard offers no handovers to accept";
+        QTest::mouseClick(tile, Qt::LeftButton);
+        QAbstractButton *accept = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            for (QAbstractButton *b : rig.window->findChildren<QAbstractButton *>())
+                if (b->isVisible() && b->objectName().startsWith(QStringLiteral("ho-accept-")))
+                    return (accept = b) != nullptr;
+            return false;
+        })) << "no handover to accept";
+        QTest::mouseClick(accept, Qt::LeftButton);
+        PackForm *form = test::waitDialog<PackForm>();
+        ASSERT_NE(form, nullptr);
+        QWidget *mainBox = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            return (mainBox = form->findChild<QWidget *>(QStringLiteral("account-cashbox:1"))) != nullptr;
+        })) << "the main cashbox is not offered";
+        layout::settle();
+        // Nothing offered that the server would refuse: a cash entry needs an open shift.
+        for (QWidget *offer : form->findChildren<QWidget *>()) {
+            const QString name = offer->objectName();
+            if (offer->isVisible() && name.startsWith(QStringLiteral("account-cashbox:"))) {
+                EXPECT_TRUE(rig.shiftOpen(name.section(u':', 1).toLongLong()))
+                    << "the handover form offers " << name.toStdString() << ", whose shift is closed";
+            }
+        }
+        QTest::mouseClick(mainBox, Qt::LeftButton);
+        layout::settle();
+        QPointer<PackForm> open(form);
+        QTest::mouseClick(form->findChild<QAbstractButton *>(QStringLiteral("ho-accept-submit")), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return !open || !open->isVisible(); })) << "the handover was not accepted";
+    }
+    expectTheDashboard(rig, "after the handover");
+    expectTheDesk(rig, "after the handover");
+
+    // 23:58, the accountant: the money list open, and over it a cash payment out half typed when the
+    // firm's midnight passes.
+    rig.at(kDay, QTime(23, 58));
+    {
+        auto *journal = qobject_cast<MoneyScreen *>(rig.openSection(QStringLiteral("money")));
+        ASSERT_NE(journal, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return journal->list()->page() && !journal->list()->isLoading(); }));
+        QTest::mouseClick(rig.shown<QAbstractButton>(QStringLiteral("money-new-out")), Qt::LeftButton);
+        MoneyFormScreen *form = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            form = qobject_cast<MoneyFormScreen *>(PageStack::of(journal)->top());
+            return form && !form->isLoading();
+        }));
+        layout::settle();
+        form->chooseType(OperationType::OtherOut);
+        for (const Category &c : rig.ledger().categories)
+            if (c.code == u"c18")
+                form->chooseCategory(c.id);
+        for (const Account &a : form->shownAccounts())
+            if (a.ref.type == AccountType::Cashbox && a.ref.id == kMainBox)
+                form->chooseAccount(a);
+        ASSERT_TRUE(form->account() && form->account()->ref.id == kMainBox) << "the main cashbox is not offered";
+        form->amountField()->setFocus();
+        QTest::keyClicks(form->amountField(), QStringLiteral("120000"));
+        form->commentField()->setPlainText(QStringLiteral("Yoqilgʻi"));
+        EXPECT_EQ(form->date(), kDay);
+
+        rig.at(nextDay, QTime(0, 2));
+        auto *changed = rig.shown<InfoBanner>(QStringLiteral("date-day-changed"));
+        EXPECT_NE(changed, nullptr) << "the form does not say that its day can no longer be booked";
+        auto *take = rig.shown<QAbstractButton>(QStringLiteral("date-take-today"));
+        ASSERT_NE(take, nullptr) << "the form offers no way to take today";
+        QTest::mouseClick(take, Qt::LeftButton);
+        EXPECT_EQ(form->date(), nextDay);
+        EXPECT_EQ(form->amountValue(), Money::som(120000)) << "what was typed is lost";
+        const std::size_t before = rig.ledger().records(test::raw()).size();
+        QTest::mouseClick(rig.shown<QAbstractButton>(QStringLiteral("post-button")), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return PageStack::of(journal)->top() == journal; }))
+            << "the payment was not posted";
+        ASSERT_EQ(rig.ledger().records(test::raw()).size(), before + 1);
+        const MoneyRecord paid = rig.ledger().records(test::raw()).back();
+        EXPECT_EQ(paid.date.date(), nextDay) << "the payment is not on the firm's new day";
+        // The list left open over midnight shows the new day, the payment in it.
+        ASSERT_TRUE(waitUntil([&] { return journal->list()->page() && !journal->list()->isLoading(); }));
+        layout::settle();
+        const ListQuery &q = journal->list()->query();
+        if (q.to) {
+            EXPECT_GE(*q.to, nextDay) << "the list still ends on the day before";
+        }
+        bool listed = false;
+        for (const MoneyRecord &r : journal->list()->page()->rows)
+            listed = listed || r.id == paid.id;
+        EXPECT_TRUE(listed) << "the payment booked after midnight is not in the list";
+    }
+    expectTheDashboard(rig, "after midnight");
+
+    // 00:10, the cashier closes the till 5 000 short, with the reason.
+    rig.at(nextDay, QTime(0, 10));
+    ASSERT_TRUE(rig.signInAsAndCard(QStringLiteral("kassir")));
+    expectTheDesk(rig, "after midnight");
+    Money counted;
+    {
+        const Money cash = rig.cashInBox();
+        counted = cash - Money::som(5000);
+        ShiftCountDialog *closing = openTheCount(rig, "cashdesk-close");
+        ASSERT_NE(closing, nullptr);
+        EXPECT_EQ(shownBeforeTheCount(closing), Fmt::som(cash)) << "the closing shows other cash than the box holds";
+        ASSERT_TRUE(count(closing, counted, QStringLiteral("Sanoqda 5 000 kam chiqdi")));
+        expectTheDesk(rig, "after closing short");
+        EXPECT_EQ(m(rig.cashInBox()), m(counted)) << "the cash in the box is not what was counted";
+        expectNothingCoveredOrCut(rig, "the cash desk after closing short");
+    }
+
+    // 00:20, the director reads the day.
+    rig.at(nextDay, QTime(0, 20));
+    ASSERT_TRUE(rig.signInAsAndCard(QStringLiteral("direktor")));
+    expectTheDashboard(rig, "the director's");
+    expectNothingCoveredOrCut(rig, "the director's dashboard");
+
+    // 08:30, the cashier opens the till on what was counted at the closing.
+    rig.at(nextDay, QTime(8, 30));
+    ASSERT_TRUE(rig.signInAsAndCard(QStringLiteral("kassir")));
+    expectTheDesk(rig, "the next morning");
+    {
+        ShiftCountDialog *opening = openTheCount(rig, "cashdesk-open");
+        ASSERT_NE(opening, nullptr);
+        EXPECT_EQ(shownBeforeTheCount(opening), Fmt::som(counted)) << "the opening shows other cash than was counted";
+        rig.openedAt = rig.ledger().records(test::raw()).size();
+        ASSERT_TRUE(count(opening, counted)) << "the till does not open on what was counted at the closing";
+        rig.openedOn = counted;
+        expectTheDesk(rig, "after the morning's opening");
+        expectNothingCoveredOrCut(rig, "the cash desk in the morning");
+    }
+}
+
+} // namespace
+} // namespace firm_day_screens_test
+
+#endif
