@@ -65,6 +65,16 @@ inline constexpr WireAddition kWireAdditions[] = {
      "every customer's debt at the start of the period, the total under the breakdown's start column (its "
      "rows are only the largest debts)",
      "the start and change totals stay empty"},
+    {"bankLines.meta.totals", "unmatched_in", WireWay::Read,
+     "the grand total of what is left to match, split by direction: the money in (\"+\") over the money out "
+     "(\"−\"), where the documented \"unmatched\" adds an incoming payment to an outgoing one",
+     "no line for the money in; with neither split member the total cell stays empty"},
+    {"bankLines.meta.totals", "unmatched_out", WireWay::Read, "as unmatched_in, the money out",
+     "no line for the money out; with neither split member the total cell stays empty"},
+    {"bankLines.meta.page_totals", "unmatched_in", WireWay::Read, "as the grand total, over the page's lines",
+     "as the grand total"},
+    {"bankLines.meta.page_totals", "unmatched_out", WireWay::Read, "as the grand total, over the page's lines",
+     "as the grand total"},
     {"registerDevice", "platform", WireWay::Sent,
      "the client names the system it runs on (\"windows\", \"linux\", \"macos\"), where the documented "
      "request always says \"windows\"",

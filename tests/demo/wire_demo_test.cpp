@@ -6,8 +6,10 @@
 #include "api/api_error.h"
 #include "api/wire_additions.h"
 #include "demo_fixture.h"
+#include "demo_raw_key.h"
 #include "wire_contract.h"
 #include "wire_ops.h"
+#include "write_keys.h"
 
 #include <gtest/gtest.h>
 
@@ -50,6 +52,74 @@ Ids seededIds(const FakeData &books, const QDate &today)
     return ids;
 }
 
+// The record a read by id is asked about, taken from what the demo holds once its lists have run:
+// each read gets the id of its own kind, so none is refused for a made-up id.
+using PickId = void (*)(DemoFrame &d, OrvApi &api, Ids &ids);
+
+const std::map<std::string, PickId> &recordPickers()
+{
+    static const std::map<std::string, PickId> pickers = {
+        {"moneyDetail",
+         [](DemoFrame &d, OrvApi &, Ids &ids) {
+             if (!d.ledger.records(raw()).empty())
+                 ids.entry = d.ledger.records(raw()).front().id;
+         }},
+        {"bankImport",
+         [](DemoFrame &d, OrvApi &, Ids &ids) {
+             if (!d.closing.imports.empty())
+                 ids.bankImport = d.closing.imports.front().id;
+         }},
+        {"bankLine",
+         [](DemoFrame &d, OrvApi &, Ids &ids) {
+             if (!d.closing.lines.empty())
+                 ids.bankLine = d.closing.lines.front().id;
+         }},
+        {"collection",
+         [](DemoFrame &d, OrvApi &, Ids &ids) {
+             if (!d.pack.collections.empty())
+                 ids.other = d.pack.collections.front().id;
+         }},
+        {"reconAct",
+         [](DemoFrame &d, OrvApi &, Ids &ids) {
+             if (!d.pack.reconActs.empty() && d.pack.reconActs.front().id)
+                 ids.other = *d.pack.reconActs.front().id;
+         }},
+        {"accountableAdvance",
+         [](DemoFrame &d, OrvApi &, Ids &ids) {
+             if (!d.pack.advances.empty())
+                 ids.other = d.pack.advances.front().id;
+         }},
+        {"expenseTemplate",
+         [](DemoFrame &d, OrvApi &, Ids &ids) {
+             if (!d.pack.templates.empty())
+                 ids.other = d.pack.templates.front().id;
+         }},
+        {"attachments",
+         [](DemoFrame &d, OrvApi &, Ids &ids) {
+             if (!d.ledger.expenses.empty())
+                 ids.other = d.ledger.expenses.front().id;
+         }},
+        {"exportStatus",
+         [](DemoFrame &, OrvApi &api, Ids &ids) {
+             ids.text = awaitTask(api.createExport(QStringLiteral("money"), QStringLiteral("xlsx"), Json::object(),
+                                                   testWriteKey(QStringLiteral("k-wire-export"))))
+                            .id;
+         }},
+    };
+    return pickers;
+}
+
+const PickId *pickerOf(const std::string &op)
+{
+    const auto &pickers = recordPickers();
+    auto it = pickers.find(op);
+    if (it == pickers.end() && op.rfind("bankImport", 0) == 0)
+        it = pickers.find("bankImport");
+    if (it == pickers.end() && op.rfind("bankLine", 0) == 0)
+        it = pickers.find("bankLine");
+    return it == pickers.end() ? nullptr : &it->second;
+}
+
 class WireDemo : public DemoTest
 {};
 
@@ -71,7 +141,14 @@ TEST_F(WireDemo, EveryReadAnswersInTheDocumentedShape)
             continue;
         Json view;
         try {
-            view = op.call(api, ids, true);
+            Ids asked = ids;
+            if (const PickId *pick = pickerOf(op.name)) {
+                // The lists the record comes from have run before (the tables list a family's lists
+                // before its reads by id); a lazy seed runs here at the latest.
+                demoCloseSeed(frame());
+                (*pick)(frame(), api, asked);
+            }
+            view = op.call(api, asked, true);
         } catch (const ApiError &e) {
             refused.push_back(std::string(op.name) + " " + e.code.toStdString());
             continue;

@@ -123,7 +123,8 @@ Json payload()
 }
 
 #define ORV_WIRE_MONEY_PAGE                                                                                   \
-    "data:[@MoneyRecord] meta:{$page totals?:{in?:m out?:m count?:i} page_totals?:{in?:m out?:m count?:i}}"
+    "data:[@MoneyRecord] meta:{$page totals?:{in?:m out?:m net?:m count?:i} "                                     \
+    "page_totals?:{in?:m out?:m net?:m count?:i}}"
 
 } // namespace
 

@@ -138,7 +138,7 @@ std::vector<Op> opsOps()
         {"cashHandovers",
          {"GET", "/v1/accounting/cash-handovers", "$list", "", false,
           "data:[@CashHandover] meta:{$page totals?:{amount?:m} page_totals?:{amount?:m} "
-          "summary?:{pending_count?:i pending_amount?:m} policy? can_accept?:b}"},
+          "summary?:{pending_count?:i pending_amount?:m} policy? policy_label? can_accept?:b}"},
          ORV_WIRE_CALL(return answerView(awaitTask(a.cashHandovers(listQuery(full))));)},
         {"createHandover",
          {"POST", "/v1/accounting/cash-handovers", "", "customer_id:i order_id?:i amount:m received_at:t comment?",

@@ -149,18 +149,20 @@ std::vector<Op> payrollOps()
                        } awaitTask(a.attendance(q));
                        return Json();)},
         {"customerDebts",
-         {"GET", "/v1/accounting/debts/customers", "$list", "", false, "data:[@CustomerDebt] meta:{$page}"},
+         {"GET", "/v1/accounting/debts/customers", "$list", "", false, "data:[@CustomerDebt] meta:{$page totals?:{debt?:m advance?:m overdue?:m due_today?:m customers?:i} "
+          "page_totals?:{debt?:m advance?:m overdue?:m due_today?:m}}"},
          ORV_WIRE_CALL(return answerView(awaitTask(a.customerDebts(listQuery(full))));)},
         {"customerDebt", {"GET", "/v1/accounting/debts/customers/{}", "", "", false, "data:@CustomerDebtDetail"},
          ORV_WIRE_CALL(return answerView(awaitTask(a.customerDebt(id.customer)));)},
         {"supplierDebts",
          {"GET", "/v1/accounting/debts/suppliers", "$list", "", false,
           "data:[@SupplierDebt] meta:{$page totals?:{debt:m due_today:m overdue:m advance:m} "
-          "page_totals?:{debt:m overdue:m}}"},
+          "page_totals?:{debt:m overdue:m advance?:m due_today?:m}}"},
          ORV_WIRE_CALL(return answerView(awaitTask(a.supplierDebts(listQuery(full))));)},
         {"supplierDebt", {"GET", "/v1/accounting/debts/suppliers/{}", "", "", false, "data:@SupplierDebtDetail"},
          ORV_WIRE_CALL(return answerView(awaitTask(a.supplierDebt(id.supplier)));)},
-        {"debtOrders", {"GET", "/v1/accounting/debts/orders", "$list", "", false, "data:[@DebtOrder] meta:{$page}"},
+        {"debtOrders", {"GET", "/v1/accounting/debts/orders", "$list", "", false, 
+         "data:[@DebtOrder] meta:{$page totals?:{total?:m paid?:m debt?:m} page_totals?:{total?:m paid?:m debt?:m}}"},
          ORV_WIRE_CALL(return answerView(awaitTask(a.debtOrders(listQuery(full))));)},
         {"paymentDueHistory",
          {"GET", "/v1/accounting/orders/{}/payment-due-history", "", "", false, "data:[@DueChange]"},

@@ -107,7 +107,8 @@ std::vector<Op> receivablesOps()
     return {
         {"collections",
          {"GET", "/v1/accounting/collections", "$list", "", false,
-          "data:[@CollectionItem] meta:{$page summary?:{open?:i overdue_amount?:m mine?:i promises_due?:i}}"},
+          "data:[@CollectionItem] meta:{$page totals?:{overdue_amount?:m} page_totals?:{overdue_amount?:m} "
+          "summary?:{open?:i overdue_amount?:m mine?:i promises_due?:i}}"},
          ORV_WIRE_CALL(return answerView(awaitTask(a.collections(listQuery(full))));)},
         {"collection", {"GET", "/v1/accounting/collections/{}", "", "", false, "data:@CollectionItem"},
          ORV_WIRE_CALL(awaitTask(a.collection(id.other)); return Json();)},
@@ -132,7 +133,8 @@ std::vector<Op> receivablesOps()
                        awaitTask(a.saveInstallments(id.order, testWriteKey(QStringLiteral("k-inst")), items,
                                                     QStringLiteral("kelishuv")));
                        return Json();)},
-        {"nettings", {"GET", "/v1/accounting/nettings", "$list", "", false, "data:[@Netting] meta:{$page}"},
+        {"nettings", {"GET", "/v1/accounting/nettings", "$list", "", false, 
+         "data:[@Netting] meta:{$page totals?:{amount?:m} page_totals?:{amount?:m}}"},
          ORV_WIRE_CALL(return answerView(awaitTask(a.nettings(listQuery(full))));)},
         {"nettingCandidates", {"GET", "/v1/accounting/nettings/candidates", "", "", false, "data:[@NettingCandidate]"},
          ORV_WIRE_CALL(awaitTask(a.nettingCandidates()); return Json();)},

@@ -163,7 +163,7 @@ std::vector<Op> referralOps()
         {"clients",
          {"GET", "/v1/accounting/customers", "$list", "", false,
           "data:[@ClientRow] meta:{$page totals?:{orders_total?:m paid?:m debt?:m advance?:m overdue?:m "
-          "due_soon?:m balance?:m} page_totals?:{orders_total?:m paid?:m debt?:m advance?:m overdue?:m due_soon?:m "
+          "due_soon?:m balance?:m customers?:i orders_count?:i} page_totals?:{orders_total?:m paid?:m debt?:m advance?:m overdue?:m due_soon?:m "
           "balance?:m} counts?:{types?:<i> segments?:<i>} due_within?:i}"},
          ORV_WIRE_CALL(return answerView(awaitTask(a.clients(listQuery(full))));)},
     };
