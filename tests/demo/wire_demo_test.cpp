@@ -4,6 +4,8 @@
 // is held against the operation's documented answer. A member only the demo sends fails, unless it
 // is a declared addition (api/wire_additions.h).
 #include "api/api_error.h"
+#include "api/models/referral.h"
+#include "api/models/warehouse.h"
 #include "api/wire_additions.h"
 #include "demo_fixture.h"
 #include "demo_raw_key.h"
@@ -13,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 namespace wire_demo_test {
@@ -79,11 +82,6 @@ const std::map<std::string, PickId> &recordPickers()
              if (!d.pack.collections.empty())
                  ids.other = d.pack.collections.front().id;
          }},
-        {"reconAct",
-         [](DemoFrame &d, OrvApi &, Ids &ids) {
-             if (!d.pack.reconActs.empty() && d.pack.reconActs.front().id)
-                 ids.other = *d.pack.reconActs.front().id;
-         }},
         {"accountableAdvance",
          [](DemoFrame &d, OrvApi &, Ids &ids) {
              if (!d.pack.advances.empty())
@@ -98,6 +96,39 @@ const std::map<std::string, PickId> &recordPickers()
          [](DemoFrame &d, OrvApi &, Ids &ids) {
              if (!d.ledger.expenses.empty())
                  ids.other = d.ledger.expenses.front().id;
+         }},
+        {"reconAct",
+         [](DemoFrame &, OrvApi &api, Ids &ids) {
+             const ReconAct act = awaitTask(api.createReconAct(ids.day.addMonths(-1), ids.customer,
+                                                               testWriteKey(QStringLiteral("k-wire-act")), ids.day,
+                                                               QStringLiteral("customer")));
+             if (act.id)
+                 ids.other = *act.id;
+         }},
+        {"draft",
+         [](DemoFrame &, OrvApi &api, Ids &ids) {
+             ids.text = awaitTask(api.createDraft(std::nullopt, testWriteKey(QStringLiteral("k-wire-draft")),
+                                                  QStringLiteral("money"), Json::object(), QStringLiteral("Qoralama")))
+                            .id;
+         }},
+        {"commandStatus",
+         [](DemoFrame &, OrvApi &api, Ids &ids) {
+             // A write the demo has booked, asked after by its key.
+             ids.text = QStringLiteral("k-wire-command");
+             awaitTask(api.createExport(QStringLiteral("money"), QStringLiteral("xlsx"), Json::object(),
+                                        testWriteKey(ids.text)));
+         }},
+        {"referralReward",
+         [](DemoFrame &, OrvApi &api, Ids &ids) {
+             const Paged<ReferralRewardRow> rewards = awaitTask(api.referralRewards(ListQuery{}));
+             if (!rewards.rows.empty())
+                 ids.other = rewards.rows.front().id;
+         }},
+        {"materialRequest",
+         [](DemoFrame &, OrvApi &api, Ids &ids) {
+             const std::vector<MaterialRequestRow> requests = awaitTask(api.materialRequests(25));
+             if (!requests.empty())
+                 ids.other = requests.front().id;
          }},
         {"exportStatus",
          [](DemoFrame &, OrvApi &api, Ids &ids) {
@@ -120,6 +151,13 @@ const PickId *pickerOf(const std::string &op)
     return it == pickers.end() ? nullptr : &it->second;
 }
 
+// The role that may read what an operation answers, where the director may not: drafts are their
+// maker's own, and only who records payments makes them.
+const char *readerOf(const std::string &op)
+{
+    return op == "drafts" || op == "draft" ? "kassir" : nullptr;
+}
+
 class WireDemo : public DemoTest
 {};
 
@@ -140,6 +178,9 @@ TEST_F(WireDemo, EveryReadAnswersInTheDocumentedShape)
         if (std::string_view(op.request.method) != "GET" || std::string_view(op.request.answer) == "bytes")
             continue;
         Json view;
+        const char *reader = readerOf(op.name);
+        if (reader)
+            unlockAs(QString::fromLatin1(reader));
         try {
             Ids asked = ids;
             if (const PickId *pick = pickerOf(op.name)) {
@@ -151,8 +192,11 @@ TEST_F(WireDemo, EveryReadAnswersInTheDocumentedShape)
             view = op.call(api, asked, true);
         } catch (const ApiError &e) {
             refused.push_back(std::string(op.name) + " " + e.code.toStdString());
-            continue;
         }
+        if (reader)
+            unlockAs(QStringLiteral("direktor"));
+        if (!refused.empty() && refused.back().rfind(std::string(op.name) + " ", 0) == 0)
+            continue;
         ++held;
         if (view.is_null())
             continue;
@@ -174,8 +218,19 @@ TEST_F(WireDemo, EveryReadAnswersInTheDocumentedShape)
     std::string refusals;
     for (const std::string &r : refused)
         refusals += r + "\n";
-    // Reads the demo has no twin for, or that it answers only for other records than the seeded ones.
-    EXPECT_LE(refused.size(), 12u) << refusals;
+    // Every other read is asked with a record it answers about, by a user who may read it: a refusal
+    // is a fault, but for these reads the demo has nothing to answer with.
+    static const std::set<std::string> unanswerable = {
+        // The demo never asks for a phone confirmation of an outflow, so it holds none to show.
+        "outflowConfirmation",
+        // The demo's meetings are never recorded.
+        "meetingRecordingUrl",
+    };
+    std::string unexpected;
+    for (const std::string &r : refused)
+        if (!unanswerable.count(r.substr(0, r.find(' '))))
+            unexpected += r + "\n";
+    EXPECT_TRUE(unexpected.empty()) << unexpected;
     EXPECT_GT(held, 80) << refusals;
 }
 

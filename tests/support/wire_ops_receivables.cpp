@@ -155,7 +155,7 @@ std::vector<Op> receivablesOps()
          ORV_WIRE_CALL(awaitTask(a.reconAct(id.other)); return Json();)},
         {"reconActPreview",
          {"GET", "/v1/accounting/reconciliation-acts/preview", "type id:i from:d to:d", "", false, "data:@ReconAct"},
-         ORV_WIRE_CALL(awaitTask(a.reconActPreview(QDate(2025, 1, 1), 7, QDate(2025, 3, 31),
+         ORV_WIRE_CALL(awaitTask(a.reconActPreview(QDate(2025, 1, 1), id.customer, QDate(2025, 3, 31),
                                                    QStringLiteral("customer")));
                        return Json();)},
         {"createReconAct",
