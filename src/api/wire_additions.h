@@ -65,6 +65,10 @@ inline constexpr WireAddition kWireAdditions[] = {
      "every customer's debt at the start of the period, the total under the breakdown's start column (its "
      "rows are only the largest debts)",
      "the start and change totals stay empty"},
+    {"Cashbox", "pending_diff", WireWay::Read,
+     "the differences counted at shift closings that still wait for approval: the cash desk shows the cash "
+     "in the box as the book balance plus them, with the sum spelled out",
+     "none pending: the desk shows the book balance as the cash in the box, with no note"},
     {"bankLines.meta.totals", "unmatched_in", WireWay::Read,
      "the grand total of what is left to match, split by direction: the money in (\"+\") over the money out "
      "(\"−\"), where the documented \"unmatched\" adds an incoming payment to an outgoing one",
