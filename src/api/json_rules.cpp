@@ -54,7 +54,16 @@ std::optional<qint64> integerOf(const Json &v, bool round)
     }
 }
 
+MemberWatch g_memberWatch = nullptr;
+void *g_memberWatchContext = nullptr;
+
 } // namespace
+
+void setMemberWatch(MemberWatch watch, void *context)
+{
+    g_memberWatch = watch;
+    g_memberWatchContext = context;
+}
 
 const Json &null()
 {
@@ -64,6 +73,8 @@ const Json &null()
 
 const Json &at(const Json &obj, std::string_view key)
 {
+    if (g_memberWatch) [[unlikely]]
+        g_memberWatch(g_memberWatchContext, obj, key);
     if (!obj.is_object())
         return null();
     auto it = obj.find(key);
@@ -390,6 +401,8 @@ void putTrimmed(Json &j, const char *key, const QString &text)
 
 bool has(const Json &obj, const char *key)
 {
+    if (g_memberWatch) [[unlikely]]
+        g_memberWatch(g_memberWatchContext, obj, key);
     return obj.is_object() && obj.contains(key);
 }
 

@@ -65,6 +65,12 @@ namespace jr {
 const Json &null();
 // The member `key` of an object, or null when absent or when `obj` is no object.
 const Json &at(const Json &obj, std::string_view key);
+
+// Told of every member a decoder asks for (through at(), firstOf() and has()), present or not. The
+// wire contract tests hold what the client reads against the server's documented answers; the
+// program sets none. One watch at a time; null removes it.
+using MemberWatch = void (*)(void *context, const Json &obj, std::string_view key);
+void setMemberWatch(MemberWatch watch, void *context);
 // Alternatives: the first of the keys whose value is not null (a present empty text counts).
 const Json &firstOf(const Json &obj, std::initializer_list<std::string_view> keys);
 

@@ -76,18 +76,22 @@ double whQuantity(const Json &value)
     return std::isfinite(x) ? x : 0.0;
 }
 
-WhPageMeta WhPageMeta::fromAnswer(const Json &answer)
+WhPageMeta WhPageMeta::fromAnswer(const Json &answer, Members members)
 {
     const Json &inData = jr::at(whRecordData(answer), "meta");
-    const Json &meta = inData.is_object() ? inData : whRecordSection(answer, "meta");
+    const Json &meta =
+        inData.is_object() || !members.outsideData ? inData : whRecordSection(answer, "meta");
     WhPageMeta m;
-    if (!jr::at(meta, "total").is_null())
+    if (members.total && !jr::at(meta, "total").is_null())
         m.total = whCount(jr::at(meta, "total"));
     m.totalPages = int(std::clamp(std::trunc(whQuantity(jr::at(meta, "total_pages"))), 1.0, 9999.0));
-    if (!jr::at(meta, "active_count").is_null())
+    if (members.activeCount && !jr::at(meta, "active_count").is_null())
         m.activeCount = whCount(jr::at(meta, "active_count"));
-    const Json &visible = jr::at(whRecordSection(meta, "valuation"), "visible");
-    m.valuationVisible = visible.is_boolean() && visible.get<bool>();
+    if (members.valuation) {
+        const Json &valuation = jr::at(meta, "valuation");
+        const Json &visible = valuation.is_object() ? jr::at(valuation, "visible") : jr::null();
+        m.valuationVisible = visible.is_boolean() && visible.get<bool>();
+    }
     return m;
 }
 
@@ -196,7 +200,7 @@ WhOrdersUsage WhOrdersUsage::fromAnswer(const Json &answer)
         row.diffSheets = whOptionalQuantity(jr::at(r, "diff_sheets"));
         return row;
     });
-    u.meta = WhPageMeta::fromAnswer(answer);
+    u.meta = WhPageMeta::fromAnswer(answer, {});
     return u;
 }
 
@@ -246,9 +250,16 @@ WhLedgerPage WhLedgerPage::fromAnswer(const Json &answer)
     const Json &data = whRecordData(answer);
     WhLedgerPage p;
     p.rows = jr::listOf(jr::at(data, "rows"), whLedgerRow);
-    if (jr::at(data, "totals").is_object())
-        p.totals = whLedgerRow(jr::at(data, "totals"));
-    p.meta = WhPageMeta::fromAnswer(answer);
+    // The totals carry the four sums alone: quantities of different units do not add up.
+    if (const Json &t = jr::at(data, "totals"); t.is_object()) {
+        WhLedgerRow totals;
+        totals.openSum = whAmount(jr::at(t, "open_s"));
+        totals.inSum = whAmount(jr::at(t, "in_s"));
+        totals.outSum = whAmount(jr::at(t, "out_s"));
+        totals.closeSum = whAmount(jr::at(t, "close_s"));
+        p.totals = totals;
+    }
+    p.meta = WhPageMeta::fromAnswer(answer, {.total = true, .activeCount = true});
     return p;
 }
 
@@ -275,7 +286,8 @@ WhMovementsPage WhMovementsPage::fromAnswer(const Json &answer)
         m.createdByName = whRecordText(jr::at(e, "created_by_name"));
         return m;
     });
-    p.meta = WhPageMeta::fromAnswer(answer);
+    // The reports screen shows the valuation notice of whichever list it loaded last.
+    p.meta = WhPageMeta::fromAnswer(answer, {.total = true, .valuation = true, .outsideData = true});
     return p;
 }
 
@@ -290,7 +302,7 @@ WhReportPage WhReportPage::fromAnswer(const Json &answer)
     page.rows = jr::list(rows);
     if (totals.is_object())
         page.totals = totals;
-    page.meta = WhPageMeta::fromAnswer(answer);
+    page.meta = WhPageMeta::fromAnswer(answer, {.total = true, .valuation = true, .outsideData = true});
     return page;
 }
 

@@ -2,6 +2,7 @@
 
 #include "api/api_error.h"
 #include "api/orv_api.h"
+#include "l10n/coded_text.h"
 #include "l10n/tr.h"
 #include "money/format.h"
 #include "platform/spawn.h"
@@ -248,9 +249,9 @@ void PhoneConfirmScreen::render()
 
     if (m_confirmation) {
         const OutflowConfirmation &c = *m_confirmation;
-        QString what = c.opLabel;
+        QString what = readableText(c.opLabel);
         if (!c.subject.isEmpty() && c.subject != c.opLabel)
-            what += QStringLiteral(" — ") + c.subject;
+            what += QStringLiteral(" — ") + readableText(c.subject);
         auto *label = new PlainLabel(what, Tx::body());
         label->setObjectName(QStringLiteral("pc-what"));
         col->addWidget(label);

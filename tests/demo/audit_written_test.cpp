@@ -156,13 +156,12 @@ TEST_F(DemoAuditWritten, TheExampleEntriesStayPut)
         EXPECT_FALSE(r.action.startsWith(QStringLiteral("auth.2fa"))) << r.action.toStdString();
 }
 
-// The period keeps the entries of its days; "only my actions" keeps the reader's own, for every role,
-// and a reader who may not see the whole log sees only their own anyway.
+// The period keeps the entries of its days; a reader who may not see the whole log sees only their
+// own, and no query member narrows the director's whole log to the director's own.
 TEST_F(DemoAuditWritten, ThePeriodAndOwnActionsFilter)
 {
     unlockAs(QStringLiteral("kassir"));
     unlockAs(QStringLiteral("direktor"));
-    const QString director = FakeData::directorName();
     const QString cashier = frame().user(508)->name;
 
     ListQuery today(1, 100);
@@ -175,26 +174,22 @@ TEST_F(DemoAuditWritten, ThePeriodAndOwnActionsFilter)
     EXPECT_NE(find(ofToday, "auth.login"), nullptr);
     EXPECT_EQ(find(ofToday, "money.storno"), nullptr) << "an example entry of an earlier day";
 
-    // The director reads everyone's: the cashier's sign-in too, until asking for their own.
+    // The director reads everyone's: the cashier's sign-in too. A query member the server's audit
+    // query does not have narrows nothing.
     const std::vector<AuditLogRow> all = log();
     EXPECT_TRUE(
         std::any_of(all.begin(), all.end(), [&](const AuditLogRow &r) { return r.actor == cashier; }));
-    ListQuery mine(1, 100);
-    mine.params.insert(QStringLiteral("actor"), QStringLiteral("mine"));
-    const std::vector<AuditLogRow> own = log(mine);
-    ASSERT_FALSE(own.empty());
-    for (const AuditLogRow &r : own)
-        EXPECT_EQ(r.actor, director) << r.action.toStdString();
+    ListQuery foreign(1, 100);
+    foreign.params.insert(QStringLiteral("actor"), QStringLiteral("mine"));
+    EXPECT_EQ(log(foreign).size(), all.size());
 
     for (const char *login : {"zevardor", "kassir"}) {
         unlockAs(QString::fromLatin1(login));
         const QString me = frame().me().name;
-        for (const ListQuery &q : {ListQuery(1, 100), mine}) {
-            const std::vector<AuditLogRow> rows = log(q);
-            ASSERT_FALSE(rows.empty()) << login;
-            for (const AuditLogRow &r : rows)
-                EXPECT_EQ(r.actor, me) << login << ": " << r.action.toStdString();
-        }
+        const std::vector<AuditLogRow> rows = log(ListQuery(1, 100));
+        ASSERT_FALSE(rows.empty()) << login;
+        for (const AuditLogRow &r : rows)
+            EXPECT_EQ(r.actor, me) << login << ": " << r.action.toStdString();
     }
 }
 

@@ -525,14 +525,11 @@ const std::vector<Tie> &ties()
          [](const Reads &r) { return joined(r.bonusOnPaid); }},
 
         // Payroll: net = gross − deductions, to pay = net − paid, in every view.
-        {"payroll fund by department: advance applied, paid and to pay", "payroll fund by department: net",
-         "equal",
+        {"payroll fund by department: paid and to pay", "payroll fund by department: net", "equal",
          [](const Reads &r) {
              QStringList out;
              for (const FundDepartment &dep : r.fund.byDepartment)
-                 out << dep.name + u'=' +
-                            money(dep.advanceApplied.value_or(Money()) + dep.paid.value_or(Money()) +
-                                  dep.remaining.value_or(Money()));
+                 out << dep.name + u'=' + money(dep.paid.value_or(Money()) + dep.remaining.value_or(Money()));
              return out.join(u' ');
          },
          [](const Reads &r) {

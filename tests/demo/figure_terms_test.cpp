@@ -63,9 +63,11 @@ TEST_F(DemoFigureTerms, PayrollMonthTermsAddUpToWhatIsLeftToPay)
     }
 }
 
-// "Paid" is the salaries paid out wherever the fund shows it; the advances set against them stand
-// apart, so each department reads net − advance applied − paid = to pay.
-TEST_F(DemoFigureTerms, PayrollFundPaidIsOneFigureByMonthAndByDepartment)
+// The year's "paid" is the salaries paid out, month by month; a department's "paid" is what its
+// salaries were settled with, the advances set against them included, so each department reads
+// net − paid = to pay. The fund's totals are the server's documented ones: no total of the advances
+// applied beside "advances" (given in the year).
+TEST_F(DemoFigureTerms, PayrollFundPaidByMonthAndByDepartment)
 {
     Money paid;
     for (const FakePayroll &p : ledger().payroll)
@@ -73,21 +75,20 @@ TEST_F(DemoFigureTerms, PayrollFundPaidIsOneFigureByMonthAndByDepartment)
             paid += p.paid;
     ASSERT_TRUE(paid.isPositive());
     const PayrollFund fund = awaitTask(api.payrollFund(2026));
-    Money monthsPaid, monthsApplied, departmentsPaid, departmentsApplied;
+    Money monthsPaid, monthsApplied, departmentsPaid;
     for (const PayrollMonth &m : fund.months) {
         monthsPaid += *m.paid;
         monthsApplied += *m.advanceApplied;
     }
+    ASSERT_TRUE(monthsApplied.isPositive()) << "the seed sets advances against salaries";
     for (const FundDepartment &dep : fund.byDepartment) {
         departmentsPaid += *dep.paid;
-        departmentsApplied += *dep.advanceApplied;
-        EXPECT_EQ(*dep.net - *dep.advanceApplied - *dep.paid, *dep.remaining) << dep.name.toStdString();
+        EXPECT_EQ(*dep.net - *dep.paid, *dep.remaining) << dep.name.toStdString();
     }
     EXPECT_EQ(fund.totals.value(QStringLiteral("paid")), paid);
     EXPECT_EQ(monthsPaid, paid);
-    EXPECT_EQ(departmentsPaid, paid);
-    EXPECT_EQ(fund.totals.value(QStringLiteral("advance_applied")), monthsApplied);
-    EXPECT_EQ(departmentsApplied, monthsApplied);
+    EXPECT_EQ(departmentsPaid, paid + monthsApplied);
+    EXPECT_FALSE(fund.totals.contains(QStringLiteral("advance_applied")));
 }
 
 class DemoManagementCut : public DemoFigureTerms

@@ -219,7 +219,7 @@ TEST_F(DemoPeriodLock, UnlockGoesThroughTheGate)
     EXPECT_EQ(id, frame().closing.approvals.back().id);
     EXPECT_EQ(held->kind, u"period.unlock");
     EXPECT_EQ(uz(QString::fromStdString(held->approval.value("reason", ""))),
-              QStringLiteral("xato tuzatiladi — qulfi ochiladi: 2026-01, 2026-02"));
+              QStringLiteral("xato tuzatiladi — qayta ochiladi: 2026-01, 2026-02"));
     EXPECT_EQ(frame().closing.lockedUntil, QDate(2026, 2, 28)) << "nothing reopens before the approval";
 
     const ApiError twice =
@@ -292,6 +292,39 @@ TEST_F(DemoPeriodLock, YearOverviewOnTheLastDayOfAMonth)
     EXPECT_FALSE(year.lockedUntil);
     EXPECT_EQ(refusal(api.lockMonth(2026, 3, true, testWriteKey(key()), QStringLiteral("tekshirildi"))).code,
               u"PERIOD_NOT_ENDED");
+}
+
+// The texts the system writes into its approval requests read as the firm's documents word them, in
+// each language: a month's name in running text is written small in Uzbek and Russian, the unlock
+// request names its month after a colon, and its reason says the months open again.
+TEST_F(DemoPeriodLock, ApprovalTextsReadAsTheSystemWordsThem)
+{
+    lock(2026, 2);
+    ASSERT_TRUE(unlock(2026, 1, QStringLiteral("u-texts")));
+    const DemoApproval &request = frame().closing.approvals.back();
+    const DemoApproval *seeded = frame().closing.approval(101);
+    ASSERT_NE(seeded, nullptr);
+    struct Case
+    {
+        AppLang lang;
+        const char *expense;
+        const char *subject;
+        const char *reason;
+    };
+    const Case cases[] = {
+        {AppLang::Uz, "Xarajat — Ijara (oktabr)", "Oy qulfini ochish: 2026-01",
+         "xato tuzatiladi — qayta ochiladi: 2026-01, 2026-02"},
+        {AppLang::Ru, "Затрата — Аренда (октябрь)", "Разблокировка месяца: 2026-01",
+         "xato tuzatiladi — открываются снова: 2026-01, 2026-02"},
+        {AppLang::En, "Expense — Rent (October)", "Unlock a month: 2026-01",
+         "xato tuzatiladi — unlocked again: 2026-01, 2026-02"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(code(c.lang).toStdString());
+        EXPECT_EQ(readableTextIn(c.lang, seeded->subject), QString::fromUtf8(c.expense));
+        EXPECT_EQ(readableTextIn(c.lang, request.subject), QString::fromUtf8(c.subject));
+        EXPECT_EQ(readableTextIn(c.lang, request.reason), QString::fromUtf8(c.reason));
+    }
 }
 
 } // namespace period_lock_test

@@ -1,5 +1,7 @@
 #include "cashbook_fixture.h"
+#include "l10n/coded_text.h"
 #include "l10n/l10n.h"
+#include "lang_guard.h"
 #include "screens/money/change_requests.h"
 #include "widgets/async_view.h"
 #include "widgets/segment_tabs.h"
@@ -78,6 +80,41 @@ TEST_F(ChangeRequestsTest, RowsShowStateEntityPayloadAndDecision)
     EXPECT_EQ(changeRequestEntity(rows[0]), QStringLiteral("KO-5 · 150000.00"));
     EXPECT_EQ(changeRequestEntity(rows[1]), orv::tr("ec.stock") + QStringLiteral(" #77: M-1 Mato · 3 m"));
     EXPECT_EQ(changeRequestEntity(Json::parse(R"({"entity_type": "payments", "entity_id": 8})")), QStringLiteral("#8"));
+}
+
+// What a server stores in no language (the demo's coded comment, reason and note) reads as words in
+// the reader's language, wherever the row shows it; a live server's plain words stand as they came.
+TEST_F(ChangeRequestsTest, StoredTextsReadAsWordsInTheReadersLanguage)
+{
+    LangGuard ru(AppLang::Ru);
+    const std::string office = codedText("sys.seed.office").toStdString();
+    rows = Json::array();
+    Json coded = Json::parse(R"({"id": 3, "status": "approved", "action": "edit", "entity_type": "payments",
+        "entity_id": 9, "entity": {"number": "KR-9", "amount": "5000.00"}, "creator_name": "Ana",
+        "decided_at": "2025-03-14T05:00:00Z", "decided_by_name": "Direktor"})");
+    coded["entity"]["comment"] = office;
+    coded["reason"] = office;
+    coded["decided_note"] = office;
+    rows.push_back(coded);
+    Json plain = coded;
+    plain["id"] = 4;
+    plain["entity"]["comment"] = "Ofis uchun suv";
+    plain["reason"] = "Ofis uchun suv";
+    plain["decided_note"] = "Ofis uchun suv";
+    rows.push_back(plain);
+    EntryChangesScreen *screen = open();
+    const QString words = orv::tr("sys.seed.office");
+    for (const char *key : {"ec-row-3", "ec-row-4"}) {
+        auto *row = screen->findChild<QWidget *>(QString::fromLatin1(key));
+        ASSERT_NE(row, nullptr) << key;
+        QStringList shown;
+        for (const QLabel *label : row->findChildren<QLabel *>())
+            shown << label->text();
+        const QString all = shown.join(u'\n');
+        EXPECT_FALSE(all.contains(QStringLiteral("orv-text"))) << all.toStdString();
+        EXPECT_EQ(all.count(key == std::string("ec-row-3") ? words : QStringLiteral("Ofis uchun suv")), 3)
+            << "the comment, the reason and the note: " << all.toStdString();
+    }
 }
 
 } // namespace change_requests_test

@@ -218,10 +218,10 @@ TEST_F(ReportsOnTheDemo, PayrollFundTotalsAreTheSumsOfItsMonths)
     auto *months = child<OrvTableBase>(body, QStringLiteral("fund-months"));
     ASSERT_NE(months, nullptr);
     EXPECT_EQ(months->rowCount(), int(fund.months.size()) + 1);
-    // The gross equals the accrued sum here: no second "accrued" card repeats it.
+    // The breakdown row shows the gross, here equal to the accrued sum.
     ASSERT_TRUE(fund.hasBreakdown());
     EXPECT_EQ(fund.totals.value(QStringLiteral("gross")), fund.totals.value(QStringLiteral("accrued")));
-    EXPECT_EQ(body->findChild<QWidget *>(QStringLiteral("fund-gross")), nullptr);
+    EXPECT_EQ(tileAmount(child<StatTile>(body, QStringLiteral("fund-gross"))), accrued);
     EXPECT_NE(body->findChild<QWidget *>(QStringLiteral("fund-deductions")), nullptr);
 }
 

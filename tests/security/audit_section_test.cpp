@@ -5,6 +5,7 @@
 #include "screens/security/audit_log_section.h"
 #include "widgets/list/data_list_page.h"
 #include "widgets/state_box.h"
+#include "wire_ops.h"
 
 #include <gtest/gtest.h>
 
@@ -78,6 +79,27 @@ TEST_F(AuditSection, ExportOnlyWithTheRightAndTheBannerFollowsTheAnswer)
         EXPECT_EQ(section->findChild<QWidget *>(QStringLiteral("audit-own-only")), nullptr);
         EXPECT_NE(section->findChild<QWidget *>(QStringLiteral("filter-action")), nullptr);
     }
+}
+
+// Every choice the section offers travels as a member of the server's documented audit query: a
+// choice the server does not apply ("only my actions" on a server that shows everyone's) is not
+// offered at all.
+TEST_F(AuditSection, OffersOnlyTheChoicesTheServersQueryCarries)
+{
+    signIn(QStringLiteral("direktor"));
+    QWidget *section = open(AuditAccess{true, QStringLiteral("all"), true, true, std::nullopt});
+    const std::set<std::string> documented = wire::documentedQuery("auditLog");
+    int filters = 0;
+    for (const QWidget *w : section->findChildren<QWidget *>()) {
+        const QString name = w->objectName();
+        if (!name.startsWith(QLatin1String("filter-")))
+            continue;
+        ++filters;
+        const std::string key = name.mid(7).toStdString();
+        EXPECT_TRUE(documented.count(key) || documented.count("filter[" + key + "]"))
+            << key << " is offered, and the server's audit query has no such member";
+    }
+    EXPECT_EQ(filters, 1) << "the action filter";
 }
 
 } // namespace audit_section_test

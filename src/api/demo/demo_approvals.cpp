@@ -124,7 +124,7 @@ void approvalsSeed(DemoFrame &d, DemoRawKey key)
             approvalsSeedRow(d, QStringLiteral("money.large_out"), QStringLiteral("money.create"),
                              codedText("demo.appr.expenseTitle",
                                        {{QStringLiteral("category"), approvalsCategoryName(d, QStringLiteral("c13"))},
-                                        {QStringLiteral("month"), FakeData::monthCoded(10)}}),
+                                        {QStringLiteral("month"), FakeData::monthInTextCoded(10)}}),
                              FakeData::kAccountantId, -7200, 79200);
         a.amount = Money::som(12000000);
         a.account = bank3;

@@ -87,26 +87,23 @@ QCoro::Task<Paged<AuditLogRow>> DemoSecurityApi::auditLog(ListQuery query)
         throw demoError(QStringLiteral("FORBIDDEN"), QStringLiteral("Auditni koʻrish uchun ruxsat yoʻq"), 403);
     const bool director = me.accountingRoles.contains(u"director");
 
-    // Each row with its actor's id: the frame decides by it whose entries the user reaches (their
-    // own, or all for who reads the whole trail), and "only my actions" keeps the user's by it.
+    // The frame decides whose entries the user reaches: their own, or all for who reads the whole
+    // trail.
     std::vector<AuditLogRow> rows;
-    std::vector<qint64> actors;
     for (auto it = d.adminAudit.rbegin(); it != d.adminAudit.rend(); ++it) {
         if (!d.reaches(*it))
             continue;
         rows.push_back(auditRow(it->id, it->action, it->actor, it->at, it->details, director, it->entityId,
                                 it->entityType));
-        actors.push_back(it->actorId);
     }
     const QString accountant = d.ledger.accountantName();
     const EmployeeRef *collector = d.ledger.employee(502);
-    const auto example = [&d, &rows, &actors](qint64 actorId, AuditLogRow row) {
+    const auto example = [&d, &rows](qint64 actorId, AuditLogRow row) {
         AdminAuditRow entry;
         entry.actorId = actorId;
         if (!d.reaches(entry))
             return;
         rows.push_back(std::move(row));
-        actors.push_back(actorId);
     };
     // The example rows sit on the days before the demo started, at fixed hours: the same on every
     // load and every run of that day.
@@ -148,13 +145,8 @@ QCoro::Task<Paged<AuditLogRow>> DemoSecurityApi::auditLog(ListQuery query)
     };
     const std::optional<QDate> from = dateParam("from", query.from);
     const std::optional<QDate> to = dateParam("to", query.to);
-    // "Only my actions", which every reader may ask for.
-    const bool mine = query.p(QStringLiteral("actor")) == QStringLiteral("mine");
     std::vector<AuditLogRow> kept;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        AuditLogRow &row = rows[i];
-        if (mine && actors[i] != me.id)
-            continue;
+    for (AuditLogRow &row : rows) {
         if ((from || to) && !DemoFrame::inRange(row.at ? std::optional<QDate>(DemoFrame::day(*row.at).date())
                                                        : std::nullopt,
                                                 from, to))

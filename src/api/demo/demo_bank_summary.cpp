@@ -90,8 +90,6 @@ QCoro::Task<Json> DemoBankApi::bankFirmSummary(std::optional<QDate> from, std::o
         firms.push_back(std::move(f));
     }
     Json data = Json::object();
-    data["from"] = utf8(start.toString(Qt::ISODate));
-    data["to"] = utf8(end.toString(Qt::ISODate));
     data["firms"] = std::move(firms);
     co_return data;
 }

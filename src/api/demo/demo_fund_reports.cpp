@@ -21,7 +21,7 @@ namespace {
 struct FundGroup
 {
     QString name;
-    Money gross, deductions, net, applied, paid, remaining;
+    Money gross, deductions, net, paid, remaining;
 };
 
 ExpenseCell sumCells(const ExpenseCell &a, const ExpenseCell &b)
@@ -53,11 +53,10 @@ QCoro::Task<PayrollFund> DemoReportsApi::payrollFund(int year)
         // The month's deductions are its rows' deductions, the parts of the year's total.
         fund.months.push_back(payrollMonthOf(d, year, month, rows));
     }
-    Money accrued, advances, applied, paid, remaining;
+    Money accrued, advances, paid, remaining;
     for (const PayrollMonth &m : fund.months) {
         accrued += m.accrued.value_or(Money());
         advances += m.advances.value_or(Money());
-        applied += m.advanceApplied.value_or(Money());
         paid += m.paid.value_or(Money());
         remaining += m.remaining.value_or(Money());
     }
@@ -71,19 +70,18 @@ QCoro::Task<PayrollFund> DemoReportsApi::payrollFund(int year)
         const QString name = e && !e->department.isEmpty() ? e->department : QStringLiteral("Boʻlimsiz");
         auto group = std::find_if(groups.begin(), groups.end(), [&name](const FundGroup &g) { return g.name == name; });
         if (group == groups.end()) {
-            groups.push_back(FundGroup{name, {}, {}, {}, {}, {}, {}});
+            groups.push_back(FundGroup{name, {}, {}, {}, {}, {}});
             group = groups.end() - 1;
         }
         const Money ded = row.deduction();
         // The payroll rows' own model nets the advances, as the months do: "to pay" is one figure
-        // whether it is read by month or by department. "Paid" is the salaries paid out, as in the
-        // months; the advances set against them are a column of their own.
+        // whether it is read by month or by department. A department's salaries were settled by what
+        // was paid out and by the advances set against them, so its net is paid + to pay.
         const PayrollRow model = payrollModel(d, row);
         group->gross += row.accrued;
         group->deductions += ded;
         group->net += row.accrued - ded;
-        group->applied += model.advanceApplied.value_or(Money());
-        group->paid += model.paid.value_or(Money());
+        group->paid += model.paid.value_or(Money()) + model.advanceApplied.value_or(Money());
         group->remaining += model.remaining.value_or(Money());
         gross += row.accrued;
         deductions += ded;
@@ -95,7 +93,6 @@ QCoro::Task<PayrollFund> DemoReportsApi::payrollFund(int year)
 
     fund.totals.insert(QStringLiteral("accrued"), accrued);
     fund.totals.insert(QStringLiteral("advances"), advances);
-    fund.totals.insert(QStringLiteral("advance_applied"), applied);
     fund.totals.insert(QStringLiteral("paid"), paid);
     fund.totals.insert(QStringLiteral("remaining"), remaining);
     fund.totals.insert(QStringLiteral("gross"), gross);
@@ -111,7 +108,6 @@ QCoro::Task<PayrollFund> DemoReportsApi::payrollFund(int year)
         dep.gross = g.gross;
         dep.deductions = g.deductions;
         dep.net = g.net;
-        dep.advanceApplied = g.applied;
         dep.paid = g.paid;
         dep.remaining = g.remaining;
         fund.byDepartment.push_back(std::move(dep));

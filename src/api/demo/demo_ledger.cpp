@@ -1260,6 +1260,11 @@ QString FakeData::monthCoded(int month)
     return codedText("sys.month." + std::to_string(((month - 1) % 12 + 12) % 12 + 1));
 }
 
+QString FakeData::monthInTextCoded(int month)
+{
+    return codedText("sys.monthInText." + std::to_string(((month - 1) % 12 + 12) % 12 + 1));
+}
+
 QString FakeData::accountantName() const
 {
     const EmployeeRef *e = employee(kAccountantId);

@@ -413,6 +413,8 @@ public:
     // The name of month 1 … 12 (taken modulo 12) as a coded text: a parameter of a coded text the demo
     // writes into a record, shown in the reader's language.
     static QString monthCoded(int month);
+    // The same name as it stands inside running text ("Ijara (oktabr)"): small in Uzbek and Russian.
+    static QString monthInTextCoded(int month);
     qint64 nextExpenseId() { return ++m_expenseSeq; }
     qint64 between(qint64 low, qint64 high) { return m_rng.between(low, high); }
 

@@ -243,8 +243,7 @@ QCoro::Task<void> DemoCloseApi::requestUnlock(int year, int month, WriteKey writ
     gate.kind = QStringLiteral("period.unlock");
     gate.operation = QStringLiteral("period.unlock");
     // Coded: the approver may read another language than the requester; the typed reason stays as typed.
-    gate.title = codedText("sys.dashed", {{QStringLiteral("first"), codedText("demo.appr.kind.period.unlock")},
-                                          {QStringLiteral("second"), monthKey}});
+    gate.title = codedText("demo.appr.unlockTitle", {{QStringLiteral("month"), monthKey}});
     gate.gated = true;
     // The typed reason is filled last, so a brace in it is never taken for a placeholder.
     gate.reason = codedText(

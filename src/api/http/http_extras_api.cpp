@@ -325,15 +325,8 @@ QCoro::Task<Counterparty> HttpExtrasApi::createSupplierKeyed(SupplierDraft draft
     call.withBody(draft.toJson()).withKey(idempotencyKey);
     auto task = http().obj(kPost, ops::acc(QStringLiteral("/suppliers")), std::move(call));
     const Json o = co_await std::move(task);
-    const Json &wrapped = jr::at(o, "supplier");
-    const Json &record = wrapped.is_object() ? wrapped : o;
-    Counterparty c;
-    c.type = CounterpartyType::Supplier;
-    c.id = jr::i(jr::at(record, "id"), 0);
-    c.name = jr::s(jr::at(record, "name"), draft.name.trimmed());
-    c.phone = jr::s(jr::at(record, "phone"));
-    c.inn = jr::s(jr::at(record, "inn"));
-    co_return c;
+    // The new supplier is the answer itself, as for the unkeyed create.
+    co_return newCounterparty(CounterpartyType::Supplier, o, draft.name.trimmed());
 }
 
 QCoro::Task<InnInfo> HttpExtrasApi::lookupInn(QString inn)

@@ -70,7 +70,7 @@ Account Account::fromBank(const Json &json)
     a.mfo = jr::s(jr::at(json, "mfo"));
     // The server hides a balance by sending it as null; an absent key is just an older answer.
     const bool balanceSentAsNull =
-        json.is_object() && json.contains("balance") && jr::at(json, "balance").is_null();
+        jr::has(json, "balance") && jr::at(json, "balance").is_null();
     a.balanceHidden = jr::b(jr::at(json, "balance_hidden")) || balanceSentAsNull;
     a.canReceive = flagOrTrue(jr::at(json, "can_receive"));
     a.canPay = flagOrTrue(jr::at(json, "can_pay"));

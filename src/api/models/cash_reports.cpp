@@ -14,9 +14,9 @@ using jr::dateOrNow;
 // The final flag: none when the answer has no key "final", else the flag rule (a null reads false).
 std::optional<bool> finalFlag(const Json &json)
 {
-    if (!json.is_object() || !json.contains("final"))
+    if (!jr::has(json, "final"))
         return std::nullopt;
-    return jr::b(json.at("final"));
+    return jr::b(jr::at(json, "final"));
 }
 
 std::vector<NameAmount> nameAmounts(const Json &v)

@@ -259,7 +259,7 @@ CustomerDebtDetail CustomerDebtDetail::fromJson(const Json &json)
     CustomerDebtDetail r;
     Json summary = jr::map(jr::at(json, "summary"));
     // A summary without its own "customer" takes the detail's; one that has it keeps it, even null.
-    if (!summary.contains("customer"))
+    if (!jr::has(summary, "customer"))
         summary["customer"] = jr::at(json, "customer");
     r.summary = CustomerDebt::fromJson(summary);
     r.aging = Aging::parse(jr::at(json, "aging_buckets"), jr::at(json, "aging"));
@@ -319,8 +319,8 @@ SupplierPo SupplierPo::fromJson(const Json &json)
     r.dueDate = jr::dt(jr::at(json, "due_date"));
     r.dueState = parse<DueState>(jr::at(json, "due_state"));
     r.paymentStatus = parse<SettleStatus>(jr::at(json, "payment_status"));
-    if (json.is_object() && json.contains("payable"))
-        r.payable = jr::b(json.at("payable"));
+    if (jr::has(json, "payable"))
+        r.payable = jr::b(jr::at(json, "payable"));
     else
         r.payable = (r.total.value_or(r.receivedValue) - r.paid).isPositive();
     return r;
@@ -330,7 +330,7 @@ SupplierDebtDetail SupplierDebtDetail::fromJson(const Json &json)
 {
     SupplierDebtDetail r;
     Json summary = jr::map(jr::at(json, "summary"));
-    if (!summary.contains("supplier"))
+    if (!jr::has(summary, "supplier"))
         summary["supplier"] = jr::at(json, "supplier");
     r.summary = SupplierDebt::fromJson(summary);
     r.pos = jr::listOf(jr::at(json, "pos"), &SupplierPo::fromJson);

@@ -81,8 +81,8 @@ ExpenseAnalysis ExpenseAnalysis::fromJson(const Json &json)
     const Json totals = jr::map(jr::at(json, "totals"));
     r.monthTotals = cellsByMonth(jr::at(totals, "months"));
     r.total = ExpenseCell::fromJson(jr::at(totals, "total"));
-    if (json.is_object() && json.contains("final"))
-        r.isFinal = jr::b(json.at("final"));
+    if (jr::has(json, "final"))
+        r.isFinal = jr::b(jr::at(json, "final"));
     r.generatedAt = jr::dt(jr::at(json, "generated_at"));
     return r;
 }

@@ -40,7 +40,7 @@ Expense Expense::fromJson(const Json &json)
                 jr::m(jr::at(p, "amount"));
     // A "payable" the server sends decides, even as null; otherwise an approved (or unreviewed)
     // expense with something left is payable.
-    if (json.is_object() && json.contains("payable"))
+    if (jr::has(json, "payable"))
         e.payable = jr::b(jr::at(json, "payable"));
     else
         e.payable = e.remaining.isPositive() && (e.status.isEmpty() || e.status == u"approved");

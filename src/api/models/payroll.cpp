@@ -203,7 +203,6 @@ FundDepartment FundDepartment::fromJson(const Json &json)
     r.gross = jr::mn(jr::at(json, "gross"));
     r.deductions = jr::mn(jr::at(json, "deductions"));
     r.net = jr::mn(jr::at(json, "net"));
-    r.advanceApplied = jr::mn(jr::at(json, "advance_applied"));
     r.paid = jr::mn(jr::at(json, "paid"));
     r.remaining = jr::mn(jr::at(json, "remaining"));
     return r;

@@ -184,9 +184,8 @@ struct FundDepartment
     std::optional<Money> gross;
     std::optional<Money> deductions;
     std::optional<Money> net;
-    // Advances set against the department's salaries; "paid" is what was paid out beside them, so
-    // net − advance applied − paid = remaining, as in the months.
-    std::optional<Money> advanceApplied;
+    // What the department's salaries were settled with: paid out, and advances set against them, so
+    // net − paid = remaining.
     std::optional<Money> paid;
     std::optional<Money> remaining;
 
@@ -199,9 +198,9 @@ struct PayrollFund
 {
     qint64 year = 0;
     std::vector<PayrollMonth> months;
-    // "accrued", "advances" (given in the year), "advance_applied" (set against its salaries), "paid"
-    // (salaries paid out, advances apart), "remaining" and, with a breakdown, "gross", "deductions",
-    // "net", "paid_cash", "paid_bank"; the report shows a missing key as zero.
+    // "accrued", "advances" (given in the year), "paid" (salaries paid out, advances apart),
+    // "remaining" and, with a breakdown, "gross", "deductions", "net", "paid_cash", "paid_bank"; the
+    // report shows a missing key as zero.
     OrderedMap<Money> totals;
     std::vector<FundDepartment> byDepartment;
 

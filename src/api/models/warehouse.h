@@ -36,8 +36,18 @@ struct WhPageMeta
     // Whether the report's figures are valued at an estimated price.
     bool valuationVisible = false;
 
-    // The answer's paging: the meta of its "data", else its own.
-    static WhPageMeta fromAnswer(const Json &answer);
+    // The members a list's meta carries beside "total_pages": each list documents its own, and only
+    // those are read.
+    struct Members
+    {
+        bool total = false;
+        bool activeCount = false;
+        bool valuation = false;
+        // The answer's own meta, when its "data" has none (or is the list itself).
+        bool outsideData = false;
+    };
+    // The answer's paging: the meta of its "data", else (when the list has it there) its own.
+    static WhPageMeta fromAnswer(const Json &answer, Members members);
 };
 
 // A material category: its id and its name (a name given per language gives its Uzbek member, as

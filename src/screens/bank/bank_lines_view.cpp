@@ -3,6 +3,7 @@
 #include "api/models/accounts.h"
 #include "api/models/bank_lines.h"
 #include "api/orv_api.h"
+#include "l10n/coded_text.h"
 #include "l10n/tr.h"
 #include "money/format.h"
 #include "platform/spawn.h"
@@ -73,7 +74,7 @@ std::vector<Col<BankLine>> bankLineColumns(const DataListPage<BankLine>::PageRef
                     .cell =
                         [](const BankLine &l) {
                             const QString name = oneLine(l.counterparty).trimmed();
-                            return new TwoLine(name.isEmpty() ? QStringLiteral("—") : name, oneLine(l.purpose),
+                            return new TwoLine(name.isEmpty() ? QStringLiteral("—") : name, oneLine(readableText(l.purpose)),
                                                Tx::cell(), true);
                         },
                     .flex = 5,

@@ -5,6 +5,7 @@
 #include "api/models/bank_lines.h"
 #include "api/models/bank_recon.h"
 #include "api/orv_api.h"
+#include "l10n/coded_text.h"
 #include "l10n/tr.h"
 #include "money/format.h"
 #include "platform/spawn.h"
@@ -378,7 +379,7 @@ QWidget *BankReconView::body(const BankReconciliation &r)
     column->addWidget(resultPanel);
 
     if (!r.formula.isEmpty()) {
-        auto *formula = new PlainLabel(r.formula, Tx::caption());
+        auto *formula = new PlainLabel(readableText(r.formula), Tx::caption());
         formula->setObjectName(QStringLiteral("recon-formula"));
         formula->setWordWrap(true);
         column->addWidget(formula);
@@ -422,7 +423,7 @@ QWidget *BankReconView::body(const BankReconciliation &r)
             first += QStringLiteral(" · ") + item.docNumber;
         QStringList second{reconCategoryText(item.category)};
         if (!item.reason.isEmpty())
-            second << item.reason;
+            second << readableText(item.reason);
         if (!item.owner.isEmpty())
             second << orv::tr("recon.owner") + QStringLiteral(": ") + item.owner;
         auto *texts = new QVBoxLayout;
@@ -459,7 +460,7 @@ QWidget *BankReconView::body(const BankReconciliation &r)
             h->addWidget(date);
             QStringList second;
             if (!item.reason.isEmpty())
-                second << item.reason;
+                second << readableText(item.reason);
             if (!item.owner.isEmpty())
                 second << orv::tr("recon.owner") + QStringLiteral(": ") + item.owner;
             auto *texts = new QVBoxLayout;

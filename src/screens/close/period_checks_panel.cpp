@@ -1,5 +1,6 @@
 #include "screens/close/period_checks_panel.h"
 
+#include "l10n/coded_text.h"
 #include "l10n/tr.h"
 #include "screens/close/close_rules.h"
 #include "theme/metrics.h"
@@ -31,7 +32,7 @@ QWidget *checkRow(const PeriodCheck &check, const std::function<void(const Perio
     const CheckStyle style = checkStyle(check.level);
     line->addWidget(new IconBadge(style.icon, style.tone, 28));
     line->addWidget(new StatusPill(orv::tr(style.label.toStdString()), style.tone, false, true));
-    auto *message = new PlainLabel(check.message.isEmpty() ? check.code : check.message);
+    auto *message = new PlainLabel(check.message.isEmpty() ? check.code : readableText(check.message));
     message->setTextStyle(Tx::body());
     message->setWordWrap(true);
     message->setObjectName(QStringLiteral("check-message"));

@@ -2,6 +2,7 @@
 
 #include "api/api_error.h"
 #include "api/orv_api.h"
+#include "l10n/coded_text.h"
 #include "l10n/tr.h"
 #include "money/format.h"
 #include "platform/spawn.h"
@@ -98,7 +99,7 @@ DueDateDialog::DueDateDialog(QWidget *context, Services &services, DebtOrder ord
             const DueChange &c = history[i];
             auto *entry =
                 new PlainLabel(dueDateText(c.oldDate) + QStringLiteral(" → ") + dueDateText(c.newDate) +
-                                   QStringLiteral(" · ") + c.reason + QStringLiteral(" · ") + c.changedBy,
+                                   QStringLiteral(" · ") + readableText(c.reason) + QStringLiteral(" · ") + c.changedBy,
                                Tx::caption());
             entry->setObjectName(QStringLiteral("due-history-line"));
             column->addWidget(entry);

@@ -2,6 +2,7 @@
 
 #include "api/json_rules.h"
 #include "api/orv_api.h"
+#include "l10n/coded_text.h"
 #include "l10n/l10n.h"
 #include "money/format.h"
 #include "platform/spawn.h"
@@ -32,6 +33,13 @@ QString requestText(const Json &obj, const char *key)
 {
     const Json &v = jr::at(obj, key);
     return v.is_null() ? QString() : jr::textForm(v);
+}
+
+// A text the server stored (a comment, a reason, a note): words in the reader's language when the
+// server keeps it coded, else as it came.
+QString requestWords(const Json &obj, const char *key)
+{
+    return readableText(requestText(obj, key));
 }
 
 QString requestWhen(const Json &obj, const char *key)
@@ -75,13 +83,13 @@ public:
         auto *main = new QVBoxLayout;
         main->setSpacing(Space::kXxs);
         main->addWidget(new PlainLabel(changeRequestEntity(r), Tx::bodyStrong()));
-        main->addWidget(new PlainLabel(orv::tr("ec.col.reason") + QStringLiteral(": ") + requestText(r, "reason"),
+        main->addWidget(new PlainLabel(orv::tr("ec.col.reason") + QStringLiteral(": ") + requestWords(r, "reason"),
                                        Tx::caption()));
         const Json &payload = jr::at(r, "payload");
         if (payload.is_object() && !payload.empty()) {
             QStringList parts;
             for (auto it = payload.begin(); it != payload.end(); ++it)
-                parts << QString::fromStdString(it.key()) + QStringLiteral(" = ") + jr::textForm(it.value());
+                parts << QString::fromStdString(it.key()) + QStringLiteral(" = ") + readableText(jr::textForm(it.value()));
             auto *p = new PlainLabel(parts.join(QStringLiteral(", ")), Tx::caption());
             p->setObjectName(QStringLiteral("ec-payload"));
             main->addWidget(p);
@@ -107,7 +115,7 @@ public:
         QString decision;
         if (!jr::at(r, "decided_at").is_null()) {
             decision = requestText(r, "decided_by_name") + QStringLiteral(" · ") + requestWhen(r, "decided_at");
-            const QString note = requestText(r, "decided_note");
+            const QString note = requestWords(r, "decided_note");
             if (!note.isEmpty())
                 decision += u'\n' + note;
         }
@@ -139,7 +147,7 @@ QString changeRequestEntity(const Json &r)
         if (!entity.is_object())
             return QStringLiteral("#") + id;
         QString text = requestText(entity, "number") + QStringLiteral(" · ") + requestText(entity, "amount");
-        const QString comment = requestText(entity, "comment");
+        const QString comment = requestWords(entity, "comment");
         if (!comment.isEmpty())
             text += QStringLiteral(" · ") + comment;
         return text;

@@ -3,6 +3,7 @@
 #include "api/labels.h"
 #include "api/orv_api.h"
 #include "api/safe_file_name.h"
+#include "l10n/coded_text.h"
 #include "l10n/tr.h"
 #include "money/format.h"
 #include "platform/file_pick.h"
@@ -235,7 +236,7 @@ QString attachmentDetailLine(const Attachment &a)
         parts << sourceLabel(a.source);
     if (a.sha256.size() >= 12)
         parts << shortDigest(a.sha256);
-    parts << a.comment;
+    parts << readableText(a.comment);
     if (a.deletedAt) {
         QString deleted =
             orv::tr("f2g.att.deletedBy", {{"who", a.deletedBy}, {"at", Fmt::dateTime(*a.deletedAt)}});

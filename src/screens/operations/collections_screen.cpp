@@ -154,7 +154,7 @@ std::vector<Col<CollectionItem>> collColumns(const DataListPage<CollectionItem>:
                     .cell = [](const CollectionItem &c) -> QWidget * {
                         if (!c.nextActionAt)
                             return cellText(QStringLiteral("—"));
-                        return new TwoLine(collDate(c.nextActionAt), c.nextAction);
+                        return new TwoLine(collDate(c.nextActionAt), readableText(c.nextAction));
                     },
                     .width = 130});
     cols.push_back({.title = QString(),
@@ -315,7 +315,7 @@ QWidget *CollectionDetailScreen::build(const CollectionItem &c)
     tileLine->addWidget(new StatTile(orv::tr("f2g.coll.next"), Tone::Neutral,
                                      {.text = packDate(c.nextActionAt),
                                       .caption = !c.nextAction.isEmpty()
-                                                     ? c.nextAction
+                                                     ? readableText(c.nextAction)
                                                      : orv::tr("f2g.coll.lastContact") + QStringLiteral(": ") +
                                                            packDate(c.lastContactAt)}),
                         1);

@@ -4,6 +4,7 @@
 #include "api/models/capabilities.h"
 #include "api/models/finance_release.h"
 #include "api/orv_api.h"
+#include "l10n/coded_text.h"
 #include "l10n/tr.h"
 #include "money/format.h"
 #include "platform/spawn.h"
@@ -190,7 +191,7 @@ std::vector<Col<FinanceApprovalRow>> finColumns(const FinRowActions &acts)
                         if (!r.checks.empty()) {
                             QStringList lines;
                             for (const ReleaseCheck &c : r.checks)
-                                lines << c.message;
+                                lines << readableText(c.message);
                             auto *p = new StatusPill(orv::tr("f2g.fin.checksCount", {{"n", QString::number(r.checks.size())}}),
                                                      Tone::Danger, false, true);
                             p->setToolTip(lines.join(u'\n'));
@@ -350,7 +351,7 @@ QCoro::Task<> FinanceReleaseScreen::release(FinanceApprovalRow row)
             return;
         }
         for (const ReleaseCheck &c : row.checks)
-            f.fields()->addWidget(new InfoBanner(c.message, Tone::Danger, Glyph::ErrorCircle));
+            f.fields()->addWidget(new InfoBanner(readableText(c.message), Tone::Danger, Glyph::ErrorCircle));
         f.fields()->addWidget(new InfoBanner(orv::tr(releaseNow ? "f2g.fin.exceptionNow" : "f2g.fin.exceptionApproval"),
                                              Tone::Info, Glyph::InfoCircle));
         auto *reason = packText({.hint = orv::tr("f2g.fin.exceptionHint"), .key = QStringLiteral("fin-exception"), .lines = 2});

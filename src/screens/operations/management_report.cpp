@@ -1,6 +1,7 @@
 #include "screens/operations/management_report.h"
 
 #include "api/orv_api.h"
+#include "l10n/coded_text.h"
 #include "l10n/tr.h"
 #include "money/format.h"
 #include "screens/kit_env_of.h"
@@ -213,7 +214,7 @@ QWidget *ManagementReportView::buildBody(const ManagementReport &r)
     dsoText->addWidget(basis);
     if (!r.dso.note.isEmpty()) {
         // Two lines at most, the rest behind "…" and in the tooltip.
-        auto *note = new ClampedText(r.dso.note, Tx::caption().withColor(Pal::muted()), 2);
+        auto *note = new ClampedText(readableText(r.dso.note), Tx::caption().withColor(Pal::muted()), 2);
         note->setObjectName(QStringLiteral("mgr-dso-note"));
         dsoText->addWidget(note);
     }

@@ -7,6 +7,7 @@
 #include "api/models/settings_admin.h"
 #include "api/orv_payroll_api.h"
 #include "api/safe_file_name.h"
+#include "l10n/coded_text.h"
 #include "l10n/l10n.h"
 #include "l10n/tr.h"
 #include "money/format.h"
@@ -168,7 +169,7 @@ QString batchWarningText(const QString &code)
 QString batchFailureReason(const PayBatchItem &item)
 {
     if (!item.message.isEmpty())
-        return item.message;
+        return readableText(item.message);
     return ApiError::knownMessages().value(item.code).value_or(item.code);
 }
 

@@ -418,7 +418,7 @@ QWidget *RewardDetailScreen::cards(const ReferralRewardRow &r)
     // The calculation.
     auto *formulaBox = new QWidget;
     auto *formulaColumn = lay::column(formulaBox, Space::kL);
-    auto *formula = new PlainLabel(r.formula && !r.formula->isEmpty() ? *r.formula : QStringLiteral("—"),
+    auto *formula = new PlainLabel(r.formula && !r.formula->isEmpty() ? readableText(*r.formula) : QStringLiteral("—"),
                                    Tx::tnum(Tx::bodyStrong()));
     formula->setObjectName(QStringLiteral("reward-formula"));
     formula->setWordWrap(true);

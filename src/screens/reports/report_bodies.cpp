@@ -739,9 +739,7 @@ QWidget *fundBody(const PayrollFund &f, const ReportBodyEnv &env)
     column->addWidget(reportTiles({repTile(orv::tr("payroll.accrued"), Tone::Info, t("accrued"),
                                            orv::tr("b.rep.fund.year", {{"year", QString::number(year)}}),
                                            QStringLiteral("fund-accrued")),
-                                   // "Advance applied" is what was set against the salaries, the figure
-                                   // the months and departments show under the same heading.
-                                   repTile(orv::tr("payroll.advance"), Tone::Violet, t("advance_applied"), {},
+                                   repTile(orv::tr("payroll.advance"), Tone::Violet, t("advances"), {},
                                            QStringLiteral("fund-advances")),
                                    repTile(orv::tr("payroll.paid"), Tone::Success, t("paid"), {}, QStringLiteral("fund-paid")),
                                    repTile(orv::tr("payroll.remaining"), Tone::Warning, t("remaining"), {},
@@ -753,11 +751,8 @@ QWidget *fundBody(const PayrollFund &f, const ReportBodyEnv &env)
                                       {.text = Fmt::compact(t("paid_cash")) + QStringLiteral(" / ") + Fmt::compact(t("paid_bank"))});
         cashBank->setObjectName(QStringLiteral("fund-cash-bank"));
         column->addSpacing(-2);
-        // The gross is the sum of the accruals: when it equals the accrued tile above, a second
-        // "accrued" card would only repeat it.
         std::vector<StatTile *> breakdown;
-        if (opt("gross") != f.totals.value(QStringLiteral("accrued")))
-            breakdown.push_back(repTile(orv::tr("rep.fund.gross"), Tone::Info, opt("gross"), {}, QStringLiteral("fund-gross")));
+        breakdown.push_back(repTile(orv::tr("rep.fund.gross"), Tone::Info, opt("gross"), {}, QStringLiteral("fund-gross")));
         breakdown.push_back(repTile(orv::tr("rep.fund.deductions"), Tone::Danger, opt("deductions"), {},
                                     QStringLiteral("fund-deductions")));
         breakdown.push_back(repTile(orv::tr("rep.fund.net"), Tone::Success, opt("net"), {}, QStringLiteral("fund-net")));
@@ -804,7 +799,7 @@ QWidget *fundBody(const PayrollFund &f, const ReportBodyEnv &env)
     money("payroll.accrued", &PayrollMonth::accrued, "accrued", false, true);
     if (breakdownShown)
         money("rep.fund.deductions", &PayrollMonth::deductions, "deductions", true, false);
-    money("payroll.advance", &PayrollMonth::advanceApplied, "advance_applied", true, true);
+    money("payroll.advance", &PayrollMonth::advances, "advances", true, true);
     money("payroll.paid", &PayrollMonth::paid, "paid", true, true);
     money("payroll.remaining", &PayrollMonth::remaining, "remaining", false, true);
     cols.push_back({.title = orv::tr("exp.form.due"),
@@ -854,7 +849,6 @@ QWidget *fundBody(const PayrollFund &f, const ReportBodyEnv &env)
         dmoney("rep.fund.gross", &FundDepartment::gross, false);
         dmoney("rep.fund.deductions", &FundDepartment::deductions, true);
         dmoney("rep.fund.net", &FundDepartment::net, false);
-        dmoney("payroll.advance", &FundDepartment::advanceApplied, true);
         dmoney("payroll.paid", &FundDepartment::paid, true);
         dmoney("payroll.remaining", &FundDepartment::remaining, false);
         auto *deps = new OrvTable<FundDepartment>(std::move(dcols), f.byDepartment, {.rowHeight = 40, .shrinkWrap = true});

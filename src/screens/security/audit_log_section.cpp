@@ -97,15 +97,6 @@ AuditLogSection::AuditLogSection(OrvApi &api, const KitEnv &env, AuditAccess acc
             action.options.emplace_back(QString::fromLatin1(group) + QStringLiteral(".*"),
                                         orv::tr(std::string("f2g.audit.group.") + group));
 
-    // Everyone may narrow the log to their own actions, whatever else they may read there.
-    ListFilter actor;
-    actor.key = QStringLiteral("actor");
-    actor.label = orv::tr("f2g.audit.who");
-    actor.allLabel = orv::tr("f2g.audit.who.all");
-    actor.param = true;
-    actor.width = 200;
-    actor.options.emplace_back(QStringLiteral("mine"), orv::tr("f2g.audit.mine"));
-
     DataListArgs<AuditLogRow> args;
     args.title = orv::tr("f2g.audit.title");
     args.subtitle = orv::tr(m_access.exportAllowed ? "f2g.audit.subtitle" : "f2g.audit.subtitleNoExport");
@@ -114,7 +105,9 @@ AuditLogSection::AuditLogSection(OrvApi &api, const KitEnv &env, AuditAccess acc
     args.exportDates = true;
     args.initial = ListQuery(1, 25);
     args.period = PeriodPreset::All;
-    args.filters = {action, actor};
+    // The server's audit query filters by action alone: a choice it would not apply is not offered
+    // (a list narrowed on this side would show a page of the server's paging cut short).
+    args.filters = {action};
     args.searchHint = orv::tr("f2g.audit.search");
     args.key = QStringLiteral("audit");
     args.rowKey = [](const AuditLogRow &r) { return QStringLiteral("audit-row-") + QString::number(r.id); };

@@ -1,6 +1,7 @@
 #include "screens/stock/supply_price_panel.h"
 
 #include "api/orv_api.h"
+#include "l10n/coded_text.h"
 #include "l10n/tr.h"
 #include "money/format.h"
 #include "platform/spawn.h"
@@ -133,7 +134,7 @@ SupplyPricePanel::SupplyPricePanel(Services &services, Supply supply, std::funct
         column->addWidget(banner);
     }
     if (!s.note.isEmpty())
-        column->addWidget(panelText(orv::tr("sup.note") + QStringLiteral(": ") + s.note));
+        column->addWidget(panelText(orv::tr("sup.note") + QStringLiteral(": ") + readableText(s.note)));
 
     auto *rates = new QHBoxLayout;
     rates->setSpacing(Space::kL);

@@ -980,7 +980,7 @@ QWidget *BankImportScreen::validationPanel(const BankImport &imp)
         const Tone t = issue.level == CheckLevel::Blocker   ? Tone::Danger
                        : issue.level == CheckLevel::Warning ? Tone::Warning
                                                             : Tone::Neutral;
-        auto *b = new InfoBanner(issue.message, t, g);
+        auto *b = new InfoBanner(readableText(issue.message), t, g);
         b->setObjectName(QStringLiteral("imp-issue-") + issue.code);
         col->addWidget(b);
     }
@@ -1039,7 +1039,7 @@ QWidget *BankImportScreen::rowsList(const BankImport &imp)
                         .cell = [](const BankImportRow &r) -> QWidget * {
                             const QString name =
                                 r.counterparty().isEmpty() ? QStringLiteral("—") : r.counterparty();
-                            return new TwoLine(name, r.purpose());
+                            return new TwoLine(name, readableText(r.purpose()));
                         },
                         .flex = 3,
                         .names = true});
