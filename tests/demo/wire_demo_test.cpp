@@ -209,8 +209,9 @@ TEST_F(WireDemo, EveryReadAnswersInTheDocumentedShape)
             sentByTheDemo.insert(u);
     }
     for (const std::string &a : allowed)
-        if (a.find('.') != a.rfind('.') && judged.count(a.substr(0, a.find('.'))))
+        if (a.find('.') != a.rfind('.') && judged.count(a.substr(0, a.find('.')))) {
             EXPECT_TRUE(sentByTheDemo.count(a)) << a << " is declared, and no demo answer holds it";
+        }
     std::string all;
     for (const std::string &f : faults)
         all += f;
