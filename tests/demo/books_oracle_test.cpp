@@ -1608,7 +1608,10 @@ void Oracle::storno()
     }
     if (candidates.empty())
         return;
-    const auto [index, id] = m_draws->chance(600) ? candidates.back() : m_draws->pick(candidates);
+    // A run that names the flows to take first (a mutant's) reverses what those flows just made, so the
+    // mutant's storno is tried on every seed; a plain run mostly takes the newest, now and then any.
+    const bool newest = !m_options.first.empty() || m_draws->chance(600);
+    const auto [index, id] = newest ? candidates.back() : m_draws->pick(candidates);
     const std::size_t before = ledger().records(raw()).size();
     as(kDirectorId);
     const MoneyRecord reversal = awaitTask(api().storno(id, newKey(), QStringLiteral("Xato kiritilgan")));
