@@ -354,7 +354,8 @@ TEST_F(DemoExports, MoneyExportIsTheFilteredJournalAsCsv)
     EXPECT_TRUE(csv.startsWith(QStringLiteral("Kirim-chiqim\r\nDavr: 16.03.2026 – 18.03.2026\r\nHolat: ") +
                                orv::tr("status.posted") + QStringLiteral("\r\n")))
         << csv.left(200).toStdString();
-    EXPECT_TRUE(csv.contains(QStringLiteral("\r\nSana;Vaqt;Kontragent;Raqam;")));
+    // The screen's headings, the counterparty and the document each in a column of its own.
+    EXPECT_TRUE(csv.contains(QStringLiteral("\r\nSana;Vaqt;Kontragent;Hujjat;"))) << csv.left(400).toStdString();
     // In the screen's order (its sort), each record once.
     qsizetype at = 0;
     for (const MoneyRecord &r : screen.rows) {
