@@ -701,6 +701,7 @@ private:
     {
         std::optional<std::size_t> doneOnForm;
         std::optional<std::size_t> queuedOnForm;
+        std::optional<std::size_t> pageDone;
         // The intent whose form the user works in or just left: what the program tells now is of it.
         std::optional<std::size_t> current = m_form ? std::optional<std::size_t>(m_formIntent) : m_leftSending;
         if (m_form) {
@@ -733,13 +734,23 @@ private:
         // shows failed or expired tells no wait): it names the confirmation, and so the write it is of.
         if (!m_programs.empty() && !program().dead() && program().stack) {
             auto *page = qobject_cast<PhoneConfirmScreen *>(program().stack->top());
-            if (page && (!page->confirmation() || page->confirmation()->status == u"pending")) {
+            const QString seen = page ? QStringLiteral("(phone page %1: %2)")
+                                            .arg(page->confirmationId())
+                                            .arg(page->confirmation() ? page->confirmation()->status : QStringLiteral("asking"))
+                                      : QString();
+            if (!seen.isEmpty() && seen != m_lastPage)
+                log << seen;
+            m_lastPage = seen;
+            const bool waits = page && (!page->confirmation() || page->confirmation()->status == u"pending");
+            // A page that shows the owner's confirmation tells the write done.
+            const bool confirmed = page && page->confirmation() && page->confirmation()->status == u"approved";
+            if (waits || confirmed) {
                 const std::optional<QString> key = m_server.keyOfConfirmation(page->confirmationId());
                 if (!key)
-                    failures << QStringLiteral("a phone page waits on confirmation %1, which the server never made")
+                    failures << QStringLiteral("a phone page shows confirmation %1, which the server never made")
                                     .arg(page->confirmationId());
                 else if (const std::optional<std::size_t> j = intentOfKey(*key))
-                    queuedOnForm = j;
+                    (waits ? queuedOnForm : pageDone) = j;
             }
         }
         for (const ToastWatch::Seen &toast : m_toasts.take()) {
@@ -774,6 +785,8 @@ private:
             seenQueued(*queuedOnForm, "shown waiting for someone");
         if (doneOnForm)
             seenDone(*doneOnForm, m_form ? "shown done on the form" : "the form closed by itself");
+        if (pageDone)
+            seenDone(*pageDone, "shown confirmed on the phone page");
         // Nothing flies any more: whatever the form left while sending was to show, it has shown.
         if (m_leftSending && (m_programs.empty() || program().dead() || program().session.busy() == 0))
             m_leftSending.reset();
@@ -901,6 +914,7 @@ private:
     QStringList m_closeQuestion;
     QStringList m_doneWords;
     QString m_lastShown;
+    QString m_lastPage;
     ToastWatch m_toasts;
     // The intent whose form the user left (or saw closed from outside) after pressing it.
     std::optional<std::size_t> m_leftSending;
