@@ -152,7 +152,7 @@ QCoro::Task<KeyedWrite::DraftRead> KeyedWrite::takeDraftKey()
         posted.title = draft.title;
         posted.amount = draft.amount;
     } catch (...) {
-        co_return DraftRead{std::current_exception()};
+        co_return DraftRead{.failure = std::current_exception()};
     }
     if (!self || !session || m_draftId != id)
         co_return DraftRead{};

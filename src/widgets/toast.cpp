@@ -29,6 +29,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <cmath>
 
 namespace orv {
@@ -156,7 +157,9 @@ ToastObstacles toastObstacles(QWidget *host, const QWidget *self)
             tops << top;
     for (QWidget *top : tops)
         for (QWidget *w : top->findChildren<QWidget *>()) {
-            if (!w->isVisible() || w->width() <= 0 || w->height() <= 0)
+            // The toast hangs under the window: its own buttons are no obstacle to it.
+            if (!w->isVisible() || w->width() <= 0 || w->height() <= 0 || w == self ||
+                (self && self->isAncestorOf(w)))
                 continue;
             if (qobject_cast<OrvTableBase *>(w)) {
                 out.rows << toastVisiblePart(w);
@@ -248,6 +251,12 @@ public:
         row->addWidget(close, 0, Qt::AlignTop);
 
         m_host->installEventFilter(this);
+        // A page that rebuilds under a standing toast (a dialog closes, a list reloads) can put a
+        // control where the toast stands: look again once the window has settled.
+        m_recheck.setSingleShot(true);
+        m_recheck.setInterval(0);
+        QObject::connect(&m_recheck, &QTimer::timeout, this, [this] { moveOffCoveredControl(); });
+        qApp->installEventFilter(this);
     }
 
     void place()
@@ -259,9 +268,36 @@ public:
         move(freeSpot(m_host, this, size()));
     }
 
+    // Moves only when the toast now covers a control: a toast that still stands clear stays put, so
+    // it does not jump about while the user reads it.
+    void moveOffCoveredControl()
+    {
+        if (!m_host || !isVisible())
+            return;
+        const QRect here = geometry();
+        const ToastObstacles obstacles = toastObstacles(m_host, this);
+        if (std::any_of(obstacles.controls.begin(), obstacles.controls.end(),
+                        [&here](const QRect &r) { return here.intersects(r); }))
+            place();
+    }
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        if (watched != m_host && watched != this && watched->isWidgetType()) {
+            switch (event->type()) {
+            case QEvent::Show:
+            case QEvent::Move:
+            case QEvent::Resize:
+            case QEvent::LayoutRequest:
+                if (static_cast<QWidget *>(watched)->window() == m_host)
+                    m_recheck.start();
+                break;
+            default:
+                break;
+            }
+            return QWidget::eventFilter(watched, event);
+        }
         if (watched == m_host) {
             switch (event->type()) {
             case QEvent::Move:
@@ -289,6 +325,7 @@ protected:
 
 private:
     QPointer<QWidget> m_host;
+    QTimer m_recheck;
 };
 
 // A pending approval is news, not a failure; no connection needs attention; the rest failed.

@@ -10,6 +10,7 @@
 #include "api/demo/fake_orv_api.h"
 #include "l10n/l10n.h"
 #include "lang_guard.h"
+#include "layout_checks.h"
 #include "screens/operations/collections_screen.h"
 #include "screens/operations/finance_screen.h"
 #include "screens/meetings/meeting_banners.h"
@@ -62,30 +63,8 @@ struct RawDemoFirst
     std::unique_ptr<FakeOrvApi> owned;
 };
 
-// The program's look for the time of one test (fonts and paddings decide what a picture shows); the
-// previous look comes back afterwards for the other tests of this program.
-struct RawTheme
-{
-    RawTheme()
-        : style(QApplication::style()->name())
-        , palette(QApplication::palette())
-        , font(QApplication::font())
-        , sheet(qApp->styleSheet())
-    {
-        OrvTheme::light().apply(*qApp);
-    }
-    ~RawTheme()
-    {
-        qApp->setStyleSheet(sheet);
-        QApplication::setStyle(QStyleFactory::create(style));
-        QApplication::setPalette(palette);
-        QApplication::setFont(font);
-    }
-    QString style;
-    QPalette palette;
-    QFont font;
-    QString sheet;
-};
+// The program's look for the time of one test (fonts and paddings decide what a picture shows).
+using RawTheme = orv::test::layout::ThemeApplied;
 
 struct RawRig : RawTheme, RawDemoFirst, test::AppRig
 {

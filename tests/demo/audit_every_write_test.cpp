@@ -1,7 +1,8 @@
 // Every write of the access table records one audit entry, written by the frame under the row's
 // action, naming the record as its own screen names it. The cases are enumerated against the table:
 // a write row without a case fails the test, so a new write cannot go unaudited.
-#include "money/firm_clock.h"
+#include "access_judges.h"
+#include "access_said.h"
 #include "api/demo/demo_access.h"
 #include "api/demo/demo_pack_state.h"
 #include "api/models/accountable_advances.h"
@@ -32,8 +33,9 @@
 #include "api/models/security_records.h"
 #include "api/models/settings_admin.h"
 #include "api/models/supplies.h"
-#include "l10n/coded_text.h"
 #include "bank_line_fixture.h"
+#include "l10n/coded_text.h"
+#include "money/firm_clock.h"
 #include "money/format.h"
 #include "write_keys.h"
 
@@ -63,8 +65,10 @@ public:
     using BankLineTest::addRecord;
     using BankLineTest::books;
     using BankLineTest::line;
+    using DemoTest::api;
     using DemoTest::frame;
     using DemoTest::ledger;
+    using DemoTest::unlockAs;
 
     const QDate today{2026, 3, 18};
 
@@ -127,6 +131,8 @@ struct Case
     const char *operation;
     qint64 user;
     Write write;
+    // The write done the first time, which records the operation's first action (a PIN set up).
+    bool first = false;
 };
 
 // The writes the demo cannot complete, with the reason; each still has a case that shows the refusal
@@ -146,11 +152,14 @@ constexpr qint64 kAccountant = 501;
 constexpr qint64 kDirector = 1;
 constexpr qint64 kCashier = 508;
 
-#define ORV_WRITE(op, user, ...)                                                                              \
-    Case{op, user, [](AuditEveryWrite &t, FakeOrvApi &a) -> QCoro::Task<Named> {                                \
+#define ORV_WRITE_AS(op, user, first, ...)                                                                    \
+    Case{op, user,                                                                                              \
+         [](AuditEveryWrite &t, FakeOrvApi &a) -> QCoro::Task<Named> {                                          \
              Q_UNUSED(t);                                                                                       \
              __VA_ARGS__                                                                                        \
-         }}
+         },                                                                                                     \
+         first}
+#define ORV_WRITE(op, user, ...) ORV_WRITE_AS(op, user, false, __VA_ARGS__)
 
 // In the order they run on one server: a write may use what an earlier one made, and the writes that end
 // the session come last.
@@ -646,13 +655,18 @@ std::vector<Case> cases()
                                                              QStringLiteral("YANGI-PC"), QStringLiteral("x"));
                   t.ids["device"] = d.id;
                   co_return Named{QStringLiteral("device"), d.id, AuditEveryWrite::named("name", QStringLiteral("YANGI-PC"))};),
-        ORV_WRITE("setPin", kAccountant,
-                  co_await a.setPin(QStringLiteral("lark"), QStringLiteral("uid-new"), QStringLiteral("284719"),
-                                    QStringLiteral("284719"));
-                  co_return Named{QStringLiteral("device"), t.ids["device"], AuditEveryWrite::named("name", QStringLiteral("YANGI-PC"))};),
+        ORV_WRITE_AS("setPin", kAccountant, true,
+                     co_await a.setPin(QStringLiteral("lark"), QStringLiteral("uid-new"), QStringLiteral("284719"),
+                                       QStringLiteral("284719"));
+                     co_return Named{QStringLiteral("device"), t.ids["device"], AuditEveryWrite::named("name", QStringLiteral("YANGI-PC"))};),
         ORV_WRITE("lock", kAccountant, co_await a.lock(); co_return Named{QStringLiteral("auth")};),
         ORV_WRITE("unlock", kAccountant,
                   co_await a.unlock(QStringLiteral("uid-new"), QStringLiteral("284719"), std::nullopt);
+                  co_return Named{QStringLiteral("device"), t.ids["device"], AuditEveryWrite::named("name", QStringLiteral("YANGI-PC"))};),
+        // A PIN changed on a computer that has one, the screen open.
+        ORV_WRITE("setPin", kAccountant,
+                  co_await a.setPin(QStringLiteral("lark"), QStringLiteral("uid-new"), QStringLiteral("395028"),
+                                    QStringLiteral("395028"));
                   co_return Named{QStringLiteral("device"), t.ids["device"], AuditEveryWrite::named("name", QStringLiteral("YANGI-PC"))};),
         ORV_WRITE("revokeDevice", kAccountant,
                   const Device d = co_await a.revokeDevice(t.ids["device"], QStringLiteral("yoʻqoldi"));
@@ -667,18 +681,17 @@ std::vector<Case> cases()
     };
 }
 
-// Every write row of the table, run as its user would: one entry, under the row's action, by that user,
-// naming the record the write touched; a write the demo cannot complete records nothing.
-TEST_F(AuditEveryWrite, EveryWriteRowRecordsOneEntryNamingItsRecord)
+// The receivables the cases work on: a customer who is also owed as a supplier, and the orders of the
+// release queue.
+void addReceivables(AuditEveryWrite &t)
 {
-    // The receivables the cases work on: a customer who is also owed as a supplier, and the orders of
-    // the release queue.
+    const QDate today = t.today;
     Counterparty c;
     c.type = CounterpartyType::Customer;
     c.id = 960;
     c.name = QStringLiteral("Sardor Savdo");
     c.inn = QStringLiteral("309600360");
-    frame().ledger.customers.push_back(c);
+    t.books().customers.push_back(c);
     FakeOrder o;
     o.id = 96001;
     o.number = QStringLiteral("T-96001");
@@ -686,13 +699,13 @@ TEST_F(AuditEveryWrite, EveryWriteRowRecordsOneEntryNamingItsRecord)
     o.date = today.addDays(-20);
     o.total = Money::som(5000000);
     o.due = today.addDays(10);
-    frame().ledger.orders.push_back(o);
+    t.books().orders.push_back(o);
     Counterparty s;
     s.type = CounterpartyType::Supplier;
     s.id = 360;
     s.name = QStringLiteral("Sardor Savdo");
     s.inn = c.inn;
-    frame().ledger.suppliers.push_back(s);
+    t.books().suppliers.push_back(s);
     FakePo p;
     p.id = 36001;
     p.number = QStringLiteral("PO-36001");
@@ -700,12 +713,12 @@ TEST_F(AuditEveryWrite, EveryWriteRowRecordsOneEntryNamingItsRecord)
     p.date = today.addDays(-15);
     p.total = Money::som(3000000);
     p.due = today.addDays(5);
-    frame().ledger.pos.push_back(p);
+    t.books().pos.push_back(p);
     Counterparty release;
     release.type = CounterpartyType::Customer;
     release.id = 991;
     release.name = QStringLiteral("Toza Mijoz");
-    frame().ledger.customers.push_back(release);
+    t.books().customers.push_back(release);
     for (const auto &[id, total, paid] : std::vector<std::tuple<qint64, qint64, qint64>>{
              {99101, 10000000, 3000000}, {99102, 2550000, 0}}) {
         FakeOrder r;
@@ -716,69 +729,131 @@ TEST_F(AuditEveryWrite, EveryWriteRowRecordsOneEntryNamingItsRecord)
         r.total = Money::som(total);
         r.paid = Money::som(paid);
         r.due = today.addDays(20);
-        frame().ledger.orders.push_back(r);
+        t.books().orders.push_back(r);
     }
+}
 
-    unlockAs(QStringLiteral("direktor"));
-    const std::vector<Case> all = cases();
-    std::map<QString, const Case *> byName;
-    for (const Case &k : all)
-        byName[QString::fromLatin1(k.operation)] = &k;
-    // Every write row has its case, and every case is a write row.
-    for (const DemoAccess &row : demoAccessTable())
-        if (*row.audit && !*row.via) {
-            EXPECT_TRUE(byName.count(QLatin1String(row.operation))) << row.operation << " is a write without a case";
+// Every write case, run as its user would, in order: one entry, under the action the statement of
+// audit actions names (never the table's own), by that user, naming the record the write touched; a
+// write the demo cannot complete records nothing. What each operation's cases found wrong.
+std::map<QString, std::vector<std::string>> runCases(AuditEveryWrite &t, const AuditRowFor &rowFor)
+{
+    std::map<QString, std::vector<std::string>> wrong;
+    FakeOrvApi &api = t.api;
+    for (const Case &k : cases()) {
+        const QString operation = QLatin1String(k.operation);
+        std::vector<std::string> &found = wrong[operation];
+        const auto fail = [&found, &k](const std::string &what) { found.push_back(std::string(k.operation) + " " + what); };
+        const said::Audited *stated = said::auditOf(operation);
+        if (!stated) {
+            fail("is not a write of the statement");
+            continue;
         }
-    for (const Case &k : all) {
-        const DemoAccess *row = demoAccess(QLatin1String(k.operation));
-        ASSERT_NE(row, nullptr) << k.operation;
-        EXPECT_TRUE(*row->audit) << k.operation << " is not a write";
-    }
-
-    for (const Case &k : all) {
-        frame().currentUserId = k.user;
-        const std::size_t mark = frame().adminAudit.size();
+        t.frame().currentUserId = k.user;
+        const std::size_t mark = t.frame().adminAudit.size();
         std::optional<Named> named;
         std::optional<ApiError> e;
-        try {
-            named = awaitTask(k.write(*this, api));
-        } catch (const ApiError &error) {
-            e = error;
+        {
+            const std::optional<DemoAccess> row = rowFor ? rowFor(operation) : std::nullopt;
+            std::optional<DemoAccessSubstitute> substitute;
+            if (row)
+                substitute.emplace(*row);
+            try {
+                named = awaitTask(k.write(t, api));
+            } catch (const ApiError &error) {
+                e = error;
+            }
         }
-        const DemoAccess *row = demoAccess(QLatin1String(k.operation));
-        const std::vector<AdminAuditRow> added(frame().adminAudit.begin() + qsizetype(mark), frame().adminAudit.end());
-        if (neverDone().count(QLatin1String(k.operation))) {
-            EXPECT_TRUE(e.has_value()) << k.operation << " was done after all";
-            EXPECT_TRUE(added.empty()) << k.operation << " was refused and recorded";
+        const std::vector<AdminAuditRow> added(t.frame().adminAudit.begin() + qsizetype(mark),
+                                               t.frame().adminAudit.end());
+        if (neverDone().count(operation)) {
+            if (!e)
+                fail("was done after all");
+            if (!added.empty())
+                fail("was refused and recorded");
             continue;
         }
         if (e) {
-            ADD_FAILURE() << k.operation << " failed: " << e->code.toStdString() << " " << e->message.toStdString();
+            fail("failed: " + e->code.toStdString() + " " + e->message.toStdString());
             continue;
         }
         // Writes that run others first (a refund's payment, a void's advance) record those too: the entry
         // of this one is the last, and the only one under its action.
         if (added.empty()) {
-            ADD_FAILURE() << k.operation << " recorded nothing";
+            fail("recorded nothing");
             continue;
         }
         const AdminAuditRow &entry = added.back();
-        const QStringList actions{QString::fromLatin1(row->audit), QString::fromLatin1(row->auditAlt)};
-        EXPECT_TRUE(actions.contains(entry.action)) << k.operation << " recorded " << entry.action.toStdString();
-        EXPECT_EQ(std::count_if(added.begin(), added.end(),
-                                [&actions](const AdminAuditRow &r) { return actions.contains(r.action); }),
-                  1)
-            << k.operation;
-        EXPECT_EQ(entry.actor, frame().me().name) << k.operation;
-        EXPECT_EQ(entry.entityType, named->kind) << k.operation;
-        if (named->id) {
-            EXPECT_EQ(entry.entityId, named->id) << k.operation;
-        }
+        const QString expected = QLatin1String(k.first && *stated->first ? stated->first : stated->action);
+        if (entry.action != expected)
+            fail("recorded " + entry.action.toStdString() + ", not " + expected.toStdString());
+        if (std::count_if(added.begin(), added.end(), [&expected](const AdminAuditRow &r) { return r.action == expected; }) !=
+            1)
+            fail("recorded its action more than once");
+        // The user who acted: the one who wrote, or the one a sign-in signed in.
+        if (entry.actorId != t.frame().currentUserId || entry.actor != t.frame().me().name)
+            fail("recorded another actor: " + entry.actor.toStdString());
+        if (entry.entityType != named->kind)
+            fail("named a " + entry.entityType.toStdString() + ", not a " + named->kind.toStdString());
+        if (named->id && entry.entityId != named->id)
+            fail("named another record");
         const Json object = entry.details.contains("object") ? entry.details["object"] : Json::object();
         for (auto it = named->name.begin(); it != named->name.end(); ++it)
-            EXPECT_EQ(object.value(it.key(), Json()), it.value())
-                << k.operation << ": the entry names its " << it.key() << " " << object.dump();
+            if (object.value(it.key(), Json()) != it.value())
+                fail("does not name its " + it.key() + ": " + object.dump());
     }
+    return wrong;
 }
+
+// A fixture made outside a test's own run, for the mutation run.
+class AuditCasesServer final : public AuditEveryWrite
+{
+public:
+    AuditCasesServer() { SetUp(); }
+    void TestBody() override {}
+};
+
+// Every write row of the table, run as its user would: each records one entry under the statement's
+// action, naming the record the write touched.
+TEST_F(AuditEveryWrite, EveryWriteRowRecordsOneEntryNamingItsRecord)
+{
+    addReceivables(*this);
+    unlockAs(QStringLiteral("direktor"));
+    std::set<QString> withCase;
+    for (const Case &k : cases())
+        withCase.insert(QLatin1String(k.operation));
+    // Every write of the statement and every write row of the table has its case, so a new write
+    // cannot go unaudited.
+    for (const said::Audited &a : said::auditActions())
+        EXPECT_TRUE(withCase.count(QLatin1String(a.operation))) << a.operation << " is a write without a case";
+    for (const DemoAccess &row : demoAccessTable())
+        if (*row.audit && !*row.via) {
+            EXPECT_TRUE(withCase.count(QLatin1String(row.operation))) << row.operation << " is a write without a case";
+        }
+    for (const auto &[operation, wrong] : runCases(*this, nullptr))
+        for (const std::string &w : wrong)
+            ADD_FAILURE() << w;
+}
+
+} // namespace audit_every_write_test
+
+namespace orv::test {
+
+const std::map<QString, const char *> &auditNeverDone()
+{
+    return audit_every_write_test::neverDone();
+}
+
+std::map<QString, std::vector<std::string>> judgeAuditCases(const AuditRowFor &rowFor)
+{
+    audit_every_write_test::AuditCasesServer t;
+    audit_every_write_test::addReceivables(t);
+    t.unlockAs(QStringLiteral("direktor"));
+    return audit_every_write_test::runCases(t, rowFor);
+}
+
+} // namespace orv::test
+
+namespace audit_every_write_test {
 
 } // namespace audit_every_write_test

@@ -16,14 +16,15 @@ class DemoAudit : public DemoTest
 protected:
     DemoAudit()
     {
-        // Two administration rows: one by the accountant with a threshold, one by the director.
+        // Two administration rows: one by the accountant with a threshold, one by the director; whose
+        // they are goes by the actor's id.
         frame().adminAudit.push_back(
             AdminAuditRow{1, QStringLiteral("settings.update"), QStringLiteral("settings"), std::nullopt,
                           ledger().accountantName(), Json{{"large_out_threshold", "9000000.00"}},
-                          clock.now().addDays(-30)});
+                          clock.now().addDays(-30), FakeData::kAccountantId});
         frame().adminAudit.push_back(AdminAuditRow{
             2, QStringLiteral("cashbox.create"), QStringLiteral("cashbox"), 7, FakeData::directorName(),
-            Json{{"name", "Filial"}, {"owner", {{"phone", "+998 91 000 11 22"}}}}, clock.now().addDays(-40)});
+            Json{{"name", "Filial"}, {"owner", {{"phone", "+998 91 000 11 22"}}}}, clock.now().addDays(-40), 1});
     }
 
     Paged<AuditLogRow> log(qint64 user, const QString &search = {}, const QString &action = {}, int page = 1)

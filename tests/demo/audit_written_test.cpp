@@ -198,4 +198,33 @@ TEST_F(DemoAuditWritten, ThePeriodAndOwnActionsFilter)
     }
 }
 
+// Whose entry it is goes by the actor's id, never by the name shown: a cashier who bears the
+// accountant's name reads none of the accountant's entries, and the accountant none of hers, whether
+// or not they ask for their own only.
+TEST_F(DemoAuditWritten, OwnEntriesGoByTheActorNotTheName)
+{
+    unlockAs(QStringLiteral("zevardor"));
+    const QString accountant = frame().me().name;
+    for (AccountingUser &u : frame().usersForChange())
+        if (u.id == 508)
+            u.name = accountant;
+    unlockAs(QStringLiteral("kassir"));
+    ListQuery mine(1, 100);
+    mine.params.insert(QStringLiteral("actor"), QStringLiteral("mine"));
+    for (const ListQuery &q : {ListQuery(1, 100), mine}) {
+        const std::vector<AuditLogRow> rows = log(q);
+        ASSERT_FALSE(rows.empty());
+        EXPECT_EQ(find(rows, "money.storno"), nullptr) << "the accountant's example entry";
+        for (const AuditLogRow &r : rows)
+            EXPECT_TRUE(r.entityId != std::optional<qint64>(FakeData::kAccountantId) || r.action != u"auth.login")
+                << "the accountant's sign-in";
+    }
+    unlockAs(QStringLiteral("zevardor"));
+    for (const ListQuery &q : {ListQuery(1, 100), mine}) {
+        const std::vector<AuditLogRow> rows = log(q);
+        for (const AuditLogRow &r : rows)
+            EXPECT_FALSE(r.action == u"auth.login" && r.entityId == std::optional<qint64>(508)) << "the cashier's sign-in";
+    }
+}
+
 } // namespace audit_written_test

@@ -451,11 +451,16 @@ TEST_F(DemoCorrections, ChangeRequests)
                                              std::nullopt, QStringLiteral("boshqa sabab")))
                   .code,
               u"CHANGE_REQUEST_PENDING");
-    const Json second =
-        awaitTask(api.requestEntryChange(QStringLiteral("edit"), r.id + 1000000, QStringLiteral("x"),
-                                         std::nullopt, QStringLiteral("boshqa sabab")));
+    // A request about an entry the books do not hold is not found, and kept nowhere.
+    const ApiError unknown = refusal(api.requestEntryChange(QStringLiteral("edit"), r.id + 1000000,
+                                                            QStringLiteral("x"), std::nullopt,
+                                                            QStringLiteral("boshqa sabab")));
+    EXPECT_EQ(unknown.code, u"NOT_FOUND");
+    EXPECT_EQ(unknown.status, 404);
+    const MoneyRecord later = income(FakeData::bank3(), Money::parse(u"3.00"));
+    const Json second = awaitTask(api.requestEntryChange(QStringLiteral("edit"), later.id, QStringLiteral("x"),
+                                                         std::nullopt, QStringLiteral("boshqa sabab")));
     EXPECT_EQ(second.value("id", 0), 901);
-    EXPECT_TRUE(second["entity"].is_null());
     const std::vector<Json> all = awaitTask(api.entryChanges(std::nullopt));
     ASSERT_EQ(all.size(), 2u);
     EXPECT_EQ(all.front().value("id", 0), 901) << "newest first";

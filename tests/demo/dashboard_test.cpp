@@ -94,7 +94,6 @@ TEST_F(DemoDashboard, CashierSeesTheirCashboxOnly)
     EXPECT_FALSE(d.payrollMonth);
     EXPECT_FALSE(d.payrollRemaining);
     EXPECT_FALSE(d.payDeadline);
-    EXPECT_TRUE(d.payDay);
     for (const DashTask &t : d.tasks)
         EXPECT_EQ(t.kind, u"stale_shift");
     const auto onMine = [](const MoneyRecord &r) { return r.account == FakeData::cashbox1(); };
@@ -114,6 +113,22 @@ TEST_F(DemoDashboard, ACashierIsToldNoCountOfOverdueCustomers)
     EXPECT_EQ(awaitTask(api.dashboard(std::nullopt)).overdueCount, overdue);
     signIn(QStringLiteral("kassir"));
     EXPECT_EQ(awaitTask(api.dashboard(std::nullopt)).overdueCount, 0);
+}
+
+// The firm's payroll is none of the cash desk's: its pay day and whether last month's salaries are
+// overdue stay away from a cashier's dashboard with the payroll's sums (the card that shows them is
+// drawn only beside the sums).
+TEST_F(DemoDashboard, ACashierIsToldNothingOfThePayroll)
+{
+    signIn(QStringLiteral("zevardor"));
+    const Dashboard accountant = awaitTask(api.dashboard(std::nullopt));
+    ASSERT_TRUE(accountant.payDay);
+    ASSERT_NE(accountant.payrollDueState, DueState::Unknown);
+    signIn(QStringLiteral("kassir"));
+    const Dashboard cashier = awaitTask(api.dashboard(std::nullopt));
+    EXPECT_FALSE(cashier.payDay);
+    EXPECT_EQ(cashier.payrollDueState, DueState::Unknown);
+    EXPECT_FALSE(cashier.payrollMonth);
 }
 
 TEST_F(DemoDashboard, SalaryRunOfThePreviousMonth)

@@ -39,20 +39,10 @@ using namespace orv::test;
 
 constexpr AppLang kLangs[] = {AppLang::Uz, AppLang::Ru, AppLang::En};
 
-QString jsonText(const Json &value)
-{
-    return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString();
-}
-
 // A text as a reader copies it: every kind of space a plain one.
 QString plainSpaces(QString text)
 {
     return text.replace(QChar(0x00A0), u' ').replace(QChar(0x202F), u' ');
-}
-
-QString flat(const QString &text)
-{
-    return plainSpaces(text).simplified();
 }
 
 // The pages of a reader's text (pdftotext ends each page with a form feed).
@@ -79,25 +69,7 @@ int pageHolding(const QStringList &pages, const QString &what, QList<int> *all =
     return first;
 }
 
-QList<QStringList> csvRows(const Json &read)
-{
-    QList<QStringList> out;
-    for (const Json &row : read.value("rows", Json::array())) {
-        QStringList cells;
-        for (const Json &cell : row)
-            cells << jsonText(cell);
-        out << cells;
-    }
-    return out;
-}
 
-qsizetype rowStarting(const QList<QStringList> &rows, const QString &first)
-{
-    for (qsizetype i = 0; i < rows.size(); ++i)
-        if (!rows[i].isEmpty() && rows[i].front() == first)
-            return i;
-    return -1;
-}
 
 QChar separatorOf(AppLang lang)
 {

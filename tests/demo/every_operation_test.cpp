@@ -43,8 +43,11 @@
 #include "api/models/settings_admin.h"
 #include "api/models/status_enums.h"
 #include "api/models/supplies.h"
+#include "access_judges.h"
+#include "access_said.h"
 #include "api/write_key_wire.h"
 #include "demo_fixture.h"
+#include "pdf_tools.h"
 #include "write_keys.h"
 
 #include <QDir>
@@ -54,6 +57,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <set>
 #include <typeinfo>
 #include <vector>
@@ -68,33 +72,74 @@ const QDate kDay(2026, 3, 18);
 
 // The records of other users an operation is called with: in the reach test they are what the
 // signed-in user may not see (another cash desk's entry, another user's draft, file, export, device,
-// request or key); in the other tests they are plain ids that mostly name nothing.
+// request or key); in the other tests they are plain ids that mostly name nothing. Each id is read
+// through its accessor, which notes that the operation took it: the reach test then knows which
+// operations to call once more with ids nobody holds.
 struct Others
 {
-    qint64 entry = 1;
-    AccountRef account = kBank;
-    AccountRef own = kCash;
-    qint64 shift = 1;
-    // A cashbox whose shifts are listed, and one a shift is opened on.
-    qint64 box = 1;
-    qint64 openBox = 2;
-    qint64 handover = 7001;
-    QString draft = QStringLiteral("d-1");
-    QString exportId = QStringLiteral("x-1");
-    qint64 attachment = 7001;
-    qint64 device = 999;
-    qint64 approval = 101;
-    QString key = QStringLiteral("k-1");
+    struct Ids
+    {
+        qint64 entry = 1;
+        AccountRef account = kBank;
+        AccountRef own = kCash;
+        qint64 shift = 1;
+        // A cashbox whose shifts are listed, and one a shift is opened on.
+        qint64 box = 1;
+        qint64 openBox = 2;
+        qint64 handover = 7001;
+        QString draft = QStringLiteral("d-1");
+        QString exportId = QStringLiteral("x-1");
+        qint64 attachment = 7001;
+        qint64 device = 999;
+        QString deviceUid = QStringLiteral("uid-other");
+        qint64 approval = 101;
+        QString key = QStringLiteral("k-1");
+        // The customer a payment is allocated to: none lists the orders across customers.
+        std::optional<qint64> customer;
+    } ids;
     qint64 category = 1;
     QDate today = kDay;
+    // A customer who pays.
+    qint64 payer = 1;
+    // The name a computer is registered under, and the PIN set on it.
+    QString deviceName = QStringLiteral("PC2");
+    QString pin = QStringLiteral("284719");
+    // Told apart from every earlier call's keys: a call repeated on one server is a new write, never
+    // the replay of an earlier answer.
+    QString keySuffix;
+    WriteKey writeKey(const char *name) const { return testWriteKey(QString::fromLatin1(name) + keySuffix); }
+    // The ids the last calls took, by name.
+    mutable std::set<QString> taken;
+
+    qint64 entry() const { return take("entry", ids.entry); }
+    AccountRef account() const { return take("account", ids.account); }
+    AccountRef own() const { return ids.own; }
+    qint64 shift() const { return take("shift", ids.shift); }
+    qint64 box() const { return take("box", ids.box); }
+    qint64 openBox() const { return take("openBox", ids.openBox); }
+    qint64 handover() const { return take("handover", ids.handover); }
+    QString draft() const { return take("draft", ids.draft); }
+    QString exportId() const { return take("exportId", ids.exportId); }
+    qint64 attachment() const { return take("attachment", ids.attachment); }
+    qint64 device() const { return take("device", ids.device); }
+    QString deviceUid() const { return take("deviceUid", ids.deviceUid); }
+    qint64 approval() const { return take("approval", ids.approval); }
+    QString key() const { return take("key", ids.key); }
+    ListQuery customerQuery() const
+    {
+        ListQuery q;
+        if (take("customer", ids.customer))
+            q.filters.insert(QStringLiteral("customer_id"), QString::number(*ids.customer));
+        return q;
+    }
 
     // A plain posting, an owner's withdrawal, a transfer and a refund that touch `account`.
     MoneyDraft posting() const
     {
         MoneyDraft d;
         d.operationType = OperationType::OtherIn;
-        d.account = account;
-        d.method = account.type == AccountType::Cashbox ? PayMethod::Cash : PayMethod::Bank;
+        d.account = account();
+        d.method = d.account.type == AccountType::Cashbox ? PayMethod::Cash : PayMethod::Bank;
         d.amount = Money::som(7000);
         d.date = today;
         d.expenseCategoryId = category;
@@ -105,21 +150,28 @@ struct Others
     {
         OwnerMoneyDraft d;
         d.kind = Direction::Outflow;
-        d.account = account;
+        d.account = account();
         d.amount = Money::som(7000);
         d.date = today;
         return d;
     }
-    TransferDraft transfer() const { return TransferDraft(account, own, Money::som(7000), today, QString()); }
+    TransferDraft transfer() const { return TransferDraft(account(), own(), Money::som(7000), today, QString()); }
     RefundDraft refund() const
     {
         RefundDraft d;
-        d.paymentId = entry;
+        d.paymentId = entry();
         d.amount = Money::som(7000);
-        d.account = account;
+        d.account = account();
         d.date = today;
         d.reason = QStringLiteral("qaytarish kerak");
         return d;
+    }
+
+private:
+    template<class T> const T &take(const char *name, const T &value) const
+    {
+        taken.insert(QString::fromLatin1(name));
+        return value;
     }
 };
 
@@ -141,8 +193,14 @@ QString oracleText(const QString &s)
 }
 QString oracleText(const QByteArray &bytes)
 {
-    // Files the demo writes (CSV, workbooks, PDFs): their text as it stands in the bytes.
-    return QString::fromLatin1(bytes) + u'\n';
+    // Files the demo writes (CSV, workbooks, PDFs) and files users attach: their text as it stands in
+    // the bytes, and a PDF's as a reader reads it.
+    QString text = QString::fromLatin1(bytes) + u'\n';
+    if (bytes.startsWith("%PDF") && bytes.size() > 200)
+        text += runOnPdf(QStringLiteral("pdftotext"), {QStringLiteral("%in"), QStringLiteral("-")}, bytes)
+                    .value_or(QString()) +
+                u'\n';
+    return text;
 }
 QString oracleText(const QStringList &list)
 {
@@ -199,7 +257,7 @@ QString oracleText(const AttachmentList &list)
 }
 QString oracleText(const Device &d)
 {
-    return d.name + u'\n';
+    return QStringLiteral("device:") + QString::number(d.id) + u' ' + d.name + u'\n';
 }
 QString oracleText(const SessionInfo &s)
 {
@@ -214,10 +272,10 @@ QString oracleText(const CashHandover &h)
     return h.number + u' ' + (h.cashbox ? QStringLiteral("cashbox:") + QString::number(h.cashbox->id) : QString()) +
            u'\n';
 }
-QString oracleText(const DashHandovers &)
+QString oracleText(const DashHandovers &h)
 {
-    // Totals of the pending handovers, which every acceptor sees.
-    return {};
+    // How many handovers wait: those of the cashboxes the user reaches.
+    return QStringLiteral("handovers:") + QString::number(h.countPending) + u'\n';
 }
 QString oracleText(const Dashboard &board)
 {
@@ -262,7 +320,8 @@ QString oracleText(const Approval &a)
 }
 QString oracleText(const AuditLogRow &row)
 {
-    return row.action + u' ' + row.actor + u' ' + QString::fromStdString(row.details.dump()) + u'\n';
+    return row.action + u' ' + QString::fromStdString(row.details.dump()) + QStringLiteral("\naudit-by:") +
+           row.actor + u'\n';
 }
 QString oracleText(const AccountingSettings &s)
 {
@@ -277,7 +336,7 @@ QString oracleText(const CommandStatus &status)
 }
 QString oracleText(const DebtOrder &order)
 {
-    return order.number + u'\n';
+    return QStringLiteral("order:") + order.number + u'\n';
 }
 QString oracleText(const Counterparty &c)
 {
@@ -298,13 +357,15 @@ QString oracleText(const LoginResult &)
 {
     return {};
 }
-QString oracleText(const UnlockResult &)
+QString oracleText(const UnlockResult &r)
 {
-    return {};
+    return r.outcome == UnlockOutcome::Ok ? QStringLiteral("unlock:ok\n") : QString();
 }
-QString oracleText(const ApprovalsSummary &)
+QString oracleText(const ApprovalsSummary &s)
 {
-    return {};
+    // Whether requests of others wait for this user, and whether the user's own do.
+    return (s.pendingToMe > 0 ? QStringLiteral("to-me:some\n") : QStringLiteral("to-me:none\n")) +
+           (s.minePending > 0 ? QStringLiteral("mine:some\n") : QStringLiteral("mine:none\n"));
 }
 QString oracleText(const TotpStatus &)
 {
@@ -423,45 +484,45 @@ std::vector<Operation> operations()
         // Session and devices.
         ORV_OP("sessions", co_await seen(a.sessions());), ORV_OP("devices", co_await seen(a.devices());),
             ORV_OP("capabilities", co_await seen(a.capabilities(QStringLiteral("uid-direktor")));),
-            ORV_OP("commandStatus", co_await seen(a.commandStatus(o.key));),
+            ORV_OP("commandStatus", co_await seen(a.commandStatus(o.key()));),
             ORV_OP("appConfig", co_await seen(a.appConfig(false));),
             ORV_OP("extendUnlock", co_await seen(a.extendUnlock());),
-            ORV_OP("revokeDevice", co_await seen(a.revokeDevice(o.device, QStringLiteral("lost")));),
+            ORV_OP("revokeDevice", co_await seen(a.revokeDevice(o.device(), QStringLiteral("lost")));),
             ORV_OP("revokeSession", co_await seen(a.revokeSession(QStringLiteral("s-unknown")));),
             // Money.
             ORV_OP("money", co_await seen(a.money(ListQuery()));),
-            ORV_OP("moneyDetail", co_await seen(a.moneyDetail(o.entry));),
+            ORV_OP("moneyDetail", co_await seen(a.moneyDetail(o.entry()));),
             ORV_OP("createMoney",
-                   co_await seen(a.createMoney(o.posting(), testWriteKey(QStringLiteral("k-money"))));),
+                   co_await seen(a.createMoney(o.posting(), o.writeKey("k-money")));),
             ORV_OP("ownerMoney",
-                   co_await seen(a.ownerMoney(o.ownerMoney(), testWriteKey(QStringLiteral("k-owner"))));),
+                   co_await seen(a.ownerMoney(o.ownerMoney(), o.writeKey("k-owner")));),
             ORV_OP("transfer",
-                   co_await seen(a.transfer(o.transfer(), testWriteKey(QStringLiteral("k-transfer"))));),
-            ORV_OP("refund", co_await seen(a.refund(o.refund(), testWriteKey(QStringLiteral("k-refund"))));),
-            ORV_OP("storno", co_await seen(a.storno(o.entry, testWriteKey(QStringLiteral("k-storno")),
+                   co_await seen(a.transfer(o.transfer(), o.writeKey("k-transfer")));),
+            ORV_OP("refund", co_await seen(a.refund(o.refund(), o.writeKey("k-refund")));),
+            ORV_OP("storno", co_await seen(a.storno(o.entry(), o.writeKey("k-storno"),
                                                QStringLiteral("xato yozuv")));),
-            ORV_OP("setMethod", co_await seen(a.setMethod(o.entry, PayMethod::Cash));),
-            ORV_OP("receiptPdf", co_await seen(a.receiptPdf(o.entry));),
+            ORV_OP("setMethod", co_await seen(a.setMethod(o.entry(), PayMethod::Cash));),
+            ORV_OP("receiptPdf", co_await seen(a.receiptPdf(o.entry()));),
             ORV_OP("entryChanges", co_await seen(a.entryChanges(std::nullopt));),
             ORV_OP("requestEntryChange",
-                   co_await seen(a.requestEntryChange(QStringLiteral("cancel"), o.entry, QStringLiteral("payment"),
+                   co_await seen(a.requestEntryChange(QStringLiteral("cancel"), o.entry(), QStringLiteral("payment"),
                                                  std::nullopt, QStringLiteral("xato yozuv")));),
             ORV_OP("drafts", co_await seen(a.drafts(QStringLiteral("money"), 10));),
-            ORV_OP("draft", co_await seen(a.draft(o.draft));),
+            ORV_OP("draft", co_await seen(a.draft(o.draft()));),
             ORV_OP("createDraft",
-                   co_await seen(a.createDraft(std::nullopt, testWriteKey(QStringLiteral("k-draft")),
+                   co_await seen(a.createDraft(std::nullopt, o.writeKey("k-draft"),
                                           QStringLiteral("money"), Json::object(), QStringLiteral("t")));),
-            ORV_OP("updateDraft", co_await seen(a.updateDraft(o.draft, std::nullopt,
-                                                         testWriteKey(QStringLiteral("k-draft2")),
+            ORV_OP("updateDraft", co_await seen(a.updateDraft(o.draft(), std::nullopt,
+                                                         o.writeKey("k-draft2"),
                                                          Json::object(), QStringLiteral("t"), 1));),
-            ORV_OP("deleteDraft", co_await seen(a.deleteDraft(o.draft));),
+            ORV_OP("deleteDraft", co_await seen(a.deleteDraft(o.draft()));),
             ORV_OP("approveShiftDiff",
-                   co_await seen(a.approveShiftDiff(o.shift, std::nullopt, testWriteKey(QStringLiteral("k-shift"))));),
-            ORV_OP("cashbook", co_await seen(a.cashbook(o.account, ListQuery()));),
-            ORV_OP("cashShifts", co_await seen(a.cashShifts(o.box, ListQuery()));),
-            ORV_OP("openShift", co_await seen(a.openShift(o.openBox, Money(), testWriteKey(QStringLiteral("k-open"))));),
-            ORV_OP("closeShift", co_await seen(a.closeShift(o.shift, Money(), std::nullopt,
-                                                            testWriteKey(QStringLiteral("k-close"))));),
+                   co_await seen(a.approveShiftDiff(o.shift(), std::nullopt, o.writeKey("k-shift")));),
+            ORV_OP("cashbook", co_await seen(a.cashbook(o.account(), ListQuery()));),
+            ORV_OP("cashShifts", co_await seen(a.cashShifts(o.box(), ListQuery()));),
+            ORV_OP("openShift", co_await seen(a.openShift(o.openBox(), Money(), o.writeKey("k-open")));),
+            ORV_OP("closeShift", co_await seen(a.closeShift(o.shift(), Money(), std::nullopt,
+                                                            o.writeKey("k-close")));),
             ORV_OP("categories", co_await seen(a.categories());),
             ORV_OP("createCategory", co_await seen(a.createCategory(Direction::Outflow, QStringLiteral("Boshqa"),
                                                                QStringLiteral("Yangi"), false));),
@@ -470,15 +531,15 @@ std::vector<Operation> operations()
                    co_await seen(a.counterparties(types, QString()));),
             ORV_OP("expenses", co_await seen(a.expenses(ListQuery()));),
             ORV_OP("createExpense",
-                   co_await seen(a.createExpense(ExpenseDraft(), testWriteKey(QStringLiteral("k-exp"))));),
+                   co_await seen(a.createExpense(ExpenseDraft(), o.writeKey("k-exp")));),
             ORV_OP("payExpense",
-                   co_await seen(a.payExpense(1, PayDraft(), testWriteKey(QStringLiteral("k-payexp"))));),
+                   co_await seen(a.payExpense(1, PayDraft(), o.writeKey("k-payexp")));),
             ORV_OP("cashboxes", co_await seen(a.cashboxes());), ORV_OP("bankAccounts", co_await seen(a.bankAccounts());),
             // Cashier.
             ORV_OP("kassaStaff", co_await seen(a.kassaStaff());),
             ORV_OP("cashierTransfers", co_await seen(a.cashierTransfers());),
             ORV_OP("sendCashierTransfer", co_await seen(a.sendCashierTransfer(
-                                              CashierTransferDraft(), testWriteKey(QStringLiteral("k-ct"))));),
+                                              CashierTransferDraft(), o.writeKey("k-ct")));),
             // Material-request configuration.
             ORV_OP("materialRequestConfig", co_await seen(a.materialRequestConfig());),
             ORV_OP("saveMaterialRequestConfig",
@@ -486,16 +547,16 @@ std::vector<Operation> operations()
             // Payroll and debts.
             ORV_OP("payrollMonths", co_await seen(a.payrollMonths(2026));),
             ORV_OP("payrollMonth", co_await seen(a.payrollMonth(2026, 2, ListQuery()));),
-            ORV_OP("paySalary", co_await seen(a.paySalary(1, PayDraft(), testWriteKey(QStringLiteral("k-sal"))));),
+            ORV_OP("paySalary", co_await seen(a.paySalary(1, PayDraft(), o.writeKey("k-sal")));),
             ORV_OP("payBatch", std::vector<PayBatchLine> items; co_await seen(a.payBatch(
-                2026, 2, kBank, kDay, std::nullopt, items, true, testWriteKey(QStringLiteral("k-batch"))));),
+                2026, 2, kBank, kDay, std::nullopt, items, true, o.writeKey("k-batch")));),
             ORV_OP("payslipPdf", co_await seen(a.payslipPdf(1));),
             ORV_OP("advances", co_await seen(a.advances(ListQuery()));),
             ORV_OP("giveAdvance",
-                   co_await seen(a.giveAdvance(AdvanceDraft(), testWriteKey(QStringLiteral("k-adv"))));),
+                   co_await seen(a.giveAdvance(AdvanceDraft(), o.writeKey("k-adv")));),
             ORV_OP("returnAdvance",
-                   co_await seen(a.returnAdvance(1, PayDraft(), testWriteKey(QStringLiteral("k-radv"))));),
-            ORV_OP("voidAdvance", co_await seen(a.voidAdvance(1, testWriteKey(QStringLiteral("k-vadv")),
+                   co_await seen(a.returnAdvance(1, PayDraft(), o.writeKey("k-radv")));),
+            ORV_OP("voidAdvance", co_await seen(a.voidAdvance(1, o.writeKey("k-vadv"),
                                                          QStringLiteral("xato")));),
             ORV_OP("employeeHistory", co_await seen(a.employeeHistory(1, 2026));),
             ORV_OP("attendance", AttendanceQuery query; query.from = kDay.addDays(-7); query.to = kDay;
@@ -504,10 +565,10 @@ std::vector<Operation> operations()
             ORV_OP("customerDebt", co_await seen(a.customerDebt(1));),
             ORV_OP("supplierDebts", co_await seen(a.supplierDebts(ListQuery()));),
             ORV_OP("supplierDebt", co_await seen(a.supplierDebt(1));),
-            ORV_OP("debtOrders", co_await seen(a.debtOrders(ListQuery()));),
+            ORV_OP("debtOrders", co_await seen(a.debtOrders(o.customerQuery()));),
             ORV_OP("paymentDueHistory", co_await seen(a.paymentDueHistory(1));),
             ORV_OP("changePaymentDue",
-                   co_await seen(a.changePaymentDue(1, kDay.addDays(30), testWriteKey(QStringLiteral("k-due")),
+                   co_await seen(a.changePaymentDue(1, kDay.addDays(30), o.writeKey("k-due"),
                                                QStringLiteral("kechikdi")));),
             // Reports.
             ORV_OP("dashboard", co_await seen(a.dashboard(std::nullopt));),
@@ -522,24 +583,24 @@ std::vector<Operation> operations()
             ORV_OP("search", co_await seen(a.search(QStringLiteral("Ijara")));),
             ORV_OP("createExport",
                    co_await seen(a.createExport(QStringLiteral("money"), QStringLiteral("csv"), Json::object(),
-                                           testWriteKey(QStringLiteral("k-export"))));),
-            ORV_OP("exportStatus", co_await seen(a.exportStatus(o.exportId));),
-            ORV_OP("exportDownload", co_await seen(a.exportDownload(o.exportId));),
+                                           o.writeKey("k-export")));),
+            ORV_OP("exportStatus", co_await seen(a.exportStatus(o.exportId()));),
+            ORV_OP("exportDownload", co_await seen(a.exportDownload(o.exportId()));),
             // Bank.
             ORV_OP("bankImports", co_await seen(a.bankImports(ListQuery()));),
             ORV_OP("bankImport", co_await seen(a.bankImport(41));),
             ORV_OP("createBankImport", const QByteArray csv("Sana;Summa;Maqsad\n18.03.2026;1000,00;test\n");
                    co_await seen(a.createBankImport(3, csv, QStringLiteral("v.csv"), QStringLiteral("csv"),
-                                               testWriteKey(QStringLiteral("k-imp"))));),
+                                               o.writeKey("k-imp")));),
             ORV_OP("updateBankImportMapping",
                    co_await seen(a.updateBankImportMapping(
-                       41, OrderedMap<QString>(), testWriteKey(QStringLiteral("k-map")), Json::object()));),
+                       41, OrderedMap<QString>(), o.writeKey("k-map"), Json::object()));),
             ORV_OP("commitBankImport",
-                   co_await seen(a.commitBankImport(41, false, testWriteKey(QStringLiteral("k-commit"))));),
+                   co_await seen(a.commitBankImport(41, false, o.writeKey("k-commit")));),
             ORV_OP("cancelBankImport",
-                   co_await seen(a.cancelBankImport(41, testWriteKey(QStringLiteral("k-cancel"))));),
+                   co_await seen(a.cancelBankImport(41, o.writeKey("k-cancel")));),
             ORV_OP("autoMatchBankImport",
-                   co_await seen(a.autoMatchBankImport(41, testWriteKey(QStringLiteral("k-auto"))));),
+                   co_await seen(a.autoMatchBankImport(41, o.writeKey("k-auto")));),
             ORV_OP("bankImportRows", co_await seen(a.bankImportRows(41, ListQuery()));),
             ORV_OP("bankImportFile", co_await seen(a.bankImportFile(41));),
             ORV_OP("bankLines", co_await seen(a.bankLines(ListQuery()));),
@@ -547,122 +608,122 @@ std::vector<Operation> operations()
             ORV_OP("bankLine", co_await seen(a.bankLine(901));),
             ORV_OP("bankLineSuggestions", co_await seen(a.bankLineSuggestions(901));),
             ORV_OP("matchBankLine", std::vector<MatchPart> parts;
-                   co_await seen(a.matchBankLine(901, parts, testWriteKey(QStringLiteral("k-match"))));),
+                   co_await seen(a.matchBankLine(901, parts, o.writeKey("k-match")));),
             ORV_OP("unmatchBankLine",
-                   co_await seen(a.unmatchBankLine(901, testWriteKey(QStringLiteral("k-unmatch")),
+                   co_await seen(a.unmatchBankLine(901, o.writeKey("k-unmatch"),
                                               QStringLiteral("xato")));),
             ORV_OP("postBankLine",
-                   co_await seen(a.postBankLine(901, BankPostDraft(), testWriteKey(QStringLiteral("k-post"))));),
+                   co_await seen(a.postBankLine(901, BankPostDraft(), o.writeKey("k-post")));),
             ORV_OP("settleBankLine", co_await seen(a.settleBankLine(901, Money::som(1), Money::som(100),
-                                                               testWriteKey(QStringLiteral("k-settle")), 1));),
+                                                               o.writeKey("k-settle"), 1));),
             ORV_OP("reclassifyBankLine",
                    co_await seen(a.reclassifyBankLine(901, 1, BankPostDraft(),
-                                                 testWriteKey(QStringLiteral("k-reclass"))));),
+                                                 o.writeKey("k-reclass")));),
             // Close and approvals.
             ORV_OP("bankReconciliation", co_await seen(a.bankReconciliation(kBank, kDay.addDays(-30), kDay));),
             ORV_OP("approveBankReconciliation", co_await seen(a.approveBankReconciliation(
                                                     kBank, QStringLiteral("tekshirildi"), kDay.addDays(-30),
-                                                    testWriteKey(QStringLiteral("k-recon")), kDay));),
+                                                    o.writeKey("k-recon"), kDay));),
             ORV_OP("dashboardHandovers", co_await seen(a.dashboardHandovers());),
             ORV_OP("periodYear", co_await seen(a.periodYear(2026));),
             ORV_OP("monthChecklist", co_await seen(a.monthChecklist(2026, 2));),
-            ORV_OP("lockMonth", co_await seen(a.lockMonth(2026, 1, true, testWriteKey(QStringLiteral("k-lock")),
+            ORV_OP("lockMonth", co_await seen(a.lockMonth(2026, 1, true, o.writeKey("k-lock"),
                                                      QStringLiteral("yanvar yopildi")));),
             ORV_OP("requestUnlock",
-                   co_await seen(a.requestUnlock(2026, 1, testWriteKey(QStringLiteral("k-unlock")),
+                   co_await seen(a.requestUnlock(2026, 1, o.writeKey("k-unlock"),
                                             QStringLiteral("tuzatish kerak")));),
             ORV_OP("periodDay", co_await seen(a.periodDay(kDay));),
             ORV_OP("closeDay", std::vector<BankObserved> observed;
                    co_await seen(a.closeDay(kDay.addDays(-1), true, observed, QStringLiteral("koʻrib chiqildi"),
-                                       testWriteKey(QStringLiteral("k-close"))));),
+                                       o.writeKey("k-close")));),
             ORV_OP("approvals", co_await seen(a.approvals(ListQuery()));),
-            ORV_OP("approval", co_await seen(a.approval(o.approval));),
+            ORV_OP("approval", co_await seen(a.approval(o.approval()));),
             ORV_OP("approvalsSummary", co_await seen(a.approvalsSummary());),
             ORV_OP("decideApproval",
-                   co_await seen(a.decideApproval(103, false, testWriteKey(QStringLiteral("k-decide")),
+                   co_await seen(a.decideApproval(103, false, o.writeKey("k-decide"),
                                              QStringLiteral("yoʻq")));),
             ORV_OP("cancelApproval",
-                   co_await seen(a.cancelApproval(o.approval, testWriteKey(QStringLiteral("k-cancelapp"))));),
+                   co_await seen(a.cancelApproval(o.approval(), o.writeKey("k-cancelapp")));),
             // Receivables.
             ORV_OP("collections", co_await seen(a.collections(ListQuery()));),
             ORV_OP("collection", co_await seen(a.collection(7001));),
             ORV_OP("assignCollection",
-                   co_await seen(a.assignCollection(7001, testWriteKey(QStringLiteral("k-assign")), 501));),
+                   co_await seen(a.assignCollection(7001, o.writeKey("k-assign"), 501));),
             ORV_OP("logCollection", co_await seen(a.logCollection(7001, CollectionLogDraft(),
-                                                             testWriteKey(QStringLiteral("k-log"))));),
+                                                             o.writeKey("k-log")));),
             ORV_OP("installments", co_await seen(a.installments(1));),
             ORV_OP("saveInstallments", std::vector<InstallmentDue> items; co_await seen(a.saveInstallments(
-                1, testWriteKey(QStringLiteral("k-inst")), items, QStringLiteral("kelishildi")));),
+                1, o.writeKey("k-inst"), items, QStringLiteral("kelishildi")));),
             ORV_OP("nettings", co_await seen(a.nettings(ListQuery()));),
             ORV_OP("nettingCandidates", co_await seen(a.nettingCandidates());),
             ORV_OP("createNetting",
-                   co_await seen(a.createNetting(NettingDraft(), testWriteKey(QStringLiteral("k-net"))));),
-            ORV_OP("reverseNetting", co_await seen(a.reverseNetting(7001, testWriteKey(QStringLiteral("k-rnet")),
+                   co_await seen(a.createNetting(NettingDraft(), o.writeKey("k-net")));),
+            ORV_OP("reverseNetting", co_await seen(a.reverseNetting(7001, o.writeKey("k-rnet"),
                                                                QStringLiteral("xato")));),
             ORV_OP("reconActs", co_await seen(a.reconActs(ListQuery()));),
             ORV_OP("reconAct", co_await seen(a.reconAct(7001));),
             ORV_OP("reconActPreview",
                    co_await seen(a.reconActPreview(kDay.addDays(-60), 1, kDay, QStringLiteral("customer")));),
             ORV_OP("createReconAct",
-                   co_await seen(a.createReconAct(kDay.addDays(-60), 1, testWriteKey(QStringLiteral("k-act")),
+                   co_await seen(a.createReconAct(kDay.addDays(-60), 1, o.writeKey("k-act"),
                                              kDay, QStringLiteral("customer")));),
             ORV_OP("updateReconAct",
                    co_await seen(a.updateReconAct(7001, QStringLiteral("ok"), std::nullopt,
-                                             testWriteKey(QStringLiteral("k-uact")), ReconStatus::Sent));),
+                                             o.writeKey("k-uact"), ReconStatus::Sent));),
             ORV_OP("reconActPdf", co_await seen(a.reconActPdf(7001));),
             ORV_OP("financeApprovals", co_await seen(a.financeApprovals(ListQuery()));),
             ORV_OP("releaseOrder", co_await seen(a.releaseOrder(1, std::nullopt, std::nullopt,
-                                                           testWriteKey(QStringLiteral("k-rel"))));),
-            ORV_OP("blockOrder", co_await seen(a.blockOrder(1, testWriteKey(QStringLiteral("k-block")),
+                                                           o.writeKey("k-rel")));),
+            ORV_OP("blockOrder", co_await seen(a.blockOrder(1, o.writeKey("k-block"),
                                                        QStringLiteral("qarz")));),
-            ORV_OP("unblockOrder", co_await seen(a.unblockOrder(1, testWriteKey(QStringLiteral("k-unblock"))));),
-            ORV_OP("askManager", co_await seen(a.askManager(1, testWriteKey(QStringLiteral("k-ask")),
+            ORV_OP("unblockOrder", co_await seen(a.unblockOrder(1, o.writeKey("k-unblock")));),
+            ORV_OP("askManager", co_await seen(a.askManager(1, o.writeKey("k-ask"),
                                                        QStringLiteral("toʻlov qachon?")));),
             ORV_OP("managementReport", co_await seen(a.managementReport(kDay.addDays(-30), kDay));),
             // Operations.
             ORV_OP("accountableAdvances", co_await seen(a.accountableAdvances(ListQuery()));),
             ORV_OP("accountableAdvance", co_await seen(a.accountableAdvance(7001));),
             ORV_OP("giveAccountable",
-                   co_await seen(a.giveAccountable(AccountableDraft(), testWriteKey(QStringLiteral("k-acc"))));),
+                   co_await seen(a.giveAccountable(AccountableDraft(), o.writeKey("k-acc")));),
             ORV_OP("reportAccountable", std::vector<AccountableReportItem> items;
-                   co_await seen(a.reportAccountable(7001, items, testWriteKey(QStringLiteral("k-racc"))));),
+                   co_await seen(a.reportAccountable(7001, items, o.writeKey("k-racc")));),
             ORV_OP("returnAccountable",
                    co_await seen(a.returnAccountable(7001, kCash, Money::som(1),
-                                                testWriteKey(QStringLiteral("k-retacc"))));),
+                                                o.writeKey("k-retacc")));),
             ORV_OP("reimburseAccountable",
                    co_await seen(a.reimburseAccountable(7001, kCash, Money::som(1),
-                                                   testWriteKey(QStringLiteral("k-reimb"))));),
+                                                   o.writeKey("k-reimb")));),
             ORV_OP("voidAccountableItem",
-                   co_await seen(a.voidAccountableItem(7001, 1, testWriteKey(QStringLiteral("k-void")),
+                   co_await seen(a.voidAccountableItem(7001, 1, o.writeKey("k-void"),
                                                   QStringLiteral("xato")));),
             ORV_OP("cashHandovers", co_await seen(a.cashHandovers(ListQuery()));),
-            ORV_OP("createHandover",
-                   co_await seen(a.createHandover(HandoverDraft(), testWriteKey(QStringLiteral("k-ho"))));),
-            ORV_OP("acceptHandover", co_await seen(a.acceptHandover(o.handover, o.own.id, Money::som(1),
-                                                               testWriteKey(QStringLiteral("k-acho"))));),
-            ORV_OP("rejectHandover", co_await seen(a.rejectHandover(o.handover, testWriteKey(QStringLiteral("k-rjho")),
+            ORV_OP("createHandover", HandoverDraft d; d.customerId = o.payer; d.amount = Money::som(1000);
+                   d.receivedAt = QDateTime(o.today, QTime(9, 0)); co_await seen(a.createHandover(d, o.writeKey("k-ho")));),
+            ORV_OP("acceptHandover", co_await seen(a.acceptHandover(o.handover(), o.own().id, Money::som(1),
+                                                               o.writeKey("k-acho")));),
+            ORV_OP("rejectHandover", co_await seen(a.rejectHandover(o.handover(), o.writeKey("k-rjho"),
                                                                QStringLiteral("kam")));),
             ORV_OP("expenseTemplates", co_await seen(a.expenseTemplates(ListQuery()));),
             ORV_OP("expenseTemplate", co_await seen(a.expenseTemplate(7001));),
             ORV_OP("createExpenseTemplate",
                    co_await seen(a.createExpenseTemplate(ExpenseTemplateDraft(),
-                                                    testWriteKey(QStringLiteral("k-tpl"))));),
+                                                    o.writeKey("k-tpl")));),
             ORV_OP("updateExpenseTemplate",
                    co_await seen(a.updateExpenseTemplate(7001, ExpenseTemplateDraft(),
-                                                    testWriteKey(QStringLiteral("k-utpl"))));),
+                                                    o.writeKey("k-utpl")));),
             ORV_OP("cancelExpenseTemplate",
-                   co_await seen(a.cancelExpenseTemplate(7001, testWriteKey(QStringLiteral("k-ctpl")),
+                   co_await seen(a.cancelExpenseTemplate(7001, o.writeKey("k-ctpl"),
                                                     QStringLiteral("kerak emas")));),
-            ORV_OP("attachments", const AttachmentOwner owner{QStringLiteral("money"), o.entry};
+            ORV_OP("attachments", const AttachmentOwner owner{QStringLiteral("money"), o.entry()};
                    co_await seen(a.attachments(owner, false));),
-            ORV_OP("uploadAttachment", const AttachmentOwner owner{QStringLiteral("money"), o.entry};
+            ORV_OP("uploadAttachment", const AttachmentOwner owner{QStringLiteral("money"), o.entry()};
                    co_await seen(a.uploadAttachment(owner, QByteArray("%PDF-1.4\n"), QString(),
-                                               QStringLiteral("a.pdf"), testWriteKey(QStringLiteral("k-att")),
+                                               QStringLiteral("a.pdf"), o.writeKey("k-att"),
                                                QStringLiteral("receipt"), QStringLiteral("application/pdf"),
                                                std::nullopt));),
-            ORV_OP("attachmentDownload", co_await seen(a.attachmentDownload(o.attachment));),
+            ORV_OP("attachmentDownload", co_await seen(a.attachmentDownload(o.attachment()));),
             ORV_OP("deleteAttachment",
-                   co_await seen(a.deleteAttachment(o.attachment, testWriteKey(QStringLiteral("k-datt")),
+                   co_await seen(a.deleteAttachment(o.attachment(), o.writeKey("k-datt"),
                                                QStringLiteral("xato")));),
             // Security.
             ORV_OP("totpStatus", co_await seen(a.totpStatus());),
@@ -675,7 +736,7 @@ std::vector<Operation> operations()
             ORV_OP("auditLog", co_await seen(a.auditLog(ListQuery(1, 100)));),
             ORV_OP("salaryApprovalRows", co_await seen(a.salaryApprovalRows(2026, 2));),
             ORV_OP("approveSalary",
-                   co_await seen(a.approveSalary(1, 1, testWriteKey(QStringLiteral("k-appsal"))));),
+                   co_await seen(a.approveSalary(1, 1, o.writeKey("k-appsal")));),
             // Administration.
             ORV_OP("settings", co_await seen(a.settings());), ORV_OP("adminSettings", co_await seen(a.adminSettings());),
             ORV_OP("updateSettings", co_await seen(a.updateSettings(SettingsPatch()));),
@@ -689,12 +750,12 @@ std::vector<Operation> operations()
             ORV_OP("setUserRoles", const QStringList roles{QStringLiteral("accountant")};
                    co_await seen(a.setUserRoles(502, roles));),
             ORV_OP("adminDevices", co_await seen(a.adminDevices(ListQuery()));),
-            ORV_OP("adminRevokeDevice", co_await seen(a.adminRevokeDevice(o.device, QStringLiteral("yoʻqolgan")));),
+            ORV_OP("adminRevokeDevice", co_await seen(a.adminRevokeDevice(o.device(), QStringLiteral("yoʻqolgan")));),
             ORV_OP("openingBalances", co_await seen(a.openingBalances());),
             ORV_OP("openingProposal", co_await seen(a.openingProposal(QDate(2026, 1, 1)));),
             ORV_OP("saveOpening", QList<OpeningLineInput> lines; co_await seen(a.saveOpening(
-                QDate(2026, 1, 1), testWriteKey(QStringLiteral("k-open")), lines, QString()));),
-            ORV_OP("approveOpening", co_await seen(a.approveOpening(1, testWriteKey(QStringLiteral("k-aopen"))));),
+                QDate(2026, 1, 1), o.writeKey("k-open"), lines, QString()));),
+            ORV_OP("approveOpening", co_await seen(a.approveOpening(1, o.writeKey("k-aopen")));),
             // Referral, notifications, contracts, clients.
             ORV_OP("referrals", co_await seen(a.referrals(ListQuery()));),
             ORV_OP("reviewReferral", co_await seen(a.reviewReferral(1, QStringLiteral("approve")));),
@@ -710,7 +771,7 @@ std::vector<Operation> operations()
             ORV_OP("recalculateReferralReward", co_await seen(a.recalculateReferralReward(1));),
             ORV_OP("settleReferralReward",
                    co_await seen(a.settleReferralReward(1, QStringLiteral("cashbox:1"), QStringLiteral("1000"),
-                                                   QString(), testWriteKey(QStringLiteral("k-settlerw"))));),
+                                                   QString(), o.writeKey("k-settlerw")));),
             ORV_OP("customerNotifications", co_await seen(a.customerNotifications(ListQuery()));),
             ORV_OP("retryCustomerNotification", co_await seen(a.retryCustomerNotification(1));),
             ORV_OP("previewCustomerNotification",
@@ -755,7 +816,7 @@ std::vector<Operation> operations()
             ORV_OP("materialRequests", co_await seen(a.materialRequests(30));),
             ORV_OP("materialRequest", co_await seen(a.materialRequest(1));),
             ORV_OP("createSupplierKeyed",
-                   co_await seen(a.createSupplierKeyed(SupplierDraft(), testWriteKey(QStringLiteral("k-1"))));),
+                   co_await seen(a.createSupplierKeyed(SupplierDraft(), o.writeKey("k-1")));),
             // Face checks.
             ORV_OP("faceStatus", co_await seen(a.faceStatus());),
             ORV_OP("faceChallenge", co_await seen(a.faceChallenge(FacePurpose::Enroll));),
@@ -773,13 +834,10 @@ std::vector<Operation> operations()
             ORV_OP("alertsInbox", co_await seen(a.alertsInbox());),
             ORV_OP("alertAck", co_await seen(a.alertAck(1, QStringLiteral("seen")));),
             // The session's own: a new computer, its PIN, the unlock with it.
-            ORV_OP("registerDevice",
-                   co_await seen(a.registerDevice(QStringLiteral("x"), QStringLiteral("uid-other"),
-                                             QStringLiteral("PC2"), QStringLiteral("x")));),
-            ORV_OP("setPin", co_await seen(a.setPin(QStringLiteral("lark"), QStringLiteral("uid-other"),
-                                               QStringLiteral("284719"), QStringLiteral("284719")));),
-            ORV_OP("unlock",
-                   co_await seen(a.unlock(QStringLiteral("uid-other"), QStringLiteral("284719"), std::nullopt));),
+            ORV_OP("registerDevice", co_await seen(a.registerDevice(QStringLiteral("x"), o.deviceUid(), o.deviceName,
+                                                                 QStringLiteral("x")));),
+            ORV_OP("setPin", co_await seen(a.setPin(QStringLiteral("lark"), o.deviceUid(), o.pin, o.pin));),
+            ORV_OP("unlock", co_await seen(a.unlock(o.deviceUid(), o.pin, std::nullopt));),
             // Last: the ones that end the session, then a sign-in again.
             ORV_OP("revokeOtherSessions", co_await seen(a.revokeOtherSessions());),
             ORV_OP("lock", co_await seen(a.lock());), ORV_OP("logout", co_await seen(a.logout());),
@@ -842,77 +900,73 @@ std::vector<QString> contractOperations()
     return out;
 }
 
-// Each demo user's permissions as the roles' table and the feature sets give them; written out
-// here, apart from the server's own lists.
+// Each demo user by what the README says they are, with the permissions the roles' table gives them
+// (written out here, apart from the server's own lists): a cashier is given all of them to show that
+// the firm's books stay closed to the cash desk whatever right it holds.
 struct DemoUser
 {
     const char *login;
-    QStringList holds;
-    bool cashDeskOnly;
+    said::Who who;
 };
 
 std::vector<DemoUser> demoUsers()
 {
-    const QStringList director{"accounting.desktop.use",
-                               "accounting.owner_money.manage",
-                               "accounting.opening.approve",
-                               "accounting.settings.manage",
-                               "accounting.admin.manage",
-                               "payments.payment.view",
-                               "payments.payment.approve",
-                               "cashbox.cashbox.view",
-                               "customers.customer.finance",
-                               "expenses.expense.view",
-                               "salaries.salary.view",
-                               "salaries.salary.finance",
-                               "warehouse.stock.view",
-                               "reports.report.view",
-                               "reports.report.export",
-                               "accounting.cash.diff_approve",
-                               "accounting.approval.decide",
-                               "accounting.period.close",
-                               "accounting.period.lock",
-                               "accounting.receivables.view",
-                               "accounting.receivables.manage",
-                               "accounting.release.decide",
-                               "accounting.release.exception",
-                               "accounting.accountable.manage",
-                               "accounting.handover.accept",
-                               "audit.log.view",
-                               "audit.log.export",
-                               "salaries.salary.approve"};
-    const QStringList accountant{
-        "accounting.desktop.use",        "accounting.settings.manage",    "payments.payment.view",
-        "payments.payment.create",       "payments.payment.approve",      "payments.payment.update",
-        "cashbox.cashbox.view",          "cashbox.cashbox.update",        "customers.customer.finance",
-        "expenses.expense.view",         "expenses.expense.create",       "expenses.expense.update",
-        "salaries.salary.view",          "salaries.salary.finance",       "warehouse.stock.view",
-        "reports.report.view",           "reports.report.export",         "accounting.cash.diff_approve",
-        "accounting.approval.decide",    "accounting.period.close",       "accounting.period.lock",
-        "accounting.receivables.view",   "accounting.receivables.manage", "accounting.release.decide",
-        "accounting.accountable.manage", "accounting.handover.accept"};
-    const QStringList cashier{"accounting.desktop.use",    "payments.payment.view",
-                              "payments.payment.create",   "cashbox.cashbox.view",
-                              "cashbox.cashbox.update",    "accounting.handover.accept",
-                              "accounting.handover.create"};
-    return {{"zevardor", accountant, false}, {"totp", accountant, false}, {"direktor", director, false},
-            {"kassir", cashier, true},       {"kassir2", cashier, true},  {"user500", {}, false}};
+    return {{"zevardor", said::Accountant}, {"totp", said::Accountant}, {"direktor", said::Director},
+            {"kassir", said::Cashier},       {"kassir2", said::Cashier}, {"user500", said::Nobody}};
+}
+
+QStringList everyRight()
+{
+    return {"accounting.desktop.use",        "accounting.owner_money.manage", "accounting.opening.approve",
+            "accounting.settings.manage",    "accounting.admin.manage",       "payments.payment.view",
+            "payments.payment.create",       "payments.payment.approve",      "payments.payment.update",
+            "cashbox.cashbox.view",          "cashbox.cashbox.update",        "customers.customer.finance",
+            "expenses.expense.view",         "expenses.expense.create",       "expenses.expense.update",
+            "salaries.salary.view",          "salaries.salary.finance",       "salaries.salary.approve",
+            "warehouse.stock.view",          "reports.report.view",           "reports.report.export",
+            "accounting.cash.diff_approve",  "accounting.approval.decide",    "accounting.period.close",
+            "accounting.period.lock",        "accounting.receivables.view",   "accounting.receivables.manage",
+            "accounting.release.decide",     "accounting.release.exception",  "accounting.accountable.manage",
+            "accounting.handover.accept",    "accounting.handover.create",    "audit.log.view",
+            "audit.log.export"};
 }
 
 // A signed-in, unlocked demo server of its own for one user.
 struct UserServer
 {
-    explicit UserServer(const QString &login)
-        : clock(demoMorning())
+    explicit UserServer(const QString &login_, const QStringList &granted = {})
+        : login(login_)
+        , clock(demoMorning())
         , api(instantOptions(&clock))
     {
         const Clock *c = &clock;
         api.setOnFaceRequired([c](FaceRequirement) { return passingFaceCheck(c); });
+        api.frame().grantedToAll = granted;
+        enter();
+    }
+
+    // Signs the user in again when an operation ended the session or signed another in.
+    void keepSignedIn()
+    {
+        if (api.frame().me().id != userId || !api.token() || !api.unlockTicket())
+            enter();
+    }
+
+    QString login;
+    FakeClock clock;
+    FakeOrvApi api;
+    bool unlocked = false;
+    qint64 userId = 0;
+
+private:
+    void enter()
+    {
         LoginResult r = awaitTask(api.login(login, QStringLiteral("lark"), QStringLiteral("PC")));
         if (r.twoFactorRequired)
             r = awaitTask(
                 api.verifyTwoFactor(r.challenge.value_or(QString()), api.frame().options.secondFactorCode));
         api.setToken(r.token);
+        userId = api.frame().me().id;
         const QString uid = QStringLiteral("uid-") + login;
         awaitTask(api.registerDevice(QStringLiteral("x"), uid, QStringLiteral("PC"), QStringLiteral("x")));
         awaitTask(finished(
@@ -920,17 +974,47 @@ struct UserServer
         unlocked =
             awaitTask(api.unlock(uid, QStringLiteral("284719"), std::nullopt)).outcome == UnlockOutcome::Ok;
     }
-
-    FakeClock clock;
-    FakeOrvApi api;
-    bool unlocked = false;
 };
+
+const Operation *operationNamed(const QString &name)
+{
+    static const std::vector<Operation> all = operations();
+    for (const Operation &op : all)
+        if (name == QLatin1String(op.name))
+            return &op;
+    return nullptr;
+}
+
+std::string told(const char *login, const char *operation, const std::string &what)
+{
+    return std::string(login) + ": " + operation + " " + what;
+}
+
+// Whether the frame let the user run the operation exactly when the statement says so: the first
+// entry is the operation's own (operations it runs in turn enter after it), and a refusal is the
+// table's 403 FORBIDDEN before the body runs.
+std::vector<std::string> judgeRuns(UserServer &server, const char *login, bool allowed, const Operation &op)
+{
+    std::vector<std::string> wrong;
+    server.api.frame().clearEntries();
+    const std::optional<ApiError> e = errorOf(finished(op.call(server.api, Others())));
+    const std::vector<DemoFrame::Entry> &entries = server.api.frame().entries();
+    if (entries.empty())
+        return {told(login, op.name, "never entered the frame")};
+    if (entries.front().operation != QLatin1String(op.name))
+        wrong.push_back(told(login, op.name, "entered the frame as " + entries.front().operation.toStdString()));
+    if (entries.front().refused != !allowed)
+        wrong.push_back(told(login, op.name, allowed ? "was refused" : "was let through"));
+    if (!allowed && (!e || e->status != 403 || e->code != QStringLiteral("FORBIDDEN")))
+        wrong.push_back(told(login, op.name, "was not refused with 403 FORBIDDEN"));
+    return wrong;
+}
 
 } // namespace
 
 // A new operation of a contract cannot go unchecked: the table of who may do what holds a row for
-// every operation the contract headers declare (and none for an operation they do not), and this
-// file calls every one of them.
+// every operation the contract headers declare (and none for an operation they do not), this file
+// calls every one of them, and the statement of the README's roles names each one the frame applies.
 TEST(AccessTable, HoldsEveryOperationOfTheContracts)
 {
     const std::vector<QString> declared = contractOperations();
@@ -947,12 +1031,15 @@ TEST(AccessTable, HoldsEveryOperationOfTheContracts)
             EXPECT_TRUE(called.count(QString::fromLatin1(row->via))) << name.toStdString();
         } else {
             EXPECT_TRUE(called.count(name)) << name.toStdString() << " is not called by this test";
+            EXPECT_NE(said::operation(name), nullptr) << name.toStdString() << " is not in the roles' statement";
         }
     }
     const std::set<QString> names(declared.begin(), declared.end());
     for (const DemoAccess &row : demoAccessTable())
         EXPECT_TRUE(names.count(QString::fromLatin1(row.operation)))
             << row.operation << " is in the table but no contract declares it";
+    for (const said::Operation &op : said::operations())
+        EXPECT_TRUE(called.count(QString::fromLatin1(op.name))) << op.name << " is stated but never called";
 }
 
 TEST(AccessTable, NamesTheOperationFromTheCompilersSignature)
@@ -971,34 +1058,32 @@ TEST(AccessTable, NamesTheOperationFromTheCompilersSignature)
 }
 
 // Every operation, run by every demo user on a server of their own: it enters the frame under its
-// own name, and the table lets it run exactly when the user holds its permission (and, for the
-// firm's books, is not a cashier only), as the roles' permission table says.
+// own name, and the table lets it run exactly when the README's roles say the user may.
 TEST(AccessTable, EveryOperationForEveryUser)
 {
     for (const DemoUser &user : demoUsers()) {
         UserServer server(QString::fromLatin1(user.login));
         ASSERT_TRUE(server.unlocked) << user.login;
         for (const Operation &op : operations()) {
-            const DemoAccess *row = demoAccess(QLatin1String(op.name));
-            ASSERT_NE(row, nullptr) << op.name;
-            const bool holds = !*row->permission || user.holds.contains(QLatin1String(row->permission));
-            const bool allowed = holds && !(row->sees == DemoSees::Firm && user.cashDeskOnly);
-            server.api.frame().clearEntries();
-            const std::optional<ApiError> e = errorOf(finished(op.call(server.api, Others())));
-            // The first entry is the operation's own; operations it runs in turn enter after it.
-            const std::vector<DemoFrame::Entry> &entries = server.api.frame().entries();
-            ASSERT_FALSE(entries.empty()) << user.login << ": " << op.name << " never entered the frame";
-            EXPECT_EQ(entries.front().operation, QLatin1String(op.name))
-                << user.login << ": " << op.name << " entered the frame as "
-                << entries.front().operation.toStdString();
-            EXPECT_EQ(entries.front().refused, !allowed)
-                << user.login << ": " << op.name << (allowed ? " was refused" : " was let through");
-            if (!allowed) {
-                ASSERT_TRUE(e.has_value()) << user.login << ": " << op.name;
-                EXPECT_EQ(e->status, 403) << user.login << ": " << op.name;
-                EXPECT_EQ(e->code, QStringLiteral("FORBIDDEN")) << user.login << ": " << op.name;
-            }
+            const said::Operation *stated = said::operation(QLatin1String(op.name));
+            ASSERT_NE(stated, nullptr) << op.name;
+            for (const std::string &wrong : judgeRuns(server, user.login, stated->runs & user.who, op))
+                ADD_FAILURE() << wrong;
         }
+    }
+}
+
+// The firm's books stay closed to the cash desk whatever right it is given: a cashier who holds every
+// permission of every role still runs no operation of the firm's books, and runs every other one.
+TEST(AccessTable, TheFirmsBooksStayClosedToACashierWithEveryRight)
+{
+    UserServer server(QStringLiteral("kassir"), everyRight());
+    ASSERT_TRUE(server.unlocked);
+    for (const Operation &op : operations()) {
+        const said::Operation *stated = said::operation(QLatin1String(op.name));
+        ASSERT_NE(stated, nullptr) << op.name;
+        for (const std::string &wrong : judgeRuns(server, "kassir with every right", !stated->firmBooks, op))
+            ADD_FAILURE() << wrong;
     }
 }
 
@@ -1046,7 +1131,6 @@ TEST(AccessTable, TheRolesLimitsByName)
     }
 }
 
-
 namespace {
 
 // The value of a task that may be refused; none when it was.
@@ -1059,16 +1143,32 @@ template<class T> std::optional<T> valueOf(QCoro::Task<T> task)
     }
 }
 
-// Signs a user in on a server several users share: their own computer, its PIN, the unlock.
+// The computer every user of the shared server signs in on: each has a device of their own with its
+// uid, the one registered first another user's.
+const QString kSharedPc = QStringLiteral("shared-pc");
+
+// Each user's PIN on the shared computer: a device found by its uid alone would take another's PIN.
+QString pinOf(const QString &login)
+{
+    static const std::map<QString, QString> pins{{QStringLiteral("zevardor"), QStringLiteral("395028")},
+                                                 {QStringLiteral("direktor"), QStringLiteral("461937")},
+                                                 {QStringLiteral("kassir"), QStringLiteral("284719")},
+                                                 {QStringLiteral("kassir2"), QStringLiteral("572846")}};
+    const auto it = pins.find(login);
+    return it == pins.end() ? QStringLiteral("638291") : it->second;
+}
+
+// Signs a user in on a server several users share: their device on the shared computer (named with
+// their mark), its PIN, the unlock.
 void enterAs(FakeOrvApi &api, const QString &login)
 {
     LoginResult r = awaitTask(api.login(login, QStringLiteral("lark"), QStringLiteral("PC")));
+    if (r.twoFactorRequired)
+        r = awaitTask(api.verifyTwoFactor(r.challenge.value_or(QString()), api.frame().options.secondFactorCode));
     api.setToken(r.token);
-    const QString uid = QStringLiteral("mark-") + login;
-    awaitTask(api.registerDevice(QStringLiteral("x"), uid, QStringLiteral("MARK-PC-") + login, QStringLiteral("x")));
-    awaitTask(finished(
-        api.setPin(QStringLiteral("lark"), uid, QStringLiteral("284719"), QStringLiteral("284719"))));
-    awaitTask(api.unlock(uid, QStringLiteral("284719"), std::nullopt));
+    awaitTask(api.registerDevice(QStringLiteral("x"), kSharedPc, QStringLiteral("MARK-PC-") + login, QStringLiteral("x")));
+    awaitTask(finished(api.setPin(QStringLiteral("lark"), kSharedPc, pinOf(login), pinOf(login))));
+    awaitTask(api.unlock(kSharedPc, pinOf(login), std::nullopt));
 }
 
 // The cashboxes the seed gives a user to work at.
@@ -1091,46 +1191,47 @@ const MoneyRecord *paymentOn(const FakeData &books, const AccountRef &account)
     return found;
 }
 
-// What one user left marked on the shared server: a draft, an exported file, an attached file, a
-// posting under the key the operations table uses, a request to change an entry. Each carries the
-// user's login in a text the test looks for.
+bool isCashDesk(const DemoFrame &f)
+{
+    return f.me().accountingRoles == QStringList{QStringLiteral("cashier")};
+}
+
+// An account of the signed-in user's own: the first cashbox a cashier works at, else the bank.
+AccountRef ownAccount(const DemoFrame &f)
+{
+    const std::set<qint64> boxes = cashboxesOf(f.ledger, f.me().id);
+    return isCashDesk(f) && !boxes.empty() ? AccountRef{AccountType::Cashbox, *boxes.begin(), {}} : kBank;
+}
+
+// What one user left marked on the shared server, each carrying a token of theirs the test looks for
+// in every answer: a draft, an exported file (its search names the mark, which the file's scope lines
+// repeat), an attached file (the mark in its bytes), their computers (a second one to revoke), a
+// request for approval, a posting under the key the operations table uses, a request to change an
+// entry.
 struct Marked
 {
     QString login;
     qint64 userId = 0;
+    QString name;
+    std::optional<qint64> entry;
     std::optional<QString> draft;
     std::optional<QString> exportId;
     std::optional<qint64> attachment;
+    qint64 device = 0;
+    qint64 spareDevice = 0;
+    std::optional<qint64> approval;
 };
 
-Marked markAs(FakeOrvApi &api, const QString &login)
+Marked markAs(FakeOrvApi &api, const QString &login, const QString &postingKey = QStringLiteral("k-money"))
 {
     enterAs(api, login);
     DemoFrame &f = api.frame();
     Marked m;
     m.login = login;
     m.userId = f.me().id;
-    // An account of their own: the first cashbox they work at, else the bank.
-    const std::set<qint64> boxes = cashboxesOf(f.ledger, m.userId);
-    const bool cashDesk = f.me().accountingRoles == QStringList{QStringLiteral("cashier")};
-    const AccountRef own = cashDesk && !boxes.empty() ? AccountRef{AccountType::Cashbox, *boxes.begin(), {}} : kBank;
-    if (const auto d = valueOf(api.createDraft(Money::som(98000000), testWriteKey(QStringLiteral("mark-d-") + login),
-                                               QStringLiteral("money"), Json{{"note", "MARK-DRAFT-" + login.toStdString()}},
-                                               QStringLiteral("MARK-DRAFT-") + login)))
-        m.draft = d->id;
-    if (const auto e = valueOf(api.createExport(QStringLiteral("money"), QStringLiteral("csv"), Json::object(),
-                                                testWriteKey(QStringLiteral("mark-e-") + login))))
-        m.exportId = e->id;
-    if (const MoneyRecord *payment = paymentOn(f.ledger, own))
-        if (const auto a = valueOf(api.uploadAttachment(AttachmentOwner{QStringLiteral("money"), payment->id},
-                                                        QByteArray("%PDF-1.4\n"), QString(),
-                                                        QStringLiteral("mark-") + login + QStringLiteral(".pdf"),
-                                                        testWriteKey(QStringLiteral("mark-a-") + login),
-                                                        QStringLiteral("receipt"), QString(), std::nullopt)))
-            m.attachment = a->id;
-    if (const MoneyRecord *payment = paymentOn(f.ledger, own))
-        errorOf(api.requestEntryChange(QStringLiteral("cancel"), payment->id, QStringLiteral("payments"),
-                                       std::nullopt, QStringLiteral("MARK-CHANGE-") + login));
+    m.name = f.me().name;
+    const std::string mark = login.toStdString();
+    const AccountRef own = ownAccount(f);
     MoneyDraft posting;
     posting.operationType = OperationType::OtherIn;
     posting.account = own;
@@ -1139,182 +1240,621 @@ Marked markAs(FakeOrvApi &api, const QString &login)
     posting.date = f.today();
     posting.expenseCategoryId = categoryNamed(f.ledger, QStringLiteral("Ijaradan tushum"))->id;
     posting.comment = QStringLiteral("MARK-KEY-") + login;
-    errorOf(api.createMoney(posting, testWriteKey(QStringLiteral("k-money"))));
+    const std::optional<MoneyRecord> posted = valueOf(api.createMoney(posting, testWriteKey(postingKey)));
+    if (const auto d = valueOf(api.createDraft(Money::som(98000000), testWriteKey(QStringLiteral("mark-d-") + login),
+                                               QStringLiteral("money"), Json{{"note", "MARK-DRAFT-" + mark}},
+                                               QStringLiteral("MARK-DRAFT-") + login)))
+        m.draft = d->id;
+    if (const auto e = valueOf(api.createExport(QStringLiteral("money"), QStringLiteral("csv"),
+                                                Json{{"q", "MARK-EXPORT-" + mark}},
+                                                testWriteKey(QStringLiteral("mark-e-") + login))))
+        m.exportId = e->id;
+    // An entry of their own account: a customer's payment, else what they posted just now.
+    if (const MoneyRecord *payment = paymentOn(f.ledger, own))
+        m.entry = payment->id;
+    else if (posted)
+        m.entry = posted->id;
+    if (m.entry) {
+        if (const auto a = valueOf(api.uploadAttachment(
+                AttachmentOwner{QStringLiteral("money"), *m.entry},
+                QByteArray("%PDF-1.4\nMARK-FILE-") + login.toLatin1() + QByteArray("\n"), QString(),
+                QStringLiteral("mark-") + login + QStringLiteral(".pdf"), testWriteKey(QStringLiteral("mark-a-") + login),
+                QStringLiteral("receipt"), QString(), std::nullopt)))
+            m.attachment = a->id;
+        errorOf(api.requestEntryChange(QStringLiteral("cancel"), *m.entry, QStringLiteral("payments"),
+                                       std::nullopt, QStringLiteral("MARK-CHANGE-") + login));
+    }
+    for (const FakeDevice &d : f.devices.raw(raw()))
+        if (d.userId == m.userId && d.deviceUid == kSharedPc)
+            m.device = d.id;
+    m.spareDevice = awaitTask(api.registerDevice(QStringLiteral("x"), QStringLiteral("spare-") + login,
+                                                 QStringLiteral("MARK-PC-") + login, QStringLiteral("x")))
+                        .id;
+    m.approval = holdApproval(f, QStringLiteral("mark-h-") + login, QStringLiteral("money.storno"));
     return m;
 }
 
-// The tokens an answer's text names records by: entry numbers, account keys, ids of drafts, exports
-// and files, and the marks the users left.
+// The tokens an answer's text names records by: entry numbers, account keys, ids of drafts, exports,
+// files, devices, approval requests and orders, the actors of audit entries, and the marks the users
+// left.
 QSet<QString> tokensOf(const QString &text)
 {
     static const QRegularExpression token(QStringLiteral(
-        R"(PAY-\d{8}-\d{3}|\b(?:bank|cashbox):\d+\b|\b(?:draft|export):[\w-]+|\battachment:\d+\b|MARK-[A-Z]+-\w+|mark-\w+\.pdf)"));
+        R"(PAY-\d{8}-\d{3}|\b(?:bank|cashbox|attachment|device|approval):\d+\b|\b(?:draft|export|order):[\w-]+)"
+        R"(|MARK-[A-Z]+-\w+|mark-\w+\.pdf|\bto-me:some\b|audit-by:[^\n]*|\bhandovers:\d+\b)"));
     QSet<QString> out;
     for (auto it = token.globalMatch(text); it.hasNext();)
         out.insert(it.next().captured(0));
     return out;
 }
 
+// Two answers are the same when both are the same refusal, or both are answers.
+std::optional<std::string> differs(const std::optional<ApiError> &a, const std::optional<ApiError> &b)
+{
+    const auto told = [](const std::optional<ApiError> &e) {
+        return e ? QStringLiteral("%1 %2 %3").arg(e->status).arg(e->code, e->message).toStdString()
+                 : std::string("an answer");
+    };
+    if (told(a) == told(b))
+        return std::nullopt;
+    return told(a) + " where an id nobody holds gets " + told(b);
+}
+
 } // namespace
 
-// The oracle of who may see what, apart from the access table: for every demo user, every operation of
-// every contract is called with the ids of records that are not the user's to see (another cash desk's
-// entry, another user's draft, export, file, device, approval request and key), after the other users
-// left marked records of their own. By the records' own facts, computed here from the seed, no answer may
-// name a record the user may not see, and no operation may change one. A cashier keeps to their own
-// cashboxes; everyone keeps to their own drafts, exports and files; only an administrator sees other
-// users' computers.
-TEST(AccessTable, NoAnswerHoldsAnotherUsersRecord)
+// The oracle of who may see what, apart from the access table: one demo user on a server the other
+// users share, where everyone (the user too) left marked records of their own. By the records' own
+// facts, computed here from the seed, and the README's roles:
+// - no answer of any operation, called with the ids of records that are not the user's to see
+//   (another cash desk's entry, account, shift or handover, another user's draft, export, file,
+//   device, approval request and key), names one of them: a cashier keeps to their own cashboxes and
+//   to one customer's orders; everyone keeps to their own drafts, exports, files, computers and keys;
+//   only who decides reads others' approval requests, only the director others' audit entries and
+//   (through the administration) computers;
+// - no operation changes one of them;
+// - such an id answers exactly as an id nobody holds;
+// - the user reaches their own through the operations of their own things.
+class ReachWorld
 {
-    const QStringList logins{QStringLiteral("zevardor"), QStringLiteral("direktor"), QStringLiteral("kassir"),
-                             QStringLiteral("kassir2")};
-    for (const QString &user : logins) {
-        FakeClock clock(demoMorning());
-        FakeOrvApi api(instantOptions(&clock));
-        const Clock *c = &clock;
-        api.setOnFaceRequired([c](FaceRequirement) { return passingFaceCheck(c); });
+public:
+    explicit ReachWorld(QString login)
+        : m_user(std::move(login))
+        , m_clock(demoMorning())
+        , m_api(instantOptions(&m_clock))
+    {
+        const Clock *c = &m_clock;
+        m_api.setOnFaceRequired([c](FaceRequirement) { return passingFaceCheck(c); });
         // The others leave their marks first; the approvals' seed is laid down by one of them.
-        std::vector<Marked> others;
-        for (const QString &login : logins)
-            if (login != user) {
-                others.push_back(markAs(api, login));
-                errorOf(api.approvalsSummary());
+        for (const QString &login : logins())
+            if (login != m_user) {
+                m_others.push_back(markAs(m_api, login));
+                errorOf(m_api.approvalsSummary());
             }
-        enterAs(api, user);
-        DemoFrame &f = api.frame();
+        // The user's own posting goes under a key of their own: the others' "k-money" is not theirs.
+        m_me = markAs(m_api, m_user, QStringLiteral("k-mine"));
+        DemoFrame &f = m_api.frame();
         // The lazy seeds are laid down before the books are read, so no operation lays them down later.
         demoPackSeed(f);
         demoCloseSeed(f);
         const FakeData &books = f.ledger;
         const qint64 me = f.me().id;
         const QStringList roles = f.me().accountingRoles;
-        const bool cashDesk = roles == QStringList{QStringLiteral("cashier")};
-        const bool admin = roles.contains(QStringLiteral("director"));
-        const std::set<qint64> mine = cashDesk ? cashboxesOf(books, me) : std::set<qint64>();
-        const auto foreign = [&](const AccountRef &a) {
-            return cashDesk && !(a.type == AccountType::Cashbox && mine.count(a.id));
-        };
+        m_cashDesk = isCashDesk(f);
+        m_director = roles.contains(QStringLiteral("director"));
+        m_decides = !m_cashDesk;
+        m_who = m_director ? said::Director : m_cashDesk ? said::Cashier : said::Accountant;
+        m_mine = m_cashDesk ? cashboxesOf(books, me) : std::set<qint64>();
 
-        // What the user may not see, by the records' own facts.
-        QSet<QString> forbidden;
+        // What the user may not see in any answer, by the records' own facts.
         for (const MoneyRecord &r : books.records(raw()))
             if (foreign(r.account)) {
-                forbidden.insert(r.number);
-                forbidden.insert(r.account.key());
+                m_forbidden.insert(r.number);
+                m_forbidden.insert(r.account.key());
             }
-        for (const Marked &m : others) {
-            forbidden.insert(QStringLiteral("MARK-DRAFT-") + m.login);
-            forbidden.insert(QStringLiteral("mark-") + m.login + QStringLiteral(".pdf"));
+        if (m_cashDesk)
+            for (const FakeOrder &o : books.orders)
+                m_forbidden.insert(QStringLiteral("order:") + o.number);
+        for (const Marked &m : m_others) {
+            m_forbidden.insert(QStringLiteral("MARK-DRAFT-") + m.login);
+            m_forbidden.insert(QStringLiteral("MARK-EXPORT-") + m.login);
+            m_forbidden.insert(QStringLiteral("MARK-FILE-") + m.login);
+            m_forbidden.insert(QStringLiteral("mark-") + m.login + QStringLiteral(".pdf"));
             if (m.draft)
-                forbidden.insert(QStringLiteral("draft:") + *m.draft);
+                m_forbidden.insert(QStringLiteral("draft:") + *m.draft);
             if (m.exportId)
-                forbidden.insert(QStringLiteral("export:") + *m.exportId);
+                m_forbidden.insert(QStringLiteral("export:") + *m.exportId);
             if (m.attachment)
-                forbidden.insert(QStringLiteral("attachment:") + QString::number(*m.attachment));
-            if (!admin)
-                forbidden.insert(QStringLiteral("MARK-PC-") + m.login);
-            if (cashDesk) {
-                forbidden.insert(QStringLiteral("MARK-KEY-") + m.login);
-                forbidden.insert(QStringLiteral("MARK-CHANGE-") + m.login);
+                m_forbidden.insert(QStringLiteral("attachment:") + QString::number(*m.attachment));
+            if (m_cashDesk) {
+                m_forbidden.insert(QStringLiteral("MARK-KEY-") + m.login);
+                m_forbidden.insert(QStringLiteral("MARK-CHANGE-") + m.login);
             }
-        }
-
-        // The ids the operations are called with: the first other user with each kind of record.
-        Others o;
-        o.today = f.today();
-        o.category = categoryNamed(books, QStringLiteral("Ijaradan tushum"))->id;
-        o.own = cashDesk && !mine.empty() ? AccountRef{AccountType::Cashbox, *mine.begin(), {}} : kCash;
-        o.account = kBank;
-        if (cashDesk)
-            for (const AccountRef &a : books.accountRefs(raw()))
-                if (a.type == AccountType::Cashbox && !mine.count(a.id) && user == QStringLiteral("kassir2"))
-                    o.account = a;
-        if (const MoneyRecord *payment = paymentOn(books, o.account))
-            o.entry = payment->id;
-        for (const FakeShift &s : books.shifts(raw()))
-            if (!cashDesk || !mine.count(s.boxId))
-                o.shift = s.id;
-        for (const AccountRef &a : books.accountRefs(raw()))
-            if (cashDesk && a.type == AccountType::Cashbox && !mine.count(a.id))
-                o.box = o.openBox = a.id;
-        for (const CashHandover &h : f.pack.handovers.raw(raw()))
-            if (h.cashbox && (!cashDesk || !mine.count(h.cashbox->id)))
-                o.handover = h.id;
-        for (const Marked &m : others) {
-            if (m.draft && o.draft == Others().draft)
-                o.draft = *m.draft;
-            if (m.exportId && o.exportId == Others().exportId)
-                o.exportId = *m.exportId;
-            if (m.attachment && o.attachment == Others().attachment)
-                o.attachment = *m.attachment;
+            m_keys.insert(QStringLiteral("MARK-KEY-") + m.login);
         }
         for (const FakeDevice &d : f.devices.raw(raw()))
-            if (d.userId != me)
-                o.device = d.id;
+            if (d.userId != me) {
+                m_devices.insert(QStringLiteral("device:") + QString::number(d.id));
+                m_devices.insert(QStringLiteral("MARK-PC-") + (f.user(d.userId) ? f.user(d.userId)->username : QString()));
+            }
         for (const DemoApproval &a : f.closing.approvals)
             if (a.requestedBy != me)
-                o.approval = a.id;
-        o.key = QStringLiteral("k-money");
+                m_approvals.insert(QStringLiteral("approval:") + QString::number(a.id));
+        m_approvals.insert(QStringLiteral("to-me:some"));
+        for (const AccountingUser &u : f.users())
+            if (u.id != me)
+                m_actors.insert(QStringLiteral("audit-by:") + u.name);
+        // The pending handovers a cashier reaches (those waiting for any cashbox, their cashboxes', and
+        // those whose cash they hold) against all of them: a count that holds others' is another's.
+        qint64 reached = 0;
+        qint64 all = 0;
+        for (const CashHandover &h : f.pack.handovers.raw(raw()))
+            if (h.pending()) {
+                ++all;
+                reached += !m_cashDesk || !h.cashbox || m_mine.count(h.cashbox->id) || (h.holder && h.holder->id == me);
+            }
+        if (reached != all)
+            m_forbidden.insert(QStringLiteral("handovers:") + QString::number(all));
 
-        // What no operation may change: the records above as they stand.
-        const auto snapshot = [&] {
-            QStringList out;
+        // The ids the operations are called with: the first other user with each kind of record.
+        m_foreign.today = f.today();
+        m_foreign.category = categoryNamed(books, QStringLiteral("Ijaradan tushum"))->id;
+        m_foreign.ids.own = m_cashDesk && !m_mine.empty() ? AccountRef{AccountType::Cashbox, *m_mine.begin(), {}} : kCash;
+        m_foreign.ids.account = kBank;
+        if (m_cashDesk)
             for (const AccountRef &a : books.accountRefs(raw()))
-                if (foreign(a)) {
-                    qint64 reversed = 0;
-                    qint64 count = 0;
-                    for (const MoneyRecord &r : books.records(raw()))
-                        if (r.account == a) {
-                            ++count;
-                            reversed += r.status == MoneyStatus::Reversed;
-                        }
-                    out << a.key() + u' ' + books.balanceOf(raw(), a).toDecimalString() + u' ' +
-                               QString::number(count) + u' ' + QString::number(reversed);
-                }
-            for (const DemoDraft &d : f.drafts.raw(raw()))
-                if (d.maker != me)
-                    out << d.info.id + u' ' + QString::number(d.info.version);
+                if (a.type == AccountType::Cashbox && !m_mine.count(a.id) && m_user == QStringLiteral("kassir2"))
+                    m_foreign.ids.account = a;
+        // Each id that names a record out of the user's reach is noted as such. A cash desk or bank
+        // account is not: the server refuses a cashier another's cashbox (CASHBOX_FORBIDDEN) and the
+        // bank's money (ACCOUNT_FORBIDDEN) by name, as the cash desk's rules say.
+        const auto outside = [this](const char *id, bool really) {
+            if (really)
+                m_outside.insert(QString::fromLatin1(id));
+        };
+        if (const MoneyRecord *payment = paymentOn(books, m_foreign.ids.account)) {
+            m_foreign.ids.entry = payment->id;
+            outside("entry", m_cashDesk);
+        }
+        for (const FakeShift &s : books.shifts(raw()))
+            if (!m_cashDesk || !m_mine.count(s.boxId)) {
+                m_foreign.ids.shift = s.id;
+                outside("shift", m_cashDesk);
+            }
+        for (const AccountRef &a : books.accountRefs(raw()))
+            if (m_cashDesk && a.type == AccountType::Cashbox && !m_mine.count(a.id)) {
+                m_foreign.ids.box = m_foreign.ids.openBox = a.id;
+            }
+        for (const CashHandover &h : f.pack.handovers.raw(raw()))
+            if (h.cashbox && (!m_cashDesk || !m_mine.count(h.cashbox->id))) {
+                m_foreign.ids.handover = h.id;
+                outside("handover", m_cashDesk);
+            }
+        for (const Marked &m : m_others) {
+            if (m.draft && m_foreign.ids.draft == Others().ids.draft) {
+                m_foreign.ids.draft = *m.draft;
+                outside("draft", true);
+            }
+            if (m.exportId && m_foreign.ids.exportId == Others().ids.exportId) {
+                m_foreign.ids.exportId = *m.exportId;
+                outside("exportId", true);
+            }
+            if (m.attachment && m_foreign.ids.attachment == Others().ids.attachment) {
+                m_foreign.ids.attachment = *m.attachment;
+                outside("attachment", true);
+            }
+            if (m_foreign.ids.device == Others().ids.device) {
+                m_foreign.ids.device = m.spareDevice;
+                outside("device", true);
+            }
+            if (m.approval && m_foreign.ids.approval == Others().ids.approval) {
+                m_foreign.ids.approval = *m.approval;
+                outside("approval", !m_decides);
+            }
+        }
+        m_foreign.ids.key = QStringLiteral("k-money");
+        outside("key", true);
+        m_foreign.ids.deviceUid = kSharedPc;
+        m_foreign.deviceName = QStringLiteral("MARK-PC-") + m_user;
+        m_foreign.pin = pinOf(m_user);
+        m_foreign.payer = books.customers.front().id;
+
+        // The same calls with ids nobody holds.
+        m_nowhere = m_foreign;
+        m_nowhere.ids.entry = 987654321;
+        m_nowhere.ids.account = AccountRef{m_foreign.ids.account.type, 987, {}};
+        m_nowhere.ids.shift = 987654;
+        m_nowhere.ids.box = m_nowhere.ids.openBox = 987;
+        m_nowhere.ids.handover = 987654;
+        m_nowhere.ids.draft = QStringLiteral("d-nowhere");
+        m_nowhere.ids.exportId = QStringLiteral("e-nowhere");
+        m_nowhere.ids.attachment = 987654321;
+        m_nowhere.ids.device = 987654;
+        m_nowhere.ids.approval = 987654;
+        m_nowhere.ids.key = QStringLiteral("k-nowhere");
+
+        // The user's own, for the operations of their own things: the customer in hand is one with
+        // open orders.
+        m_own = m_foreign;
+        m_own.ids.account = ownAccount(f);
+        m_own.ids.entry = m_me.entry.value_or(0);
+        m_own.ids.draft = m_me.draft.value_or(QString());
+        m_own.ids.exportId = m_me.exportId.value_or(QString());
+        m_own.ids.attachment = m_me.attachment.value_or(0);
+        m_own.ids.device = m_me.spareDevice;
+        m_own.ids.approval = m_me.approval.value_or(0);
+        for (const FakeOrder &o : books.orders)
+            if (o.open().isPositive())
+                m_own.ids.customer = o.custId;
+        m_othersAtRefresh = snapshot(nullptr);
+    }
+
+    // Signs the user in again, on their own device of the shared computer; the same when an
+    // operation ended the session or signed another in.
+    void signInAgain() { enterAs(m_api, m_user); }
+    void keepSignedIn()
+    {
+        if (m_api.frame().me().id != m_me.userId || !m_api.token() || !m_api.unlockTicket())
+            signInAgain();
+    }
+    // Whether the others' records are as they were at the last refresh: only a changed row of the
+    // table touches them.
+    bool othersUntouched() const { return snapshot(nullptr) == m_othersAtRefresh; }
+
+    // Makes anew what the operations of the user's own things took: the draft deleted, the file
+    // deleted, the spare computer revoked, the approval request cancelled.
+    void refreshOwn()
+    {
+        keepSignedIn();
+        DemoFrame &f = m_api.frame();
+        const QString again = QStringLiteral("again-%1").arg(++m_calls);
+        // A draft the last call changed is no longer at the version the calls name.
+        const std::vector<DemoDraft> &drafts = f.drafts.raw(raw());
+        if (m_me.draft && std::none_of(drafts.begin(), drafts.end(), [this](const DemoDraft &d) {
+                return d.info.id == m_own.ids.draft && d.info.version == 1;
+            }))
+            if (const auto d = valueOf(m_api.createDraft(std::nullopt, testWriteKey(again), QStringLiteral("money"),
+                                                         Json::object(), QStringLiteral("MARK-DRAFT-") + m_user)))
+                m_own.ids.draft = d->id;
+        if (m_me.attachment) {
+            bool standing = false;
             for (const DemoAttachment &a : f.pack.attachments.raw(raw()))
-                if (a.maker != me)
-                    out << QString::number(a.attachment.id) + (a.attachment.deletedAt ? u'x' : u'-');
-            for (const DemoExport &e : f.exports.raw(raw()))
-                if (e.maker != me)
-                    out << e.job.id;
+                standing |= a.attachment.id == m_own.ids.attachment && !a.attachment.deletedAt;
+            if (!standing)
+                if (const auto a = valueOf(m_api.uploadAttachment(
+                        AttachmentOwner{QStringLiteral("money"), m_own.ids.entry},
+                        QByteArray("%PDF-1.4\nMARK-FILE-") + m_user.toLatin1() + QByteArray("\n"), QString(),
+                        QStringLiteral("mark-") + m_user + QStringLiteral(".pdf"), testWriteKey(again),
+                        QStringLiteral("receipt"), QString(), std::nullopt)))
+                    m_own.ids.attachment = a->id;
+        }
+        for (const FakeDevice &d : f.devices.raw(raw()))
+            if (d.id == m_own.ids.device && d.status != u"active")
+                if (const auto spare = valueOf(m_api.registerDevice(QStringLiteral("x"), again,
+                                                                    QStringLiteral("MARK-PC-") + m_user,
+                                                                    QStringLiteral("x")))) {
+                    m_own.ids.device = spare->id;
+                    m_me.spareDevice = spare->id;
+                    break;
+                }
+        for (const DemoApproval &a : f.closing.approvals)
+            if (a.id == m_own.ids.approval && a.status != u"pending") {
+                m_own.ids.approval = holdApproval(f, again, QStringLiteral("money.storno"));
+                break;
+            }
+        m_othersAtRefresh = snapshot(nullptr);
+    }
+
+    static QStringList logins()
+    {
+        return {QStringLiteral("zevardor"), QStringLiteral("direktor"), QStringLiteral("kassir"),
+                QStringLiteral("kassir2")};
+    }
+
+    const QString &user() const { return m_user; }
+    FakeOrvApi &api() { return m_api; }
+    bool runs(const Operation &op) const
+    {
+        const said::Operation *stated = said::operation(QLatin1String(op.name));
+        return stated && (stated->runs & m_who);
+    }
+
+    // What the operation, called with the others' ids, did wrong.
+    std::vector<std::string> judge(const Operation &op)
+    {
+        std::vector<std::string> wrong;
+        const std::string who = m_user.toStdString();
+        g_answers = Answers();
+        m_foreign.taken.clear();
+        m_foreign.keySuffix = m_nowhere.keySuffix = QStringLiteral("#%1").arg(++m_calls);
+        const QString before = snapshot(&op);
+        const std::optional<ApiError> answer = errorOf(op.call(m_api, m_foreign));
+        const QSet<QString> forbidden = forbiddenIn(op);
+        for (const QString &t : tokensOf(g_answers.text))
+            if (forbidden.contains(t))
+                wrong.push_back(told(who.c_str(), op.name, "answered with " + t.toStdString()));
+        if (snapshot(&op) != before)
+            wrong.push_back(told(who.c_str(), op.name, "changed another's record"));
+        // Another's cash desk or the bank is refused to a cashier by name, before anything of it is
+        // looked at.
+        const std::set<QString> taken = m_foreign.taken;
+        if (m_cashDesk && answer && answer->status != 403 && answer->status != 404 &&
+            (taken.count(QStringLiteral("account")) || taken.count(QStringLiteral("box")) ||
+             taken.count(QStringLiteral("openBox"))))
+            wrong.push_back(told(who.c_str(), op.name,
+                                 "looked into another's cash desk: " + answer->code.toStdString() + " " +
+                                     answer->message.toStdString()));
+        // An id out of reach answers as one nobody holds.
+        if (std::any_of(taken.begin(), taken.end(), [&](const QString &id) { return outOfReach(id, op); }))
+            if (const std::optional<std::string> d = differs(answer, errorOf(op.call(m_api, m_nowhere))))
+                wrong.push_back(told(who.c_str(), op.name, "answered another's id with " + *d));
+        return wrong;
+    }
+
+    // What the operation, called with the user's own ids, failed to reach of them.
+    std::vector<std::string> judgeOwn(const Operation &op)
+    {
+        const std::string who = m_user.toStdString();
+        const QString name = QLatin1String(op.name);
+        QString wanted;
+        if (name == u"drafts" || name == u"draft" || name == u"updateDraft")
+            wanted = QStringLiteral("draft:") + m_own.ids.draft;
+        else if (name == u"exportStatus")
+            wanted = QStringLiteral("export:") + m_own.ids.exportId;
+        else if (name == u"exportDownload")
+            wanted = QStringLiteral("MARK-EXPORT-") + m_user;
+        else if (name == u"attachments" && m_me.attachment)
+            wanted = QStringLiteral("attachment:") + QString::number(m_own.ids.attachment);
+        else if (name == u"attachmentDownload" && m_me.attachment)
+            wanted = QStringLiteral("MARK-FILE-") + m_user;
+        else if (name == u"devices")
+            wanted = QStringLiteral("MARK-PC-") + m_user;
+        else if (name == u"registerDevice")
+            wanted = QStringLiteral("device:") + QString::number(m_me.device);
+        else if (name == u"revokeDevice")
+            wanted = QStringLiteral("device:") + QString::number(m_me.spareDevice);
+        else if (name == u"unlock")
+            wanted = QStringLiteral("unlock:ok");
+        else if ((name == u"approvals" && !m_decides) || name == u"approval")
+            // Who decides lists the requests waiting for them unless asked for their own.
+            wanted = QStringLiteral("approval:") + QString::number(m_own.ids.approval);
+        else if (name == u"approvalsSummary")
+            wanted = QStringLiteral("mine:some");
+        else if (name == u"auditLog")
+            wanted = QStringLiteral("audit-by:") + m_me.name;
+        else if (name == u"debtOrders")
+            wanted = QStringLiteral("order:");
+        // A user who may attach files made one; the others are refused by the file's own right.
+        const bool attaches = m_me.attachment.has_value();
+        const bool mustAnswer = !wanted.isEmpty() || name == u"createDraft" || name == u"deleteDraft" ||
+                                name == u"createExport" || (attaches && name == u"uploadAttachment") ||
+                                (attaches && name == u"deleteAttachment") || name == u"setPin" ||
+                                name == u"cancelApproval";
+        if (!mustAnswer || !runs(op))
+            return {};
+        g_answers = Answers();
+        m_own.keySuffix = QStringLiteral("#%1").arg(++m_calls);
+        if (const std::optional<ApiError> e = errorOf(op.call(m_api, m_own)))
+            return {told(who.c_str(), op.name,
+                         "refused the user's own: " + e->code.toStdString() + " " + e->message.toStdString())};
+        if (!wanted.isEmpty() && !g_answers.text.contains(wanted))
+            return {told(who.c_str(), op.name, "did not answer with the user's own " + wanted.toStdString())};
+        if (name == u"deleteDraft")
+            for (const DemoDraft &d : m_api.frame().drafts.raw(raw()))
+                if (d.info.id == m_own.ids.draft)
+                    return {told(who.c_str(), op.name, "left the user's own draft")};
+        return {};
+    }
+
+private:
+    bool foreign(const AccountRef &a) const
+    {
+        return m_cashDesk && !(a.type == AccountType::Cashbox && m_mine.count(a.id));
+    }
+    bool adminOfDevices(const Operation &op) const
+    {
+        return m_director && (QLatin1String(op.name) == u"adminDevices" || QLatin1String(op.name) == u"adminRevokeDevice");
+    }
+    // Whether the id an operation took names a record the user may not reach through it.
+    bool outOfReach(const QString &id, const Operation &op) const
+    {
+        return m_outside.count(id) && !(id == u"device" && adminOfDevices(op));
+    }
+    QSet<QString> forbiddenIn(const Operation &op) const
+    {
+        QSet<QString> out = m_forbidden;
+        // The director reads the whole audit trail, which names others' computers.
+        if (!adminOfDevices(op) && !(m_director && QLatin1String(op.name) == u"auditLog"))
+            out.unite(m_devices);
+        if (!m_decides)
+            out.unite(m_approvals);
+        if (!m_director && QLatin1String(op.name) == u"auditLog")
+            out.unite(m_actors);
+        if (QLatin1String(op.name) == u"commandStatus")
+            out.unite(m_keys);
+        return out;
+    }
+
+    // What no operation may change: the others' records as they stand (their devices but for the
+    // administration's own operations).
+    QString snapshot(const Operation *op) const
+    {
+        const DemoFrame &f = m_api.frame();
+        const FakeData &books = f.ledger;
+        // The judged user's, whoever an operation signed in.
+        const qint64 me = m_me.userId;
+        QStringList out;
+        for (const AccountRef &a : books.accountRefs(raw()))
+            if (foreign(a)) {
+                qint64 reversed = 0;
+                qint64 count = 0;
+                for (const MoneyRecord &r : books.records(raw()))
+                    if (r.account == a) {
+                        ++count;
+                        reversed += r.status == MoneyStatus::Reversed;
+                    }
+                out << a.key() + u' ' + books.balanceOf(raw(), a).toDecimalString() + u' ' + QString::number(count) +
+                           u' ' + QString::number(reversed);
+            }
+        for (const DemoDraft &d : f.drafts.raw(raw()))
+            if (d.maker != me)
+                out << d.info.id + u' ' + QString::number(d.info.version);
+        for (const DemoAttachment &a : f.pack.attachments.raw(raw()))
+            if (a.maker != me)
+                out << QString::number(a.attachment.id) + (a.attachment.deletedAt ? u'x' : u'-');
+        for (const DemoExport &e : f.exports.raw(raw()))
+            if (e.maker != me)
+                out << e.job.id;
+        if (!op || !adminOfDevices(*op))
             for (const FakeDevice &d : f.devices.raw(raw()))
-                if (d.userId != me && !admin)
-                    out << QString::number(d.id) + d.status;
-            for (const CashHandover &h : f.pack.handovers.raw(raw()))
-                if (h.cashbox && foreign(AccountRef{AccountType::Cashbox, h.cashbox->id, {}}))
-                    out << h.number + h.status;
-            for (const FakeShift &s : books.shifts(raw()))
-                if (foreign(AccountRef{AccountType::Cashbox, s.boxId, {}}))
-                    out << QString::number(s.id) + s.diffStatus.value_or(QString());
+                if (d.userId != me)
+                    out << QString::number(d.id) + d.status + d.name + d.pin.value_or(QString()) +
+                               QString::number(d.failedPins);
+        for (const CashHandover &h : f.pack.handovers.raw(raw()))
+            if (h.cashbox && foreign(AccountRef{AccountType::Cashbox, h.cashbox->id, {}}))
+                out << h.number + h.status;
+        for (const FakeShift &s : books.shifts(raw()))
+            if (foreign(AccountRef{AccountType::Cashbox, s.boxId, {}}))
+                out << QString::number(s.id) + s.diffStatus.value_or(QString()) + (s.closeTime ? u'c' : u'o');
+        if (!m_decides)
             for (const DemoApproval &a : f.closing.approvals)
                 if (a.requestedBy != me)
                     out << QString::number(a.id) + a.status;
-            return out.join(u'\n');
-        };
+        return out.join(u'\n');
+    }
 
-        QString before = snapshot();
+    QString m_user;
+    FakeClock m_clock;
+    FakeOrvApi m_api;
+    std::vector<Marked> m_others;
+    Marked m_me;
+    bool m_cashDesk = false;
+    bool m_director = false;
+    bool m_decides = false;
+    said::Who m_who = said::Nobody;
+    std::set<qint64> m_mine;
+    QSet<QString> m_forbidden;
+    QSet<QString> m_devices;
+    QSet<QString> m_approvals;
+    QSet<QString> m_actors;
+    QSet<QString> m_keys;
+    std::set<QString> m_outside;
+    qint64 m_calls = 0;
+    QString m_othersAtRefresh;
+    Others m_foreign;
+    Others m_nowhere;
+    Others m_own;
+};
+
+namespace {
+
+// Whether an operation's answer must be described for the reach test to read it: every operation a
+// cashier may reach with some right, whose records a cash desk's reach decides.
+bool describes(const Operation &op)
+{
+    const said::Operation *stated = said::operation(QLatin1String(op.name));
+    return stated && !stated->firmBooks;
+}
+
+} // namespace
+
+TEST(AccessTable, NoAnswerHoldsAnotherUsersRecord)
+{
+    for (const QString &user : ReachWorld::logins()) {
+        ReachWorld world(user);
         for (const Operation &op : operations()) {
-            g_answers = Answers();
-            errorOf(op.call(api, o));
-            const DemoAccess *row = demoAccess(QLatin1String(op.name));
-            ASSERT_NE(row, nullptr) << op.name;
-            if (row->sees != DemoSees::Firm) {
+            for (const std::string &wrong : world.judge(op))
+                ADD_FAILURE() << wrong;
+            if (describes(op)) {
                 EXPECT_TRUE(g_answers.unknown.isEmpty())
                     << op.name << " answered with a type the oracle cannot read: "
                     << g_answers.unknown.join(u' ').toStdString();
             }
-            for (const QString &t : tokensOf(g_answers.text))
-                EXPECT_FALSE(forbidden.contains(t))
-                    << user.toStdString() << ": " << op.name << " answered with " << t.toStdString();
-            const QString after = snapshot();
-            EXPECT_TRUE(after == before) << user.toStdString() << ": " << op.name << " changed another's record:\n"
-                                         << before.toStdString() << "\nbecame\n" << after.toStdString();
-            before = after;
         }
+        // The calls above end with the session's own end and another's sign-in.
+        world.signInAgain();
+        for (const Operation &op : operations())
+            for (const std::string &wrong : world.judgeOwn(op))
+                ADD_FAILURE() << wrong;
     }
 }
 
 } // namespace every_operation_test
+
+namespace orv::test {
+
+using every_operation_test::DemoUser;
+using every_operation_test::ReachWorld;
+using every_operation_test::UserServer;
+
+struct AccessJudges::Worlds
+{
+    std::vector<std::pair<DemoUser, std::unique_ptr<UserServer>>> servers;
+    std::unique_ptr<UserServer> granted;
+    std::vector<std::unique_ptr<ReachWorld>> reach;
+};
+
+AccessJudges::AccessJudges()
+{
+    rebuild();
+}
+
+AccessJudges::~AccessJudges() = default;
+
+void AccessJudges::rebuild()
+{
+    m = std::make_unique<Worlds>();
+    for (const DemoUser &user : every_operation_test::demoUsers())
+        m->servers.emplace_back(user, std::make_unique<UserServer>(QString::fromLatin1(user.login)));
+    m->granted = std::make_unique<UserServer>(QStringLiteral("kassir"), every_operation_test::everyRight());
+    for (const QString &login : ReachWorld::logins()) {
+        m->reach.push_back(std::make_unique<ReachWorld>(login));
+        m->reach.back()->signInAgain();
+    }
+}
+
+void AccessJudges::refresh()
+{
+    for (auto &[user, server] : m->servers)
+        server->keepSignedIn();
+    m->granted->keepSignedIn();
+    // A server on which a changed row touched another's records (a computer's PIN set to the user's)
+    // is made anew: the next judging must not stand on what the change did.
+    for (std::unique_ptr<ReachWorld> &world : m->reach) {
+        if (!world->othersUntouched()) {
+            world = std::make_unique<ReachWorld>(world->user());
+            world->signInAgain();
+        }
+        world->refreshOwn();
+    }
+}
+
+std::vector<std::string> AccessJudges::judge(const QString &operation, bool *reached)
+{
+    using namespace every_operation_test;
+    const Operation *op = operationNamed(operation);
+    const said::Operation *stated = said::operation(operation);
+    if (!op || !stated)
+        return {operation.toStdString() + " is not called or not stated"};
+    std::vector<std::string> wrong;
+    qint64 asked = 0;
+    const auto add = [&wrong](std::vector<std::string> more) {
+        wrong.insert(wrong.end(), more.begin(), more.end());
+    };
+    for (auto &[user, server] : m->servers) {
+        const qint64 before = server->api.frame().reachesDecided();
+        add(judgeRuns(*server, user.login, stated->runs & user.who, *op));
+        asked += server->api.frame().reachesDecided() - before;
+    }
+    add(judgeRuns(*m->granted, "kassir with every right", !stated->firmBooks, *op));
+    for (const std::unique_ptr<ReachWorld> &world : m->reach) {
+        const qint64 before = world->api().frame().reachesDecided();
+        add(world->judge(*op));
+        add(world->judgeOwn(*op));
+        asked += world->api().frame().reachesDecided() - before;
+    }
+    if (reached)
+        *reached = asked > 0;
+    return wrong;
+}
+
+} // namespace orv::test

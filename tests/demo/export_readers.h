@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
+#include <QList>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -126,5 +127,41 @@ private:
     QTemporaryDir m_dir;
     Json m_files = Json::array();
 };
+
+// What the readers hand back, as the tests compare it.
+
+// A text member of a reader's answer; empty for anything else.
+inline QString jsonText(const Json &value)
+{
+    return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString();
+}
+
+// A text as a reader copies it, every kind of space a plain one, runs of spaces as one.
+inline QString flat(const QString &text)
+{
+    return QString(text).replace(QChar(0x00A0), u' ').replace(QChar(0x202F), u' ').simplified();
+}
+
+// The CSV rows as the csv module read them.
+inline QList<QStringList> csvRows(const Json &read)
+{
+    QList<QStringList> out;
+    for (const Json &row : read.value("rows", Json::array())) {
+        QStringList cells;
+        for (const Json &cell : row)
+            cells << jsonText(cell);
+        out << cells;
+    }
+    return out;
+}
+
+// The first row from `from` whose first cell is `first`; -1 when none is.
+inline qsizetype rowStarting(const QList<QStringList> &rows, const QString &first, qsizetype from = 0)
+{
+    for (qsizetype i = from; i < rows.size(); ++i)
+        if (!rows[i].isEmpty() && rows[i].front() == first)
+            return i;
+    return -1;
+}
 
 } // namespace orv::test

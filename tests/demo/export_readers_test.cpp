@@ -69,32 +69,6 @@ Money sheetNumber(const Json &cell)
     return Money::parse(QString::fromStdString(cell.value("v", std::string("0"))));
 }
 
-QString jsonText(const Json &value)
-{
-    return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString();
-}
-
-// The CSV rows as the csv module read them.
-QList<QStringList> csvRows(const Json &read)
-{
-    QList<QStringList> out;
-    for (const Json &row : read.value("rows", Json::array())) {
-        QStringList cells;
-        for (const Json &cell : row)
-            cells << jsonText(cell);
-        out << cells;
-    }
-    return out;
-}
-
-qsizetype rowStarting(const QList<QStringList> &rows, const QString &first, qsizetype from = 0)
-{
-    for (qsizetype i = from; i < rows.size(); ++i)
-        if (!rows[i].isEmpty() && rows[i].front() == first)
-            return i;
-    return -1;
-}
-
 // The data rows of a CSV table: after its heading row, up to the blank line (or the end).
 QList<QStringList> tableAfter(const QList<QStringList> &rows, qsizetype heading)
 {
@@ -119,11 +93,6 @@ qsizetype sheetRowStarting(const std::vector<Json> &rows, const QString &first)
         if (!rows[i].empty() && rows[i][0].is_object() && jsonText(rows[i][0]["v"]) == first)
             return qsizetype(i);
     return -1;
-}
-
-QString flat(const QString &text)
-{
-    return QString(text).replace(QChar(0x00A0), u' ').replace(QChar(0x202F), u' ').simplified();
 }
 
 class ReadExports : public DemoTest

@@ -1,5 +1,6 @@
 // What a user makes is theirs: a key answers only its sender, and a draft, an attached file or an
 // exported file of one user is not found for anyone else, whatever id they try.
+#include "api/demo/demo_access.h"
 #include "api/models/attachments.h"
 #include "api/models/money_drafts.h"
 #include "api/models/money_record.h"
@@ -157,27 +158,52 @@ TEST_F(DemoOwnRecords, AnotherUsersFilesAreNotFound)
     EXPECT_EQ(awaitTask(api.attachmentDownload(fileId)), QByteArray("%PDF-1.4\n"));
 }
 
-// A change request about an id the books do not hold belongs to no cashbox: it is its requester's,
-// and those who review requests read it; another cashier does not.
-TEST_F(DemoOwnRecords, AChangeRequestWithoutAnEntryIsItsRequesters)
+// A view of the firm's books reaches every record of the books but nobody's private one: an operation
+// run under such a row (here the export download, its row changed to the firm's view) finds neither
+// another's export nor, through it, the maker's own.
+TEST_F(DemoOwnRecords, TheFirmsViewHandsOverNobodysPrivateRecord)
+{
+    unlockAs(QStringLiteral("direktor"));
+    const ExportJob director = awaitTask(api.createExport(QStringLiteral("money"), QStringLiteral("csv"),
+                                                          Json::object(), testWriteKey(QStringLiteral("e"))));
+    unlockAs(QStringLiteral("zevardor"));
+    const ExportJob mine = awaitTask(api.createExport(QStringLiteral("money"), QStringLiteral("csv"),
+                                                      Json::object(), testWriteKey(QStringLiteral("e"))));
+    DemoAccess firmWide = *demoAccess(QStringLiteral("exportDownload"));
+    firmWide.sees = DemoSees::Firm;
+    const DemoAccessSubstitute substitute(firmWide);
+    for (const QString &id : {director.id, mine.id}) {
+        const std::optional<ApiError> e = errorOf(api.exportDownload(id));
+        ASSERT_TRUE(e.has_value()) << "the firm's view handed over a private file";
+        EXPECT_EQ(e->status, 404);
+    }
+}
+
+// A request to change an entry the cashier does not reach answers exactly as one about an id the books
+// do not hold, so the answer tells no cashier which ids exist; and neither is kept.
+TEST_F(DemoOwnRecords, AChangeRequestOutOfReachAnswersAsOneAboutNothing)
 {
     const qint64 missing = 99999999;
     ASSERT_EQ(ledger().find(raw(), missing), nullptr);
-    const auto holds = [this](qint64 entryId) {
-        for (const Json &change : awaitTask(api.entryChanges(std::nullopt)))
-            if (change.value("entity_id", qint64(0)) == entryId)
-                return true;
-        return false;
-    };
+    const MoneyRecord *bank = nullptr;
+    for (const MoneyRecord &r : ledger().records(raw()))
+        if (r.account.type == AccountType::Bank)
+            bank = &r;
+    ASSERT_NE(bank, nullptr);
+    const qint64 outOfReach = bank->id;
     unlockAs(QStringLiteral("kassir"));
-    awaitTask(api.requestEntryChange(QStringLiteral("delete"), missing, QStringLiteral("payments"), std::nullopt,
-                                     QStringLiteral("kassir: notoʻgʻri raqam")));
-    EXPECT_TRUE(holds(missing)) << "the requester lost her own request";
-
-    unlockAs(QStringLiteral("kassir2"));
-    EXPECT_FALSE(holds(missing)) << "another cashier reads the request";
+    const auto ask = [this](qint64 entryId) {
+        return refusal(api.requestEntryChange(QStringLiteral("delete"), entryId, QStringLiteral("payments"),
+                                              std::nullopt, QStringLiteral("kassir: notoʻgʻri raqam")));
+    };
+    const ApiError none = ask(missing);
+    const ApiError other = ask(outOfReach);
+    EXPECT_EQ(none.status, 404);
+    EXPECT_EQ(other.status, none.status);
+    EXPECT_EQ(other.code, none.code);
+    EXPECT_EQ(other.message, none.message);
     unlockAs(QStringLiteral("zevardor"));
-    EXPECT_TRUE(holds(missing)) << "the accountant, who reviews requests, does not see it";
+    EXPECT_TRUE(awaitTask(api.entryChanges(std::nullopt)).empty()) << "a refused request was kept";
 }
 
 // Ids of what users make tell nothing of anyone else's: they are no counter that runs on from one

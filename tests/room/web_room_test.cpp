@@ -300,6 +300,70 @@ TEST_F(WebRoom, ChosenDevicesThatAreGoneAreReportedAndTheDefaultsOpen)
     ASSERT_TRUE(runVoid(room->dispose(), &error)) << error;
 }
 
+// A chosen device unplugged during the call: the next switch-on says so once and opens the default,
+// where it used to fail on every try; plugged in again, the chosen device is the one opened once more,
+// and gone again, it is said again.
+TEST_F(WebRoom, AChosenDeviceUnpluggedAndPluggedInAgainDuringTheCall)
+{
+    struct Case
+    {
+        MediaDeviceKind kind;
+        const char *chosen;
+        const char *fallback;
+    };
+    const Case cases[] = {
+        {MediaDeviceKind::Camera, "fake_device_1", "fake_device_0"},
+        {MediaDeviceKind::Microphone, "Fake Audio Input 2", "Fake Default Audio Input"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.chosen);
+        const bool camera = c.kind == MediaDeviceKind::Camera;
+        const QString chosen = QString::fromUtf8(c.chosen);
+        // Unplugged right after it is first opened, plugged in again after the third opening and unplugged
+        // once more after the fourth.
+        const QString timeline = QStringLiteral("window.OrvUnplugged = new Set();\n"
+                                                "(() => { let n = 0; window.OrvOpened = () => {\n"
+                                                "  n += 1;\n"
+                                                "  if (n === 1 || n === 4) window.OrvUnplugged.add('%1');\n"
+                                                "  if (n === 3) window.OrvUnplugged.delete('%1');\n"
+                                                "}; })();\n")
+                                     .arg(chosen);
+        auto client = plugin->makeClient(timeline + scriptedRoom());
+        MediaRoomOptions options;
+        (camera ? options.camera : options.mic) = DeviceChoice{chosen, 0};
+        std::unique_ptr<MediaRoom> room = client->createRoom(options);
+        QList<MediaDeviceKind> missing;
+        QObject::connect(room.get(), &MediaRoom::deviceMissing, [&](MediaDeviceKind k) { missing << k; });
+        std::string error;
+        ASSERT_TRUE(
+            runVoid(room->connectTo(QStringLiteral("wss://media.example.uz"), QStringLiteral("tok")), &error))
+            << error;
+        const auto opened = [&] {
+            return pageReport(room.get()).value(camera ? u"camera" : u"mic").toString();
+        };
+        const QString fallback = QString::fromUtf8(c.fallback);
+        struct Step
+        {
+            QString opens;
+            qsizetype notices;
+        };
+        const Step steps[] = {{chosen, 0}, {fallback, 1}, {fallback, 1}, {chosen, 1}, {fallback, 2}};
+        for (const Step &step : steps) {
+            SCOPED_TRACE(step.opens.toStdString());
+            ASSERT_TRUE(
+                runVoid(camera ? room->setCameraEnabled(true) : room->setMicrophoneEnabled(true), &error))
+                << error;
+            EXPECT_TRUE(settle([&] { return opened() == step.opens; }, 10000)) << opened().toStdString();
+            EXPECT_EQ(missing, QList<MediaDeviceKind>(step.notices, c.kind));
+            ASSERT_TRUE(
+                runVoid(camera ? room->setCameraEnabled(false) : room->setMicrophoneEnabled(false), &error))
+                << error;
+            ASSERT_TRUE(settle([&] { return opened().isEmpty(); }, 10000));
+        }
+        ASSERT_TRUE(runVoid(room->dispose(), &error)) << error;
+    }
+}
+
 // The room page says so when the camera chosen before joining is not connected, and the chosen
 // microphone is the one it opens.
 TEST_F(WebRoom, TheRoomSaysTheChosenCameraIsGone)

@@ -39,6 +39,8 @@ protected:
         c.type = CounterpartyType::Customer;
         c.id = kCustomer;
         c.name = QStringLiteral("Sardor Savdo");
+        // One organisation that both buys and supplies: only such a pair nets.
+        c.inn = QStringLiteral("309876543");
         books.customers.push_back(c);
         FakeOrder o;
         o.id = kOrder;
@@ -52,6 +54,7 @@ protected:
         s.type = CounterpartyType::Supplier;
         s.id = kSupplier;
         s.name = QStringLiteral("Yogʻoch Taʼminot");
+        s.inn = c.inn;
         books.suppliers.push_back(s);
         FakePo p;
         p.id = 36001;

@@ -8,6 +8,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QCoroTask>
@@ -129,6 +130,35 @@ TEST_F(ToastTest, StandsClearOfTheWindowsControls)
     Toast::show(&window, QStringLiteral("Corner"));
     const QPoint corner = window.mapToGlobal(QPoint(window.width(), window.height()));
     EXPECT_EQ(Toast::current()->geometry().bottomRight() + QPoint(1, 1), corner - QPoint(24, 24));
+}
+
+// A page that rebuilds under a standing toast (a dialog closes, a list reloads and lays out its
+// footer) must not end with a control under the toast; a control that appears elsewhere leaves it be.
+TEST_F(ToastTest, MovesOffAControlThatAppearsUnderIt)
+{
+    Toast::show(&window, QStringLiteral("Saved"));
+    QWidget *t = Toast::current();
+    ASSERT_TRUE(t);
+    const auto settle = [] {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    };
+    settle();
+    const QRect before = t->geometry();
+
+    auto *elsewhere = new QPushButton(QStringLiteral("Top"), &window);
+    elsewhere->setGeometry(10, 10, 80, 30);
+    elsewhere->show();
+    settle();
+    EXPECT_EQ(t->geometry(), before) << "a control away from it does not move it";
+
+    auto *perPage = new QComboBox(&window);
+    perPage->setGeometry(window.mapFromGlobal(before.topLeft()) + QPoint(20, 10), QSize(90, 28));
+    perPage->show();
+    settle();
+    ASSERT_EQ(Toast::current(), t);
+    EXPECT_FALSE(t->geometry().intersects(QRect(perPage->mapToGlobal(QPoint(0, 0)), perPage->size())))
+        << "the control that came under it is covered";
 }
 
 TEST_F(ToastTest, MutedShowsNothingButKeepsTheToastShown)

@@ -47,22 +47,23 @@ using S = DemoSees;
 
 // Rows in the contract's order, family by family. A write names the audit action it records.
 constexpr std::array kTable{
-    // Session, devices, the app's own configuration: the signed-in user's own things.
-    DemoAccess{"login", kSession, S::All, "auth.login"},
-    DemoAccess{"verifyTwoFactor", kSession, S::All, "auth.login.2fa"},
-    DemoAccess{"logout", kSession, S::All, "auth.logout"},
-    DemoAccess{"sessions", kSession, S::OwnActions, ""},
-    DemoAccess{"revokeSession", kSession, S::OwnActions, "auth.session.revoke"},
-    DemoAccess{"revokeOtherSessions", kSession, S::OwnActions, "auth.session.revoke_others"},
+    // Session, devices, the app's own configuration: the signed-in user's own things. The devices are
+    // records of their users, reached through the frame; the rest is the session's own state.
+    DemoAccess{"login", kSession, S::Self, "auth.login"},
+    DemoAccess{"verifyTwoFactor", kSession, S::Self, "auth.login.2fa"},
+    DemoAccess{"logout", kSession, S::Self, "auth.logout"},
+    DemoAccess{"sessions", kSession, S::Self, ""},
+    DemoAccess{"revokeSession", kSession, S::Self, "auth.session.revoke"},
+    DemoAccess{"revokeOtherSessions", kSession, S::Self, "auth.session.revoke_others"},
     DemoAccess{"registerDevice", kSession, S::OwnActions, "auth.device.register"},
     DemoAccess{"devices", kSession, S::OwnActions, ""},
     DemoAccess{"revokeDevice", kSession, S::OwnActions, "auth.device.revoke"},
     DemoAccess{"capabilities", kSession, S::Cashboxes, ""},
     DemoAccess{"setPin", kSession, S::OwnActions, "auth.pin.changed", "", "auth.pin.set"},
     DemoAccess{"unlock", kSession, S::OwnActions, "auth.unlock"},
-    DemoAccess{"extendUnlock", kSession, S::OwnActions, ""},
-    DemoAccess{"lock", kSession, S::OwnActions, "auth.lock"},
-    DemoAccess{"commandStatus", kSession, S::OwnActions, ""},
+    DemoAccess{"extendUnlock", kSession, S::Self, ""},
+    DemoAccess{"lock", kSession, S::Self, "auth.lock"},
+    DemoAccess{"commandStatus", kSession, S::Self, ""},
     DemoAccess{"appConfig", kSession, S::All, ""},
     // The cash book.
     DemoAccess{"money", kPayView, S::Cashboxes, ""},
@@ -220,12 +221,12 @@ constexpr std::array kTable{
     DemoAccess{"attachmentDownload", kPayView, S::Cashboxes, ""},
     DemoAccess{"saveAttachment", kPayView, S::Cashboxes, "", "attachmentDownload"},
     DemoAccess{"deleteAttachment", kPayView, S::Cashboxes, "money.attachment.delete"},
-    // The own second factor, the audit trail, the salary approval.
-    DemoAccess{"totpStatus", kSession, S::OwnActions, ""},
-    DemoAccess{"totpSetup", kSession, S::OwnActions, "auth.2fa.setup"},
-    DemoAccess{"totpConfirm", kSession, S::OwnActions, "auth.2fa.enabled"},
-    DemoAccess{"totpRecoveryCodes", kSession, S::OwnActions, "auth.2fa.recovery_codes"},
-    DemoAccess{"verifyRecoveryCode", kSession, S::OwnActions, "auth.login.recovery"},
+    // The own second factor, the audit trail (its entries are their actors'), the salary approval.
+    DemoAccess{"totpStatus", kSession, S::Self, ""},
+    DemoAccess{"totpSetup", kSession, S::Self, "auth.2fa.setup"},
+    DemoAccess{"totpConfirm", kSession, S::Self, "auth.2fa.enabled"},
+    DemoAccess{"totpRecoveryCodes", kSession, S::Self, "auth.2fa.recovery_codes"},
+    DemoAccess{"verifyRecoveryCode", kSession, S::Self, "auth.login.recovery"},
     DemoAccess{"auditLog", kDesk, S::OwnActions, ""},
     DemoAccess{"salaryApprovalRows", kSalaryView, S::Firm, ""},
     DemoAccess{"approveSalary", kSalaryApprove, S::Firm, "payroll.salary.approve"},
@@ -292,20 +293,20 @@ constexpr std::array kTable{
     // One read of several paths; each path's own right is checked by the read.
     DemoAccess{"extrasGet", kDesk, S::All, ""},
     // The face check of the signed-in user.
-    DemoAccess{"faceStatus", kSession, S::OwnActions, ""},
-    DemoAccess{"faceChallenge", kSession, S::OwnActions, ""},
-    DemoAccess{"faceVerify", kSession, S::OwnActions, "face.verified"},
-    DemoAccess{"faceEnroll", kSession, S::OwnActions, "face.enrolled"},
+    DemoAccess{"faceStatus", kSession, S::Self, ""},
+    DemoAccess{"faceChallenge", kSession, S::Self, ""},
+    DemoAccess{"faceVerify", kSession, S::Self, "face.verified"},
+    DemoAccess{"faceEnroll", kSession, S::Self, "face.enrolled"},
     // Meetings and alert calls: everyone's own.
-    DemoAccess{"meetingsMine", kSession, S::OwnActions, ""},
-    DemoAccess{"meetingsHistory", kSession, S::OwnActions, ""},
-    DemoAccess{"meetingJoin", kSession, S::OwnActions, "meeting.join"},
-    DemoAccess{"meetingLeave", kSession, S::OwnActions, "meeting.leave"},
-    DemoAccess{"meetingHeartbeat", kSession, S::OwnActions, ""},
-    DemoAccess{"meetingFace", kSession, S::OwnActions, ""},
-    DemoAccess{"meetingRecordingUrl", kSession, S::OwnActions, ""},
-    DemoAccess{"alertsInbox", kSession, S::OwnActions, ""},
-    DemoAccess{"alertAck", kSession, S::OwnActions, "alert.ack"},
+    DemoAccess{"meetingsMine", kSession, S::Self, ""},
+    DemoAccess{"meetingsHistory", kSession, S::Self, ""},
+    DemoAccess{"meetingJoin", kSession, S::Self, "meeting.join"},
+    DemoAccess{"meetingLeave", kSession, S::Self, "meeting.leave"},
+    DemoAccess{"meetingHeartbeat", kSession, S::Self, ""},
+    DemoAccess{"meetingFace", kSession, S::Self, ""},
+    DemoAccess{"meetingRecordingUrl", kSession, S::Self, ""},
+    DemoAccess{"alertsInbox", kSession, S::Self, ""},
+    DemoAccess{"alertAck", kSession, S::Self, "alert.ack"},
     // The warehouse.
     DemoAccess{"warehouseCategories", kStock, S::Firm, ""},
     DemoAccess{"warehouseDashboard", kStock, S::Firm, ""},
@@ -331,8 +332,29 @@ std::span<const DemoAccess> demoAccessTable()
     return demo_access_rows::kTable;
 }
 
+namespace {
+
+// The row a test put in place of its operation's own, if any.
+const DemoAccess *g_substitute = nullptr;
+
+} // namespace
+
+DemoAccessSubstitute::DemoAccessSubstitute(const DemoAccess &row)
+    : m_row(row)
+    , m_before(g_substitute)
+{
+    g_substitute = &m_row;
+}
+
+DemoAccessSubstitute::~DemoAccessSubstitute()
+{
+    g_substitute = m_before;
+}
+
 const DemoAccess *demoAccess(const QString &operation)
 {
+    if (g_substitute && operation == QLatin1String(g_substitute->operation))
+        return g_substitute;
     for (const DemoAccess &row : demo_access_rows::kTable)
         if (operation == QLatin1String(row.operation))
             return &row;

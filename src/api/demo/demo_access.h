@@ -9,19 +9,25 @@ namespace orv {
 
 class DemoFrame;
 
-// Whose records an operation shows (or lets change) a user who may run it.
+// Whose records an operation shows (or lets change) a user who may run it. The records decide
+// (DemoFrame::reaches): a row only says which view of them the operation takes.
 enum class DemoSees {
-    // Everything the operation answers; nothing in it belongs to one cash desk or one person.
+    // The firm's view: every record of the books; nobody's private record (a file, draft or export
+    // one user made), not even its maker's.
     All,
-    // The firm's books beyond the cash desk: refused to a cashier who is neither accountant nor director.
+    // The firm's view as All, and refused to a cashier who is neither accountant nor director.
     Firm,
     // A cashier's own cashboxes only, whatever the query asks; everyone else sees every account.
     Cashboxes,
-    // The user's own actions, unless the user may read the whole audit trail.
+    // The user's own: their private records, their devices, the requests and audit entries they made
+    // (all of them for who may read them all: who decides approvals, who reads the whole audit trail).
     OwnActions,
     // The orders of the one customer named in the request (a cashier allocates that customer's
     // payment); a cashier never lists across customers.
     OneCustomer,
+    // The signed-in user's own session (sign-in state, second factor, face, meetings and calls, the
+    // keys they sent): the operation takes nobody's record by id, and the frame reaches none under it.
+    Self,
 };
 
 // One operation of the contract: what the demo server asks of the signed-in user before the
@@ -47,6 +53,21 @@ struct DemoAccess
 std::span<const DemoAccess> demoAccessTable();
 // The row of an operation, or none for a name the table does not hold.
 const DemoAccess *demoAccess(const QString &operation);
+
+// For the tests that prove the judges of the table: while one lives, the table answers `row` for
+// its operation instead of its own (one row at a time, changed at run time). Nothing else uses it.
+class DemoAccessSubstitute
+{
+public:
+    explicit DemoAccessSubstitute(const DemoAccess &row);
+    ~DemoAccessSubstitute();
+    DemoAccessSubstitute(const DemoAccessSubstitute &) = delete;
+    DemoAccessSubstitute &operator=(const DemoAccessSubstitute &) = delete;
+
+private:
+    DemoAccess m_row;
+    const DemoAccess *m_before;
+};
 // The operation's name out of a function signature as the compiler writes it
 // ("QCoro::Task<...> orv::DemoMoneyApi::money(orv::ListQuery)" gives "money").
 QString demoOperationName(const char *signature);

@@ -32,11 +32,12 @@ Json approvalsQueueSummary(const DemoFrame &d)
     qint64 toMe = 0;
     qint64 mine = 0;
     for (const DemoApproval &a : d.closing.approvals) {
-        if (a.status != u"pending")
+        if (a.status != u"pending" || !d.reaches(a))
             continue;
+        // Another's request the user reaches is one they decide.
         if (a.requestedBy == me)
             ++mine;
-        else if (canDecide)
+        else
             ++toMe;
     }
     Json j = Json::object();
@@ -77,20 +78,22 @@ QCoro::Task<Paged<Approval>> DemoCloseApi::approvals(ListQuery query)
     const qint64 me = d.me().id;
     const bool canDecide = demoCanDecide(d);
 
-    QString scope = approvalsQueueFilter(query, "scope");
+    // The frame hands over the requests the user reaches (their own, or every one for who decides);
+    // who decides then picks among them by the scope: those waiting for their decision, or their own.
+    QString scope = canDecide ? approvalsQueueFilter(query, "scope") : QStringLiteral("mine");
     if (scope.isEmpty())
-        scope = canDecide ? QStringLiteral("to_me") : QStringLiteral("mine");
+        scope = QStringLiteral("to_me");
     const std::vector<QString> statuses = DemoFrame::csv(approvalsQueueFilter(query, "status"));
     const std::vector<QString> kinds = DemoFrame::csv(approvalsQueueFilter(query, "kind"));
 
     std::vector<const DemoApproval *> kept;
     for (const DemoApproval &a : d.closing.approvals) {
-        if (canDecide && scope != u"mine") {
-            if (scope == u"to_me" && (a.status != u"pending" || a.requestedBy == me))
-                continue;
-        } else if (a.requestedBy != me) {
+        if (!d.reaches(a))
             continue;
-        }
+        if (canDecide && scope == u"to_me" && (a.status != u"pending" || a.requestedBy == me))
+            continue;
+        if (canDecide && scope == u"mine" && a.requestedBy != me)
+            continue;
         if (!statuses.empty() && scope != u"to_me" && !approvalsQueueHas(statuses, a.status))
             continue;
         if (!kinds.empty() && !approvalsQueueHas(kinds, a.kind))

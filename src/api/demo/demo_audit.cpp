@@ -87,12 +87,27 @@ QCoro::Task<Paged<AuditLogRow>> DemoSecurityApi::auditLog(ListQuery query)
         throw demoError(QStringLiteral("FORBIDDEN"), QStringLiteral("Auditni koʻrish uchun ruxsat yoʻq"), 403);
     const bool director = me.accountingRoles.contains(u"director");
 
+    // Each row with its actor's id: the frame decides by it whose entries the user reaches (their
+    // own, or all for who reads the whole trail), and "only my actions" keeps the user's by it.
     std::vector<AuditLogRow> rows;
-    for (auto it = d.adminAudit.rbegin(); it != d.adminAudit.rend(); ++it)
+    std::vector<qint64> actors;
+    for (auto it = d.adminAudit.rbegin(); it != d.adminAudit.rend(); ++it) {
+        if (!d.reaches(*it))
+            continue;
         rows.push_back(auditRow(it->id, it->action, it->actor, it->at, it->details, director, it->entityId,
                                 it->entityType));
+        actors.push_back(it->actorId);
+    }
     const QString accountant = d.ledger.accountantName();
     const EmployeeRef *collector = d.ledger.employee(502);
+    const auto example = [&d, &rows, &actors](qint64 actorId, AuditLogRow row) {
+        AdminAuditRow entry;
+        entry.actorId = actorId;
+        if (!d.reaches(entry))
+            return;
+        rows.push_back(std::move(row));
+        actors.push_back(actorId);
+    };
     // The example rows sit on the days before the demo started, at fixed hours: the same on every
     // load and every run of that day.
     const QDateTime startDay = DemoFrame::day(d.bootTime);
@@ -100,17 +115,19 @@ QCoro::Task<Paged<AuditLogRow>> DemoSecurityApi::auditLog(ListQuery query)
         return startDay.addDays(-days).addSecs(hour * 3600 + minute * 60);
     };
     // The example rows name their object too, so the Object column is never blank for them.
-    rows.push_back(auditRow(90003, QStringLiteral("auth.pin.changed"), accountant, before(1, 16, 20),
-                            Json{{"device", "ORV-NOUTBUK (Linux)"}}, director, FakeData::kAccountantId,
-                            QStringLiteral("users")));
-    rows.push_back(auditRow(90002, QStringLiteral("money.storno"), accountant, before(1, 10, 5),
-                            Json{{"number", "KR-1041"}, {"amount", "1250000.00"}}, director, 1041,
-                            QStringLiteral("money_records")));
+    example(FakeData::kAccountantId,
+            auditRow(90003, QStringLiteral("auth.pin.changed"), accountant, before(1, 16, 20),
+                     Json{{"device", "ORV-NOUTBUK (Linux)"}}, director, FakeData::kAccountantId,
+                     QStringLiteral("users")));
+    example(FakeData::kAccountantId,
+            auditRow(90002, QStringLiteral("money.storno"), accountant, before(1, 10, 5),
+                     Json{{"number", "KR-1041"}, {"amount", "1250000.00"}}, director, 1041,
+                     QStringLiteral("money_records")));
     const std::optional<qint64> collection =
         d.pack.collections.empty() ? std::nullopt : std::optional<qint64>(d.pack.collections.front().id);
-    rows.push_back(auditRow(90001, QStringLiteral("collection.log"), collector ? collector->name : QString(),
-                            before(2, 15, 30), Json{{"channel", "call"}, {"phone", "+998 90 123 45 67"}},
-                            director, collection, QStringLiteral("collections")));
+    example(502, auditRow(90001, QStringLiteral("collection.log"), collector ? collector->name : QString(),
+                          before(2, 15, 30), Json{{"channel", "call"}, {"phone", "+998 90 123 45 67"}},
+                          director, collection, QStringLiteral("collections")));
     // Each action named in the reader's language.
     for (AuditLogRow &row : rows) {
         const std::string key = "f2g.audit.action." + row.action.toStdString();
@@ -134,8 +151,9 @@ QCoro::Task<Paged<AuditLogRow>> DemoSecurityApi::auditLog(ListQuery query)
     // "Only my actions", which every reader may ask for.
     const bool mine = query.p(QStringLiteral("actor")) == QStringLiteral("mine");
     std::vector<AuditLogRow> kept;
-    for (AuditLogRow &row : rows) {
-        if ((!all || mine) && row.actor != me.name)
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        AuditLogRow &row = rows[i];
+        if (mine && actors[i] != me.id)
             continue;
         if ((from || to) && !DemoFrame::inRange(row.at ? std::optional<QDate>(DemoFrame::day(*row.at).date())
                                                        : std::nullopt,

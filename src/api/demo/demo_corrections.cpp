@@ -448,10 +448,10 @@ QCoro::Task<Json> DemoMoneyApi::requestEntryChange(QString action, qint64 entryI
                        FieldErrors{{QStringLiteral("reason"), {QStringLiteral("Sabab yozilsin")}}});
     DemoFrame::checkTextLength(reason, QStringLiteral("reason"));
     DemoFrame::checkTextLength(action, QStringLiteral("action"), DemoFrame::kMaxName);
-    // An entry the books hold but the user does not reach is not found; a request about an id the books
-    // do not hold is kept without an entry.
+    // An entry the user does not reach answers as one the books do not hold: not found, so the answer
+    // tells nobody which ids exist.
     const MoneyRecord *r = d.record(entryId);
-    if (!r && d.recordExists(entryId))
+    if (!r)
         throw demoError(QStringLiteral("NOT_FOUND"), QStringLiteral("Yozuv topilmadi"), 404);
     for (const DemoEntryChange *known : d.reach(d.entryChanges))
         if (jr::s(jr::at(known->change, "entity_type")) == u"payments" &&
@@ -470,22 +470,16 @@ QCoro::Task<Json> DemoMoneyApi::requestEntryChange(QString action, qint64 entryI
     change["reason"] = reason.toStdString();
     change["status"] = "pending";
     change["requested_by_name"] = d.me().name.toStdString();
-    change["creator_name"] = r ? r->createdBy.toStdString() : std::string();
+    change["creator_name"] = r->createdBy.toStdString();
     change["created_at"] = d.bootTime.toString(Qt::ISODate).toStdString();
-    if (r) {
-        Json entity = Json::object();
-        entity["number"] = r->number.toStdString();
-        entity["amount"] = moneyToJson(r->amount);
-        entity["direction"] = code(r->direction).toStdString();
-        entity["comment"] = r->comment.toStdString();
-        change["entity"] = std::move(entity);
-    } else {
-        change["entity"] = Json();
-    }
-    d.add(d.entryChanges, DemoEntryChange{change, r ? std::vector<AccountRef>{r->account} : std::vector<AccountRef>{},
-                                          d.currentUserId});
-    d.names(r ? demoAuditObject(*r) : DemoAuditObject{QStringLiteral("money_record"), entryId, Json::object()},
-            Json{{"action", action.toStdString()}});
+    Json entity = Json::object();
+    entity["number"] = r->number.toStdString();
+    entity["amount"] = moneyToJson(r->amount);
+    entity["direction"] = code(r->direction).toStdString();
+    entity["comment"] = r->comment.toStdString();
+    change["entity"] = std::move(entity);
+    d.add(d.entryChanges, DemoEntryChange{change, std::vector<AccountRef>{r->account}, d.currentUserId});
+    d.names(demoAuditObject(*r), Json{{"action", action.toStdString()}});
     co_return change;
 }
 

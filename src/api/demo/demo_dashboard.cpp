@@ -157,10 +157,12 @@ QCoro::Task<Dashboard> DemoReportsApi::dashboard(std::optional<QDate> date)
                 ++payrollUnpaid;
         }
     const bool finance = d.can(QStringLiteral("salaries.salary.finance"));
-    out.payDay = DemoFrame::midnight(salaryPayDay(d.settings, payYear, payMonth));
-    out.payrollDueState = salaryDueState(d.settings, payYear, payMonth, payrollLeft, day);
 
+    // The firm's payroll (its pay day, whether last month's salaries are overdue) is none of the cash
+    // desk's: a cashier's dashboard holds their cashboxes and shifts only.
     if (!restricted) {
+        out.payDay = DemoFrame::midnight(salaryPayDay(d.settings, payYear, payMonth));
+        out.payrollDueState = salaryDueState(d.settings, payYear, payMonth, payrollLeft, day);
         out.overdueCount = overdueCount;
         out.customersDebt = customersDebt;
         out.customersOverdue = customersOverdue;

@@ -258,18 +258,19 @@ QCoro::Task<SupplierDebtDetail> DemoPayrollApi::supplierDebt(qint64 supplierId)
 QCoro::Task<Paged<DebtOrder>> DemoPayrollApi::debtOrders(ListQuery query)
 {
     const DemoVisit visit = co_await demo().wait();
-    const DemoFrame &d = demo();
+    DemoFrame &d = demo();
     const QDate today = d.today();
     const std::optional<QString> customer = debtsListValue(query, QStringLiteral("customer_id"));
     // Whoever takes a customer's payment sees that customer's orders to settle; the list across
-    // customers is the debts section's.
-    if (!customer || !d.can(QStringLiteral("payments.payment.create")))
-        demoRequireCustomerFinance(d);
+    // customers is the debts section's. The frame decides which orders the user reaches.
+    bool named = false;
+    const qint64 customerId = customer ? customer->toLongLong(&named) : 0;
+    d.oneCustomer(named ? std::optional<qint64>(customerId) : std::nullopt);
     const std::vector<QString> statuses = DemoFrame::csv(debtsListValue(query, QStringLiteral("payment_status")));
     const std::vector<QString> states = DemoFrame::csv(debtsListValue(query, QStringLiteral("due_state")));
     std::vector<DebtOrder> rows;
     for (const FakeOrder &o : d.ledger.orders) {
-        if (customer && *customer != QString::number(o.custId))
+        if (!d.reaches(o) || (customer && *customer != QString::number(o.custId)))
             continue;
         DebtOrder row = d.debtOrder(o, today);
         if (!inCodeSet(statuses, code(row.paymentStatus)) || !inCodeSet(states, code(row.dueState)))

@@ -471,27 +471,29 @@ QCoro::Task<Json> DemoExtrasApi::extrasGet(QString path, std::optional<QueryMap>
         throw ApiError(QStringLiteral("INVALID_PATH"), QString());
     const DemoVisit visit = co_await demo().waitFor(family);
     DemoFrame &d = demo();
-    if (family == u"debtors")
-        demoRequireCustomerFinance(d);
-    else if (family == u"bonuses")
-        demoRequirePayAmounts(d);
-    else
-        demoRequireReports(d);
-    const QDate today = d.today();
-    // The debtors read the collection cases, which are seeded on first use.
-    if (path.startsWith(u"/v1/debtors"))
-        demoPackSeed(d);
-    if (path == u"/v1/debtors")
-        co_return debtorsPage(d.ledger, d.pack, today, query);
-    if (const QRegularExpressionMatch m = debtorPath.match(path); m.hasMatch())
-        co_return debtorCard(d.ledger, d.pack, today, m.captured(1).toLongLong());
-    if (path == u"/v1/bonuses/monthly")
-        co_return bonusesOfYear(d.ledger, query, today);
-    if (path == u"/v1/bonuses/month")
-        co_return bonusesOfMonth(d.ledger, query);
-    if (path == u"/v1/finance/stakeholders")
-        co_return stakeholdersOf(d, query, today);
-    throw extrasNotFound();
+    // Each family is read under the row of the operation that reads the same books, so the frame
+    // applies that row's right and view: the customers' debts, the managers' pay, the owners' report.
+    const char *reading = family == u"debtors"   ? "customerDebts"
+                          : family == u"bonuses" ? "managerIncome"
+                                                 : "managementReport";
+    Json out = d.as(reading, [&d, &path, &query]() -> Json {
+        const QDate today = d.today();
+        // The debtors read the collection cases, which are seeded on first use.
+        if (path.startsWith(u"/v1/debtors"))
+            demoPackSeed(d);
+        if (path == u"/v1/debtors")
+            return debtorsPage(d.ledger, d.pack, today, query);
+        if (const QRegularExpressionMatch m = debtorPath.match(path); m.hasMatch())
+            return debtorCard(d.ledger, d.pack, today, m.captured(1).toLongLong());
+        if (path == u"/v1/bonuses/monthly")
+            return bonusesOfYear(d.ledger, query, today);
+        if (path == u"/v1/bonuses/month")
+            return bonusesOfMonth(d.ledger, query);
+        if (path == u"/v1/finance/stakeholders")
+            return stakeholdersOf(d, query, today);
+        throw extrasNotFound();
+    });
+    co_return out;
 }
 
 } // namespace orv

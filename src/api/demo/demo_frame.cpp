@@ -566,10 +566,10 @@ void DemoFrame::log(const QString &action, const QString &entityType, std::optio
 
 FakeDevice *DemoFrame::device(const QString &deviceUid)
 {
-    const qint64 me = currentUserId;
-    return reachOne(devices, [&deviceUid, me](const FakeDevice &d) {
-        return d.deviceUid == deviceUid && d.userId == me;
-    });
+    for (FakeDevice *d : reach(devices))
+        if (d->deviceUid == deviceUid)
+            return d;
+    return nullptr;
 }
 
 void DemoFrame::seedDevices()

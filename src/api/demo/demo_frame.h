@@ -118,10 +118,14 @@ struct DemoOwner
     std::vector<AccountRef> accounts;
     // The one user a private record belongs to (a file they made, their device): nobody else reaches it.
     std::optional<qint64> maker;
-    // The user the record is about (who asked for an approval, who holds a handover's cash): they reach
-    // it, and so do the holders of `readers`; nobody else. The person also reaches it past `accounts`.
+    // The user the record is about (who asked for an approval, who holds a handover's cash, whose
+    // device or audit entry it is): they reach it, and so do the holders of `readers`; nobody else. The
+    // person also reaches it past `accounts`.
     std::optional<qint64> person;
     const char *readers = nullptr;
+    // The customer a record of the customers' books belongs to (an order): who reads the customers'
+    // finances reaches every one; anyone else only the customer the request has in hand (oneCustomer).
+    std::optional<qint64> customer;
 };
 
 // An export's job and its file (one character per byte), kept for the user who asked for it.
@@ -139,8 +143,7 @@ struct DemoDraft
     qint64 maker = 0;
 };
 
-// A request to change an entry, with the account of the entry it concerns (none for an id the books
-// do not hold) and the user who asked.
+// A request to change an entry, with the account of the entry it concerns and the user who asked.
 struct DemoEntryChange
 {
     Json change;
@@ -377,6 +380,9 @@ public:
     // there is a fault of the demo, refused with 500.
     bool reaches(const DemoOwner &owner) const;
     template<class Row> bool reaches(const Row &row) const { return reaches(ownerOf(row)); }
+    // How many times the frame has decided a record's reach: a test reads it to see whether an
+    // operation's answer depends on its row's view at all.
+    qint64 reachesDecided() const { return m_reachesDecided; }
     // The owner facts of each kind of record that belongs to someone.
     DemoOwner ownerOf(const AccountRef &account) const;
     DemoOwner ownerOf(const MoneyRecord &record) const;
@@ -388,6 +394,13 @@ public:
     DemoOwner ownerOf(const DemoEntryChange &change) const;
     DemoOwner ownerOf(const FakeDevice &device) const;
     DemoOwner ownerOf(const DemoApproval &approval) const;
+
+    DemoOwner ownerOf(const FakeOrder &order) const;
+    DemoOwner ownerOf(const AdminAuditRow &entry) const;
+    // The one customer the running request names, for the records of that customer's it then reaches
+    // (a payment's allocation lists that customer's orders). Without one, a user who may not read the
+    // customers' finances is refused (403) under a row that does not take the firm's view.
+    void oneCustomer(std::optional<qint64> customer);
 
     // The rows of a held table the user reaches, in table order.
     template<class Row> std::vector<Row *> reach(DemoHeld<Row> &table)
@@ -463,8 +476,6 @@ public:
 
     // The journal the user reaches, in posting order.
     std::vector<const MoneyRecord *> journal() const;
-    // Whether the books hold a record with this id, whoever reaches it.
-    bool recordExists(qint64 id) const;
     // Posts a record to an account the user reaches (403 otherwise, as requireCashbox refuses) and
     // moves its balance.
     MoneyRecord post(const AccountRef &account, const Money &amount, const QString &comment, const QDate &date,
@@ -541,7 +552,8 @@ public:
     QStringList packPermissions() const;
     void addFeatureSetFeatures(OrderedMap<Feature> &features, const QStringList &permissions) const;
 
-    // The current user's device with this uid, or none.
+    // The device with this uid among those the user reaches (their own: two users of one computer
+    // each have theirs), or none.
     FakeDevice *device(const QString &deviceUid);
     void seedDevices();
     // A device as its owner sees it; the administrator's view adds the owner and the block.
@@ -613,6 +625,7 @@ private:
         qint64 caller = 0;
         bool replayed = false;
         std::optional<qint64> held;
+        std::optional<qint64> customer;
         std::optional<DemoAuditObject> object;
         Json details = Json::object();
         QString action;
@@ -629,6 +642,7 @@ private:
     const Visit *running() const;
     void log(const QString &action, const QString &entityType, std::optional<qint64> entityId, Json details);
 
+    mutable qint64 m_reachesDecided = 0;
     std::map<qint64, Visit> m_visits;
     qint64 m_visitSeq = 0;
     qint64 m_current = 0;

@@ -24,6 +24,12 @@ ApiError noOperation()
     return ApiError(QStringLiteral("INTERNAL_ERROR"), QStringLiteral("Ichki xatolik"), 500);
 }
 
+// Who reads the customers' finances: every customer's records, not just the one in hand.
+bool acrossCustomers(const DemoFrame &d)
+{
+    return !d.restricted() && demoPackCan(d, QStringLiteral("customers.customer.finance"));
+}
+
 ApiError accountNotFound()
 {
     return demoError(QStringLiteral("NOT_FOUND"), QStringLiteral("Hisob topilmadi"), 404);
@@ -34,13 +40,23 @@ ApiError accountNotFound()
 bool DemoFrame::reaches(const DemoOwner &owner) const
 {
     const DemoAccess *r = row();
-    if (!r)
+    // The session's own operations take nobody's record: one that asks is a fault of the demo.
+    if (!r || r->sees == DemoSees::Self)
         throw noOperation();
-    if (r->sees == DemoSees::All || r->sees == DemoSees::Firm)
-        return true;
+    ++m_reachesDecided;
     const AccountingUser &u = me();
-    if (owner.maker && *owner.maker != u.id)
+    const bool firmView = r->sees == DemoSees::All || r->sees == DemoSees::Firm;
+    // A private record is its maker's alone, and only through the operations of the user's own
+    // things: no view of the firm's hands it over, whoever made it.
+    if (owner.maker && (firmView || *owner.maker != u.id))
         return false;
+    if (firmView)
+        return true;
+    if (owner.customer && !acrossCustomers(*this)) {
+        const Visit *v = running();
+        if (!v || v->customer != owner.customer)
+            return false;
+    }
     const bool isPerson = owner.person && *owner.person == u.id;
     if (owner.person && !isPerson && !(owner.readers && demoPackCan(*this, QLatin1String(owner.readers))))
         return false;
@@ -53,6 +69,19 @@ bool DemoFrame::reaches(const DemoOwner &owner) const
         return cashiers != ledger.cashboxCashiers.end() &&
                std::find(cashiers->second.begin(), cashiers->second.end(), u.id) != cashiers->second.end();
     });
+}
+
+void DemoFrame::oneCustomer(std::optional<qint64> customer)
+{
+    Visit *v = running();
+    if (!v || !v->row)
+        throw noOperation();
+    ++m_reachesDecided;
+    v->customer = customer;
+    const bool firmView = v->row->sees == DemoSees::All || v->row->sees == DemoSees::Firm;
+    if (customer ? !(acrossCustomers(*this) || can(QStringLiteral("payments.payment.create")))
+                 : !(firmView || acrossCustomers(*this)))
+        throw outOfReach();
 }
 
 ApiError DemoFrame::outOfReach()
@@ -117,21 +146,33 @@ DemoOwner DemoFrame::ownerOf(const DemoDraft &draft) const
 
 DemoOwner DemoFrame::ownerOf(const DemoEntryChange &change) const
 {
+    // The entry's cash desk or bank account: a request is only ever made about an entry the books hold.
     DemoOwner o;
     o.accounts = change.accounts;
-    // A request about no entry of the books belongs to no cash desk: its requester's, read by those
-    // who review requests.
-    if (o.accounts.empty()) {
-        o.person = change.requester;
-        o.readers = "payments.payment.approve";
-    }
     return o;
 }
 
 DemoOwner DemoFrame::ownerOf(const FakeDevice &device) const
 {
+    // Its user's, and the administrators' through the firm's view of the devices.
     DemoOwner o;
-    o.maker = device.userId;
+    o.person = device.userId;
+    return o;
+}
+
+DemoOwner DemoFrame::ownerOf(const FakeOrder &order) const
+{
+    DemoOwner o;
+    o.customer = order.custId;
+    return o;
+}
+
+DemoOwner DemoFrame::ownerOf(const AdminAuditRow &entry) const
+{
+    // The actor's own entry, read by whoever may read the whole trail.
+    DemoOwner o;
+    o.person = entry.actorId;
+    o.readers = "audit.log.view";
     return o;
 }
 
@@ -251,11 +292,6 @@ std::vector<const MoneyRecord *> DemoFrame::journal() const
         if (reaches(r))
             out.push_back(&r);
     return out;
-}
-
-bool DemoFrame::recordExists(qint64 id) const
-{
-    return ledger.find(DemoRawKey(), id) != nullptr;
 }
 
 const MoneyRecord *DemoFrame::record(qint64 id) const

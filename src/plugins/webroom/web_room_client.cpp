@@ -324,15 +324,15 @@ void WebMediaRoom::onEvent(const QString &kind, const QString &reason, const QSt
     Q_EMIT roomEvent();
 }
 
-QCoro::Task<std::optional<QString>> WebMediaRoom::engineDevice(MediaDeviceKind kind)
+QCoro::Task<WebMediaRoom::EngineLookup> WebMediaRoom::engineDevice(MediaDeviceKind kind)
 {
     const std::optional<DeviceChoice> choice = kind == MediaDeviceKind::Camera       ? m_options.camera
                                                : kind == MediaDeviceKind::Microphone ? m_options.mic
                                                                                      : m_options.speaker;
     if (!choice)
-        co_return std::nullopt;
+        co_return EngineLookup{};
     if (const auto found = m_engineDevices.constFind(int(kind)); found != m_engineDevices.cend())
-        co_return *found;
+        co_return EngineLookup{*found, true};
     QPointer self(this);
     const QString engine = engineKind(kind);
     QString listed;
@@ -340,15 +340,47 @@ QCoro::Task<std::optional<QString>> WebMediaRoom::engineDevice(MediaDeviceKind k
         listed = co_await call(QStringLiteral("devices"), oneArg(engine));
     } catch (...) {
         // Without the list nothing can be told: the switch itself reports what fails.
-        co_return std::nullopt;
+        co_return EngineLookup{};
     }
     if (!self)
-        co_return std::nullopt;
+        co_return EngineLookup{};
     const std::optional<QString> id = matchEngineDevice(engineDevicesFromJson(listed), engine, *choice);
-    m_engineDevices.insert(int(kind), id);
-    if (!id)
+    if (id) {
+        m_engineDevices.insert(int(kind), *id);
+        m_missingSaid.remove(int(kind));
+    } else if (!m_missingSaid.contains(int(kind))) {
+        m_missingSaid.insert(int(kind));
         Q_EMIT deviceMissing(kind);
-    co_return id;
+    }
+    co_return EngineLookup{id, true};
+}
+
+QCoro::Task<void> WebMediaRoom::switchOn(MediaDeviceKind kind, QString method)
+{
+    QPointer self(this);
+    const EngineLookup first = co_await engineDevice(kind);
+    if (!self)
+        throw std::runtime_error("room disposed");
+    if (!first.id) {
+        co_await call(method, switchArgs(true, std::nullopt));
+        co_return;
+    }
+    std::exception_ptr failure;
+    try {
+        co_await call(method, switchArgs(true, first.id));
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        std::rethrow_exception(failure);
+    // The device found earlier may have been unplugged since: look again before calling it a failure.
+    m_engineDevices.remove(int(kind));
+    const EngineLookup again = co_await engineDevice(kind);
+    if (!self || !again.listed || again.id == first.id)
+        std::rethrow_exception(failure); // still there, or nothing to tell: the switch failed
+    // Gone (deviceMissing has said so, and the default opens) or back under another id.
+    co_await call(method, switchArgs(true, again.id));
 }
 
 QCoro::Task<void> WebMediaRoom::connectTo(QString url, QString token)
@@ -363,11 +395,11 @@ QCoro::Task<void> WebMediaRoom::connectTo(QString url, QString token)
     co_await call(QStringLiteral("connect"), twoArgs(url, token));
     if (!self || !m_options.speaker)
         co_return;
-    const std::optional<QString> output = co_await engineDevice(MediaDeviceKind::Speaker);
-    if (!self || !output)
+    const EngineLookup output = co_await engineDevice(MediaDeviceKind::Speaker);
+    if (!self || !output.id)
         co_return;
     try {
-        co_await call(QStringLiteral("speaker"), oneArg(*output));
+        co_await call(QStringLiteral("speaker"), oneArg(*output.id));
     } catch (...) {
         // The output went between the list and the choice: the sound stays on the default output.
         if (self)
@@ -377,24 +409,18 @@ QCoro::Task<void> WebMediaRoom::connectTo(QString url, QString token)
 
 QCoro::Task<void> WebMediaRoom::setMicrophoneEnabled(bool on)
 {
-    QPointer self(this);
-    std::optional<QString> id;
     if (on)
-        id = co_await engineDevice(MediaDeviceKind::Microphone);
-    if (!self)
-        throw std::runtime_error("room disposed");
-    co_await call(QStringLiteral("microphone"), switchArgs(on, id));
+        co_await switchOn(MediaDeviceKind::Microphone, QStringLiteral("microphone"));
+    else
+        co_await call(QStringLiteral("microphone"), switchArgs(false, std::nullopt));
 }
 
 QCoro::Task<void> WebMediaRoom::setCameraEnabled(bool on)
 {
-    QPointer self(this);
-    std::optional<QString> id;
     if (on)
-        id = co_await engineDevice(MediaDeviceKind::Camera);
-    if (!self)
-        throw std::runtime_error("room disposed");
-    co_await call(QStringLiteral("camera"), switchArgs(on, id));
+        co_await switchOn(MediaDeviceKind::Camera, QStringLiteral("camera"));
+    else
+        co_await call(QStringLiteral("camera"), switchArgs(false, std::nullopt));
 }
 
 QCoro::Task<void> WebMediaRoom::setScreenShareEnabled(bool on, std::optional<ScreenShareOptions> options)

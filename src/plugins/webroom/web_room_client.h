@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QWidget>
 
@@ -85,10 +86,19 @@ Q_SIGNALS:
     void frameArrived(const QString &trackSid, const QImage &image);
 
 private:
-    // The engine's id of the device chosen before joining, found once per room by its label; none when
-    // nothing was chosen, when the engine cannot list the devices, or when it is not connected (then
-    // deviceMissing says so).
-    QCoro::Task<std::optional<QString>> engineDevice(MediaDeviceKind kind);
+    // The device chosen before joining as the engine names it.
+    struct EngineLookup
+    {
+        std::optional<QString> id; // none when nothing was chosen, nothing was listed or it is missing
+        bool listed = false;       // the engine listed its devices of that kind
+    };
+    // Looks the chosen device up by its label. A found id is kept until opening it fails; a missing
+    // device is looked for again at every switch-on, so one plugged in during the call is found, and
+    // deviceMissing says it once until it is found again.
+    QCoro::Task<EngineLookup> engineDevice(MediaDeviceKind kind);
+    // Switches the camera or the microphone on with the chosen device, falling back to the default one
+    // when the chosen device went during the call.
+    QCoro::Task<void> switchOn(MediaDeviceKind kind, QString method);
     void onEvent(const QString &kind, const QString &reason, const QString &stateJson);
     void onReply(int id, bool ok, const QString &error, const QString &resultJson);
     void failAll(const QString &error);
@@ -102,7 +112,8 @@ private:
     bool m_disposed = false;
     int m_nextId = 0;
     QHash<int, QPointer<WebRoomPendingCall>> m_pending;
-    QHash<int, std::optional<QString>> m_engineDevices; // by MediaDeviceKind
+    QHash<int, QString> m_engineDevices; // found ids, by MediaDeviceKind
+    QSet<int> m_missingSaid;             // kinds whose missing device deviceMissing has told of
     std::optional<MediaParticipant> m_local;
     QList<MediaParticipant> m_remotes;
 };

@@ -3,8 +3,25 @@
 // engine's (fake) devices through the media client's own track functions, with the options the bridge
 // passes. With window.OrvRemoteAudio set, a participant joins whose microphone is a real remote track:
 // a tone sent over a peer connection inside the page.
+// With window.OrvUnplugged (a set of labels) those devices are not connected: the engine lists them no
+// more and fails to open them. window.OrvOpened(kind, label), when set, hears of every device opened, so
+// a test can unplug and plug devices in as the call goes on.
 // What the page did is written to the page's title as JSON, for the test to read.
 (function () {
+  if (window.OrvUnplugged) {
+    const md = navigator.mediaDevices;
+    const list = md.enumerateDevices.bind(md);
+    const openAny = md.getUserMedia.bind(md);
+    md.enumerateDevices = async () => (await list()).filter((d) => !window.OrvUnplugged.has(d.label));
+    md.getUserMedia = async (constraints) => {
+      const stream = await openAny(constraints);
+      if (stream.getTracks().some((t) => window.OrvUnplugged.has(t.label))) {
+        stream.getTracks().forEach((t) => t.stop());
+        throw new DOMException('Requested device not found', 'NotFoundError');
+      }
+      return stream;
+    };
+  }
   const report = { camera: '', mic: '', remoteTrack: '', audio: [] };
   const outputs = new Map(); // engine id -> label
   setInterval(async () => {
@@ -28,10 +45,13 @@
     const track = kind === 'camera' ? await LK.createLocalVideoTrack(merged) : await LK.createLocalAudioTrack(merged);
     opened[kind] = track;
     report[kind] = track.mediaStreamTrack.label;
+    document.title = JSON.stringify(report); // at once: a page without a view runs its timers once a second
+    if (window.OrvOpened) window.OrvOpened(kind, report[kind]);
   }
   function close(kind) {
     if (opened[kind]) { opened[kind].stop(); delete opened[kind]; }
     report[kind] = '';
+    document.title = JSON.stringify(report);
   }
   // A tone sent from one peer connection to another: the receiving end's track is a remote track.
   async function remoteTone() {
