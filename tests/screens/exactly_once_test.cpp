@@ -15,10 +15,11 @@
 // a timer of its own) bring what it waits for, and the program's waits are shortened to a millisecond.
 //
 // Each run takes a fresh seed and prints it; ORV_MODEL_SEED reruns one, ORV_MODEL_SEQUENCES sets how
-// many sequences run (200 by default; ask for more), the kinds take turns so every kind runs in every
-// run, ORV_MODEL_KIND runs one kind, ORV_MODEL_VERBOSE prints what each sequence did, ORV_MODEL_WITHOUT
-// leaves store faults out ("unreadable,unwritable,locked") to look at one fault at a time. Every kind
-// and every fault runs otherwise.
+// many sequences run (200 by default; ask for more), ORV_MODEL_FIRST the number of the first (every
+// sequence draws from its own seed and number, so a failing one reruns alone), the kinds take turns so
+// every kind runs in every run, ORV_MODEL_KIND runs one kind, ORV_MODEL_VERBOSE prints what each
+// sequence did, ORV_MODEL_WITHOUT leaves store faults out ("unreadable,unwritable,locked") to look at
+// one fault at a time. Every kind and every fault runs otherwise.
 #include "once_model/kinds.h"
 #include "once_model/program.h"
 
@@ -700,6 +701,7 @@ private:
     {
         std::optional<std::size_t> doneOnForm;
         std::optional<std::size_t> queuedOnForm;
+        std::optional<std::size_t> pageDone;
         // The intent whose form the user works in or just left: what the program tells now is of it.
         std::optional<std::size_t> current = m_form ? std::optional<std::size_t>(m_formIntent) : m_leftSending;
         if (m_form) {
@@ -728,14 +730,43 @@ private:
                 m_form.reset();
             }
         }
-        // The page that follows the owner's phone stands over the form that sent the write.
-        if (current && !m_programs.empty() && !program().dead() && program().stack &&
-            qobject_cast<PhoneConfirmScreen *>(program().stack->top()))
-            queuedOnForm = current;
+        // The page that follows the owner's phone, while it still shows the wait (a confirmation it
+        // shows failed or expired tells no wait): it names the confirmation, and so the write it is of.
+        if (!m_programs.empty() && !program().dead() && program().stack) {
+            auto *page = qobject_cast<PhoneConfirmScreen *>(program().stack->top());
+            const QString seen = page ? QStringLiteral("(phone page %1: %2)")
+                                            .arg(page->confirmationId())
+                                            .arg(page->confirmation() ? page->confirmation()->status : QStringLiteral("asking"))
+                                      : QString();
+            if (!seen.isEmpty() && seen != m_lastPage)
+                log << seen;
+            m_lastPage = seen;
+            const bool waits = page && (!page->confirmation() || page->confirmation()->status == u"pending");
+            // A page that shows the owner's confirmation tells the write done.
+            const bool confirmed = page && page->confirmation() && page->confirmation()->status == u"approved";
+            if (waits || confirmed) {
+                const std::optional<QString> key = m_server.keyOfConfirmation(page->confirmationId());
+                if (!key)
+                    failures << QStringLiteral("a phone page shows confirmation %1, which the server never made")
+                                    .arg(page->confirmationId());
+                else if (const std::optional<std::size_t> j = intentOfKey(*key))
+                    (waits ? queuedOnForm : pageDone) = j;
+            }
+        }
         for (const ToastWatch::Seen &toast : m_toasts.take()) {
             log << QStringLiteral("{%1}").arg(toast.text);
             if (m_queuedWords.contains(toast.text) && current) {
-                seenQueued(*current, "told it waits by a toast");
+                // The toast names no write: it is of the intent worked on now, unless that one has
+                // nothing held and an earlier one, already told it waits, does (its toast came late,
+                // after its form was left).
+                std::optional<std::size_t> earlier;
+                for (std::size_t j = 0; j < m_intents.size(); ++j)
+                    if (j != *current && m_intents[j].queued && (keptFor(j) || countBookings(j) > 0))
+                        earlier = j;
+                if (!keptFor(*current) && countBookings(*current) == 0 && earlier)
+                    log << QStringLiteral("(the wait of intent %1, told late)").arg(m_intents[*earlier].tag);
+                else
+                    seenQueued(*current, "told it waits by a toast");
                 continue;
             }
             if (!toast.success)
@@ -754,6 +785,8 @@ private:
             seenQueued(*queuedOnForm, "shown waiting for someone");
         if (doneOnForm)
             seenDone(*doneOnForm, m_form ? "shown done on the form" : "the form closed by itself");
+        if (pageDone)
+            seenDone(*pageDone, "shown confirmed on the phone page");
         // Nothing flies any more: whatever the form left while sending was to show, it has shown.
         if (m_leftSending && (m_programs.empty() || program().dead() || program().session.busy() == 0))
             m_leftSending.reset();
@@ -881,6 +914,7 @@ private:
     QStringList m_closeQuestion;
     QStringList m_doneWords;
     QString m_lastShown;
+    QString m_lastPage;
     ToastWatch m_toasts;
     // The intent whose form the user left (or saw closed from outside) after pressing it.
     std::optional<std::size_t> m_leftSending;
@@ -892,6 +926,7 @@ TEST(ExactlyOnce, EveryIntendedWriteIsAppliedOnceWhateverTheUserTheNetworkAndThe
 {
     const quint64 seed = envNumber("ORV_MODEL_SEED").value_or(std::random_device{}() ^ (quint64(std::random_device{}()) << 32));
     const quint64 count = envNumber("ORV_MODEL_SEQUENCES").value_or(200);
+    const quint64 first = envNumber("ORV_MODEL_FIRST").value_or(0);
     const QString only = qEnvironmentVariable("ORV_MODEL_KIND");
     const bool verbose = qEnvironmentVariableIsSet("ORV_MODEL_VERBOSE");
     const QStringList without = qEnvironmentVariable("ORV_MODEL_WITHOUT").split(QLatin1Char(','), Qt::SkipEmptyParts);
@@ -911,15 +946,18 @@ TEST(ExactlyOnce, EveryIntendedWriteIsAppliedOnceWhateverTheUserTheNetworkAndThe
             chosen.push_back(&k);
     ASSERT_FALSE(chosen.empty()) << "no kind named " << only.toStdString();
 
-    std::mt19937_64 rng(seed);
     // The kinds take turns in an order the seed shuffles, so every kind runs in every run.
-    std::shuffle(chosen.begin(), chosen.end(), rng);
-    int nextTag = 1;
+    std::mt19937_64 order(seed);
+    std::shuffle(chosen.begin(), chosen.end(), order);
     int failed = 0;
-    for (quint64 n = 0; n < count; ++n) {
+    for (quint64 n = first; n < first + count; ++n) {
         const Kind &kind = *chosen[std::size_t(n % chosen.size())];
         L10n::setLang(AppLang::Uz);
         Toast::hide();
+        // The sequence's own draws: from the run's seed and its number alone, whatever ran before it.
+        std::seed_seq seeds{quint32(seed), quint32(seed >> 32), quint32(n), quint32(n >> 32)};
+        std::mt19937_64 rng(seeds);
+        int nextTag = 1;
         Sequence sequence(kind, rng, nextTag, without);
         sequence.play();
         if (verbose)
@@ -928,7 +966,8 @@ TEST(ExactlyOnce, EveryIntendedWriteIsAppliedOnceWhateverTheUserTheNetworkAndThe
         if (!sequence.failures.isEmpty()) {
             ++failed;
             ADD_FAILURE() << "seed " << seed << ", sequence " << n << " (" << kind.name
-                          << "): " << sequence.failures.join(QStringLiteral("; ")).toStdString()
+                          << "; rerun alone with ORV_MODEL_SEED=" << seed << " ORV_MODEL_FIRST=" << n
+                          << " ORV_MODEL_SEQUENCES=1): " << sequence.failures.join(QStringLiteral("; ")).toStdString()
                           << "\n  actions: " << sequence.log.join(QStringLiteral(", ")).toStdString()
                           << "\n  server: " << sequence.serverStory().toStdString();
             if (failed >= 10)

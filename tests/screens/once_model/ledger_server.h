@@ -133,6 +133,10 @@ public:
             QCoreApplication::processEvents(QEventLoop::AllEvents);
         if (outcome->done && !outcome->failure)
             book(key, k.path, k.body, outcome->value);
+        // An outflow the books themselves send to a second person (a large one) is taken for that
+        // approval once released, as at once or after a slow write.
+        else if (outcome->done && isApproval(outcome->failure))
+            book(key, k.path, k.body, outcome->failure);
         else
             events << QStringLiteral("kept ") + key.right(8) + QStringLiteral(" refused when released");
     }
@@ -164,6 +168,15 @@ public:
             if (id2 == id)
                 return Json{{"status", booked(key) ? "approved" : "failed"}};
         return Json{{"status", "expired"}};
+    }
+
+    // The key of the write a phone confirmation was made for.
+    std::optional<QString> keyOfConfirmation(qint64 id) const
+    {
+        for (const auto &[id2, key] : m_confirmations)
+            if (id2 == id)
+                return key;
+        return std::nullopt;
     }
 
     const std::vector<Booking> &bookings() const { return m_bookings; }
