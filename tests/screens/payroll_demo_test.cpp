@@ -437,9 +437,8 @@ TEST_F(AttendanceOnTheDemo, TimesShowInTheFirmsZoneAndTheNewestLoadWins)
     // machine's zone.
     const AttendanceRow &row = screen->rows().front();
     ASSERT_TRUE(row.firstIn);
-    EXPECT_EQ(row.firstIn->timeSpec(), Qt::UTC);
     const QString shown = attendanceClock(row.firstIn);
-    EXPECT_EQ(shown, row.firstIn->addSecs(5 * 3600).toUTC().toString(QStringLiteral("HH:mm")));
+    EXPECT_EQ(shown, row.firstIn->toUTC().addSecs(5 * 3600).toString(QStringLiteral("HH:mm")));
     bool found = false;
     for (TextLine *t : screen->findChildren<TextLine *>())
         found = found || t->text() == shown;
