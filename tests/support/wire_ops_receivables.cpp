@@ -18,7 +18,7 @@ namespace orv::test::wire {
 namespace {
 
 const Record kReceivablesRecords[] = {
-    {"F2gParty", "id:i full_name? name? phone? type? inn? tin? requisites?:<s>"},
+    {"PackParty", "id:i full_name? name? phone? type? inn? tin? requisites?:<s>"},
     {"DocRef", "id:i number?"},
     {"CollectionOrder", "id:i number debt?:m payment_due_date?:d days_overdue?:i due_state?"},
     {"CollectionReminder",
@@ -28,7 +28,7 @@ const Record kReceivablesRecords[] = {
      "at?:t created_at?:t channel? result? comment? by?:@Ref created_by?:@Ref promised_date?:d "
      "promised_amount?:m next_action? next_action_at?:d"},
     {"CollectionItem",
-     "id:i customer:@F2gParty orders?:[@CollectionOrder] overdue_amount:m debt?:m days_overdue?:i "
+     "id:i customer:@PackParty orders?:[@CollectionOrder] overdue_amount:m debt?:m days_overdue?:i "
      "responsible?:@Ref stage? last_contact_at?:t last_channel? last_result? promised_date?:d "
      "promised_amount?:m promise_broken?:b next_action_at?:d next_action? status? "
      "reminders?:[@CollectionReminder] logs?:[@CollectionLog] history?:[@CollectionLog] opened_at?:t "
@@ -43,32 +43,32 @@ const Record kReceivablesRecords[] = {
      "order?:{id?:i number? debt?:m} remaining?:m active?:@InstallmentVersion versions:[@InstallmentVersion] "
      "as_of?:d"},
     {"Netting",
-     "id:i number kind? customer:@F2gParty supplier:@F2gParty amount:m date?:d reason? status? "
+     "id:i number kind? customer:@PackParty supplier:@PackParty amount:m date?:d reason? status? "
      "created_by?:@Ref created_at?:t reversal_of?:@DocRef reversed_by?:@DocRef can_reverse?:b approval_id?:i"},
     {"NettingCandidate",
-     "customer:@F2gParty supplier:@F2gParty customer_debt:m supplier_debt:m max_amount:m"},
+     "customer:@PackParty supplier:@PackParty customer_debt:m supplier_debt:m max_amount:m"},
     {"ReconLine", "date?:d doc? document? description? debit?:m credit?:m balance?:m kind?"},
     {"ReconEvent", "at?:t from? to? by?:@Ref counterparty_closing?:m difference?:m comment?"},
     {"ReconActBody",
-     "number? type? counterparty?:@F2gParty company?:<s> from?:d period_from?:d to?:d period_to?:d opening?:m "
+     "number? type? counterparty?:@PackParty company?:<s> from?:d period_from?:d to?:d period_to?:d opening?:m "
      "lines?:[@ReconLine] turnover?:{debit?:m credit?:m} closing?:m closing_side? currency? "
      "check?:{ok?:b difference?:m} sign_note?"},
     {"ReconAct",
-     "id?:i snapshot?:@ReconActBody number? type? counterparty?:@F2gParty company?:<s> from?:d period_from?:d "
+     "id?:i snapshot?:@ReconActBody number? type? counterparty?:@PackParty company?:<s> from?:d period_from?:d "
      "to?:d period_to?:d opening?:m lines?:[@ReconLine] turnover?:{debit?:m credit?:m} closing?:m "
      "closing_side? currency? check?:{ok?:b difference?:m} sign_note? status? counterparty_closing?:m "
      "difference?:m comment? created_by?:@Ref created_at?:t stale?:b current_closing?:m snapshot_ok?:b "
      "events?:[@ReconEvent]"},
     {"ReleaseCheck", "code message?"},
     {"FinanceApprovalRow",
-     "order?:{id?:i number? manager?:@Ref total?:m status?} order_id?:i order_number? customer:@F2gParty "
+     "order?:{id?:i number? manager?:@Ref total?:m status?} order_id?:i order_number? customer:@PackParty "
      "agreed_advance?:m paid:m shortfall?:m customer_debt?:m credit_exposure?:m credit_limit?:m overdue?:m "
      "days_overdue?:i finance_status? blocked?:{reason? until?:d by?:@Ref} checks?:[@ReleaseCheck] "
      "can_release?:b manager?:@Ref order_total?:m customer_advance?:m"},
     {"ManagementReport",
      "from?:d to?:d label? "
      "by_manager:[{manager?:@Ref sales:m orders?:i receipts:m debt:m commission?:m commission_hidden?:b}] "
-     "by_customer:[{customer:@F2gParty receipts:m debt_start:m debt_end:m debt_change?:m}] "
+     "by_customer:[{customer:@PackParty receipts:m debt_start:m debt_end:m debt_change?:m}] "
      "by_method:[{method label? amount:m count?:i}] totals?:{sales?:m receipts?:m debt_end?:m} "
      "dso?:{value?:n basis?:{avg_ar?:m credit_sales?:m days?:i} note?} notes?:<s> generated_at?:t"},
 };
