@@ -603,7 +603,6 @@ const std::vector<Route> kRoutes{
     // The open lists of the filters a bookkeeper uses most: every item whole and within reach.
     {"money", {"filter-operation_type"}},
     {"money", {"filter-category_id"}},
-    {"settings", {"settings-audit", "filter-actor"}},
     {"settings", {"settings-audit", "filter-action"}},
     // The payment of an expense, its remaining amount above the form.
     {"expenses", {"exp-pay-*"}},

@@ -581,6 +581,10 @@ TEST_F(ReadDocuments, ExportsSayWhatTheirScreensSay)
     over->paid = Money();
     over->deducted = Money();
     over->accrued = Money::som(1000);
+    // The advances hold what a payment withheld from them: a salary put back to draft gives it back.
+    for (FakeAdvance &adv : frame().ledger.advances)
+        if (adv.empId == over->empId && adv.year == 2026 && adv.month <= 2)
+            adv.deducted = Money();
     // A customer named like a formula.
     Counterparty formula;
     formula.type = CounterpartyType::Customer;

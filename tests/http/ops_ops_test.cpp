@@ -521,7 +521,9 @@ TEST_F(UploadLoopTest, RefusalsFireTheSessionCallbacks)
     EXPECT_EQ(log.fired(), "unauthorized,unlock");
 }
 
-TEST_F(UploadLoopTest, PendingApprovalIsRaisedButAPhoneConfirmationIsNot)
+// Both waits are raised: an upload that waits for the owner's phone is no attachment yet, and an
+// empty attachment handed back as the result would read as "uploaded".
+TEST_F(UploadLoopTest, PendingApprovalAndAPhoneConfirmationAreRaised)
 {
     fake->push(FakeReply::json(
         202, parse(R"({"data":{"status":"pending_approval","approval":{"id":4,"kind":"attachment"}}})")));
@@ -534,8 +536,11 @@ TEST_F(UploadLoopTest, PendingApprovalIsRaisedButAPhoneConfirmationIsNot)
 
     fake->push(
         FakeReply::json(202, parse(R"({"data":{"status":"pending_phone_confirm","confirmation_id":9}})")));
-    const Attachment a = awaitTask(upload());
-    EXPECT_EQ(a.id, 0);
+    try {
+        awaitTask(upload());
+        ADD_FAILURE() << "a pending phone confirmation must be raised";
+    } catch (const PendingPhoneConfirm &) {
+    }
 }
 
 // The upload over real HTTP: the loopback server sees every attempt's body.
