@@ -400,6 +400,8 @@ TEST_F(BooksFollow, OpenScreensShowTheFiguresAWriteMoved)
         ASSERT_EQ(c.write == Write::Receipt ? receive(Money::som(700000)) : net(Money::som(300000)), WriteEnd::Done);
         const Money after = c.fresh(api);
         ASSERT_NE(after, before) << "the write does not move this figure";
+        // The notice has gone round before the user comes back to a tab.
+        settle();
         if (c.afterWrite)
             c.afterWrite(screen);
         EXPECT_TRUE(waitUntil([&] { return shown() == after; }))
