@@ -5,6 +5,8 @@
 #include "api/models/cash_reports.h"
 #include "api/models/clients.h"
 #include "api/models/debts.h"
+#include "api/models/expense_analysis.h"
+#include "api/models/expenses.h"
 #include "api/models/finance_release.h"
 #include "api/models/money_drafts.h"
 #include "api/models/nettings.h"
@@ -16,6 +18,7 @@
 #include "screens/operations/recon_act_screen.h"
 #include "screens/reports/extras_screens.h"
 #include "screens/reports/report_cell.h"
+#include "screens/reports/report_views.h"
 #include "screens/reports/reports_screen.h"
 #include "screens/suppliers/supplier_detail.h"
 #include "shell/shell_scope.h"
@@ -117,6 +120,24 @@ protected:
         OrvApi *a = &api;
         return write<Netting>(QStringLiteral("netting.create"), amount,
                               [a, n](WriteKey key) { return a->createNetting(n, std::move(key)); });
+    }
+
+    // An expense paid from the till on the spot, under the first expense category.
+    WriteEnd spend(const Money &amount)
+    {
+        MoneyDraft d;
+        d.operationType = OperationType::ExpenseOut;
+        d.account = FakeData::cashbox1();
+        d.method = PayMethod::Cash;
+        d.amount = amount;
+        d.date = firmDay(clock.now());
+        for (const Category &c : api.frame().ledger.categories)
+            if (c.direction == Direction::Outflow && !d.expenseCategoryId)
+                d.expenseCategoryId = c.id;
+        d.comment = QStringLiteral("Qogʻoz");
+        OrvApi *a = &api;
+        return write<MoneyRecord>(QStringLiteral("money.create"), amount,
+                                  [a, d](WriteKey key) { return a->createMoney(d, std::move(key)); });
     }
 
     Money debtOfOrder()
@@ -258,7 +279,7 @@ namespace {
 using ShownFigure = std::function<std::optional<Money>()>;
 using FreshFigure = std::function<Money(FakeOrvApi &)>;
 
-enum class Write { Receipt, Netting };
+enum class Write { Receipt, Netting, Expense };
 
 // One open screen whose figure a write moves: how it is opened (and left, e.g. on another tab), what it
 // shows, what the server says afresh, and what is done after the write (coming back to the tab).
@@ -328,6 +349,20 @@ TEST_F(BooksFollow, OpenScreensShowTheFiguresAWriteMoved)
          },
          [today](FakeOrvApi &a) { return awaitTask(a.dailyReport(today)).moneyIn; },
          [](QWidget *w) { static_cast<ReportsScreen *>(w)->setTab(ReportTab::Daily); }},
+        {"the reports' expenses tab, behind the monthly one at the write", Write::Expense,
+         [this](QWidget *h, ShownFigure &shown) {
+             ReportsScreen *s = openReports(services, h, ReportTab::Monthly);
+             AsyncView<ExpenseAnalysis> *v = s->expenseView()->view();
+             shown = [v]() -> std::optional<Money> {
+                 return v->data() && !v->isLoading() ? std::optional(v->data()->total.paid) : std::nullopt;
+             };
+             return s;
+         },
+         [today](FakeOrvApi &a) {
+             const QDate first = QDate(today.year(), today.month(), 1).addMonths(-2);
+             return awaitTask(a.expenseAnalysis(first.year(), first.month(), today.year(), today.month())).total.paid;
+         },
+         [](QWidget *w) { static_cast<ReportsScreen *>(w)->setTab(ReportTab::Expenses); }},
         {"the management report on its own page", Write::Receipt,
          [this](QWidget *h, ShownFigure &shown) {
              auto *s = new ManagementReportScreen(services, h);
@@ -397,7 +432,10 @@ TEST_F(BooksFollow, OpenScreensShowTheFiguresAWriteMoved)
         settle();
         const Money before = *shown();
         ASSERT_EQ(before, c.fresh(api)) << "the screen does not show the server's figure";
-        ASSERT_EQ(c.write == Write::Receipt ? receive(Money::som(700000)) : net(Money::som(300000)), WriteEnd::Done);
+        const WriteEnd end = c.write == Write::Receipt   ? receive(Money::som(700000))
+                             : c.write == Write::Netting ? net(Money::som(300000))
+                                                         : spend(Money::som(90000));
+        ASSERT_EQ(end, WriteEnd::Done);
         const Money after = c.fresh(api);
         ASSERT_NE(after, before) << "the write does not move this figure";
         // The notice has gone round before the user comes back to a tab.
