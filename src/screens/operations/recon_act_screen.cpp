@@ -126,7 +126,8 @@ ReconActScreen::ReconActScreen(Services &services, QString type, qint64 id, QStr
 
 void ReconActScreen::booksMoved()
 {
-    if (m_act && m_act->id)
+    // A saved act is a document; one being saved is the act its own write made.
+    if ((m_act && m_act->id) || m_saving)
         return;
     spawn(preview(m_act.has_value() && !m_previewing), "make the act again after a write");
 }
