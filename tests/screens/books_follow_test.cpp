@@ -316,6 +316,24 @@ TEST_F(BooksFollow, OpenScreensShowTheFiguresAWriteMoved)
     ServicesScope::attach(host, &services);
     showRoot(host);
     const QDate today = firmDay(clock.now());
+    // An act left open in view: its closing balance against a fresh preview of the same period.
+    const auto actCase = [this, today](const char *name, Write write, QString side, qint64 id, QString letter) {
+        return Follows{name, write,
+                       [this, side, id, letter](QWidget *h, ShownFigure &shown) -> QWidget * {
+                           auto *s = new ReconActScreen(services, side, id, letter, h);
+                           h->layout()->addWidget(s);
+                           s->show();
+                           shown = [s]() -> std::optional<Money> {
+                               return s->act() && !s->isPreviewing() ? std::optional(s->act()->closing) : std::nullopt;
+                           };
+                           return s;
+                       },
+                       [today, side, id](FakeOrvApi &a) {
+                           return awaitTask(a.reconActPreview(QDate(today.year(), 1, 1), id,
+                                                              QDate(today.year(), 12, 31), side))
+                               .closing;
+                       }};
+    };
     const std::vector<Follows> cases{
         {"the reports' monthly tab in view", Write::Receipt,
          [this](QWidget *h, ShownFigure &shown) {
@@ -393,36 +411,8 @@ TEST_F(BooksFollow, OpenScreensShowTheFiguresAWriteMoved)
              q.params.insert(QStringLiteral("as_of"), Fmt::iso(firmDay(a.frame().now())));
              return awaitTask(a.clients(q)).totals.value(QStringLiteral("debt")).value_or(Money());
          }},
-        {"the supplier's act in view", Write::Netting,
-         [this](QWidget *h, ShownFigure &shown) {
-             auto *s = new ReconActScreen(services, QStringLiteral("supplier"), kSupplier, QStringLiteral("Y"), h);
-             h->layout()->addWidget(s);
-             s->show();
-             shown = [s]() -> std::optional<Money> {
-                 return s->act() && !s->isPreviewing() ? std::optional(s->act()->closing) : std::nullopt;
-             };
-             return s;
-         },
-         [today](FakeOrvApi &a) {
-             return awaitTask(a.reconActPreview(QDate(today.year(), 1, 1), kSupplier, QDate(today.year(), 12, 31),
-                                                QStringLiteral("supplier")))
-                 .closing;
-         }},
-        {"the customer's act in view", Write::Receipt,
-         [this](QWidget *h, ShownFigure &shown) {
-             auto *s = new ReconActScreen(services, QStringLiteral("customer"), kCustomer, QStringLiteral("S"), h);
-             h->layout()->addWidget(s);
-             s->show();
-             shown = [s]() -> std::optional<Money> {
-                 return s->act() && !s->isPreviewing() ? std::optional(s->act()->closing) : std::nullopt;
-             };
-             return s;
-         },
-         [today](FakeOrvApi &a) {
-             return awaitTask(a.reconActPreview(QDate(today.year(), 1, 1), kCustomer, QDate(today.year(), 12, 31),
-                                                QStringLiteral("customer")))
-                 .closing;
-         }},
+        actCase("the supplier's act in view", Write::Netting, QStringLiteral("supplier"), kSupplier, QStringLiteral("Y")),
+        actCase("the customer's act in view", Write::Receipt, QStringLiteral("customer"), kCustomer, QStringLiteral("S")),
     };
     for (const Follows &c : cases) {
         SCOPED_TRACE(c.name);
