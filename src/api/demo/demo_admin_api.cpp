@@ -398,12 +398,16 @@ QCoro::Task<Account> DemoAdminApi::setCashiers(qint64 cashboxId, QList<qint64> u
     }
     d.ledger.cashboxCashiers[cashboxId] = kept;
     d.ledger.refreshAccounts();
-    // The cashiers by their names: an id says nothing to who reads the trail.
+    Json ids = Json::array();
+    for (const qint64 id : userIds)
+        ids.push_back(id);
+    Json details = Json::object();
+    details["user_ids"] = std::move(ids);
+    // And the cashiers by their names: an id says nothing to who reads the trail.
     Json names = Json::array();
     for (const qint64 id : kept)
         if (const AccountingUser *u = d.user(id))
             names.push_back(u->name.toStdString());
-    Json details = Json::object();
     details["cashiers"] = std::move(names);
     const Account updated = cashboxAccount(d, cashboxId);
     d.names(demoAuditObject(updated), std::move(details));

@@ -114,8 +114,9 @@ QString auditEntries(const Json &map, const QString &separator, bool top = false
 {
     QStringList parts;
     for (auto it = map.begin(); it != map.end(); ++it) {
-        // What names the object is the object column's.
-        if (auditEmpty(it.value()) || (top && it.key() == "object"))
+        // What names the object is the object column's; ids the entry also gives by name are left out.
+        if (auditEmpty(it.value()) || (top && it.key() == "object") ||
+            (top && it.key() == "user_ids" && map.contains("cashiers")))
             continue;
         parts << auditKey(it.key()) + QStringLiteral(": ") + auditEntryValue(it.key(), it.value());
     }
