@@ -316,8 +316,9 @@ inline const Operation *operation(const QString &name)
     return nullptr;
 }
 
-// The audit action each write records (`first`: what the same write records the first time, a PIN
-// set up rather than changed). A write the list does not name records nothing.
+// The audit action each write records (`first`: what the same write records in its other case: a PIN
+// set up rather than changed, a release only sent for a second person's approval). A document handed
+// out as a file is an export and records one. A write the list does not name records nothing.
 struct Audited
 {
     const char *operation;
@@ -416,13 +417,17 @@ inline const std::vector<Audited> &auditActions()
         {"closeDay", "period.day.close"},
         {"decideApproval", "approval.decide"},
         {"cancelApproval", "approval.cancel"},
-        {"releaseOrder", "approval.release"},
+        {"releaseOrder", "approval.release", "approval.release.requested"},
         {"blockOrder", "approval.block"},
         {"unblockOrder", "approval.unblock"},
         {"askManager", "approval.ask_manager"},
         {"assignCollection", "collection.assign"},
         {"logCollection", "collection.log"},
         {"createExport", "export.create"},
+        {"receiptPdf", "export.receipt"},
+        {"payslipPdf", "export.payslip"},
+        {"reconActPdf", "export.recon_act"},
+        {"contractPdf", "export.contract"},
         // The firm's settings, catalogs and administration.
         {"createCategory", "accounting.category.create"},
         {"updateCategory", "accounting.category.update"},
@@ -445,6 +450,26 @@ inline const std::vector<Audited> &auditActions()
         {"createCustomer", "accounting.customer.create"},
         {"createSupplier", "accounting.supplier.create"},
         {"createSupplierKeyed", "accounting.supplier.create"},
+    };
+    return out;
+}
+
+// What a decided approval records besides its decision, by the kind of write it held: the write itself,
+// under that write's own action, its actor the one who approved.
+struct ApprovedWrite
+{
+    const char *op;
+    const char *action;
+};
+
+inline const std::vector<ApprovedWrite> &approvedWrites()
+{
+    static const std::vector<ApprovedWrite> out{
+        {"money.create", "money.create"},
+        {"money.owner", "money.owner"},
+        {"money.storno", "money.storno"},
+        {"period.unlock", "period.month.unlock"},
+        {"order.finance_exception", "approval.release"},
     };
     return out;
 }

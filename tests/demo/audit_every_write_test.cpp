@@ -15,6 +15,7 @@
 #include "api/models/cash_handovers.h"
 #include "api/models/cashier.h"
 #include "api/models/collections.h"
+#include "api/models/contracts.h"
 #include "api/models/debts.h"
 #include "api/models/expense_templates.h"
 #include "api/models/expenses.h"
@@ -38,6 +39,11 @@
 #include "money/firm_clock.h"
 #include "money/format.h"
 #include "write_keys.h"
+#include "lang_guard.h"
+#include "api/models/audit_words.h"
+#include "api/demo/demo_close_state.h"
+
+#include <QRegularExpression>
 
 #include <QUuid>
 
@@ -171,6 +177,13 @@ std::vector<Case> cases()
                   const MoneyRecord r = co_await a.createMoney(t.cashIn(FakeData::bank3(), Money::som(90000)),
                                                                AuditEveryWrite::newKey());
                   t.ids["entry"] = r.id; t.texts["entry"] = r.number;
+                  // Known by its number and its amount, as the journal lists it.
+                  co_return Named{QStringLiteral("money_record"), r.id,
+                                  Json{{"number", r.number.toStdString()}, {"amount", "90000.00"}}};),
+        ORV_WRITE("receiptPdf", kAccountant,
+                  const MoneyRecord r = co_await a.createMoney(t.cashIn(FakeData::cashbox1(), Money::som(15000)),
+                                                               AuditEveryWrite::newKey());
+                  co_await a.receiptPdf(r.id);
                   co_return Named{QStringLiteral("money_record"), r.id, AuditEveryWrite::named("number", r.number)};),
         ORV_WRITE("ownerMoney", kDirector, OwnerMoneyDraft d; d.kind = Direction::Inflow;
                   d.account = FakeData::bank3(); d.amount = Money::som(50000); d.date = t.today;
@@ -272,6 +285,11 @@ std::vector<Case> cases()
                   const PayrollRow r = co_await a.paySalary(id, t.pay(FakeData::bank3(), Money::som(1000)),
                                                             AuditEveryWrite::newKey());
                   co_return Named{QStringLiteral("salary"), id, AuditEveryWrite::named("employee", r.employee.name)};),
+        ORV_WRITE("payslipPdf", kAccountant, const FakePayroll &row = t.unpaidSalary(); const qint64 id = row.id;
+                  co_await a.payslipPdf(id);
+                  co_return Named{QStringLiteral("salary"), id,
+                                  Json{{"employee", t.ledger().employee(row.empId)->name.toStdString()},
+                                       {"month", "2026-02"}}};),
         ORV_WRITE("payBatch", kAccountant, const FakePayroll &row = t.unpaidSalary();
                   std::vector<PayBatchLine> items{PayBatchLine{row.id, Money::som(1000)}};
                   co_await a.payBatch(2026, 2, FakeData::bank3(), t.today, std::nullopt, items, false,
@@ -395,6 +413,9 @@ std::vector<Case> cases()
                   co_return Named{QStringLiteral("approval"), t.ids["unlock"]};),
         ORV_WRITE("cancelApproval", kAccountant,
                   const qint64 id = holdApproval(t.frame(), QStringLiteral("held-key"), QStringLiteral("money.storno"));
+                  // Its subject as the approvals screen shows it.
+                  t.frame().closing.approval(id)->subject =
+                      codedText("demo.appr.storno", {{QStringLiteral("number"), QStringLiteral("KR-1041")}});
                   const Approval r = co_await a.cancelApproval(id, AuditEveryWrite::newKey());
                   co_return Named{QStringLiteral("approval"), id};),
         // Receivables.
@@ -427,6 +448,9 @@ std::vector<Case> cases()
                                                                QDate(2026, 3, 10), QStringLiteral("customer"));
                   t.ids["act"] = r.id.value_or(0);
                   co_return Named{QStringLiteral("recon_act"), r.id, AuditEveryWrite::named("number", r.number)};),
+        ORV_WRITE("reconActPdf", kAccountant, const ReconAct r = co_await a.reconAct(t.ids["act"]);
+                  co_await a.reconActPdf(t.ids["act"]);
+                  co_return Named{QStringLiteral("recon_act"), r.id, AuditEveryWrite::named("number", r.number)};),
         ORV_WRITE("updateReconAct", kAccountant,
                   const ReconAct r = co_await a.updateReconAct(t.ids["act"], QStringLiteral("Yuborildi"), std::nullopt,
                                                                AuditEveryWrite::newKey(), ReconStatus::Sent);
@@ -442,6 +466,23 @@ std::vector<Case> cases()
         ORV_WRITE("askManager", kAccountant,
                   co_await a.askManager(99102, AuditEveryWrite::newKey(), QStringLiteral("Toʻlov qachon?"));
                   co_return Named{QStringLiteral("order"), 99102, AuditEveryWrite::named("number", QStringLiteral("T-99102"))};),
+        // A release by exception the accountant may not make alone: sent for approval, not released.
+        ORV_WRITE_AS("releaseOrder", kAccountant, true,
+                     try {
+                         co_await a.releaseOrder(99102, QStringLiteral("Direktor aytdi"), std::nullopt,
+                                                 AuditEveryWrite::newKey());
+                     } catch (const PendingApproval &) {
+                     }
+                     co_return Named{QStringLiteral("order"), 99102,
+                                     AuditEveryWrite::named("number", QStringLiteral("T-99102"))};),
+        ORV_WRITE("contractPdf", kAccountant, const Paged<ContractRow> all = co_await a.contracts(ListQuery(1, 100));
+                  const ContractRow *ready = nullptr;
+                  for (const ContractRow &c : all.rows) if (c.pdfReady() && !ready) ready = &c;
+                  const qint64 id = ready->id; const QString number = ready->number;
+                  const QString customer = ready->customerName;
+                  co_await a.contractPdf(id);
+                  co_return Named{QStringLiteral("contract"), id,
+                                  Json{{"number", number.toStdString()}, {"name", customer.toStdString()}}};),
         // Operations: accountable advances, handovers, templates, files.
         ORV_WRITE("giveAccountable", kAccountant, AccountableDraft d; d.employeeId = 503;
                   d.amount = Money::som(100000); d.purpose = QStringLiteral("Safar");
@@ -478,7 +519,11 @@ std::vector<Case> cases()
         ORV_WRITE("createHandover", kCashier, HandoverDraft d; d.customerId = t.ledger().customers.front().id;
                   d.amount = Money::som(250000); d.receivedAt = t.frame().now(); d.comment = QStringLiteral("Ofisda");
                   const CashHandover h = co_await a.createHandover(d, AuditEveryWrite::newKey());
-                  co_return Named{QStringLiteral("cash_handover"), h.id, AuditEveryWrite::named("number", h.number)};),
+                  // The cash in hand and whose it is.
+                  co_return Named{QStringLiteral("cash_handover"), h.id,
+                                  Json{{"number", h.number.toStdString()},
+                                       {"customer", t.ledger().customers.front().name.toStdString()},
+                                       {"amount", "250000.00"}}};),
         ORV_WRITE("acceptHandover", kAccountant, const CashHandover &h = t.handover("NT-00103");
                   // The day was closed above: the cash is taken into a shift opened again.
                   FakeShift *last = nullptr;
@@ -623,31 +668,32 @@ std::vector<Case> cases()
                   co_return Named{QStringLiteral("opening_balances"), d.id, AuditEveryWrite::named("date", t.texts["opening"])};),
         // The user's own: second factor, face, meetings, alerts, sessions, devices, PIN, lock and sign-in.
         ORV_WRITE("totpSetup", kAccountant, co_await a.totpSetup(std::nullopt, QStringLiteral("lark"), std::nullopt);
-                  co_return Named{QStringLiteral("user"), kAccountant};),
+                  co_return Named{QStringLiteral("user"), kAccountant, AuditEveryWrite::named("name", t.frame().user(kAccountant)->name)};),
         ORV_WRITE("totpConfirm", kAccountant, const TotpConfirmResult r = co_await a.totpConfirm(QStringLiteral("580317"));
                   t.texts["recovery"] = r.recoveryCodes.front();
-                  co_return Named{QStringLiteral("user"), kAccountant};),
+                  co_return Named{QStringLiteral("user"), kAccountant, AuditEveryWrite::named("name", t.frame().user(kAccountant)->name)};),
         ORV_WRITE("totpRecoveryCodes", kAccountant,
                   const QStringList codes = co_await a.totpRecoveryCodes(QStringLiteral("580317"), QStringLiteral("lark"));
-                  t.texts["recovery"] = codes.front(); co_return Named{QStringLiteral("user"), kAccountant};),
+                  t.texts["recovery"] = codes.front(); co_return Named{QStringLiteral("user"), kAccountant, AuditEveryWrite::named("name", t.frame().user(kAccountant)->name)};),
         ORV_WRITE("verifyRecoveryCode", kAccountant,
                   co_await a.verifyRecoveryCode(QStringLiteral("x"), t.texts["recovery"]);
-                  co_return Named{QStringLiteral("user"), kAccountant};),
+                  co_return Named{QStringLiteral("user"), kAccountant, AuditEveryWrite::named("name", t.frame().user(kAccountant)->name)};),
         ORV_WRITE("faceEnroll", kAccountant, const FaceChallenge c = co_await a.faceChallenge(FacePurpose::Enroll);
                   FaceFrames frames; for (const QString &step : c.steps) frames.insert(step, QList<QByteArray>(5, QByteArray(100, 'x')));
                   co_await a.faceEnroll(c.challengeId, frames, QStringLiteral("lark"));
-                  co_return Named{QStringLiteral("user"), kAccountant};),
+                  co_return Named{QStringLiteral("user"), kAccountant, AuditEveryWrite::named("name", t.frame().user(kAccountant)->name)};),
         ORV_WRITE("faceVerify", kAccountant, const FaceChallenge c = co_await a.faceChallenge(FacePurpose::Settings);
                   FaceFrames frames; for (const QString &step : c.steps) frames.insert(step, QList<QByteArray>(5, QByteArray(100, 'x')));
                   co_await a.faceVerify(c.challengeId, frames);
-                  co_return Named{QStringLiteral("user"), kAccountant};),
+                  co_return Named{QStringLiteral("user"), kAccountant, AuditEveryWrite::named("name", t.frame().user(kAccountant)->name)};),
         ORV_WRITE("meetingJoin", kAccountant, co_await a.meetingJoin(1); co_return Named{};),
         ORV_WRITE("meetingLeave", kAccountant, co_await a.meetingLeave(1); co_return Named{QStringLiteral("meeting"), 1};),
         ORV_WRITE("alertAck", kAccountant, const AlertInbox inbox = co_await a.alertsInbox();
                   const qint64 id = inbox.calls.isEmpty() ? 1 : inbox.calls.front().deliveryId;
                   co_await a.alertAck(id, QStringLiteral("seen")); co_return Named{QStringLiteral("alert"), id};),
+        // The session as the sessions list shows it, not by its id.
         ORV_WRITE("revokeSession", kAccountant, co_await a.revokeSession(QStringLiteral("s2"));
-                  co_return Named{QStringLiteral("session"), std::nullopt, Json{{"name", "s2"}}};),
+                  co_return Named{QStringLiteral("session"), std::nullopt, Json{{"name", "Chrome · Windows"}}};),
         ORV_WRITE("revokeOtherSessions", kAccountant, co_await a.revokeOtherSessions();
                   co_return Named{QStringLiteral("session")};),
         ORV_WRITE("registerDevice", kAccountant,
@@ -671,13 +717,14 @@ std::vector<Case> cases()
         ORV_WRITE("revokeDevice", kAccountant,
                   const Device d = co_await a.revokeDevice(t.ids["device"], QStringLiteral("yoʻqoldi"));
                   co_return Named{QStringLiteral("device"), d.id, AuditEveryWrite::named("name", QStringLiteral("YANGI-PC"))};),
-        ORV_WRITE("logout", kAccountant, co_await a.logout(); co_return Named{QStringLiteral("auth")};),
+        // What ends is the computer's session, not a sign-in.
+        ORV_WRITE("logout", kAccountant, co_await a.logout(); co_return Named{QStringLiteral("session")};),
         ORV_WRITE("login", kAccountant,
                   co_await a.login(QStringLiteral("kassir"), QStringLiteral("lark"), QStringLiteral("PC"));
-                  co_return Named{QStringLiteral("user"), kCashier, AuditEveryWrite::named("name", QStringLiteral("kassir"))};),
+                  co_return Named{QStringLiteral("user"), kCashier, AuditEveryWrite::named("name", t.frame().user(kCashier)->name)};),
         ORV_WRITE("verifyTwoFactor", kAccountant,
                   co_await a.verifyTwoFactor(QStringLiteral("qz-vafo"), QStringLiteral("580317"));
-                  co_return Named{QStringLiteral("user"), kAccountant};),
+                  co_return Named{QStringLiteral("user"), kAccountant, AuditEveryWrite::named("name", t.frame().user(kAccountant)->name)};),
     };
 }
 
@@ -835,6 +882,148 @@ TEST_F(AuditEveryWrite, EveryWriteRowRecordsOneEntryNamingItsRecord)
             ADD_FAILURE() << w;
 }
 
+// Every entry the writes leave reads in the reader's words, in each language: an action with its name,
+// an object named by what users know it by (never "#" and an id, never a code), every detail under its
+// name, and no amount, day or coded text as the wire writes it.
+TEST_F(AuditEveryWrite, EveryEntryReadsInTheReadersWords)
+{
+    addReceivables(*this);
+    unlockAs(QStringLiteral("direktor"));
+    runCases(*this, nullptr);
+    frame().currentUserId = kDirector;
+    // What only the program writes: an id after "#", an amount with a point, a day or month as the wire
+    // writes it, a coded text, a code of words joined by dots or underscores (a file's name is no code).
+    static const QRegularExpression wire(QStringLiteral(
+        R"(#\d|(?<![\d.])\d+\.\d\d(?![\d.])|orv-text:|\b[a-z]+[._](?!(?:csv|pdf|xlsx|xls|txt)\b)[a-z_]+(?:\.[a-z_]+)*\b)"));
+    static const QRegularExpression wireDay(QStringLiteral(R"(\b\d{4}-\d{2}\b)"));
+    // Objects the cases name by an id the demo does not hold (a call and a meeting it never listed): only
+    // the id is known of them.
+    const std::set<QString> unknownToTheDemo{QStringLiteral("alert.ack"), QStringLiteral("meeting.leave")};
+    std::vector<AuditLogRow> rows;
+    for (int page = 1;; ++page) {
+        const Paged<AuditLogRow> got = awaitTask(api.auditLog(ListQuery(page, 100)));
+        rows.insert(rows.end(), got.rows.begin(), got.rows.end());
+        if (got.rows.size() < 100)
+            break;
+    }
+    ASSERT_GT(rows.size(), said::auditActions().size());
+    for (const AppLang lang : {AppLang::Uz, AppLang::Ru, AppLang::En}) {
+        LangGuard guard(lang);
+        for (const AuditLogRow &r : rows) {
+            const std::string what = r.action.toStdString() + " in " + code(lang).toStdString();
+            EXPECT_NE(auditActionLabel(r), r.action) << what << " has no name";
+            const auto named = [](const std::string &key) { return orv::tr(key) != QString::fromStdString(key); };
+            EXPECT_TRUE(named("f2g.audit.entity." + r.entityType.toStdString()))
+                << what << ": its object " << r.entityType.toStdString() << " has no name";
+            for (auto it = r.details.begin(); it != r.details.end(); ++it)
+                EXPECT_TRUE(it.key() == "object" || named("f2g.audit.key." + it.key()))
+                    << what << ": its detail " << it.key() << " has no name";
+            const QString object = auditObject(r);
+            const QString details = auditDetails(r.details);
+            if (!unknownToTheDemo.count(r.action))
+                EXPECT_FALSE(wire.match(object).hasMatch()) << what << ": " << object.toStdString();
+            // An approval reads by the subject the approvals screen gives it, which names its month so.
+            if (r.entityType != u"approval")
+                EXPECT_FALSE(wireDay.match(object).hasMatch()) << what << ": " << object.toStdString();
+            EXPECT_FALSE(wire.match(details).hasMatch() || wireDay.match(details).hasMatch())
+                << what << ": " << details.toStdString();
+        }
+    }
+}
+
+// The write a decided approval runs is recorded under its own action, by the one who approved it and
+// naming what it wrote, before the decision; a rejected request writes nothing and records only the
+// decision. The kinds of write, and their actions, are the statement's.
+class AuditApprovedWrites : public DemoTest
+{
+};
+
+TEST_F(AuditApprovedWrites, AnApprovedWriteIsRecordedUnderItsOwnAction)
+{
+    // An order of the release queue whose advance is unpaid: released only by exception.
+    Counterparty release;
+    release.type = CounterpartyType::Customer;
+    release.id = 991;
+    release.name = QStringLiteral("Toza Mijoz");
+    frame().ledger.customers.push_back(release);
+    FakeOrder order;
+    order.id = 99102;
+    order.number = QStringLiteral("T-99102");
+    order.custId = 991;
+    order.date = frame().today().addDays(1);
+    order.total = Money::som(2550000);
+    order.due = frame().today().addDays(20);
+    frame().ledger.orders.push_back(order);
+    const auto newKey = [] { return AuditEveryWrite::newKey(); };
+    unlockAs(QStringLiteral("zevardor"));
+    // A bank payment the seeded storno request asks to reverse.
+    MoneyDraft paid;
+    paid.operationType = OperationType::OtherOut;
+    paid.account = FakeData::bank3();
+    paid.method = PayMethod::Bank;
+    paid.amount = Money::som(70000);
+    paid.date = frame().today();
+    paid.expenseCategoryId = categoryNamed(ledger(), QStringLiteral("Elektr"))->id;
+    awaitTask(api.createMoney(paid, newKey()));
+    // The seeded requests are laid down anew, that payment's storno among them.
+    frame().closing.approvals.clear();
+    frame().closing.approvalByKey.clear();
+    frame().closing.seeded = false;
+    // The accountant's own requests: a month unlock and a release by exception, held for a second person.
+    awaitTask(api.lockMonth(2026, 1, true, newKey(), QStringLiteral("Tekshirildi")));
+    EXPECT_TRUE(errorOf(api.requestUnlock(2026, 1, newKey(), QStringLiteral("tuzatish kerak"))).has_value());
+    try {
+        awaitTask(api.releaseOrder(99102, QStringLiteral("Direktor aytdi"), std::nullopt, newKey()));
+        ADD_FAILURE() << "the release was not held";
+    } catch (const PendingApproval &) {
+    }
+    unlockAs(QStringLiteral("direktor"));
+    awaitTask(api.approvals(ListQuery(1, 100)));
+    std::vector<qint64> ids;
+    for (const DemoApproval &a : frame().closing.approvals)
+        ids.push_back(a.id);
+    std::set<std::string> decided;
+    for (const qint64 id : ids) {
+        const DemoApproval *held = frame().closing.approval(id);
+        ASSERT_NE(held, nullptr);
+        const auto stated = std::find_if(said::approvedWrites().begin(), said::approvedWrites().end(),
+                                         [held](const said::ApprovedWrite &w) { return held->op == QLatin1String(w.op); });
+        if (stated == said::approvedWrites().end() || held->status != u"pending")
+            continue;
+        const QString op = held->op; // the request may move while its write runs
+        // The second person: the director, or the accountant for the director's own request.
+        const qint64 approver = held->requestedBy == kDirector ? kAccountant : kDirector;
+        frame().currentUserId = approver;
+        const std::size_t mark = frame().adminAudit.size();
+        awaitTask(api.decideApproval(id, true, newKey(), QStringLiteral("mayli")));
+        const std::vector<AdminAuditRow> added(frame().adminAudit.begin() + qsizetype(mark), frame().adminAudit.end());
+        ASSERT_EQ(added.size(), 2u) << op.toStdString() << ": the write and the decision";
+        EXPECT_EQ(added[0].action, QLatin1String(stated->action)) << op.toStdString();
+        EXPECT_EQ(added[0].actorId, approver) << op.toStdString();
+        EXPECT_EQ(added[0].details.value("approval", Json()), Json(id)) << op.toStdString();
+        EXPECT_EQ(added[1].action, u"approval.decide") << op.toStdString();
+        decided.insert(stated->op);
+        // A storno names the reversal it booked, by its number and amount.
+        if (op == u"money.storno") {
+            ASSERT_EQ(added[0].entityType, u"money_record");
+            const MoneyRecord *reversal = nullptr;
+            for (const MoneyRecord &r : ledger().records(raw()))
+                if (r.id == added[0].entityId)
+                    reversal = &r;
+            ASSERT_NE(reversal, nullptr);
+            EXPECT_TRUE(reversal->reversalOfId.has_value());
+            EXPECT_EQ(added[0].details["object"].value("number", ""), reversal->number.toStdString());
+            EXPECT_EQ(added[0].details["object"].value("amount", ""), reversal->amount.toDecimalString().toStdString());
+        }
+        if (op == u"order.finance_exception") {
+            EXPECT_EQ(added[0].entityType, u"order");
+            EXPECT_EQ(added[0].entityId, std::optional<qint64>(99102));
+        }
+    }
+    for (const said::ApprovedWrite &w : said::approvedWrites())
+        EXPECT_TRUE(decided.count(w.op)) << w.op << " was never approved here";
+}
+
 } // namespace audit_every_write_test
 
 namespace orv::test {
@@ -857,3 +1046,4 @@ std::map<QString, std::vector<std::string>> judgeAuditCases(const AuditRowFor &r
 namespace audit_every_write_test {
 
 } // namespace audit_every_write_test
+

@@ -1,6 +1,7 @@
 // The audit log's two text rules: the details line and the action label.
 #include "api/models/security_records.h"
 #include "l10n/tr.h"
+#include "lang_guard.h"
 #include "money/format.h"
 #include "money/money.h"
 #include "screens/security/security_texts.h"
@@ -10,6 +11,7 @@
 namespace audit_text_test {
 
 using namespace orv;
+using orv::test::LangGuard;
 
 TEST(AuditDetails, SkipsEmptyValuesAndJoinsNestedMapsAndLists)
 {
@@ -25,7 +27,7 @@ TEST(AuditDetails, SkipsEmptyValuesAndJoinsNestedMapsAndLists)
          "changes: title: Kassa, limit: 5 \u00B7 by: ana"},
         {"list", Json::parse(R"({"ids":[3,4,5]})"), "ids: 3, 4, 5"},
         {"every kind of empty", Json::parse(R"({"a":null,"b":"","c":{},"d":[]})"), ""},
-        {"order kept", Json::parse(R"({"z":1,"a":true})"), "z: 1 \u00B7 a: true"},
+        {"order kept", Json::parse(R"({"z":1,"a":"x"})"), "z: 1 \u00B7 a: x"},
         {"not a map", Json::parse(R"([1,2])"), ""},
     };
     for (const Case &c : cases)
@@ -91,6 +93,95 @@ TEST(AuditObject, NamesTheObjectAsItsScreenDoes)
     row.entityType = QStringLiteral("export");
     row.entityId.reset();
     EXPECT_EQ(auditObject(row), orv::tr("f2g.audit.entity.export") + QStringLiteral(" money \u00B7 csv"));
+}
+
+// What the demo and the server record, read in each language: amounts as amounts, days and months as
+// the reader writes them, decisions, requested actions, methods, roles and yes or no as words, an
+// object by what users know it by. "{a}" and "{b}" stand for the amounts as the app writes them.
+TEST(AuditWords, EntriesReadInTheReadersLanguage)
+{
+    struct Case
+    {
+        const char *type;
+        const char *details;
+        const char *object[3];  // uz, ru, en
+        const char *words[3];   // uz, ru, en
+        const char *amounts[2]; // what {a} and {b} stand for
+    };
+    const std::vector<Case> cases{
+        {"cash_shift",
+         R"({"object":{"name":"Asosiy kassa"},"counted":"16656000.00","difference":"-5000.50"})",
+         {"Kassa smenasi Asosiy kassa", "Кассовая смена Asosiy kassa", "Cash shift Asosiy kassa"},
+         {"Sanalgan: {a} \u00B7 Farq: {b}", "Пересчитано: {a} \u00B7 Разница: {b}", "Counted: {a} \u00B7 Difference: {b}"},
+         {"16656000.00", "-5000.50"}},
+        {"approval", R"({"object":{"kind":"money.storno"},"decision":"approved"})",
+         {"Tasdiq Yozuvni storno qilish", "Согласование Сторно записи", "Approval Entry reversal"},
+         {"Qaror: Tasdiqlandi", "Решение: Утверждено", "Decision: Approved"},
+         {}},
+        // A subject says more than the kind: the kind gives way to it.
+        {"approval", R"({"object":{"kind":"money.storno","subject":"KR-1041"},"decision":"rejected"})",
+         {"Tasdiq KR-1041", "Согласование KR-1041", "Approval KR-1041"},
+         {"Qaror: Rad etildi", "Решение: Отклонено", "Decision: Rejected"},
+         {}},
+        {"money_record",
+         R"({"object":{"number":"KR-1041","amount":"1250000.00"},"action":"delete","reason":"ikki marta"})",
+         {"Pul yozuvi KR-1041 \u00B7 {a}", "Денежная запись KR-1041 \u00B7 {a}", "Money entry KR-1041 \u00B7 {a}"},
+         {"Soʻralgan amal: Oʻchirish \u00B7 Sabab: ikki marta", "Запрошено: Удаление \u00B7 Причина: ikki marta",
+          "Requested: Deletion \u00B7 Reason: ikki marta"},
+         {"1250000.00"}},
+        {"day", R"({"object":{"date":"2026-12-16"},"version":2})",
+         {"Kun 16.12.2026", "День 16.12.2026", "Day 16.12.2026"},
+         {"Versiya: 2", "Версия: 2", "Version: 2"},
+         {}},
+        {"installment_plan", R"({"object":{"order":"T-99101","version":2}})",
+         {"Muddatli toʻlov T-99101 \u00B7 Versiya 2", "Рассрочка T-99101 \u00B7 Версия 2",
+          "Installment plan T-99101 \u00B7 Version 2"},
+         {"", "", ""},
+         {}},
+        {"user", R"({"object":{"name":"Aziz Karimov"},"added":["cashier"],"removed":[]})",
+         {"Foydalanuvchi Aziz Karimov", "Пользователь Aziz Karimov", "User Aziz Karimov"},
+         {"Qoʻshildi: Kassir", "Добавлено: Кассир", "Added: Cashier"},
+         {}},
+        // The ids the wire gives stand behind the names the entry also holds.
+        {"cashbox", R"({"object":{"name":"Filial"},"user_ids":[508,508,501],"cashiers":["Dilnoza","Aziz"]})",
+         {"Kassa Filial", "Касса Filial", "Cashbox Filial"},
+         {"Kassirlar: Dilnoza, Aziz", "Кассиры: Dilnoza, Aziz", "Cashiers: Dilnoza, Aziz"},
+         {}},
+        {"cashbox", R"({"object":{"name":"Filial"},"method":"card","is_active":false})",
+         {"Kassa Filial", "Касса Filial", "Cashbox Filial"},
+         {"Toʻlov usuli: Karta \u00B7 Faol: Yoʻq", "Способ оплаты: Карта \u00B7 Активна: Нет",
+          "Payment method: Card \u00B7 Active: No"},
+         {}},
+        {"period", R"({"locked_until":"2026-01-31","reopened_months":["2026-02","2026-03"]})",
+         {"Davr", "Период", "Period"},
+         {"Qulflangan sana: 31.01.2026 \u00B7 Qulfi ochilgan oylar: Fevral 2026, Mart 2026",
+          "Заблокировано по: 31.01.2026 \u00B7 Разблокированные месяцы: Февраль 2026, Март 2026",
+          "Locked until: 31.01.2026 \u00B7 Months unlocked: February 2026, March 2026"},
+         {}},
+        {"cash_handover", R"({"object":{"number":"NT-00103","customer":"Aziz Savdo","amount":"250000.00"}})",
+         {"Naqd topshirish NT-00103 \u00B7 Aziz Savdo \u00B7 {a}", "Сдача наличных NT-00103 \u00B7 Aziz Savdo \u00B7 {a}",
+          "Cash handover NT-00103 \u00B7 Aziz Savdo \u00B7 {a}"},
+         {"", "", ""},
+         {"250000.00"}},
+    };
+    const AppLang langs[3] = {AppLang::Uz, AppLang::Ru, AppLang::En};
+    for (const Case &c : cases)
+        for (int l = 0; l < 3; ++l) {
+            LangGuard guard(langs[l]);
+            const auto filled = [&c](const char *text) {
+                QString out = QString::fromUtf8(text);
+                if (c.amounts[0])
+                    out.replace(QStringLiteral("{a}"), Fmt::amount(*Money::tryParse(QString::fromLatin1(c.amounts[0]))));
+                if (c.amounts[1])
+                    out.replace(QStringLiteral("{b}"), Fmt::amount(*Money::tryParse(QString::fromLatin1(c.amounts[1]))));
+                return out;
+            };
+            AuditLogRow row;
+            row.entityType = QString::fromLatin1(c.type);
+            row.details = Json::parse(c.details);
+            EXPECT_EQ(auditObject(row), filled(c.object[l])) << c.details << " in language " << l;
+            EXPECT_EQ(auditDetails(row.details), filled(c.words[l])) << c.details << " in language " << l;
+        }
 }
 
 TEST(AuditActionLabel, ServerLabelThenTextTableThenTheCode)

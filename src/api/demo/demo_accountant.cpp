@@ -138,7 +138,10 @@ QCoro::Task<qint64> DemoExtrasApi::requestSalarySettings(qint64 employeeId, Sala
     auto written = addSalaryChange(d, QStringLiteral("settings"), employeeId, std::move(newValues),
                                    salarySettingsJson(current), std::nullopt)
                        .id;
-    demo().names(DemoAuditObject{QStringLiteral("salary_change"), written, Json::object()});
+    // The request is known by whose pay it changes.
+    const EmployeeRef *whose = d.ledger.employee(employeeId);
+    demo().names(DemoAuditObject{QStringLiteral("salary_change"), written,
+                                 Json{{"employee", whose ? whose->name.toStdString() : std::string()}}});
     co_return written;
 }
 
@@ -177,7 +180,11 @@ QCoro::Task<qint64> DemoExtrasApi::requestSalaryBonus(qint64 payrollId, std::opt
     auto written = addSalaryChange(d, QStringLiteral("bonus"), row->empId, std::move(newValues),
                                    Json{{"bonus", 0}, {"penalty", 0}}, month)
                        .id;
-    demo().names(DemoAuditObject{QStringLiteral("salary_change"), written, Json::object()});
+    // The request is known by whose pay it changes and for which month.
+    const EmployeeRef *whose = d.ledger.employee(row->empId);
+    demo().names(DemoAuditObject{QStringLiteral("salary_change"), written,
+                                 Json{{"employee", whose ? whose->name.toStdString() : std::string()},
+                                      {"month", month.toStdString()}}});
     co_return written;
 }
 

@@ -403,6 +403,12 @@ QCoro::Task<Account> DemoAdminApi::setCashiers(qint64 cashboxId, QList<qint64> u
         ids.push_back(id);
     Json details = Json::object();
     details["user_ids"] = std::move(ids);
+    // And the cashiers by their names: an id says nothing to who reads the trail.
+    Json names = Json::array();
+    for (const qint64 id : kept)
+        if (const AccountingUser *u = d.user(id))
+            names.push_back(u->name.toStdString());
+    details["cashiers"] = std::move(names);
     const Account updated = cashboxAccount(d, cashboxId);
     d.names(demoAuditObject(updated), std::move(details));
     co_return updated;

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 
 namespace orv {
 
@@ -23,6 +24,45 @@ namespace {
 Approval approvalsQueueModel(const DemoFrame &d, const DemoApproval &a)
 {
     return Approval::fromJson(demoApprovalJson(d, a, d.me().id));
+}
+
+// The write a decided request ran, recorded under that write's own action and by the one who
+// decided (the storno an approval makes is a storno, done by its approver), naming what it wrote.
+void approvalsQueueRecordRun(DemoFrame &d, const DemoApproval &a, const Json &produced)
+{
+    static const std::map<QString, const char *> actions{
+        {QStringLiteral("money.create"), "money.create"},
+        {QStringLiteral("money.owner"), "money.owner"},
+        {QStringLiteral("money.storno"), "money.storno"},
+        {QStringLiteral("money.refund"), "money.refund"},
+        {QStringLiteral("bank.line.post"), "bank.line.post"},
+        {QStringLiteral("payroll.advance"), "payroll.advance.give"},
+        {QStringLiteral("payroll.pay_batch"), "payroll.pay_batch"},
+        {QStringLiteral("period.unlock"), "period.month.unlock"},
+        {QStringLiteral("order.finance_exception"), "approval.release"},
+        {QStringLiteral("debt.installments"), "money.installments.save"},
+    };
+    const auto action = actions.find(a.op.isEmpty() ? a.kind : a.op);
+    if (action == actions.end())
+        return;
+    DemoAuditObject object;
+    Json details = Json::object();
+    const Json ids = produced.is_object() ? produced.value("payment_ids", Json::array()) : Json::array();
+    if (ids.is_array() && !ids.empty() && ids.front().is_number_integer()) {
+        if (const MoneyRecord *r = d.record(ids.front().get<qint64>()))
+            object = demoAuditObject(*r);
+    } else if (a.entityType == std::optional<QString>(QStringLiteral("order")) && a.entityKey) {
+        for (const FakeOrder &o : d.ledger.orders)
+            if (o.id == a.entityKey->toLongLong())
+                object = DemoAuditObject{QStringLiteral("order"), o.id, Json{{"number", o.number.toStdString()}}};
+    } else if (produced.is_object() && produced.contains("locked_until")) {
+        object = DemoAuditObject{QStringLiteral("period"), std::nullopt, Json::object()};
+        details["locked_until"] = produced["locked_until"];
+        if (produced.contains("reopened_months"))
+            details["reopened_months"] = produced["reopened_months"];
+    }
+    details["approval"] = a.id;
+    d.recordNow(QString::fromLatin1(action->second), object, std::move(details));
 }
 
 Json approvalsQueueSummary(const DemoFrame &d)
@@ -187,6 +227,8 @@ QCoro::Task<ApprovalDecision> DemoCloseApi::decideApproval(qint64 id, bool appro
                     throw;
                 }
                 d.closing.replaying = false;
+                // The request itself may have moved while its write ran: found again by its id.
+                approvalsQueueRecordRun(d, *d.closing.approval(id), produced);
             }
             result = produced.is_object() ? produced : Json::object();
         }

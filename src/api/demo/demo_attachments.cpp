@@ -7,6 +7,7 @@
 #include "api/demo/demo_receivables_rules.h"
 #include "api/demo/demo_texts.h"
 #include "api/models/attachments.h"
+#include "api/models/expenses.h"
 #include "api/write_key_wire.h"
 
 #include <algorithm>
@@ -57,7 +58,12 @@ DemoAuditObject attachmentAudited(DemoFrame &d, const DemoAttachment &file)
         if (const MoneyRecord *r = d.record(file.owner.id))
             document = r->number;
     } else if (file.owner.kind == u"expense") {
-        document = QStringLiteral("XAR-") + QString::number(file.owner.id);
+        Expense expense;
+        expense.id = file.owner.id;
+        document = expense.number();
+    } else if (file.owner.kind == u"accountable") {
+        // The advance's number as its register shows it ("HA-07013"), not the file store's path.
+        document = QStringLiteral("HA-%1").arg(file.owner.id, 5, 10, QLatin1Char('0'));
     }
     return DemoAuditObject{QStringLiteral("attachment"), file.attachment.id, Json{{"document", document.toStdString()}}};
 }

@@ -114,7 +114,8 @@ QCoro::Task<Paged<AuditLogRow>> DemoSecurityApi::auditLog(ListQuery query)
     // The example rows name their object too, so the Object column is never blank for them.
     example(FakeData::kAccountantId,
             auditRow(90003, QStringLiteral("auth.pin.changed"), accountant, before(1, 16, 20),
-                     Json{{"device", "ORV-NOUTBUK (Linux)"}}, director, FakeData::kAccountantId,
+                     Json{{"object", {{"name", accountant.toStdString()}}}, {"device", "ORV-NOUTBUK (Linux)"}},
+                     director, FakeData::kAccountantId,
                      QStringLiteral("users")));
     example(FakeData::kAccountantId,
             auditRow(90002, QStringLiteral("money.storno"), accountant, before(1, 10, 5),
@@ -122,9 +123,12 @@ QCoro::Task<Paged<AuditLogRow>> DemoSecurityApi::auditLog(ListQuery query)
                      QStringLiteral("money_records")));
     const std::optional<qint64> collection =
         d.pack.collections.empty() ? std::nullopt : std::optional<qint64>(d.pack.collections.front().id);
+    // The collection by its customer, as the collections list names it.
+    Json called{{"channel", "call"}, {"phone", "+998 90 123 45 67"}};
+    if (!d.pack.collections.empty())
+        called["object"] = Json{{"name", d.pack.collections.front().customer.name.toStdString()}};
     example(502, auditRow(90001, QStringLiteral("collection.log"), collector ? collector->name : QString(),
-                          before(2, 15, 30), Json{{"channel", "call"}, {"phone", "+998 90 123 45 67"}},
-                          director, collection, QStringLiteral("collections")));
+                          before(2, 15, 30), called, director, collection, QStringLiteral("collections")));
     // Each action named in the reader's language.
     for (AuditLogRow &row : rows) {
         const std::string key = "f2g.audit.action." + row.action.toStdString();

@@ -79,12 +79,22 @@ DemoAuditObject demoAuditObject(const BankImport &import)
 
 DemoAuditObject demoAuditObject(const BankLine &line)
 {
-    return auditObject("bank_line", line.id, {{"number", line.docNumber}, {"name", line.counterparty}});
+    // A line is known by its document and who paid, and always by its amount; without a document, by
+    // its day as well.
+    return auditObject("bank_line", line.id,
+                       {{"number", line.docNumber},
+                        {"name", line.counterparty},
+                        {"date", line.docNumber.isEmpty() ? line.date.date().toString(Qt::ISODate) : QString()},
+                        {"amount", line.amount.toDecimalString()}});
 }
 
 DemoAuditObject demoAuditObject(const CashHandover &handover)
 {
-    return auditObject("cash_handover", handover.id, {{"number", handover.number}});
+    // The cash in hand and whose it is: what the holder and the accountant know a handover by.
+    return auditObject("cash_handover", handover.id,
+                       {{"number", handover.number},
+                        {"customer", handover.customer ? handover.customer->name : QString()},
+                        {"amount", handover.amount.toDecimalString()}});
 }
 
 DemoAuditObject demoAuditObject(const Category &category)
@@ -139,7 +149,9 @@ DemoAuditObject demoAuditObject(const ExpenseTemplate &expenseTemplate)
 
 DemoAuditObject demoAuditObject(const MoneyRecord &record)
 {
-    return auditObject("money_record", record.id, {{"number", record.number}});
+    // An entry is known by its number and its amount, as the journal lists it.
+    return auditObject("money_record", record.id,
+                       {{"number", record.number}, {"amount", record.amount.toDecimalString()}});
 }
 
 DemoAuditObject demoAuditObject(const Netting &netting)

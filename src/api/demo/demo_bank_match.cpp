@@ -182,7 +182,12 @@ QCoro::Task<AutoMatchResult> DemoBankApi::autoMatchBankImport(qint64 id, WriteKe
     const Json request = demoRequest(id);
     co_return d.idempotent<AutoMatchResult>(idempotencyKey, request, [&d, id] {
         AutoMatchResult result = lineAutoMatchNow(d, id);
-        d.names(DemoAuditObject{QStringLiteral("bank_import"), id, Json::object()},
+        // The statement by its file's name, as the statements list shows it.
+        Json name = Json::object();
+        for (const DemoImport &i : d.closing.imports)
+            if (i.id == id && !i.fileName.isEmpty())
+                name["name"] = i.fileName.toStdString();
+        d.names(DemoAuditObject{QStringLiteral("bank_import"), id, std::move(name)},
                 Json{{"matched", result.matched}, {"suggested", result.suggested}});
         return result;
     });

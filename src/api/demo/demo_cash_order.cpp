@@ -100,6 +100,8 @@ QCoro::Task<QByteArray> DemoMoneyApi::receiptPdf(qint64 id)
     const std::optional<CashOrderKind> kind = cashOrderKind(*r);
     if (!kind)
         throw demoError(QStringLiteral("NOT_A_CASH_ENTRY"), orv::tr("demo.doc.order.notCash"), 409);
+    // The order leaves the books as a file: the trail names the entry it prints.
+    demo().names(demoAuditObject(*r));
     // The order speaks the request's language; names the firm typed stay as typed.
     co_return cashOrderDocument(d, *r, *kind);
 }

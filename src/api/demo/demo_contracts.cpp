@@ -541,6 +541,16 @@ QCoro::Task<QByteArray> DemoReferralApi::contractPdf(qint64 id)
         throw demoError(QStringLiteral("NOT_FOUND"), QStringLiteral("Shartnoma topilmadi"), 404);
     if (it->pdfStatus != u"ready")
         throw demoError(QStringLiteral("CONTRACT_NOT_READY"), QStringLiteral("Shartnoma hali tayyor emas"), 409);
+    // A contract leaves the books as a file: the trail names it by its number and its customer.
+    QString customer;
+    for (const FakeOrder &o : d.ledger.orders)
+        if (o.id == it->orderId)
+            if (const Counterparty *c = d.ledger.customer(o.custId))
+                customer = c->name;
+    Json name{{"number", it->number.toStdString()}};
+    if (!customer.isEmpty())
+        name["name"] = customer.toStdString();
+    d.names(DemoAuditObject{QStringLiteral("contract"), it->id, std::move(name)});
     co_return contractDocument(d, *it);
 }
 

@@ -161,7 +161,7 @@ QCoro::Task<FaceTicket> DemoFaceApi::faceVerify(QString challengeId, FaceFrames 
     if (d.faceEnrolled.count(d.currentUserId) == 0)
         throw faceNotEnrolledError();
     d.features->face.failures.erase(d.currentUserId);
-    d.names(DemoAuditObject{QStringLiteral("user"), d.currentUserId, Json::object()});
+    d.names(DemoAuditObject{QStringLiteral("user"), d.currentUserId, Json{{"name", d.me().name.toStdString()}}});
     co_return issueFaceTicket(d);
 }
 
@@ -184,7 +184,7 @@ QCoro::Task<FaceTicket> DemoFaceApi::faceEnroll(QString challengeId, FaceFrames 
     checkFaceCapture(d, challengeId, frames, FacePurpose::Enroll);
     d.faceEnrolled.insert(d.currentUserId);
     d.features->face.failures.erase(d.currentUserId);
-    d.names(DemoAuditObject{QStringLiteral("user"), d.currentUserId, Json::object()});
+    d.names(DemoAuditObject{QStringLiteral("user"), d.currentUserId, Json{{"name", d.me().name.toStdString()}}});
     co_return issueFaceTicket(d);
 }
 

@@ -187,6 +187,8 @@ QCoro::Task<void> DemoReceivablesApi::releaseOrder(qint64 id, std::optional<QStr
                 args.entityType = QStringLiteral("order");
                 args.entityKey = QString::number(id);
                 DemoFrame *frame = &d;
+                // Only sent for a second person's decision: recorded as sent, not as released.
+                d.auditAs("approval.release.requested");
                 return demoPackGated<bool>(d, args, [frame, id]() {
                     frame->pack.releasedOrders.insert(id);
                     frame->pack.event(QStringLiteral("release:%1:exception:approved").arg(id));

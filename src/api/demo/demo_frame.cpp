@@ -273,16 +273,21 @@ void DemoFrame::leave(qint64 id, bool failed)
     if ((failed && !visit.held) || visit.replayed || !visit.row || !*visit.row->audit)
         return;
     const QString action = visit.action.isEmpty() ? QString::fromLatin1(visit.row->audit) : visit.action;
-    const DemoAuditObject object = visit.object.value_or(DemoAuditObject{});
-    Json details = Json::object();
-    if (!object.name.empty())
-        details["object"] = object.name;
-    for (auto d = visit.details.begin(); d != visit.details.end(); ++d)
-        details[d.key()] = d.value();
+    Json details = std::move(visit.details);
     if (visit.held)
         details["held_for_approval"] = *visit.held;
-    log(action, object.kind.isEmpty() ? action.section(u'.', 0, 0) : object.kind, object.id,
-        std::move(details));
+    recordNow(action, visit.object.value_or(DemoAuditObject{}), std::move(details));
+}
+
+void DemoFrame::recordNow(const QString &action, const DemoAuditObject &object, Json details)
+{
+    Json written = Json::object();
+    if (!object.name.empty())
+        written["object"] = object.name;
+    if (details.is_object())
+        for (auto d = details.begin(); d != details.end(); ++d)
+            written[d.key()] = d.value();
+    log(action, object.kind.isEmpty() ? action.section(u'.', 0, 0) : object.kind, object.id, std::move(written));
 }
 
 DemoVisit::DemoVisit(DemoFrame *frame, std::weak_ptr<int> alive, qint64 id)

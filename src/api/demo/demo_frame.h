@@ -255,6 +255,9 @@ public:
     // The running write was held for a second person's approval under this request: that is what it
     // did, so it is recorded although it answers with the pending approval.
     void heldForApproval(qint64 approvalId);
+    // Records at once, by the signed-in user, a write the running one made happen besides its own (what
+    // a decided approval ran: a storno, a release): under that write's own action, naming what it wrote.
+    void recordNow(const QString &action, const DemoAuditObject &object, Json details = Json::object());
     // Records the running write under the row's other action (a first PIN is set, a later one
     // changed); any action the row does not name is refused as a fault of the demo.
     void auditAs(const char *action);

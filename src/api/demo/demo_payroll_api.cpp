@@ -335,6 +335,8 @@ QCoro::Task<QByteArray> DemoPayrollApi::payslipPdf(qint64 salaryId)
     if (!payrollRowById(demo().ledger, salaryId))
         throw salaryNotFound();
     const PayrollRow row = payrollModel(demo(), *payrollRowById(demo().ledger, salaryId));
+    // A payslip leaves the books as a file: the trail names whose and which month's it is.
+    demo().names(demoAuditObject(row));
     co_return payslipDocument(row, demo().now(), payslipFacts(demo(), row));
 }
 

@@ -519,6 +519,7 @@ QCoro::Task<QByteArray> DemoReceivablesApi::reconActPdf(qint64 id)
     const DemoVisit visit = co_await d.wait();
     const ReconAct &act = savedReconAct(d, id);
     d.pack.event(QStringLiteral("act.pdf:%1").arg(id));
+    d.names(demoAuditObject(act));
     co_return reconActDocument(d, act);
 }
 

@@ -138,7 +138,8 @@ QCoro::Task<LoginResult> DemoSessionApi::login(QString login, QString password, 
     d.request.setUnlockTicket(std::nullopt);
     result.token = QStringLiteral("fake-pass1");
     result.expiresAt = d.now().addSecs(kTokenSeconds);
-    d.names(DemoAuditObject{QStringLiteral("user"), userId, Json{{"name", name.toStdString()}}},
+    // The user signed in, by the name the firm knows them by (the login typed is not it).
+    d.names(DemoAuditObject{QStringLiteral("user"), userId, Json{{"name", d.me().name.toStdString()}}},
             Json{{"device", deviceName.toStdString()}});
     co_return result;
 }
@@ -154,13 +155,22 @@ QCoro::Task<LoginResult> DemoSessionApi::verifyTwoFactor(QString challenge, QStr
     LoginResult result;
     result.token = QStringLiteral("fake-pass1-2fx");
     result.user = DemoFrame::userInfo(d.me());
-    d.names(DemoAuditObject{QStringLiteral("user"), d.currentUserId, Json{{"name", d.me().username.toStdString()}}});
+    d.names(DemoAuditObject{QStringLiteral("user"), d.currentUserId, Json{{"name", d.me().name.toStdString()}}});
     co_return result;
+}
+
+// The browser and computer each of the other sessions runs on, as the sessions list shows them.
+static const char *demoSessionDevice(const QString &id)
+{
+    return id == u"s2" ? "Chrome · Windows" : id == u"s3" ? "Safari · iPhone" : "";
 }
 
 QCoro::Task<void> DemoSessionApi::logout()
 {
     const DemoVisit visit = co_await demo().wait();
+    // What ends is this computer's session, not a sign-in.
+    demo().names(DemoAuditObject{QStringLiteral("session"), std::nullopt,
+                                 Json{{"name", SystemInfo::computerLabel().toStdString()}}});
     demo().request.setToken(std::nullopt);
     demo().request.setUnlockTicket(std::nullopt);
 }
@@ -184,8 +194,8 @@ QCoro::Task<std::vector<SessionInfo>> DemoSessionApi::sessions()
     const QByteArray web = orv::tr("demo.session.web").toUtf8();
     std::vector<SessionInfo> all{
         session("s1", "Orvanta (desktop)", "", "192.168.1.24", 0, true),
-        session("s2", web.constData(), "Chrome · Windows", "192.168.1.24", 10800, false),
-        session("s3", web.constData(), "Safari · iPhone", "10.12.4.8", 172800, false),
+        session("s2", web.constData(), demoSessionDevice(QStringLiteral("s2")), "192.168.1.24", 10800, false),
+        session("s3", web.constData(), demoSessionDevice(QStringLiteral("s3")), "10.12.4.8", 172800, false),
     };
     // The current session is this computer: the demo runs on it.
     all.front().device = SystemInfo::computerLabel();
@@ -205,7 +215,9 @@ QCoro::Task<void> DemoSessionApi::revokeSession(QString sessionId)
                                       "«Chiqish» tugmasini bosing"),
                        422);
     demo().revokedSessions.insert(ownSession(demo(), sessionId));
-    demo().names(DemoAuditObject{QStringLiteral("session"), std::nullopt, Json{{"name", sessionId.toStdString()}}});
+    // The session as the sessions list shows it: by the browser and computer it runs on.
+    const QString shown = QString::fromUtf8(demoSessionDevice(sessionId));
+    demo().names(DemoAuditObject{QStringLiteral("session"), std::nullopt, Json{{"name", shown.toStdString()}}});
 }
 
 QCoro::Task<qint64> DemoSessionApi::revokeOtherSessions()

@@ -133,7 +133,7 @@ QCoro::Task<TotpSetup> DemoSecurityApi::totpSetup(std::optional<QString> code,
     f.pendingSetup = setup;
     f.event(QStringLiteral("totp.setup"));
     auto written = setup;
-    demo().names(DemoAuditObject{QStringLiteral("user"), demo().currentUserId, Json::object()});
+    demo().names(DemoAuditObject{QStringLiteral("user"), demo().currentUserId, Json{{"name", demo().me().name.toStdString()}}});
     co_return written;
 }
 
@@ -153,7 +153,7 @@ QCoro::Task<TotpConfirmResult> DemoSecurityApi::totpConfirm(QString code)
     TotpConfirmResult result;
     result.recoveryCodes = issueRecoveryCodes(f);
     f.event(QStringLiteral("totp.confirm"));
-    d.names(DemoAuditObject{QStringLiteral("user"), d.currentUserId, Json{{"name", d.me().username.toStdString()}}});
+    d.names(DemoAuditObject{QStringLiteral("user"), d.currentUserId, Json{{"name", d.me().name.toStdString()}}});
     const bool forced = f.forcedSetup;
     f.forcedSetup = false;
     if (forced) {
@@ -180,7 +180,7 @@ QCoro::Task<QStringList> DemoSecurityApi::totpRecoveryCodes(QString code, QStrin
     const QStringList codes = issueRecoveryCodes(f);
     f.event(QStringLiteral("totp.recovery"));
     auto written = codes;
-    demo().names(DemoAuditObject{QStringLiteral("user"), demo().currentUserId, Json::object()});
+    demo().names(DemoAuditObject{QStringLiteral("user"), demo().currentUserId, Json{{"name", demo().me().name.toStdString()}}});
     co_return written;
 }
 
@@ -203,7 +203,7 @@ QCoro::Task<LoginResult> DemoSecurityApi::verifyRecoveryCode(QString challenge, 
     result.twoFactorRequired = false;
     result.totpSetupRequired = false;
     auto written = result;
-    demo().names(DemoAuditObject{QStringLiteral("user"), demo().currentUserId, Json::object()});
+    demo().names(DemoAuditObject{QStringLiteral("user"), demo().currentUserId, Json{{"name", demo().me().name.toStdString()}}});
     co_return written;
 }
 

@@ -10,7 +10,10 @@
 #include "money/format.h"
 #include "money/money.h"
 
+#include <QRegularExpression>
 #include <QStringList>
+
+#include <optional>
 
 namespace orv {
 
@@ -37,19 +40,73 @@ QString auditKey(const std::string &key)
     return auditText("f2g.audit.key." + key, QString::fromStdString(key));
 }
 
-// An amount under a money key is written as an amount ("1250000.00" → "1 250 000,00"); a masked or
-// other value stays as it came.
-QString auditEntryValue(const std::string &key, const Json &v)
+// Keys whose value is an amount of money: an amount, a sum, what was counted or expected in a till, a
+// difference and a balance.
+bool auditMoneyKey(const std::string &key)
 {
     const QString k = QString::fromStdString(key).toLower();
-    if ((k.contains(u"amount") || k.contains(u"sum")) && (v.is_string() || v.is_number())) {
+    return k.contains(u"amount") || k.contains(u"sum") || k == u"counted" || k == u"expected" ||
+           k == u"difference" || k == u"balance";
+}
+
+// A day ("2026-12-16"), a month ("2026-12") or a moment as the wire writes it, in the reader's words on
+// the firm's clock; anything else gives nothing.
+std::optional<QString> auditWhen(const QString &text)
+{
+    static const QRegularExpression day(QStringLiteral(R"(^\d{4}-\d{2}-\d{2}$)"));
+    static const QRegularExpression month(QStringLiteral(R"(^(\d{4})-(\d{2})$)"));
+    static const QRegularExpression moment(QStringLiteral(R"(^\d{4}-\d{2}-\d{2}T\d{2}:\d{2})"));
+    if (day.match(text).hasMatch()) {
+        const QDate d = QDate::fromString(text, Qt::ISODate);
+        if (d.isValid())
+            return Fmt::date(d);
+    }
+    if (const QRegularExpressionMatch m = month.match(text); m.hasMatch()) {
+        const int number = m.captured(2).toInt();
+        if (number >= 1 && number <= 12)
+            return Fmt::monthYear(m.captured(1).toInt(), number);
+    }
+    if (moment.match(text).hasMatch()) {
+        const QDateTime at = QDateTime::fromString(text, Qt::ISODate);
+        if (at.isValid())
+            return Fmt::dateTime(at);
+    }
+    return std::nullopt;
+}
+
+// An amount under a money key is written as an amount ("1250000.00" → "1 250 000,00"), a day or a
+// month as the reader writes it, a yes or no as a word; a masked or other value stays as it came.
+QString auditEntryValue(const std::string &key, const Json &v)
+{
+    if (auditMoneyKey(key) && (v.is_string() || v.is_number())) {
         if (const std::optional<Money> m = Money::tryParse(jr::textForm(v)))
             return Fmt::amount(*m);
     }
-    // A code the tables name ("channel": "call") reads as its name; a text the server keeps coded, as
-    // its words.
-    if (v.is_string())
-        return auditText("f2g.audit.value." + key + "." + v.get<std::string>(), readableText(auditValue(v)));
+    if (v.is_boolean())
+        return orv::tr(v.get<bool>() ? "f2g.audit.value.yes" : "f2g.audit.value.no");
+    if (v.is_string()) {
+        const std::string code = v.get<std::string>();
+        const QString text = QString::fromStdString(code);
+        if (const std::optional<QString> when = auditWhen(text))
+            return *when;
+        // A code the tables name ("channel": "call", "decision": "approved") reads as its name, a payment
+        // method or a role as the app names it elsewhere; a text the server keeps coded, as its words.
+        QString fallback = readableText(text);
+        if (key == "method")
+            fallback = auditText("method." + code, fallback);
+        else if (key == "added" || key == "removed")
+            fallback = auditText("b.adm.role." + code, fallback);
+        else if (key == "event")
+            fallback = auditText("ref.n.e." + code, fallback);
+        return auditText("f2g.audit.value." + key + "." + code, fallback);
+    }
+    // A list of codes or days reads each as its own entry would.
+    if (v.is_array()) {
+        QStringList parts;
+        for (const Json &e : v)
+            parts << (e.is_object() ? auditValue(e) : auditEntryValue(key, e));
+        return parts.join(QStringLiteral(", "));
+    }
     return auditValue(v);
 }
 
@@ -57,8 +114,9 @@ QString auditEntries(const Json &map, const QString &separator, bool top = false
 {
     QStringList parts;
     for (auto it = map.begin(); it != map.end(); ++it) {
-        // What names the object is the object column's.
-        if (auditEmpty(it.value()) || (top && it.key() == "object"))
+        // What names the object is the object column's; ids the entry also gives by name are left out.
+        if (auditEmpty(it.value()) || (top && it.key() == "object") ||
+            (top && it.key() == "user_ids" && map.contains("cashiers")))
             continue;
         parts << auditKey(it.key()) + QStringLiteral(": ") + auditEntryValue(it.key(), it.value());
     }
@@ -90,7 +148,7 @@ QString auditDetails(const Json &details)
     for (const int pass : {0, 1, 2})
         for (auto it = details.begin(); it != details.end(); ++it) {
             const QString k = QString::fromStdString(it.key()).toLower();
-            const bool figure = k.contains(u"amount") || k.contains(u"sum");
+            const bool figure = auditMoneyKey(it.key());
             const bool freeText = !figure && it.value().is_string() &&
                                   (k.contains(u"comment") || k.contains(u"reason") || k.contains(u"note") ||
                                    k.contains(u"description") || k.contains(u"purpose"));
@@ -116,9 +174,25 @@ QString auditObject(const AuditLogRow &row)
     // otherwise by its id.
     QStringList name;
     if (const auto object = row.details.find("object"); object != row.details.end() && object->is_object())
-        for (auto it = object->begin(); it != object->end(); ++it)
-            if (!auditEmpty(it.value()))
+        for (auto it = object->begin(); it != object->end(); ++it) {
+            if (auditEmpty(it.value()))
+                continue;
+            // An approval reads by its subject; only without one by the kind of request it is.
+            if (it.key() == "kind" && object->contains("subject") && !auditEmpty((*object)["subject"]))
+                continue;
+            if (it.key() == "kind" && it.value().is_string()) {
+                const std::string kind = it.value().get<std::string>();
+                // As the approvals screen names the kind of request.
+                name << auditText("f2g.audit.value.kind." + kind,
+                                  auditText("b.appr.kind." + kind, QString::fromStdString(kind)));
+                continue;
+            }
+            // A number alone would not say what it counts: a plan's version is written with its word.
+            if (it.key() == "version")
+                name << auditKey(it.key()) + u' ' + auditEntryValue(it.key(), it.value());
+            else
                 name << auditEntryValue(it.key(), it.value());
+        }
     if (!name.isEmpty())
         return type + u' ' + name.join(QStringLiteral(" \u00B7 "));
     // Without a name of its own, a record is known by the number its details give ("KR-1041"), and

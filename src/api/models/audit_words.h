@@ -12,15 +12,17 @@ struct AuditLogRow;
 
 // The audit row's details as one line: the non-empty entries "key: value" joined by " · "; a map value
 // shows its own non-empty entries joined by ", ", a list its elements joined by ", ". A key reads as
-// the text of "f2g.audit.key." + the key when the tables have it; an amount under a money key is
-// written as an amount, and a text value the tables name ("f2g.audit.value.<key>.<value>") by its name.
+// the text of "f2g.audit.key." + the key when the tables have it; an amount under a money key (an
+// amount, a sum, what a till counted or expected, a difference) is written as an amount, a day, month
+// or moment as the reader writes it (on the firm's clock), yes or no as a word, and a code value the
+// tables name ("f2g.audit.value.<key>.<value>", a method, a role, an event) by its name.
 QString auditDetails(const Json &details);
 // The server's label, else the text of "f2g.audit.action." + the code when the tables have it, else the
 // code itself.
 QString auditActionLabel(const AuditLogRow &row);
 // The audit row's object: the text of "f2g.audit.entity." + its type (else the type), then what it is
-// known by: the names its details' "object" gives, else the number its details give, else " #" and its
-// id when it has one; "—" without a type.
+// known by: the names its details' "object" gives (an approval by its subject, else by its kind in
+// words), else the number its details give, else " #" and its id when it has one; "—" without a type.
 QString auditObject(const AuditLogRow &row);
 
 } // namespace orv
