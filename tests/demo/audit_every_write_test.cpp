@@ -920,11 +920,13 @@ TEST_F(AuditEveryWrite, EveryEntryReadsInTheReadersWords)
                     << what << ": its detail " << it.key() << " has no name";
             const QString object = auditObject(r);
             const QString details = auditDetails(r.details);
-            if (!unknownToTheDemo.count(r.action))
+            if (!unknownToTheDemo.count(r.action)) {
                 EXPECT_FALSE(wire.match(object).hasMatch()) << what << ": " << object.toStdString();
+            }
             // An approval reads by the subject the approvals screen gives it, which names its month so.
-            if (r.entityType != u"approval")
+            if (r.entityType != u"approval") {
                 EXPECT_FALSE(wireDay.match(object).hasMatch()) << what << ": " << object.toStdString();
+            }
             EXPECT_FALSE(wire.match(details).hasMatch() || wireDay.match(details).hasMatch())
                 << what << ": " << details.toStdString();
         }
