@@ -4,6 +4,7 @@
 #include "theme/text_style.h"
 #include "widgets/layout_kit.h"
 #include "widgets/list/two_line.h"
+#include "widgets/status_pill.h"
 #include "widgets/text_line.h"
 #include "widgets/text_runs.h"
 
@@ -676,11 +677,17 @@ void OrvTableBase::measureColumns()
         const int title = col.title.isEmpty() ? 0 : titleMinWidth(col.title, headFont) + 2 * kCellPad;
         int widest = 0;
         int widestCode = 0;
+        int widestStatus = 0;
         const auto measure = [&](QWidget *view) {
             const std::unique_ptr<QWidget> cell(view);
             if (!cell)
                 return;
             widest = std::max(widest, cell->sizeHint().width() + 2 * kCellPad + kNameSlack);
+            QList<StatusPill *> pills = cell->findChildren<StatusPill *>();
+            if (auto *own = qobject_cast<StatusPill *>(cell.get()))
+                pills << own;
+            for (const StatusPill *pill : pills)
+                widestStatus = std::max(widestStatus, pill->sizeHint().width() + 2 * kCellPad);
             if (const int code = tableCodeWidth(cell.get()); code > 0)
                 widestCode = std::max(widestCode, code + 2 * kCellPad + kNameSlack);
         };
@@ -694,7 +701,8 @@ void OrvTableBase::measureColumns()
         }
         // A text column gives way on free text (cut with "…", the whole text in its tooltip), never on
         // a number, a code or a date: those hold their width as a figure does.
-        col.minWidth = std::max({col.minWidth, title, std::min(widestCode, kNameMaxWidth)});
+        // Nor on a status: a record's state is read whole.
+        col.minWidth = std::max({col.minWidth, title, std::min(widestCode, kNameMaxWidth), widestStatus});
         int natural = widest;
         if (col.names)
             natural = std::max(natural, int(std::ceil(textAdvance(headFont, col.title))) + 2 * kCellPad);
