@@ -8,11 +8,14 @@
 #include "screens/meetings/meeting_banners.h"
 #include "theme/text_style.h"
 #include "widgets/btn.h"
+#include "widgets/fields/select_field.h"
 #include "widgets/list/orv_table.h"
 #include "widgets/money_text.h"
 #include "widgets/status_pill.h"
 #include "widgets/text_line.h"
 
+#include <QAbstractItemView>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
 
@@ -152,6 +155,55 @@ TEST(CoveredOrCut, AKitButtonCutShowsItsWholeLabelInItsTooltip)
     chip->resize(chip->sizeHint().width(), chip->height());
     test::layout::settle();
     EXPECT_TRUE(chip->toolTip().isEmpty());
+}
+
+// A status never gives way: in a row too narrow for a record's title and its status, the title is cut
+// with "…" (its whole text in its tooltip) and the status stands whole.
+TEST(CoveredOrCut, AStatusStandsWholeBesideATitleThatGivesWay)
+{
+    const test::layout::ThemeApplied theme;
+    auto window = std::make_unique<QWidget>();
+    window->resize(260, 60);
+    auto *row = new QHBoxLayout(window.get());
+    auto *title = new TextLine(QStringLiteral("Dalolatnoma № 2026-0417 · Toshkent Savdo Markazi"), Tx::body());
+    auto *pill = new StatusPill(QStringLiteral("Awaiting acceptance"), Tone::Warning, true);
+    row->addWidget(title, 1);
+    // A status given a share of the row, as a title's line gives it.
+    row->addWidget(pill, 1);
+    window->show();
+    test::layout::settle();
+    EXPECT_GE(pill->width(), pill->sizeHint().width()) << "the status is cut";
+    EXPECT_TRUE(title->isCut());
+    const QStringList faults = test::walk::coveredOrCut(window.get());
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QStringLiteral("\n")).toStdString();
+}
+
+// A drop-down low on a form opens its list whole within the window: above the field when below has
+// no room for it.
+TEST(CoveredOrCut, ADropDownLowOnAFormOpensWhole)
+{
+    const test::layout::ThemeApplied theme;
+    auto window = std::make_unique<QWidget>();
+    window->resize(1366, 800);
+    SelectField<int>::Options options;
+    for (int i = 1; i <= 10; ++i)
+        options.emplace_back(i, QStringLiteral("Xarajat toifasi %1").arg(i));
+    auto *field = new SelectField<int>(std::nullopt, options, [](const int &) {}, QStringLiteral("Toifa"), false, true,
+                                       window.get());
+    field->setGeometry(300, 800 - 150, 400, field->height());
+    window->show();
+    test::layout::settle();
+    field->showPopup();
+    test::layout::settle();
+    QWidget *popup = field->view()->window();
+    ASSERT_TRUE(popup->isVisible());
+    const QRect list(popup->mapToGlobal(QPoint(0, 0)), popup->size());
+    const QRect area(window->mapToGlobal(QPoint(0, 0)), window->size());
+    EXPECT_TRUE(area.contains(list)) << "the list runs past the window";
+    EXPECT_FALSE(list.intersects(QRect(field->mapToGlobal(QPoint(0, 0)), field->size()))) << "the list hides its field";
+    const QStringList faults = test::walk::coveredOrCut(window.get());
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QStringLiteral("\n")).toStdString();
+    field->hidePopup();
 }
 
 } // namespace
