@@ -20,6 +20,7 @@
 #include <QVariantAnimation>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <numeric>
@@ -421,22 +422,22 @@ std::vector<ColumnSpan> OrvTableBase::spans(const std::vector<ColumnInfo> &colum
         widths[i] += give;
         spare -= give;
     }
-    qint64 missing = 0;
+    // What is left goes to the other columns that miss width, the one that misses least first and
+    // whole where an even share of what is left covers it: a short account or type ("Asosiy kassa",
+    // "Transfer") shows whole, and the long free text beside it gives way, rather than every column
+    // losing its end in proportion to what it misses.
+    std::vector<int> missing;
     for (int i = 0; i < n; ++i)
-        missing += std::max(0, want[i] - widths[i]);
-    if (spare > 0 && missing > 0) {
-        const qint64 pool = std::min<qint64>(spare, missing);
-        qint64 seen = 0;
-        int given = 0;
-        for (int i = 0; i < n; ++i) {
-            const int miss = std::max(0, want[i] - widths[i]);
-            if (miss == 0)
-                continue;
-            seen += miss;
-            const int upTo = int(pool * seen / missing);
-            widths[i] += upTo - given;
-            given = upTo;
-        }
+        if (want[i] > widths[i])
+            missing.push_back(i);
+    std::stable_sort(missing.begin(), missing.end(),
+                     [&](int a, int b) { return want[a] - widths[a] < want[b] - widths[b]; });
+    for (std::size_t k = 0; k < missing.size() && spare > 0; ++k) {
+        const int i = missing[k];
+        const int share = spare / int(missing.size() - k);
+        const int give = std::min(want[i] - widths[i], std::max(share, k + 1 == missing.size() ? spare : share));
+        widths[i] += give;
+        spare -= give;
     }
     // Flex columns share what is left on top of the widths they hold; one whose share is below its
     // width keeps the width and leaves the pool, and the rest share again, until every share holds.
