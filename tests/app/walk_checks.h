@@ -559,6 +559,10 @@ inline QStringList toastFaults(QWidget *window)
             if (global.intersects(over))
                 faults << QStringLiteral("toast over a control: ") + describeWidget(w);
         }
+    // A meeting's card is read as a whole: the toast stands over none of it.
+    for (MeetingBannerCard *card : window->findChildren<MeetingBannerCard *>())
+        if (card->isVisible() && QRect(card->mapToGlobal(QPoint(0, 0)), card->size()).intersects(over))
+            faults << QStringLiteral("toast over a meeting's card");
     faults.removeDuplicates();
     return faults;
 }

@@ -252,6 +252,8 @@ MeetingBannerStack::MeetingBannerStack(QWidget *overlay)
     , m_column(new QVBoxLayout(this))
 {
     setObjectName(QStringLiteral("meeting-banners"));
+    // Read as a whole: the toast keeps off the cards, not only off their buttons.
+    setProperty("orvToastKeepsClear", true);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(10);
     overlay->installEventFilter(this);
