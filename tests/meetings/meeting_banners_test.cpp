@@ -332,6 +332,34 @@ TEST(MeetingBanners, WhereThePagesGiveAStripTheCardsStandInItOverNothing)
     }
 }
 
+// A modal page covers the window, the strip under the pages too: the cards keep off its controls (its
+// own "Save" in the bottom right corner) rather than stand in the strip beneath it.
+TEST(MeetingBanners, OverAModalPageTheCardsKeepOffItsControls)
+{
+    Banners b;
+    auto *column = new QVBoxLayout(&b.overlay);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(new QWidget, 1);
+    column->addWidget(new RoomBelow);
+    auto *modal = new ModalPlace(&b.overlay);
+    b.overlay.show();
+    settle();
+    auto *page = new QWidget;
+    auto *save = new Btn(QStringLiteral("Saqlash"), BtnKind::Primary, {.onPressed = [] {}}, page);
+    modal->showPage(page);
+    settle();
+    const QRect corner(b.overlay.width() - 440, b.overlay.height() - 220, 420, 200);
+    save->setGeometry(QRect(page->mapFrom(&b.overlay, corner.topLeft()), corner.size()));
+    b.show(1, K::Started);
+    settle();
+    auto *stack = static_cast<MeetingBannerStack *>(b.host.stack());
+    ASSERT_NE(stack, nullptr);
+    stack->place();
+    settle();
+    EXPECT_EQ(stack->controlsUnder(stack->geometry()), 0) << "the card covers the modal page's button";
+    EXPECT_FALSE(stack->geometry().intersects(QRect(save->mapTo(&b.overlay, QPoint(0, 0)), save->size())));
+}
+
 TEST(MeetingBanners, AGroupedInvitationOffersViewOnlyAndNoConditions)
 {
     Banners b;

@@ -259,7 +259,10 @@ MeetingBannerStack::MeetingBannerStack(QWidget *overlay)
     overlay->installEventFilter(this);
     // The modal place raises itself over the window when it shows a page; the banners stay above it.
     if (auto *modal = overlay->findChild<ModalPlace *>(QString(), Qt::FindDirectChildrenOnly))
-        connect(modal, &ModalPlace::pagesChanged, this, [this] { raise(); });
+        connect(modal, &ModalPlace::pagesChanged, this, [this] {
+            raise();
+            place();
+        });
     // The page under the cards changes without telling them (another section, a pushed page): look
     // again now and then whether they cover one of its controls.
     auto *replace = new QTimer(this);
@@ -380,7 +383,10 @@ void MeetingBannerStack::place()
     // between, right to left, the newest card alone with "+n" where the whole column finds none; where
     // even that fails, clear of the controls alone, and last where they cover the fewest.
     const int right = overlay->width() - kBannerWidth - kBannerRight;
-    if (RoomBelow::givenIn(overlay)) {
+    // A modal page covers the whole window, the strip under the pages too: over it the cards look for
+    // a place clear of the modal page's controls.
+    const auto *modal = overlay->findChild<ModalPlace *>(QString(), Qt::FindDirectChildrenOnly);
+    if (RoomBelow::givenIn(overlay) && !(modal && modal->pageCount() > 0)) {
         const int h = heightOf(m_cards.size() > 1);
         RoomBelow::ask(overlay, h + kBannerRight + kRoomGap);
         m_askedRoom = true;
