@@ -158,8 +158,8 @@ ShellScreen::ShellScreen(Services &services, ShellController &controller, Sectio
     m_column->addWidget(m_topBar);
     m_column->addWidget(m_bannerBox);
     m_column->addWidget(m_sections, 1);
-    // What stands over the pages (a meeting's card) may ask for a strip under them where it covers none
-    // of their controls.
+    // The strip under the pages where a meeting's cards stand while they show: the page shrinks for
+    // them, so they cover nothing of it.
     m_column->addWidget(new RoomBelow(m_content));
     m_emptySection->setObjectName(QStringLiteral("section-empty"));
     m_sections->addWidget(m_emptySection);

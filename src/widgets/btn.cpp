@@ -72,7 +72,7 @@ Btn::Btn(const QString &label, BtnKind kind, BtnArgs args, QWidget *parent)
     if (!args.key.isEmpty())
         setObjectName(args.key);
     if (!args.tooltip.isEmpty())
-        setToolTip(args.tooltip);
+        setToolTip(m_ownTip = args.tooltip);
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     connect(this, &QAbstractButton::clicked, this, &Btn::press);
@@ -242,6 +242,7 @@ void Btn::paintEvent(QPaintEvent *)
     const bool hasLead = m_icon.has_value() || m_busy;
     const qreal avail = width() - 2 * s.pad - (hasLead ? s.icon + (label().isEmpty() ? 0 : s.gap) : 0);
     const QString shown = fm.elidedText(label(), Qt::ElideRight, std::max<qreal>(0, avail));
+    syncTip(shown != label());
     const qreal contentW =
         (hasLead ? s.icon + (shown.isEmpty() ? 0 : s.gap) : 0) + fm.horizontalAdvance(shown);
     qreal x = std::max<qreal>(s.pad, (width() - contentW) / 2);
@@ -262,6 +263,23 @@ void Btn::paintEvent(QPaintEvent *)
     p.setPen(l.text);
     const qreal baseline = (height() - fm.height()) / 2 + fm.ascent();
     p.drawText(QPointF(x, baseline), shown);
+}
+
+void Btn::resizeEvent(QResizeEvent *event)
+{
+    KitButton::resizeEvent(event);
+    syncTip(width() < sizeHint().width());
+}
+
+void Btn::syncTip(bool cut)
+{
+    if (!m_ownTip.isEmpty() || label().isEmpty())
+        return;
+    // A tooltip set on the button from outside stays.
+    if (cut && toolTip().isEmpty())
+        setToolTip(label());
+    else if (!cut && toolTip() == label())
+        setToolTip(QString());
 }
 
 void Btn::showEvent(QShowEvent *event)

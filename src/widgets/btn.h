@@ -63,9 +63,12 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     struct Look;
+    // A label cut with "…" has its whole text in the tooltip (unless the button has a tooltip of its own).
+    void syncTip(bool cut);
     Look look() const;
     void refresh();
     void press();
@@ -77,6 +80,7 @@ private:
     std::function<void()> m_onPressed;
     qreal m_angle = 0;
     QVariantAnimation *m_turn;
+    QString m_ownTip;
 };
 
 } // namespace orv

@@ -65,8 +65,8 @@ QSize StatusPill::sizeHint() const
 
 QSize StatusPill::minimumSizeHint() const
 {
-    const PillSize s = pillSize(m_dense);
-    return {std::min(sizeHint().width(), 2 * s.pad + 24), s.height};
+    // A status never gives way: what stands beside it (a title, a name) is cut first.
+    return sizeHint();
 }
 
 void StatusPill::paintEvent(QPaintEvent *)

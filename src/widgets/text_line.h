@@ -26,6 +26,7 @@ public:
     void setAlignment(Qt::Alignment align);
     Qt::Alignment alignment() const { return m_align; }
     void setOverflow(Overflow overflow);
+    Overflow overflow() const { return m_overflow; }
     // Whether the text is wider than the line now.
     bool isCut() const;
 

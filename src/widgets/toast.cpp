@@ -37,6 +37,9 @@ namespace orv {
 namespace {
 
 constexpr int kMaxWidth = 440;
+// A widget with this property set to true (a meeting's cards) is read as a whole: the toast keeps off
+// all of it, not only off its buttons.
+constexpr char kToastKeepsClear[] = "orvToastKeepsClear";
 constexpr int kMargin = 24;
 // How far apart the places a toast may take lie along the window.
 constexpr int kStep = 40;
@@ -163,6 +166,12 @@ ToastObstacles toastObstacles(QWidget *host, const QWidget *self)
                 continue;
             if (qobject_cast<OrvTableBase *>(w)) {
                 out.rows << toastVisiblePart(w);
+                continue;
+            }
+            // What stands over the pages to be read (a meeting's card) is kept clear as a whole.
+            if (w->property(kToastKeepsClear).toBool()) {
+                if (const QRect r = toastVisiblePart(w); !r.isEmpty())
+                    out.controls << r;
                 continue;
             }
             if (!w->isEnabled() || !toastCoversControl(w))

@@ -12,10 +12,11 @@
 // - 08:30 the cashier opens the till on what was counted at the closing.
 // After every action each figure on the screens that show it (the cash desk's card and its shift, the
 // count dialog, the dashboard's day) is held against the figure recomputed from the raw records with
-// the books oracle's arithmetic; at the cashier's and the director's screens, at 1366 × 800 with the
-// wide and the narrow rail, a toast and a meeting's card standing, no control is covered and nothing is
-// cut. The computer's zone is the test's environment: the ctest entries run it a day ahead of the firm
-// (Pacific/Kiritimati) and a day behind (Pacific/Pago_Pago) besides the firm's own.
+// the books oracle's arithmetic; after every action, at 1366 × 800 with the wide and the narrow rail, a
+// toast, a started meeting's card and an invitation standing, nothing is covered and nothing is cut.
+// The day is lived in each of the three languages, one window each. The computer's zone is the test's
+// environment: the ctest entries run it a day ahead of the firm (Pacific/Kiritimati) and a day behind
+// (Pacific/Pago_Pago) besides the firm's own.
 #ifdef ORV_WITH_DEMO
 
 #include "books_arith.h"
@@ -43,7 +44,11 @@
 #include "widgets/money_line_edit.h"
 #include "widgets/money_text.h"
 #include "widgets/toast.h"
+#include "screens/meetings/meeting_banners.h"
+#include "widgets/fields/select_field.h"
+#include "widgets/modal_place.h"
 
+#include <QListView>
 #include <QPlainTextEdit>
 
 #include <gtest/gtest.h>
@@ -137,7 +142,22 @@ struct DayRig : layout::ThemeApplied, test::DemoAppRig
             return false;
         layout::settle();
         card = layout::showStayingCard(*this);
+        showInvitation();
         return true;
+    }
+
+    // A meeting's invitation over the page besides the started meeting's card; it stays for the test.
+    void showInvitation()
+    {
+        auto *host = dynamic_cast<MeetingBannerHost *>(entry->services().meetings.get().watcher().banners());
+        auto *place = window->findChild<ModalPlace *>();
+        if (!host || !place || !place->anchor() || demo->frame().meetings.empty())
+            return;
+        host->setAutoClose(std::chrono::hours(1));
+        MeetingInfo meeting = demo->frame().meetings.front();
+        meeting.status = MeetingStatus::Scheduled;
+        meeting.startsAt = Clock::current().now().toUTC().addSecs(3600);
+        host->show(place->anchor(), MeetingAlert{MeetingAlertKind::Invited, meeting, {}}, [] {}, [] {});
     }
 
     std::map<QString, Money> opening;
@@ -146,6 +166,8 @@ struct DayRig : layout::ThemeApplied, test::DemoAppRig
     std::optional<Money> openedOn;
     std::size_t openedAt = 0;
 };
+
+void look(DayRig &rig, const std::string &step);
 
 // The first amount shown under `holder` (a tile, a card, a figure itself).
 std::optional<Money> figureOf(QWidget *holder)
@@ -196,6 +218,7 @@ void expectTheDesk(DayRig &rig, const std::string &step)
         EXPECT_EQ(m(figureOf(rig.shown(QStringLiteral("cashdesk-balance")))), m(cash))
             << "the closed cashbox does not show the cash the next opening counts";
     }
+    look(rig, "the cash desk, " + step);
 }
 
 // The dashboard's day against the journal.
@@ -208,21 +231,26 @@ void expectTheDashboard(DayRig &rig, const std::string &step)
     const books::JournalFigures j = rig.journal();
     EXPECT_EQ(m(figureOf(rig.shown(QStringLiteral("kpi-today-in")))), m(j.dayIn)) << "money in today";
     EXPECT_EQ(m(figureOf(rig.shown(QStringLiteral("kpi-today-out")))), m(j.dayOut)) << "money out today";
+    look(rig, "the dashboard, " + step);
 }
 
-// Nothing covered and nothing cut on the page now shown, with either rail, while a toast and the
-// meeting's card stand over it: the walk's own checks.
-void expectNothingCoveredOrCut(DayRig &rig, const std::string &step)
+// Nothing covered and nothing cut on what is now shown (the page, and a dialog or an open list over
+// it), with either rail, while a toast and the meeting cards stand over it: the walk's own checks.
+void look(DayRig &rig, const std::string &step)
 {
     QWidget *window = rig.window.get();
     EXPECT_TRUE(rig.card) << step << ": no meeting's card stands over the page";
-    for (const bool wide : {true, false}) {
-        rig.root().shell().setWide(wide);
+    // The rail the last look left first, then the other: one slide of the rail per look.
+    for (int turn = 0; turn < 2; ++turn) {
+        if (turn == 1)
+            rig.root().shell().setWide(!rig.root().shell().wide());
+        // A page that slides in, a rail that slides: the look is at what stands when they stop.
         test::waitForAnimations();
         layout::settle();
+        const bool wide = rig.root().shell().wide();
         // The toast the action left stands over the first look; the other rail is looked at under a
         // toast shown over it (a toast takes its place when it is shown).
-        if (!wide || !Toast::current() || !Toast::current()->isVisible()) {
+        if (turn == 1 || !Toast::current() || !Toast::current()->isVisible()) {
             Toast::hide();
             Toast::show(rig.screen(), orv::tr("cash.close.done"));
         }
@@ -231,19 +259,14 @@ void expectNothingCoveredOrCut(DayRig &rig, const std::string &step)
             QStringList f = layout::popupFaults(rig.shell(), rig.card);
             f += layout::layoutFaults(rig.shell());
             f += layout::dialogFaults(window);
-            f += test::walk::cutControls(window) + test::walk::cutFigures(window) + test::walk::toastFaults(window) +
-                 test::walk::openListFaults(window);
-            for (QWidget *top : QApplication::topLevelWidgets())
-                if (top != window && top->isVisible() && qobject_cast<QDialog *>(top))
-                    f += test::walk::cutControls(top);
+            f += test::walk::coveredOrCut(window);
             f.removeDuplicates();
             return f;
         });
-        EXPECT_TRUE(faults.isEmpty()) << step << (wide ? " (wide rail)" : " (narrow rail)") << ":\n  "
+        EXPECT_TRUE(faults.isEmpty()) << code(L10n::lang()).toStdString() << ", " << step
+                                      << (wide ? " (wide rail)" : " (narrow rail)") << ":\n  "
                                       << faults.join(QStringLiteral("\n  ")).toStdString();
     }
-    rig.root().shell().setWide(true);
-    layout::settle();
 }
 
 // The shift count dialog the desk's button opens, with the figure it shows before the count.
@@ -257,6 +280,8 @@ ShiftCountDialog *openTheCount(DayRig &rig, const char *button)
     auto *dialog = test::waitDialog<ShiftCountDialog>();
     EXPECT_NE(dialog, nullptr) << "no count dialog";
     layout::settle();
+    if (dialog)
+        look(rig, std::string("the count dialog of ") + button);
     return dialog;
 }
 
@@ -290,9 +315,13 @@ QString shownBeforeTheCount(ShiftCountDialog *dialog)
     return line ? line->secondary() : QString();
 }
 
-TEST(FirmDayOnTheScreens, TheCashierTheAccountantAndTheDirectorThroughOneDay)
+class FirmDayOnTheScreens : public ::testing::TestWithParam<AppLang>
+{};
+
+TEST_P(FirmDayOnTheScreens, TheCashierTheAccountantAndTheDirectorThroughOneDay)
 {
     DayRig rig;
+    L10n::setLang(GetParam());
     rig.start();
     const QDate nextDay = kDay.addDays(1);
 
@@ -308,7 +337,6 @@ TEST(FirmDayOnTheScreens, TheCashierTheAccountantAndTheDirectorThroughOneDay)
         EXPECT_EQ(shownBeforeTheCount(closing), Fmt::som(cash)) << "the closing shows other cash than the box holds";
         ASSERT_TRUE(count(closing, cash));
         expectTheDesk(rig, "after closing on the figure shown");
-        expectNothingCoveredOrCut(rig, "the cash desk after the closing");
         ShiftCountDialog *opening = openTheCount(rig, "cashdesk-open");
         ASSERT_NE(opening, nullptr);
         EXPECT_EQ(shownBeforeTheCount(opening), Fmt::som(cash)) << "the opening shows other cash than the closing counted";
@@ -341,6 +369,7 @@ TEST(FirmDayOnTheScreens, TheCashierTheAccountantAndTheDirectorThroughOneDay)
             return (mainBox = form->findChild<QWidget *>(QStringLiteral("account-cashbox:1"))) != nullptr;
         })) << "the main cashbox is not offered";
         layout::settle();
+        look(rig, "the handover's acceptance");
         // Nothing offered that the server would refuse: a cash entry needs an open shift.
         for (QWidget *offer : form->findChildren<QWidget *>()) {
             const QString name = offer->objectName();
@@ -365,6 +394,7 @@ TEST(FirmDayOnTheScreens, TheCashierTheAccountantAndTheDirectorThroughOneDay)
         auto *journal = qobject_cast<MoneyScreen *>(rig.openSection(QStringLiteral("money")));
         ASSERT_NE(journal, nullptr);
         ASSERT_TRUE(waitUntil([&] { return journal->list()->page() && !journal->list()->isLoading(); }));
+        look(rig, "the money list");
         QTest::mouseClick(rig.shown<QAbstractButton>(QStringLiteral("money-new-out")), Qt::LeftButton);
         MoneyFormScreen *form = nullptr;
         ASSERT_TRUE(waitUntil([&] {
@@ -384,12 +414,24 @@ TEST(FirmDayOnTheScreens, TheCashierTheAccountantAndTheDirectorThroughOneDay)
         QTest::keyClicks(form->amountField(), QStringLiteral("120000"));
         form->commentField()->setPlainText(QStringLiteral("Yoqilgʻi"));
         EXPECT_EQ(form->date(), kDay);
+        look(rig, "the payment's form");
+        // The category's list opens whole over the form, its sticky footer included.
+        if (auto *category = rig.shown<SelectFieldBase>(QStringLiteral("category-field"))) {
+            category->showPopup();
+            layout::settle();
+            look(rig, "the payment's categories open");
+            category->hidePopup();
+            layout::settle();
+        } else {
+            ADD_FAILURE() << "the payment's form shows no category field";
+        }
 
         rig.at(nextDay, QTime(0, 2));
         auto *changed = rig.shown<InfoBanner>(QStringLiteral("date-day-changed"));
         EXPECT_NE(changed, nullptr) << "the form does not say that its day can no longer be booked";
         auto *take = rig.shown<QAbstractButton>(QStringLiteral("date-take-today"));
         ASSERT_NE(take, nullptr) << "the form offers no way to take today";
+        look(rig, "the payment's form after midnight");
         QTest::mouseClick(take, Qt::LeftButton);
         EXPECT_EQ(form->date(), nextDay);
         EXPECT_EQ(form->amountValue(), Money::som(120000)) << "what was typed is lost";
@@ -411,6 +453,7 @@ TEST(FirmDayOnTheScreens, TheCashierTheAccountantAndTheDirectorThroughOneDay)
         for (const MoneyRecord &r : journal->list()->page()->rows)
             listed = listed || r.id == paid.id;
         EXPECT_TRUE(listed) << "the payment booked after midnight is not in the list";
+        look(rig, "the money list after midnight");
     }
     expectTheDashboard(rig, "after midnight");
 
@@ -428,14 +471,12 @@ TEST(FirmDayOnTheScreens, TheCashierTheAccountantAndTheDirectorThroughOneDay)
         ASSERT_TRUE(count(closing, counted, QStringLiteral("Sanoqda 5 000 kam chiqdi")));
         expectTheDesk(rig, "after closing short");
         EXPECT_EQ(m(rig.cashInBox()), m(counted)) << "the cash in the box is not what was counted";
-        expectNothingCoveredOrCut(rig, "the cash desk after closing short");
     }
 
     // 00:20, the director reads the day.
     rig.at(nextDay, QTime(0, 20));
     ASSERT_TRUE(rig.signInAsAndCard(QStringLiteral("direktor")));
     expectTheDashboard(rig, "the director's");
-    expectNothingCoveredOrCut(rig, "the director's dashboard");
 
     // 08:30, the cashier opens the till on what was counted at the closing.
     rig.at(nextDay, QTime(8, 30));
@@ -449,9 +490,11 @@ TEST(FirmDayOnTheScreens, TheCashierTheAccountantAndTheDirectorThroughOneDay)
         ASSERT_TRUE(count(opening, counted)) << "the till does not open on what was counted at the closing";
         rig.openedOn = counted;
         expectTheDesk(rig, "after the morning's opening");
-        expectNothingCoveredOrCut(rig, "the cash desk in the morning");
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Lang, FirmDayOnTheScreens, ::testing::Values(AppLang::Uz, AppLang::Ru, AppLang::En),
+                         [](const ::testing::TestParamInfo<AppLang> &info) { return code(info.param).toStdString(); });
 
 } // namespace
 } // namespace firm_day_screens_test

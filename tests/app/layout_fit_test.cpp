@@ -311,7 +311,8 @@ const std::map<QString, QStringList> kOpeners{
 
 // What the walk's own checks find on the state now shown, over the window and every dialog, menu and
 // toast above it: words of another language, controls cut at the window's edge, open lists out of
-// reach, a toast over a control.
+// reach, a toast over a control, and everything covered or cut (a meeting's card over the page, a text,
+// status, figure or table cut).
 QStringList stateFaults(LayoutRig &rig)
 {
     QWidget *window = rig.window.get();
@@ -325,7 +326,8 @@ QStringList stateFaults(LayoutRig &rig)
     QStringList faults = test::walk::foreignWords(window, lang, names) + test::walk::cutControls(window) +
                          test::walk::cutFigures(window) + test::walk::openListFaults(window) +
                          test::walk::toastFaults(window) + test::walk::freeTextGivesWayFirst(window) +
-                         test::walk::overlappedFigures(window) + test::walk::squeezedFigures(window);
+                         test::walk::overlappedFigures(window) + test::walk::squeezedFigures(window) +
+                         test::walk::coveredOrCut(window);
     for (QWidget *top : QApplication::topLevelWidgets()) {
         if (top == window || !top->isVisible())
             continue;

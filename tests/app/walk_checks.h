@@ -12,6 +12,9 @@
 // - figures: no widget lies over an amount, and a key figure scales down only when its card has no
 //   room for it, never to leave room for a picture beside it.
 // - tables: where a table has a column of free text, that column gives way before any other text is cut.
+// - covered or cut (coveredOrCut): a meeting's card over anything of the page, the toast over a control,
+//   a text cut without an ellipsis or without its whole text in a tooltip, a status or a figure cut, a
+//   table whose columns run out of view with no scroll bar, an open list cut short or past the window.
 
 #include "api/demo/demo_feature_state.h"
 #include "demo_raw_key.h"
@@ -23,8 +26,11 @@
 #include "widgets/choice_menu.h"
 #include "widgets/clamped_text.h"
 #include "widgets/key_value.h"
+#include "screens/meetings/meeting_banners.h"
+#include "widgets/btn.h"
 #include "widgets/list/orv_table.h"
 #include "widgets/list/two_line.h"
+#include "widgets/modal_place.h"
 #include "widgets/money_text.h"
 #include "widgets/phase_tag.h"
 #include "widgets/status_pill.h"
@@ -38,6 +44,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QListView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -552,6 +559,149 @@ inline QStringList toastFaults(QWidget *window)
             if (global.intersects(over))
                 faults << QStringLiteral("toast over a control: ") + describeWidget(w);
         }
+    // A meeting's card is read as a whole: the toast stands over none of it.
+    for (MeetingBannerCard *card : window->findChildren<MeetingBannerCard *>())
+        if (card->isVisible() && QRect(card->mapToGlobal(QPoint(0, 0)), card->size()).intersects(over))
+            faults << QStringLiteral("toast over a meeting's card");
+    faults.removeDuplicates();
+    return faults;
+}
+
+// Every widget of the page a meeting's card stands over: a card covers nothing the page shows (a text,
+// a figure, a chart, a row, a control), not only what is pressed.
+inline QStringList underTheCards(QWidget *window)
+{
+    QStringList faults;
+    QList<QRect> cards;
+    for (MeetingBannerCard *card : window->findChildren<MeetingBannerCard *>())
+        if (card->isVisible())
+            cards << QRect(card->mapTo(window, QPoint(0, 0)), card->size());
+    if (cards.isEmpty())
+        return faults;
+    for (QWidget *w : window->findChildren<QWidget *>()) {
+        if (!w->isVisible() || w->isWindow() || w->width() <= 1 || w->height() <= 1 ||
+            qobject_cast<MeetingBannerStack *>(w))
+            continue;
+        bool onACard = false;
+        for (QWidget *p = w; p && !onACard; p = p->parentWidget())
+            onACard = qobject_cast<MeetingBannerCard *>(p) != nullptr;
+        if (onACard)
+            continue;
+        // What paints nothing of its own (a bare container, the strip a page gives up) is not covered.
+        const QList<QWidget *> kids = w->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+        if (std::any_of(kids.begin(), kids.end(), [](QWidget *k) { return k->isVisible(); }) ||
+            w->metaObject() == &QWidget::staticMetaObject || qobject_cast<QScrollBar *>(w) || qobject_cast<RoomBelow *>(w))
+            continue;
+        const QRect view = onView(w);
+        for (const QRect &card : cards)
+            if (const QRect both = view & card; both.width() > 2 && both.height() > 2) {
+                faults << QStringLiteral("a meeting's card over %1").arg(describeWidget(w));
+                break;
+            }
+    }
+    faults.removeDuplicates();
+    return faults;
+}
+
+// Every text on view cut without "…", or cut with it but without its whole text in a tooltip; every
+// status and figure narrower than itself.
+inline QStringList cutTexts(QWidget *root)
+{
+    QStringList faults;
+    QList<QWidget *> all = root->findChildren<QWidget *>();
+    all.prepend(root);
+    for (QWidget *w : all) {
+        if (!w->isVisible() || w->width() <= 1 || onView(w).isEmpty())
+            continue;
+        QString fault;
+        if (auto *line = qobject_cast<TextLine *>(w); line && line->isCut()) {
+            if (line->overflow() == Overflow::Fade)
+                fault = QStringLiteral("text cut without an ellipsis");
+            else if (line->overflow() == Overflow::Elide && line->toolTip().isEmpty())
+                fault = QStringLiteral("text cut with no tooltip");
+        } else if (auto *label = qobject_cast<QLabel *>(w); label && !label->wordWrap() &&
+                                                            label->textFormat() != Qt::RichText &&
+                                                            !label->text().contains(u'\n') && !label->text().isEmpty()) {
+            if (label->fontMetrics().horizontalAdvance(label->text()) > label->contentsRect().width() + 1)
+                fault = QStringLiteral("text cut without an ellipsis");
+        } else if (auto *button = qobject_cast<Btn *>(w); button && button->width() + 1 < button->sizeHint().width() &&
+                                                           button->toolTip().isEmpty()) {
+            fault = QStringLiteral("button's text cut with no tooltip");
+        } else if (auto *pill = qobject_cast<StatusPill *>(w); pill && pill->width() + 1 < pill->sizeHint().width()) {
+            fault = QStringLiteral("a status cut");
+        } else if (auto *figure = qobject_cast<MoneyText *>(w); figure && figure->args().overflow != Overflow::ScaleDown &&
+                                                               figure->width() + 1 < figure->sizeHint().width()) {
+            fault = QStringLiteral("a figure cut");
+        }
+        if (!fault.isEmpty()) {
+            const QStringList shown = shownTextsOf(w);
+            faults << QStringLiteral("%1: \"%2\" (%3)").arg(fault, shown.value(0).left(60), describeWidget(w));
+        }
+    }
+    faults.removeDuplicates();
+    return faults;
+}
+
+// Every table whose columns do not all fit its width, or that runs past what is on view, where no scroll
+// bar brings the rest into view.
+inline QStringList tablesOutOfView(QWidget *root)
+{
+    QStringList faults;
+    for (OrvTableBase *table : root->findChildren<OrvTableBase *>()) {
+        if (!table->isVisible() || onView(table).isEmpty() || scrollsIntoView(table, false))
+            continue;
+        int needed = 2 * OrvTableBase::kRowInset;
+        // A fixed amount column gives back down to its widest figure; every other column holds its width.
+        for (const ColumnInfo &c : table->columnInfos())
+            needed += c.width && c.numeric() && c.minWidth > 0 ? c.minWidth : std::max(c.width.value_or(0), c.minWidth);
+        if (needed > table->width() + 1 || onView(table).width() + 1 < table->width())
+            faults << QStringLiteral("a table's columns out of view with no scroll bar: %1 px of columns, %2 on view (%3)")
+                          .arg(needed)
+                          .arg(onView(table).width())
+                          .arg(describeWidget(table));
+    }
+    return faults;
+}
+
+// A combo box's open list shows as many items as it may (all, or its most), unless the window has no
+// room for them on either side of the field.
+inline QStringList shortLists(QWidget *window)
+{
+    QStringList faults;
+    const QRect area = windowArea(window);
+    for (QComboBox *combo : window->findChildren<QComboBox *>()) {
+        QAbstractItemView *view = combo->view();
+        if (!view || !view->window()->isVisible() || view->window() == window)
+            continue;
+        const int wanted = std::min(combo->count(), combo->maxVisibleItems());
+        int rows = 0;
+        int shown = 0;
+        for (int i = 0; i < wanted; ++i) {
+            const QRect item = view->visualRect(combo->model()->index(i, combo->modelColumn(), combo->rootModelIndex()));
+            rows += item.height();
+            shown += item.top() >= 0 && item.bottom() < view->viewport()->height() ? 1 : 0;
+        }
+        const int frame = std::max(0, view->window()->height() - view->viewport()->height());
+        const QRect field(combo->mapToGlobal(QPoint(0, 0)), combo->size());
+        const int room = std::max(area.bottom() - field.bottom(), field.top() - area.top());
+        if (shown < wanted && rows + frame <= room)
+            faults << QStringLiteral("an open list shows %1 of %2 items with room for all (%3)")
+                          .arg(shown)
+                          .arg(wanted)
+                          .arg(describeWidget(combo));
+    }
+    return faults;
+}
+
+// Everything covered or cut on the window now shown and on its open dialogs, menus and lists, one
+// readable line each.
+inline QStringList coveredOrCut(QWidget *window)
+{
+    QStringList faults = underTheCards(window) + toastFaults(window) + cutTexts(window) + tablesOutOfView(window) +
+                         cutControls(window) + cutFigures(window) + openListFaults(window) + shortLists(window);
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (top != window && top->isVisible() && qobject_cast<QDialog *>(top))
+            faults += cutControls(top) + cutTexts(top) + tablesOutOfView(top) + shortLists(top);
     faults.removeDuplicates();
     return faults;
 }

@@ -4,6 +4,7 @@
 #include "screens/meetings/meet_kit.h"
 #include "screens/meetings/meeting_banners.h"
 #include "support/fake_clock.h"
+#include "theme/text_style.h"
 #include "widgets/btn.h"
 #include "widgets/modal_place.h"
 #include "widgets/money_text.h"
@@ -12,6 +13,7 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFrame>
 #include <QGridLayout>
 #include <QTimeZone>
 #include <QVBoxLayout>
@@ -276,6 +278,86 @@ TEST(MeetingBanners, APagePressableAllOverGivesTheCardAStripAtItsBottom)
     }
     EXPECT_EQ(b.host.stack(), nullptr);
     EXPECT_EQ(room->height(), 0) << "the page has its strip back";
+}
+
+// Where the window's pages give up a strip at their bottom, the cards stand in it whatever the page
+// shows: a page title, a chart or a total in the top right corner is no control, yet a card over it
+// hides what the page is for.
+TEST(MeetingBanners, WhereThePagesGiveAStripTheCardsStandInItOverNothing)
+{
+    struct Case
+    {
+        const char *page;
+        std::function<QWidget *(QWidget *page)> fill;
+    };
+    const std::vector<Case> cases{
+        {"an empty page", [](QWidget *) { return nullptr; }},
+        {"a title in the top right corner",
+         [](QWidget *page) { return new TextLine(QStringLiteral("Kassa · Asosiy kassa"), Tx::pageTitle(), page); }},
+        {"a chart in the top right corner",
+         [](QWidget *page) {
+             auto *chart = new QFrame(page);
+             chart->setFrameShape(QFrame::Box);
+             return chart;
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.page);
+        Banners b;
+        auto *column = new QVBoxLayout(&b.overlay);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        auto *page = new QWidget;
+        column->addWidget(page, 1);
+        auto *room = new RoomBelow;
+        column->addWidget(room);
+        QWidget *shown = c.fill(page);
+        if (shown)
+            shown->setGeometry(1366 - 440, 60, 420, 160);
+        b.overlay.show();
+        settle();
+        b.show(1, K::Started);
+        b.show(2, K::Invited);
+        settle();
+        auto *stack = static_cast<MeetingBannerStack *>(b.host.stack());
+        ASSERT_NE(stack, nullptr);
+        stack->place();
+        settle();
+        EXPECT_GE(stack->geometry().top(), page->geometry().bottom()) << "the cards stand over the page";
+        EXPECT_LE(stack->geometry().bottom(), b.overlay.height());
+        if (shown) {
+            EXPECT_FALSE(stack->geometry().intersects(QRect(shown->mapTo(&b.overlay, QPoint(0, 0)), shown->size())));
+        }
+        EXPECT_GE(room->height(), stack->height());
+    }
+}
+
+// A modal page covers the window, the strip under the pages too: the cards keep off its controls (its
+// own "Save" in the bottom right corner) rather than stand in the strip beneath it.
+TEST(MeetingBanners, OverAModalPageTheCardsKeepOffItsControls)
+{
+    Banners b;
+    auto *column = new QVBoxLayout(&b.overlay);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(new QWidget, 1);
+    column->addWidget(new RoomBelow);
+    auto *modal = new ModalPlace(&b.overlay);
+    b.overlay.show();
+    settle();
+    auto *page = new QWidget;
+    auto *save = new Btn(QStringLiteral("Saqlash"), BtnKind::Primary, {.onPressed = [] {}}, page);
+    modal->showPage(page);
+    settle();
+    const QRect corner(b.overlay.width() - 440, b.overlay.height() - 220, 420, 200);
+    save->setGeometry(QRect(page->mapFrom(&b.overlay, corner.topLeft()), corner.size()));
+    b.show(1, K::Started);
+    settle();
+    auto *stack = static_cast<MeetingBannerStack *>(b.host.stack());
+    ASSERT_NE(stack, nullptr);
+    stack->place();
+    settle();
+    EXPECT_EQ(stack->controlsUnder(stack->geometry()), 0) << "the card covers the modal page's button";
+    EXPECT_FALSE(stack->geometry().intersects(QRect(save->mapTo(&b.overlay, QPoint(0, 0)), save->size())));
 }
 
 TEST(MeetingBanners, AGroupedInvitationOffersViewOnlyAndNoConditions)

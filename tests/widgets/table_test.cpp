@@ -133,6 +133,26 @@ TEST(OrvTableLayout, MinimumWidthsHoldAndTheRestIsShared)
         EXPECT_EQ(OrvTableBase::spans(c.columns, c.width), c.spans);
 }
 
+// The spare width of a row goes to the column that misses least first: a short account name shows
+// whole, and the long free text beside it gives way.
+TEST(OrvTableLayout, TheColumnThatMissesLeastShowsWholeFirst)
+{
+    const auto text = [](int flex, int natural) {
+        ColumnInfo c = col(false, std::nullopt, flex);
+        c.minWidth = 60;
+        c.natural = natural;
+        return c;
+    };
+    // A document (misses 140), a type with its long comment (540), an account (70), an amount.
+    const std::vector<ColumnInfo> columns{text(5, 200), text(4, 600), text(3, 130), col(true, 200)};
+    const auto spans = OrvTableBase::spans(columns, 616);
+    ASSERT_EQ(spans.size(), 4U);
+    EXPECT_GE(spans[2].width, 130) << "the account is cut while the free text takes the room";
+    EXPECT_LT(spans[1].width, 600);
+    EXPECT_GE(spans[0].width, 60);
+    EXPECT_EQ(spans[3].x + spans[3].width, 616 - OrvTableBase::kRowInset);
+}
+
 TEST(OrvTableLayout, ColumnTitlesWrapOntoTwoLinesBeforeTheyAreCut)
 {
     const QFont font = Tx::columnHead().font();

@@ -252,12 +252,17 @@ MeetingBannerStack::MeetingBannerStack(QWidget *overlay)
     , m_column(new QVBoxLayout(this))
 {
     setObjectName(QStringLiteral("meeting-banners"));
+    // Read as a whole: the toast keeps off the cards, not only off their buttons.
+    setProperty("orvToastKeepsClear", true);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(10);
     overlay->installEventFilter(this);
     // The modal place raises itself over the window when it shows a page; the banners stay above it.
     if (auto *modal = overlay->findChild<ModalPlace *>(QString(), Qt::FindDirectChildrenOnly))
-        connect(modal, &ModalPlace::pagesChanged, this, [this] { raise(); });
+        connect(modal, &ModalPlace::pagesChanged, this, [this] {
+            raise();
+            place();
+        });
     // The page under the cards changes without telling them (another section, a pushed page): look
     // again now and then whether they cover one of its controls.
     auto *replace = new QTimer(this);
@@ -367,20 +372,36 @@ void MeetingBannerStack::place()
     QWidget *overlay = parentWidget();
     if (!overlay)
         return;
-    // The cards stand where they hide none of the page's controls and none of its figures: where they
-    // stand now while that holds (they do not jump when one of them closes), else the top right corner
-    // under the top bar, else a place along the bottom edge, the top edge or the rows between, right to
-    // left. Where the whole column finds no such place, the newest card stands alone with "+n" for the
-    // others. A page that offers a strip at its bottom gives it up next; else the cards keep off the
-    // controls alone, and where even that finds no place, they stand where they cover the fewest. A
-    // page's buttons ("New netting", Excel, PDF), its tiles and its rows stay within reach, and its
-    // totals and sums in view.
+    // The cards never stand over the page. Where the window's pages can give up a strip at their bottom
+    // (the shell), they always do: the page shrinks by the height of the newest card (the others
+    // behind its "+n") and the card stands in the strip, over nothing of the page, at the same place on
+    // every page; a band that moved from page to page, or a card that looked for a gap in each page,
+    // ended over a title, a chart or a total the page did not count as a control. Only where no strip
+    // is given (a meeting's own pages) do the cards look for a place clear of the page's controls and
+    // figures: where they stand now while that holds (they do not jump when one of them closes), else
+    // the top right corner under the top bar, else along the bottom edge, the top edge or the rows
+    // between, right to left, the newest card alone with "+n" where the whole column finds none; where
+    // even that fails, clear of the controls alone, and last where they cover the fewest.
+    const int right = overlay->width() - kBannerWidth - kBannerRight;
+    // A modal page covers the whole window, the strip under the pages too: over it the cards look for
+    // a place clear of the modal page's controls.
+    const auto *modal = overlay->findChild<ModalPlace *>(QString(), Qt::FindDirectChildrenOnly);
+    if (RoomBelow::givenIn(overlay) && !(modal && modal->pageCount() > 0)) {
+        const int h = heightOf(m_cards.size() > 1);
+        RoomBelow::ask(overlay, h + kBannerRight + kRoomGap);
+        m_askedRoom = true;
+        setGeometry(QRect(right, std::max(kBannerTop, overlay->height() - h - kBannerRight), kBannerWidth, h));
+        return;
+    }
+    if (m_askedRoom) {
+        RoomBelow::ask(overlay, 0);
+        m_askedRoom = false;
+    }
     // The window's controls are gathered once: the walk over every widget is the costly part, and
     // this runs again every few hundred milliseconds while a card stands.
     const QList<QRect> controls = controlRects(false);
     const QList<QRect> figures = controlRects(true);
     const QList<QRect> both = controls + figures;
-    const int right = overlay->width() - kBannerWidth - kBannerRight;
     const auto spots = [&](int h) {
         const int bottom = std::max(kBannerTop, overlay->height() - h - kBannerRight);
         QList<int> rows{kBannerTop, bottom};
@@ -415,15 +436,6 @@ void MeetingBannerStack::place()
     };
     if (placeClearOf(both))
         return;
-    // A page pressable all over (tiles, filters, rows that open their records) leaves no free place:
-    // the page gives up a strip at its bottom and the newest card stands in it.
-    if (RoomBelow::givenIn(overlay)) {
-        const int h = heightOf(m_cards.size() > 1);
-        RoomBelow::ask(overlay, h + kBannerRight + kRoomGap);
-        m_askedRoom = true;
-        setGeometry(QRect(right, std::max(kBannerTop, overlay->height() - h - kBannerRight), kBannerWidth, h));
-        return;
-    }
     if (placeClearOf(controls))
         return;
     const QList<QRect> all = spots(heightOf(m_cards.size() > 1));

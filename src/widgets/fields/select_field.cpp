@@ -43,6 +43,43 @@ void SelectFieldBase::showPopup()
     if (!isEnabled())
         return;
     QComboBox::showPopup();
+    placePopup();
+}
+
+void SelectFieldBase::placePopup()
+{
+    // The list opens whole where the window has room for it: below the field, else above it, else on
+    // the roomier side, scrolling. Left to the screen alone, a field low on a form (above its sticky
+    // footer) opened a list of one and a half items over the footer.
+    QAbstractItemView *list = view();
+    QWidget *popup = list ? list->window() : nullptr;
+    if (!popup || popup == window() || count() == 0)
+        return;
+    const QRect area(window()->mapToGlobal(QPoint(0, 0)), window()->size());
+    const QRect field(mapToGlobal(QPoint(0, 0)), size());
+    int rows = 0;
+    for (int i = 0; i < std::min(count(), maxVisibleItems()); ++i)
+        rows += std::max(1, list->visualRect(model()->index(i, modelColumn(), rootModelIndex())).height());
+    const int below = area.bottom() - field.bottom();
+    const int above = field.top() - area.top();
+    // The popup's frame and scroll arrows change with its height: placed once, it is grown by what the
+    // rows still miss.
+    for (int pass = 0; pass < 2; ++pass) {
+        const int whole = rows + std::max(0, popup->height() - list->viewport()->height());
+        int height = whole;
+        int top = field.bottom() + 1;
+        if (whole > below) {
+            if (whole <= above || above > below) {
+                height = std::min(whole, above);
+                top = field.top() - height;
+            } else {
+                height = below;
+            }
+        }
+        popup->setGeometry(QRect(QPoint(popup->x(), top), QSize(popup->width(), height)));
+        if (list->viewport()->height() >= rows)
+            break;
+    }
 }
 
 void SelectFieldBase::paintEvent(QPaintEvent *)

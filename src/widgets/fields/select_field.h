@@ -30,6 +30,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
     void setLabels(const QStringList &labels, int shown);
+    // Moves the open list to where it shows whole within the window.
+    void placePopup();
     virtual void picked(int index) = 0;
 
 private:

@@ -4,6 +4,7 @@
 #include "theme/text_style.h"
 #include "widgets/layout_kit.h"
 #include "widgets/list/two_line.h"
+#include "widgets/status_pill.h"
 #include "widgets/text_line.h"
 #include "widgets/text_runs.h"
 
@@ -19,6 +20,7 @@
 #include <QVariantAnimation>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <numeric>
@@ -420,22 +422,22 @@ std::vector<ColumnSpan> OrvTableBase::spans(const std::vector<ColumnInfo> &colum
         widths[i] += give;
         spare -= give;
     }
-    qint64 missing = 0;
+    // What is left goes to the other columns that miss width, the one that misses least first and
+    // whole where an even share of what is left covers it: a short account or type ("Asosiy kassa",
+    // "Transfer") shows whole, and the long free text beside it gives way, rather than every column
+    // losing its end in proportion to what it misses.
+    std::vector<int> missing;
     for (int i = 0; i < n; ++i)
-        missing += std::max(0, want[i] - widths[i]);
-    if (spare > 0 && missing > 0) {
-        const qint64 pool = std::min<qint64>(spare, missing);
-        qint64 seen = 0;
-        int given = 0;
-        for (int i = 0; i < n; ++i) {
-            const int miss = std::max(0, want[i] - widths[i]);
-            if (miss == 0)
-                continue;
-            seen += miss;
-            const int upTo = int(pool * seen / missing);
-            widths[i] += upTo - given;
-            given = upTo;
-        }
+        if (want[i] > widths[i])
+            missing.push_back(i);
+    std::stable_sort(missing.begin(), missing.end(),
+                     [&](int a, int b) { return want[a] - widths[a] < want[b] - widths[b]; });
+    for (std::size_t k = 0; k < missing.size() && spare > 0; ++k) {
+        const int i = missing[k];
+        const int share = spare / int(missing.size() - k);
+        const int give = std::min(want[i] - widths[i], std::max(share, k + 1 == missing.size() ? spare : share));
+        widths[i] += give;
+        spare -= give;
     }
     // Flex columns share what is left on top of the widths they hold; one whose share is below its
     // width keeps the width and leaves the pool, and the rest share again, until every share holds.
@@ -676,11 +678,17 @@ void OrvTableBase::measureColumns()
         const int title = col.title.isEmpty() ? 0 : titleMinWidth(col.title, headFont) + 2 * kCellPad;
         int widest = 0;
         int widestCode = 0;
+        int widestStatus = 0;
         const auto measure = [&](QWidget *view) {
             const std::unique_ptr<QWidget> cell(view);
             if (!cell)
                 return;
             widest = std::max(widest, cell->sizeHint().width() + 2 * kCellPad + kNameSlack);
+            QList<StatusPill *> pills = cell->findChildren<StatusPill *>();
+            if (auto *own = qobject_cast<StatusPill *>(cell.get()))
+                pills << own;
+            for (const StatusPill *pill : pills)
+                widestStatus = std::max(widestStatus, pill->sizeHint().width() + 2 * kCellPad);
             if (const int code = tableCodeWidth(cell.get()); code > 0)
                 widestCode = std::max(widestCode, code + 2 * kCellPad + kNameSlack);
         };
@@ -694,7 +702,8 @@ void OrvTableBase::measureColumns()
         }
         // A text column gives way on free text (cut with "…", the whole text in its tooltip), never on
         // a number, a code or a date: those hold their width as a figure does.
-        col.minWidth = std::max({col.minWidth, title, std::min(widestCode, kNameMaxWidth)});
+        // Nor on a status: a record's state is read whole.
+        col.minWidth = std::max({col.minWidth, title, std::min(widestCode, kNameMaxWidth), widestStatus});
         int natural = widest;
         if (col.names)
             natural = std::max(natural, int(std::ceil(textAdvance(headFont, col.title))) + 2 * kCellPad);

@@ -1,0 +1,212 @@
+// The walk's check of what is covered or cut finds each fault a person saw on the screens, on a small
+// window built to show it, and finds nothing on the same window laid out soundly.
+#ifdef ORV_WITH_DEMO
+
+#include "layout_checks.h"
+#include "walk_checks.h"
+
+#include "screens/meetings/meeting_banners.h"
+#include "theme/text_style.h"
+#include "widgets/btn.h"
+#include "widgets/fields/select_field.h"
+#include "widgets/list/orv_table.h"
+#include "widgets/money_text.h"
+#include "widgets/status_pill.h"
+#include "widgets/text_line.h"
+
+#include <QAbstractItemView>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+
+#include <functional>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+namespace walk_checks_test {
+
+using namespace orv;
+
+namespace {
+
+struct Case
+{
+    const char *fault;
+    // Builds the window's content; `sound` lays it out without the fault.
+    std::function<void(QWidget *window, bool sound)> build;
+    // What the check says of it.
+    const char *said;
+};
+
+MeetingAlert startedMeeting()
+{
+    MeetingInfo meeting;
+    meeting.id = 7;
+    meeting.rawTitle = QStringLiteral("Haftalik yigʻilish");
+    meeting.status = MeetingStatus::Live;
+    meeting.startsAt = QDateTime::currentDateTimeUtc();
+    return MeetingAlert{MeetingAlertKind::Started, meeting, {}};
+}
+
+OrvTable<int> *monthsTable(QWidget *parent)
+{
+    std::vector<Col<int>> cols;
+    for (int month = 1; month <= 12; ++month)
+        cols.push_back({.title = QStringLiteral("M%1").arg(month),
+                        .cell = [](const int &) { return new MoneyText(Money::som(1'250'000)); },
+                        .width = 130,
+                        .align = Qt::AlignRight | Qt::AlignVCenter});
+    return new OrvTable<int>(std::move(cols), std::vector<int>{1, 2}, {.shrinkWrap = true}, parent);
+}
+
+const std::vector<Case> &cases()
+{
+    static const std::vector<Case> list{
+        {"a text cut without an ellipsis",
+         [](QWidget *w, bool sound) {
+             auto *title = new QLabel(QStringLiteral("Asosiy kassa · Smena ochiq"), w);
+             title->setGeometry(10, 10, sound ? 400 : 60, 24);
+         },
+         "text cut without an ellipsis"},
+        {"a faded text",
+         [](QWidget *w, bool sound) {
+             auto *name = new TextLine(QStringLiteral("Toshkent Savdo Markazi MChJ"), Tx::body(), w);
+             name->setOverflow(Overflow::Fade);
+             name->setGeometry(10, 10, sound ? 400 : 50, 24);
+         },
+         "text cut without an ellipsis"},
+        {"a status squeezed",
+         [](QWidget *w, bool sound) {
+             auto *pill = new StatusPill(QStringLiteral("Awaiting acceptance"), Tone::Warning, false, false, w);
+             pill->setGeometry(10, 10, sound ? pill->sizeHint().width() : 40, pill->sizeHint().height());
+         },
+         "a status cut"},
+        {"a figure narrower than itself",
+         [](QWidget *w, bool sound) {
+             auto *figure = new MoneyText(Money::som(16'656'000), {.currency = true}, w);
+             figure->setGeometry(10, 10, sound ? figure->sizeHint().width() : 50, 30);
+         },
+         "a figure cut"},
+        {"a table wider than its room with no scroll bar",
+         [](QWidget *w, bool sound) {
+             if (sound) {
+                 auto *scroll = new QScrollArea(w);
+                 scroll->setWidgetResizable(true);
+                 scroll->setGeometry(0, 0, 600, 300);
+                 auto *table = monthsTable(nullptr);
+                 table->setMinimumWidth(12 * 130 + 2 * OrvTableBase::kRowInset);
+                 scroll->setWidget(table);
+             } else {
+                 monthsTable(w)->setGeometry(0, 0, 600, 300);
+             }
+         },
+         "columns out of view"},
+        {"a meeting's card over a page title",
+         [](QWidget *w, bool sound) {
+             auto *title = new QLabel(QStringLiteral("Kassa"), w);
+             title->setGeometry(sound ? 10 : 500, 10, 100, 24);
+             auto *card = new MeetingBannerCard(startedMeeting(), [] {}, [] {}, [] {}, false, w);
+             card->setGeometry(400, 0, 400, 120);
+         },
+         "a meeting's card over"},
+    };
+    return list;
+}
+
+class CoveredOrCut : public ::testing::TestWithParam<std::size_t>
+{};
+
+TEST_P(CoveredOrCut, FindsTheFaultAndNothingOnTheSoundLayout)
+{
+    const test::layout::ThemeApplied theme;
+    const Case &c = cases()[GetParam()];
+    for (const bool sound : {false, true}) {
+        SCOPED_TRACE(std::string(c.fault) + (sound ? ", laid out soundly" : ""));
+        auto window = std::make_unique<QWidget>();
+        window->resize(900, 400);
+        c.build(window.get(), sound);
+        window->show();
+        test::layout::settle();
+        const QStringList faults = test::walk::coveredOrCut(window.get());
+        const bool said = std::any_of(faults.begin(), faults.end(),
+                                      [&](const QString &f) { return f.contains(QString::fromUtf8(c.said)); });
+        EXPECT_EQ(said, !sound) << faults.join(QStringLiteral("\n")).toStdString();
+        if (sound) {
+            EXPECT_TRUE(faults.isEmpty()) << faults.join(QStringLiteral("\n")).toStdString();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Walk, CoveredOrCut, ::testing::Range<std::size_t>(0, cases().size()));
+
+// The kit's button cut with "…" carries its whole label in its tooltip, and loses it when it has room.
+TEST(CoveredOrCut, AKitButtonCutShowsItsWholeLabelInItsTooltip)
+{
+    const test::layout::ThemeApplied theme;
+    auto window = std::make_unique<QWidget>();
+    window->resize(600, 200);
+    auto *chip = Btn::secondary(QStringLiteral("Transfer between accounts"), {.dense = true}, window.get());
+    chip->setGeometry(10, 10, 60, chip->sizeHint().height());
+    window->show();
+    test::layout::settle();
+    EXPECT_EQ(chip->toolTip(), chip->label());
+    EXPECT_TRUE(test::walk::coveredOrCut(window.get()).isEmpty());
+    chip->resize(chip->sizeHint().width(), chip->height());
+    test::layout::settle();
+    EXPECT_TRUE(chip->toolTip().isEmpty());
+}
+
+// A status never gives way: in a row too narrow for a record's title and its status, the title is cut
+// with "…" (its whole text in its tooltip) and the status stands whole.
+TEST(CoveredOrCut, AStatusStandsWholeBesideATitleThatGivesWay)
+{
+    const test::layout::ThemeApplied theme;
+    auto window = std::make_unique<QWidget>();
+    window->resize(260, 60);
+    auto *row = new QHBoxLayout(window.get());
+    auto *title = new TextLine(QStringLiteral("Dalolatnoma № 2026-0417 · Toshkent Savdo Markazi"), Tx::body());
+    auto *pill = new StatusPill(QStringLiteral("Awaiting acceptance"), Tone::Warning, true);
+    row->addWidget(title, 1);
+    // A status given a share of the row, as a title's line gives it.
+    row->addWidget(pill, 1);
+    window->show();
+    test::layout::settle();
+    EXPECT_GE(pill->width(), pill->sizeHint().width()) << "the status is cut";
+    EXPECT_TRUE(title->isCut());
+    const QStringList faults = test::walk::coveredOrCut(window.get());
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QStringLiteral("\n")).toStdString();
+}
+
+// A drop-down low on a form opens its list whole within the window: above the field when below has
+// no room for it.
+TEST(CoveredOrCut, ADropDownLowOnAFormOpensWhole)
+{
+    const test::layout::ThemeApplied theme;
+    auto window = std::make_unique<QWidget>();
+    window->resize(1366, 800);
+    SelectField<int>::Options options;
+    for (int i = 1; i <= 10; ++i)
+        options.emplace_back(i, QStringLiteral("Xarajat toifasi %1").arg(i));
+    auto *field = new SelectField<int>(std::nullopt, options, [](const int &) {}, QStringLiteral("Toifa"), false, true,
+                                       window.get());
+    field->setGeometry(300, 800 - 150, 400, field->height());
+    window->show();
+    test::layout::settle();
+    field->showPopup();
+    test::layout::settle();
+    QWidget *popup = field->view()->window();
+    ASSERT_TRUE(popup->isVisible());
+    const QRect list(popup->mapToGlobal(QPoint(0, 0)), popup->size());
+    const QRect area(window->mapToGlobal(QPoint(0, 0)), window->size());
+    EXPECT_TRUE(area.contains(list)) << "the list runs past the window";
+    EXPECT_FALSE(list.intersects(QRect(field->mapToGlobal(QPoint(0, 0)), field->size()))) << "the list hides its field";
+    const QStringList faults = test::walk::coveredOrCut(window.get());
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QStringLiteral("\n")).toStdString();
+    field->hidePopup();
+}
+
+} // namespace
+} // namespace walk_checks_test
+
+#endif
