@@ -109,8 +109,12 @@ TEST_F(NettingsOnTheDemo, OnlyAPairOfOneOrganisationIsOfferedOrSent)
     customer->setDebounce(0ms);
     supplier->setDebounce(0ms);
     const auto pickFrom = [&](CounterpartyField *field, const QString &text) {
+        if (field->value())
+            QTest::mouseClick(field->clearButton(), Qt::LeftButton);
+        settle();
+        const quint64 before = field->generation();
         field->searchField()->setText(text);
-        EXPECT_TRUE(waitUntil([&] { return !field->isLoading() && field->isListShown(); }));
+        EXPECT_TRUE(waitUntil([&] { return field->generation() > before && !field->isLoading(); }));
         settle();
     };
 
