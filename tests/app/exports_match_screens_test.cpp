@@ -15,8 +15,11 @@
 #include "shell/shell_screen.h"
 #include "widgets/list/data_list_page.h"
 #include "widgets/list/orv_table.h"
+#include "widgets/segment_tabs.h"
 #include "write_keys.h"
 
+#include <QFile>
+#include <QPointer>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -68,12 +71,7 @@ TEST(ExportsMatchScreens, EveryListsFileHasItsScreensColumnsAndRows)
     ASSERT_NE(shell, nullptr);
 
     std::map<QString, Shown> shown; // by report: each list once, where it is first met
-    for (const NavSection &row : Nav::all()) {
-        const QString id = row.idText();
-        rig.root().shell().open(id);
-        test::drain();
-        if (rig.root().shell().section() != id)
-            continue;
+    const auto collect = [&](const QString &id) {
         for (DataListPageBase *page : rig.window->findChildren<DataListPageBase *>()) {
             const std::optional<QString> report = page->options().exportReport;
             if (!report || !page->isVisible() || shown.count(*report))
@@ -86,11 +84,40 @@ TEST(ExportsMatchScreens, EveryListsFileHasItsScreensColumnsAndRows)
                     s.titles << c.title;
             shown.emplace(*report, std::move(s));
         }
+    };
+    for (const NavSection &row : Nav::all()) {
+        const QString id = row.idText();
+        rig.root().shell().open(id);
+        test::drain();
+        if (rig.root().shell().section() != id)
+            continue;
+        collect(id);
+        // A list behind a tab of the section counts as much as the first one shown. The settings' tabs
+        // switch the language and the row height, not lists: pressing them would change the files.
+        if (id == u"settings")
+            continue;
+        QList<QPointer<SegmentTabsBase>> tabs;
+        for (SegmentTabsBase *t : rig.window->findChildren<SegmentTabsBase *>())
+            if (t->isVisible())
+                tabs << t;
+        for (const QPointer<SegmentTabsBase> &t : tabs)
+            for (int i = 0; t && i < t->count(); ++i) {
+                if (!t->isVisible() || !t->segment(i))
+                    continue;
+                t->segment(i)->click();
+                test::drain();
+                collect(id);
+            }
     }
     QStringList met;
     for (const auto &[report, s] : shown)
         met << s.section + u':' + report;
-    ASSERT_GE(shown.size(), 8u) << "the walk met the lists: " << met.join(u' ').toStdString();
+    // The lists an accountant reaches from the menu and the sections' tabs; each one's file is read
+    // below.
+    for (const char *expected : {"money", "calendar", "customers", "customer_debts", "supplier_debts",
+                                 "expenses", "payroll_month", "advances", "stock_value", "aging"})
+        EXPECT_TRUE(shown.count(QString::fromLatin1(expected)))
+            << expected << " not met; the walk met: " << met.join(u' ').toStdString();
 
     test::ExportReaders readers;
     std::map<QString, std::pair<QString, qint64>> files; // by report: the CSV's path and its job's rows
@@ -122,7 +149,11 @@ TEST(ExportsMatchScreens, EveryListsFileHasItsScreensColumnsAndRows)
                 break;
             }
         }
-        ASSERT_FALSE(heading.isEmpty()) << "no heading row with " << s.titles.join(u'|').toStdString();
+        if (heading.isEmpty()) {
+            QFile file(path);
+            const QByteArray head = file.open(QIODevice::ReadOnly) ? file.read(600) : QByteArray();
+            FAIL() << "no heading row with " << s.titles.join(u'|').toStdString() << " in\n" << head.toStdString();
+        }
         // Each of the screen's columns is a column of the file, in the screen's order; a column that
         // shows two things ("Action / object", "Due · kind") is two columns of the file, each headed
         // with its part of the title (a unit may follow it: "Opening, quantity").

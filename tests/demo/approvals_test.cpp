@@ -63,6 +63,17 @@ TEST_F(DemoApprovals, SeedScopesAndOrder)
     EXPECT_FALSE(cashier.canDecide);
 }
 
+// A seeded request is as old and as close to its end as one made by hand: due a day after it was asked.
+TEST_F(DemoApprovals, EverySeededRequestIsDueADayAfterItWasAsked)
+{
+    const auto rows = list(QStringLiteral("all"), QStringLiteral("pending,approved,rejected,cancelled,expired")).rows;
+    ASSERT_FALSE(rows.empty());
+    for (const auto &r : rows) {
+        ASSERT_TRUE(r.requestedAt && r.expiresAt) << r.id;
+        EXPECT_EQ(r.requestedAt->secsTo(*r.expiresAt), 24 * 3600) << r.id;
+    }
+}
+
 TEST_F(DemoApprovals, PagingServesKnownSizesOnly)
 {
     const Paged<Approval> odd = list(QStringLiteral("all"), {}, 1, 30);

@@ -2252,7 +2252,8 @@ void Oracle::approveSalary()
             (waits ? held : listedOnly).push_back(row);
         }
     }
-    const bool approvable = !held.empty() && (listedOnly.empty() || m_draws->chance(800));
+    // Approved first, refused in turn after: a tour meets this kind once, and it must be accepted there.
+    const bool approvable = !held.empty() && (listedOnly.empty() || cycle("approve_salary", 2) == 0);
     if (!approvable && listedOnly.empty()) {
         as(FakeData::kAccountantId);
         return;
@@ -2287,7 +2288,8 @@ void Oracle::bankLinePost()
     if (open.empty())
         return;
     const BankLine line = m_draws->pick(open);
-    if (m_draws->chance(100)) {
+    // Now and then, never first: the tour's one step of this kind must post.
+    if (cycle("bank_line_transit", 2) == 1) {
         const std::string before = fingerprint();
         EXPECT_TRUE(errorOf(api().settleBankLine(line.id, Money(), line.amount, newKey(), 1)))
             << "a line settled through money in transit the demo does not keep";

@@ -2,14 +2,24 @@
 // reads afresh: the debtors after a receipt, the customers' debts and their ageing after a netting.
 #include "signed_in_demo.h"
 
+#include "api/models/cash_reports.h"
+#include "api/models/clients.h"
 #include "api/models/debts.h"
+#include "api/models/expense_analysis.h"
+#include "api/models/expenses.h"
+#include "api/models/finance_release.h"
 #include "api/models/money_drafts.h"
 #include "api/models/nettings.h"
 #include "money/format.h"
+#include "screens/customers/clients_screen.h"
 #include "screens/customers/customers_screen.h"
 #include "screens/keyed_write.h"
+#include "screens/operations/management_report.h"
+#include "screens/operations/recon_act_screen.h"
 #include "screens/reports/extras_screens.h"
 #include "screens/reports/report_cell.h"
+#include "screens/reports/report_views.h"
+#include "screens/reports/reports_screen.h"
 #include "screens/suppliers/supplier_detail.h"
 #include "shell/shell_scope.h"
 #include "widgets/async_view.h"
@@ -110,6 +120,24 @@ protected:
         OrvApi *a = &api;
         return write<Netting>(QStringLiteral("netting.create"), amount,
                               [a, n](WriteKey key) { return a->createNetting(n, std::move(key)); });
+    }
+
+    // An expense paid from the till on the spot, under the first expense category.
+    WriteEnd spend(const Money &amount)
+    {
+        MoneyDraft d;
+        d.operationType = OperationType::ExpenseOut;
+        d.account = FakeData::cashbox1();
+        d.method = PayMethod::Cash;
+        d.amount = amount;
+        d.date = firmDay(clock.now());
+        for (const Category &c : api.frame().ledger.categories)
+            if (c.direction == Direction::Outflow && !d.expenseCategoryId)
+                d.expenseCategoryId = c.id;
+        d.comment = QStringLiteral("Qogʻoz");
+        OrvApi *a = &api;
+        return write<MoneyRecord>(QStringLiteral("money.create"), amount,
+                                  [a, d](WriteKey key) { return a->createMoney(d, std::move(key)); });
     }
 
     Money debtOfOrder()
@@ -243,6 +271,189 @@ TEST_F(BooksFollow, AHiddenScreenReadsOnceWhenShownAgain)
     EXPECT_TRUE(waitUntil([&] { return debtorsTotal(screen) == freshDebtorsTotal(api); }));
     settle();
     EXPECT_EQ(screen->view()->generation(), loads + 1) << "two writes, one read";
+}
+
+namespace {
+
+// The figure a screen shows, none while it has none; the same figure read afresh from the server.
+using ShownFigure = std::function<std::optional<Money>()>;
+using FreshFigure = std::function<Money(FakeOrvApi &)>;
+
+enum class Write { Receipt, Netting, Expense };
+
+// One open screen whose figure a write moves: how it is opened (and left, e.g. on another tab), what it
+// shows, what the server says afresh, and what is done after the write (coming back to the tab).
+struct Follows
+{
+    const char *name;
+    Write write;
+    std::function<QWidget *(QWidget *host, ShownFigure &shown)> open;
+    FreshFigure fresh;
+    std::function<void(QWidget *)> afterWrite = {};
+};
+
+Money yearLine(const YearlyReport &r, const char *key)
+{
+    const YearLine *l = r.line(QString::fromLatin1(key));
+    return l ? l->yearTotal : Money();
+}
+
+ReportsScreen *openReports(Services &services, QWidget *host, ReportTab tab)
+{
+    auto *screen = new ReportsScreen(services, nullptr, host);
+    host->layout()->addWidget(screen);
+    screen->show();
+    screen->setTab(tab);
+    return screen;
+}
+
+} // namespace
+
+// Every open screen whose figures a write moves shows the new figure without F5: at once while it is
+// in view, and on coming back to it when it stood behind another tab.
+TEST_F(BooksFollow, OpenScreensShowTheFiguresAWriteMoved)
+{
+    ServicesScope::attach(host, &services);
+    showRoot(host);
+    const QDate today = firmDay(clock.now());
+    // An act left open in view: its closing balance against a fresh preview of the same period.
+    const auto actCase = [this, today](const char *name, Write write, QString side, qint64 id, QString letter) {
+        return Follows{name, write,
+                       [this, side, id, letter](QWidget *h, ShownFigure &shown) -> QWidget * {
+                           auto *s = new ReconActScreen(services, side, id, letter, h);
+                           h->layout()->addWidget(s);
+                           s->show();
+                           shown = [s]() -> std::optional<Money> {
+                               return s->act() && !s->isPreviewing() ? std::optional(s->act()->closing) : std::nullopt;
+                           };
+                           return s;
+                       },
+                       [today, side, id](FakeOrvApi &a) {
+                           return awaitTask(a.reconActPreview(QDate(today.year(), 1, 1), id,
+                                                              QDate(today.year(), 12, 31), side))
+                               .closing;
+                       }};
+    };
+    const std::vector<Follows> cases{
+        {"the reports' monthly tab in view", Write::Receipt,
+         [this](QWidget *h, ShownFigure &shown) {
+             ReportsScreen *s = openReports(services, h, ReportTab::Monthly);
+             shown = [s]() -> std::optional<Money> {
+                 const auto &d = s->monthlyView()->data();
+                 return d && !s->monthlyView()->isLoading() ? std::optional(d->resultIn) : std::nullopt;
+             };
+             return s;
+         },
+         [today](FakeOrvApi &a) { return awaitTask(a.monthlyReport(today.year(), today.month())).resultIn; }},
+        {"the reports' yearly tab, behind the monthly one at the write", Write::Receipt,
+         [this](QWidget *h, ShownFigure &shown) {
+             ReportsScreen *s = openReports(services, h, ReportTab::Monthly);
+             shown = [s]() -> std::optional<Money> {
+                 const auto &d = s->yearlyView()->data();
+                 return d && !s->yearlyView()->isLoading() ? std::optional(yearLine(*d, "customer_in")) : std::nullopt;
+             };
+             return s;
+         },
+         [today](FakeOrvApi &a) { return yearLine(awaitTask(a.yearlyReport(today.year())), "customer_in"); },
+         [](QWidget *w) { static_cast<ReportsScreen *>(w)->setTab(ReportTab::Yearly); }},
+        {"the reports' daily tab, behind the monthly one at the write", Write::Receipt,
+         [this](QWidget *h, ShownFigure &shown) {
+             ReportsScreen *s = openReports(services, h, ReportTab::Monthly);
+             shown = [s]() -> std::optional<Money> {
+                 const auto &d = s->dailyView()->data();
+                 return d && !s->dailyView()->isLoading() ? std::optional(d->moneyIn) : std::nullopt;
+             };
+             return s;
+         },
+         [today](FakeOrvApi &a) { return awaitTask(a.dailyReport(today)).moneyIn; },
+         [](QWidget *w) { static_cast<ReportsScreen *>(w)->setTab(ReportTab::Daily); }},
+        {"the reports' expenses tab, behind the monthly one at the write", Write::Expense,
+         [this](QWidget *h, ShownFigure &shown) {
+             ReportsScreen *s = openReports(services, h, ReportTab::Monthly);
+             AsyncView<ExpenseAnalysis> *v = s->expenseView()->view();
+             shown = [v]() -> std::optional<Money> {
+                 return v->data() && !v->isLoading() ? std::optional(v->data()->total.paid) : std::nullopt;
+             };
+             return s;
+         },
+         [today](FakeOrvApi &a) {
+             const QDate first = QDate(today.year(), today.month(), 1).addMonths(-2);
+             return awaitTask(a.expenseAnalysis(first.year(), first.month(), today.year(), today.month())).total.paid;
+         },
+         [](QWidget *w) { static_cast<ReportsScreen *>(w)->setTab(ReportTab::Expenses); }},
+        {"the management report on its own page", Write::Receipt,
+         [this](QWidget *h, ShownFigure &shown) {
+             auto *s = new ManagementReportScreen(services, h);
+             h->layout()->addWidget(s);
+             s->show();
+             AsyncView<ManagementReport> *v = s->view()->view();
+             shown = [v]() -> std::optional<Money> {
+                 return v->data() && !v->isLoading() ? v->data()->receipts : std::nullopt;
+             };
+             return s;
+         },
+         [today](FakeOrvApi &a) {
+             return awaitTask(a.managementReport(QDate(today.year(), today.month(), 1), today)).receipts.value_or(Money());
+         }},
+        {"the clients' list and its debt", Write::Receipt,
+         [this](QWidget *h, ShownFigure &shown) {
+             auto *s = new ClientsScreen(services, nullptr, {}, h);
+             h->layout()->addWidget(s);
+             s->show();
+             shown = [s]() -> std::optional<Money> {
+                 const auto p = s->list()->page();
+                 return p && !s->list()->isLoading() ? p->totals.value(QStringLiteral("debt")) : std::nullopt;
+             };
+             return s;
+         },
+         [](FakeOrvApi &a) {
+             ListQuery q(1, 25);
+             q.params.insert(QStringLiteral("as_of"), Fmt::iso(firmDay(a.frame().now())));
+             return awaitTask(a.clients(q)).totals.value(QStringLiteral("debt")).value_or(Money());
+         }},
+        actCase("the supplier's act in view", Write::Netting, QStringLiteral("supplier"), kSupplier, QStringLiteral("Y")),
+        actCase("the customer's act in view", Write::Receipt, QStringLiteral("customer"), kCustomer, QStringLiteral("S")),
+    };
+    for (const Follows &c : cases) {
+        SCOPED_TRACE(c.name);
+        ShownFigure shown;
+        QWidget *screen = c.open(host, shown);
+        ASSERT_TRUE(waitUntil([&] { return shown().has_value(); })) << "the screen does not load";
+        settle();
+        const Money before = *shown();
+        ASSERT_EQ(before, c.fresh(api)) << "the screen does not show the server's figure";
+        const WriteEnd end = c.write == Write::Receipt   ? receive(Money::som(700000))
+                             : c.write == Write::Netting ? net(Money::som(300000))
+                                                         : spend(Money::som(90000));
+        ASSERT_EQ(end, WriteEnd::Done);
+        const Money after = c.fresh(api);
+        ASSERT_NE(after, before) << "the write does not move this figure";
+        // The notice has gone round before the user comes back to a tab.
+        settle();
+        if (c.afterWrite)
+            c.afterWrite(screen);
+        EXPECT_TRUE(waitUntil([&] { return shown() == after; }))
+            << "shows " << (shown() ? Fmt::som(*shown()).toStdString() : std::string("nothing")) << ", the books say "
+            << Fmt::som(after).toStdString();
+        delete screen;
+        settle();
+    }
+}
+
+// An act opened after a write is made from the books as they are: the netting is a line of it.
+TEST_F(BooksFollow, AnActOpenedAfterANettingHoldsIt)
+{
+    ServicesScope::attach(host, &services);
+    showRoot(host);
+    ASSERT_EQ(net(Money::som(450000)), WriteEnd::Done);
+    auto *screen = new ReconActScreen(services, QStringLiteral("supplier"), kSupplier, QStringLiteral("Y"), host);
+    lay->addWidget(screen);
+    screen->show();
+    ASSERT_TRUE(waitUntil([&] { return screen->act().has_value() && !screen->isPreviewing(); }));
+    bool netted = false;
+    for (const ReconLine &l : screen->act()->lines)
+        netted = netted || l.debit == Money::som(450000) || l.credit == Money::som(450000);
+    EXPECT_TRUE(netted) << "the act has no line for the netting";
 }
 
 } // namespace books_follow_test

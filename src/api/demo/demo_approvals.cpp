@@ -82,6 +82,9 @@ Json approvalsPaymentIds(std::initializer_list<qint64> ids)
     return out;
 }
 
+// A request waits a day for its decision.
+constexpr qint64 kApprovalLifetimeSecs = 24 * 3600;
+
 // The name of a seeded category (coded, as the demo keeps it), by its code.
 QString approvalsCategoryName(const DemoFrame &d, const QString &code)
 {
@@ -96,8 +99,9 @@ QString monthYearCoded(int year, int month)
 }
 
 DemoApproval approvalsSeedRow(DemoFrame &d, const QString &kind, const QString &op, const QString &subject,
-                              qint64 by, qint64 requestedSecs, qint64 expiresSecs)
+                              qint64 by, qint64 requestedSecs)
 {
+    // A seeded request lives as long as one made now: a day from when it was asked.
     const QDateTime now = d.now();
     DemoApproval a;
     a.id = ++d.closing.approvalSeq;
@@ -106,7 +110,7 @@ DemoApproval approvalsSeedRow(DemoFrame &d, const QString &kind, const QString &
     a.subject = subject;
     a.requestedBy = by;
     a.requestedAt = now.addSecs(requestedSecs);
-    a.expiresAt = now.addSecs(expiresSecs);
+    a.expiresAt = a.requestedAt.addSecs(kApprovalLifetimeSecs);
     return a;
 }
 
@@ -125,7 +129,7 @@ void approvalsSeed(DemoFrame &d, DemoRawKey key)
                              codedText("demo.appr.expenseTitle",
                                        {{QStringLiteral("category"), approvalsCategoryName(d, QStringLiteral("c13"))},
                                         {QStringLiteral("month"), FakeData::monthInTextCoded(10)}}),
-                             FakeData::kAccountantId, -7200, 79200);
+                             FakeData::kAccountantId, -7200);
         a.amount = Money::som(12000000);
         a.account = bank3;
         CounterpartyRef landlord;
@@ -160,7 +164,7 @@ void approvalsSeed(DemoFrame &d, DemoRawKey key)
         const qint64 entryId = candidate->id;
         DemoApproval a = approvalsSeedRow(d, QStringLiteral("money.storno"), QStringLiteral("money.storno"),
                                           codedText("demo.appr.storno", {{QStringLiteral("number"), candidate->number}}),
-                                          FakeData::kAccountantId, -2400, 82800);
+                                          FakeData::kAccountantId, -2400);
         a.amount = candidate->amount;
         a.account = candidate->account;
         a.reason = codedText("sys.seed.enteredTwice");
@@ -182,7 +186,7 @@ void approvalsSeed(DemoFrame &d, DemoRawKey key)
 
     {
         DemoApproval a = approvalsSeedRow(d, QStringLiteral("money.large_out"), QStringLiteral("money.owner"),
-                                          codedText("demo.appr.ownerTook"), kApprovalDirectorId, -3600, 82800);
+                                          codedText("demo.appr.ownerTook"), kApprovalDirectorId, -3600);
         a.amount = Money::som(15000000);
         a.account = bank3;
         a.counterparty = d.ledger.ownerRef();
@@ -205,7 +209,7 @@ void approvalsSeed(DemoFrame &d, DemoRawKey key)
             approvalsSeedRow(d, QStringLiteral("payroll.pay_batch"), QStringLiteral("payroll.pay_batch"),
                              codedText("demo.appr.batchTitle", {{QStringLiteral("month"), monthYearCoded(2026, 8)},
                                                                 {QStringLiteral("n"), 12}}),
-                             FakeData::kAccountantId, -1220400, -1134000);
+                             FakeData::kAccountantId, -1220400);
         a.amount = Money::som(46800000);
         a.salary = true;
         a.account = bank3;
@@ -223,7 +227,7 @@ void approvalsSeed(DemoFrame &d, DemoRawKey key)
         DemoApproval a = approvalsSeedRow(
             d, QStringLiteral("money.large_out"), QStringLiteral("money.create"),
             codedText("demo.appr.otherOutTitle", {{QStringLiteral("what"), codedText("sys.seed.adBanner")}}),
-            FakeData::kAccountantId, -277200, -190800);
+            FakeData::kAccountantId, -277200);
         a.amount = Money::som(15500000);
         a.account = bank4;
         a.reason = codedText("sys.seed.newBanner");
@@ -462,7 +466,7 @@ Json demoGated(DemoFrame &d, const DemoGateRequest &request, std::function<Json(
     a.subject = request.title;
     a.requestedBy = d.me().id;
     a.requestedAt = now;
-    a.expiresAt = now.addSecs(86400);
+    a.expiresAt = now.addSecs(kApprovalLifetimeSecs);
     a.amount = request.amount;
     a.salary = request.salaryAmount;
     a.account = request.account;

@@ -181,7 +181,9 @@ BankLinesView::BankLinesView(OrvApi *api, const KitEnv &env, DataListController 
          .emptyText = orv::tr("line.empty"),
          .sectionKeys = true,
          .key = key,
-         .rowKey = [](const BankLine &l) { return QStringLiteral("line-row-") + QString::number(l.id); }});
+         .rowKey = [](const BankLine &l) { return QStringLiteral("line-row-") + QString::number(l.id); },
+         // A line matched, a payment or a transfer booked elsewhere moves the lines and their totals.
+         .books = Book::Bank});
     auto *column = lay::column(this);
     column->addWidget(m_list);
 }

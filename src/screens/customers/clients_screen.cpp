@@ -216,7 +216,9 @@ ClientsScreen::ClientsScreen(Services &services, ShellController *shell, Custome
          .sectionKeys = true,
          .key = QStringLiteral("clients"),
          .rowKey =
-             [](const ClientRow &row) { return QStringLiteral("client-row-") + QString::number(row.id); }});
+             [](const ClientRow &row) { return QStringLiteral("client-row-") + QString::number(row.id); },
+         // A receipt, a netting or an accepted handover moves a client's debt and advance.
+         .books = Books(Book::CustomerDebts)});
 
     QVBoxLayout *column = lay::page(this);
     column->addWidget(header);

@@ -185,7 +185,9 @@ ContractsScreen::ContractsScreen(Services &services, ShellController *shell, std
          .rowKey =
              [](const ContractRow &row) {
                  return QStringLiteral("contract-row-") + QString::number(row.id);
-             }});
+             },
+         // A receipt on a contract's orders moves what is paid and owed on it.
+         .books = Books(Book::CustomerDebts)});
 
     auto *column = lay::column(this);
     column->addWidget(

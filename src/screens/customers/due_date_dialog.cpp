@@ -4,6 +4,7 @@
 #include "api/orv_api.h"
 #include "l10n/coded_text.h"
 #include "l10n/tr.h"
+#include "money/firm_day_watch.h"
 #include "money/format.h"
 #include "platform/spawn.h"
 #include "screens/keyed_write.h"
@@ -50,6 +51,7 @@ DueDateDialog::DueDateDialog(QWidget *context, Services &services, DebtOrder ord
     setObjectName(QStringLiteral("due-dialog"));
     setFixedWidth(480 + 48);
     const QDate today = kitEnvOf(services).todayDate();
+    m_today = today;
     m_date = m_order.paymentDueDate ? m_order.paymentDueDate->date() : today;
 
     const QString current =
@@ -119,6 +121,7 @@ DueDateDialog::DueDateDialog(QWidget *context, Services &services, DebtOrder ord
     addAction(m_save);
     connect(m_write, &KeyedWrite::changed, this, [this] { sync(); });
     sync();
+    FirmDayWatch::follow(this, [this](const QDate &) { dayChanged(); });
 }
 
 DueDateDialog::~DueDateDialog() = default;
@@ -127,8 +130,24 @@ void DueDateDialog::setDate(const QDate &date)
 {
     if (!date.isValid() || m_write->inputsLocked())
         return;
+    m_dateChosen = true;
     m_date = date;
     m_dateField->setValue(date);
+}
+
+void DueDateDialog::dayChanged()
+{
+    const QDate today = kitEnvOf(m_services).todayDate();
+    if (!today.isValid() || today == m_today)
+        return;
+    const QDate before = m_today;
+    m_today = today;
+    m_dateField->setRange(QDate(2020, 1, 1), QDate(today.year() + 2, 1, 1));
+    // Only the proposal moves: not a date the user picked, nor one a sent change holds.
+    if (!m_order.paymentDueDate && !m_dateChosen && !m_write->inputsLocked() && m_date == before) {
+        m_date = today;
+        m_dateField->setValue(today);
+    }
 }
 
 QString DueDateDialog::errorText() const

@@ -33,6 +33,8 @@ public:
     ~DueDateDialog() override;
 
     const QDate &date() const { return m_date; }
+    // The user's choice of date; the proposed one (today, for an order without a due date) moves to
+    // the firm's new day at its midnight, a chosen one stays.
     void setDate(const QDate &date);
     QPlainTextEdit *reasonEdit() const { return m_reason; }
     DateField *dateField() const { return m_dateField; }
@@ -45,6 +47,7 @@ public:
     void save();
 
 private:
+    void dayChanged();
     void showError(const QString &text);
     void sync();
     QCoro::Task<> run(QDate date, QString reason);
@@ -60,6 +63,8 @@ private:
     InfoBanner *m_error;
     Btn *m_save;
     bool m_saved = false;
+    bool m_dateChosen = false;
+    QDate m_today;
 };
 
 // Loads the order's history (a failure counts as none), then opens the dialog and waits: true when

@@ -435,6 +435,8 @@ ShiftCountDialog::ShiftCountDialog(QWidget *context, Services &services, Account
 {
     setObjectName(QStringLiteral("shift-count-dialog"));
     setFixedWidth(460);
+    // The hint, the figure, its sum and the count are separate statements: each its own block.
+    content()->setSpacing(Space::kL);
     const bool closing = isClosing();
     if (!closing) {
         auto *hint = new PlainLabel(orv::tr("a.cash.open.hint"), Tx::bodyMuted());

@@ -10,6 +10,7 @@
 #include "l10n/tr.h"
 #include "money/format.h"
 #include "platform/spawn.h"
+#include "screens/kit_env_of.h"
 #include "screens/operations/accountable_dialogs.h"
 #include "screens/operations/accountable_rules.h"
 #include "screens/operations/attachments_panel.h"
@@ -22,6 +23,7 @@
 #include "session/session_controller.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
+#include "widgets/book_watch.h"
 #include "widgets/btn.h"
 #include "widgets/empty_state.h"
 #include "widgets/layout_kit.h"
@@ -100,6 +102,8 @@ AccountableDetailScreen::AccountableDetailScreen(Services &services, qint64 id, 
     m_view->setObjectName(QStringLiteral("acc-detail-view"));
     auto *column = lay::column(this);
     column->addWidget(m_view);
+    // A report, a return or a reimbursement booked elsewhere moves the advance's balance.
+    followBooks(m_view, kitEnvOf(services), Book::Accountables);
 }
 
 AccountableDetailScreen::~AccountableDetailScreen() = default;

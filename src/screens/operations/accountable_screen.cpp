@@ -9,6 +9,7 @@
 #include "screens/operations/accountable_detail.h"
 #include "screens/operations/accountable_dialogs.h"
 #include "screens/operations/accountable_rules.h"
+#include "screens/operations/operations_common.h"
 #include "screens/pack/pack_page.h"
 #include "screens/pack/pack_parts.h"
 #include "session/services.h"
@@ -80,6 +81,8 @@ AccountableScreen::AccountableScreen(Services &services, QWidget *parent) : QWid
          .rowKey = [](const AccountableAdvance &a) { return QStringLiteral("acc-row-") + QString::number(a.id); },
          .books = Book::Accountables});
     m_list->setObjectName(QStringLiteral("acc-list"));
+    // Overdue is reckoned as of the firm's day.
+    ops::readAgainOnNewFirmDay(m_list);
 
     m_page = new PackPage({.title = orv::tr("f2g.acc.title"),
                           .subtitle = orv::tr("f2g.acc.subtitle"),

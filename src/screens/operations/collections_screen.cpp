@@ -227,6 +227,8 @@ CollectionsScreen::CollectionsScreen(Services &services, QWidget *parent)
          .header = collTiles,
          .rowKey = [](const CollectionItem &c) { return QStringLiteral("coll-row-") + QString::number(c.id); },
          .books = Book::CustomerDebts});
+    // Days late and promised dates are reckoned as of the firm's day.
+    ops::readAgainOnNewFirmDay(m_list);
     auto *column = lay::column(this);
     column->addWidget(new PackPage({.title = orv::tr("f2g.coll.title"), .subtitle = orv::tr("f2g.coll.subtitle"), .body = m_list}));
 }

@@ -3,6 +3,7 @@
 #include "api/orv_api.h"
 #include "l10n/coded_text.h"
 #include "l10n/tr.h"
+#include "money/firm_day_watch.h"
 #include "money/format.h"
 #include "screens/kit_env_of.h"
 #include "screens/pack/pack_page.h"
@@ -10,6 +11,7 @@
 #include "theme/metrics.h"
 #include "theme/palette.h"
 #include "widgets/async_view.h"
+#include "widgets/book_watch.h"
 #include "widgets/clamped_text.h"
 #include "widgets/empty_state.h"
 #include "widgets/export/export_buttons.h"
@@ -108,6 +110,7 @@ ManagementReportView::ManagementReportView(OrvReceivablesApi *api, const KitEnv 
                                            QWidget *parent)
     : QWidget(parent)
     , m_api(api)
+    , m_env(env)
     , m_today(today)
 {
     setObjectName(QStringLiteral("mgr-report"));
@@ -153,6 +156,25 @@ ManagementReportView::ManagementReportView(OrvReceivablesApi *api, const KitEnv 
     m_view->setObjectName(QStringLiteral("mgr-view"));
     auto *scroll = lay::scrollArea(m_view, lay::ScrollBars::VerticalOnly);
     column->addWidget(scroll, 1);
+    // Sales, receipts and the debt move with every receipt, sale and netting.
+    followBooks(m_view, env, Books(Book::CustomerDebts) | Book::Cash | Book::Bank);
+    FirmDayWatch::follow(this, [self](const QDate &) {
+        if (self)
+            self->dayChanged();
+    });
+}
+
+void ManagementReportView::dayChanged()
+{
+    const QDate today = m_env.todayDate();
+    if (!today.isValid() || today == m_today)
+        return;
+    m_today = today;
+    m_periodButton->setReference(today);
+    if (m_period && m_period->preset != PeriodPreset::Custom && m_period->preset != PeriodPreset::All)
+        m_period = Period::of(m_period->preset, today);
+    m_periodButton->setPeriod(period());
+    m_view->setReloadKey(Fmt::iso(start()) + u'_' + Fmt::iso(end()));
 }
 
 Period ManagementReportView::period() const

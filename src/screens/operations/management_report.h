@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/models/finance_release.h"
+#include "widgets/kit_env.h"
 #include "widgets/period/period.h"
 
 #include <QCoro/QCoroTask>
@@ -14,7 +15,6 @@
 namespace orv {
 
 class ExportButtons;
-struct KitEnv;
 class OrvReceivablesApi;
 class PeriodButton;
 struct Services;
@@ -32,7 +32,9 @@ class ManagementReportView final : public QWidget
 public:
     ManagementReportView(OrvReceivablesApi *api, const KitEnv &env, QDate today, QWidget *parent = nullptr);
 
-    // The period in force: the chosen one, else this month up to today.
+    // The period in force: the chosen one, else this month up to today. A preset (this month, this
+    // week, today) stays relative to the firm's day and moves with it at the firm's midnight; a range
+    // the user gave stays.
     Period period() const;
     void setPeriod(const Period &period);
     QDate start() const;
@@ -47,7 +49,10 @@ public:
     ExportButtons *exports() const { return m_exports; }
 
 private:
+    void dayChanged();
+
     OrvReceivablesApi *m_api;
+    KitEnv m_env;
     QDate m_today;
     std::optional<Period> m_period;
     PeriodButton *m_periodButton;

@@ -7,6 +7,7 @@ class QWidget;
 
 namespace orv {
 
+class DataListPageBase;
 class PackForm;
 class FieldBox;
 struct WriteReport;
@@ -33,6 +34,10 @@ void refitWhenShown(PackForm &form);
 
 // The capabilities the session holds now.
 const Capabilities &capsOf(const Services &services);
+
+// A list whose rows the server reckons as of today (overdue, days late, due today) reads again when
+// the firm's day changes while it stands open, keeping its query; a list not in view, when next shown.
+void readAgainOnNewFirmDay(DataListPageBase *list);
 
 } // namespace ops
 

@@ -5,6 +5,7 @@
 #include "api/orv_api.h"
 #include "l10n/coded_text.h"
 #include "l10n/tr.h"
+#include "money/firm_day_watch.h"
 #include "money/format.h"
 #include "money/money_input.h"
 #include "platform/spawn.h"
@@ -19,6 +20,7 @@
 #include "session/pack_caps.h"
 #include "session/services.h"
 #include "theme/metrics.h"
+#include "widgets/book_watch.h"
 #include "widgets/btn.h"
 #include "widgets/empty_state.h"
 #include "widgets/error_state.h"
@@ -45,6 +47,7 @@
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -96,16 +99,55 @@ ReconActScreen::ReconActScreen(Services &services, QString type, qint64 id, QStr
 {
     setObjectName(QStringLiteral("act-screen"));
     m_column = lay::column(this);
-    m_period = Period::of(PeriodPreset::Year, Services::today());
+    m_today = Services::today();
+    m_period = Period::of(PeriodPreset::Year, m_today);
     render();
     QPointer<ReconActScreen> self(this);
     QTimer::singleShot(0, this, [self] {
         if (!self)
             return;
-        self->m_period = Period::of(PeriodPreset::Year, Services::today());
+        self->m_today = Services::today();
+        self->m_period = Period::of(PeriodPreset::Year, self->m_today);
         spawn(self->preview());
         spawn(self->loadHistory());
     });
+    // Both sides' debts move with receipts, payments, nettings and bills.
+    followBooks(this, kitEnvOf(services),
+                Books(Book::CustomerDebts) | Book::Suppliers | Book::Cash | Book::Bank | Book::Expenses,
+                [self] {
+                    if (self)
+                        self->booksMoved();
+                });
+    FirmDayWatch::follow(this, [self](const QDate &) {
+        if (self)
+            self->dayChanged();
+    });
+}
+
+void ReconActScreen::booksMoved()
+{
+    // A saved act is a document; one being saved is the act its own write made.
+    if ((m_act && m_act->id) || m_saving)
+        return;
+    spawn(preview(m_act.has_value() && !m_previewing), "make the act again after a write");
+}
+
+void ReconActScreen::dayChanged()
+{
+    const QDate today = Services::today();
+    if (!today.isValid() || today == m_today)
+        return;
+    m_today = today;
+    // A saved act is a document of its own period; an unsaved one of "this year" becomes the new year's.
+    const bool saved = m_act && m_act->id;
+    if (!saved && m_period.preset != PeriodPreset::Custom && m_period.preset != PeriodPreset::All) {
+        const Period moved = Period::of(m_period.preset, today);
+        if (!(moved == m_period)) {
+            setPeriod(moved);
+            return;
+        }
+    }
+    render();
 }
 
 ReconActScreen::~ReconActScreen() = default;
@@ -130,14 +172,16 @@ void ReconActScreen::setPeriod(const Period &period)
     spawn(preview());
 }
 
-QCoro::Task<> ReconActScreen::preview()
+QCoro::Task<> ReconActScreen::preview(bool keepShown)
 {
     QPointer<ReconActScreen> self(this);
     const quint64 mine = ++m_sequence;
     m_previewing = true;
     m_error = nullptr;
-    m_act.reset();
-    render();
+    if (!keepShown) {
+        m_act.reset();
+        render();
+    }
     const QDate today = Services::today();
     const QDate from = m_period.from.value_or(today);
     const QDate to = m_period.to.value_or(today);
@@ -148,6 +192,9 @@ QCoro::Task<> ReconActScreen::preview()
         if (!self || mine != m_sequence)
             co_return;
         m_act = std::move(act);
+        if (keepShown && m_page)
+            if (auto *scroll = m_page->findChild<QScrollArea *>(); scroll && scroll->verticalScrollBar())
+                m_keepScroll = scroll->verticalScrollBar()->value();
     } catch (...) {
         if (!self || mine != m_sequence)
             co_return;
@@ -528,7 +575,7 @@ void ReconActScreen::render()
     std::vector<QWidget *> actions;
     QPointer<ReconActScreen> self(this);
     auto *periodButton = new PeriodButton(
-        m_period, Services::today(),
+        m_period, m_today,
         {.onChanged = [self](const Period &p) {
              if (self)
                  self->setPeriod(p);
@@ -587,6 +634,14 @@ void ReconActScreen::render()
     }
     m_page = page;
     m_column->addWidget(page);
+    if (const std::optional<int> keep = std::exchange(m_keepScroll, std::nullopt)) {
+        // The new act is laid out on the next pass; the reader stays on the lines they were reading.
+        QPointer<QWidget> shown = page;
+        QTimer::singleShot(0, page, [shown, value = *keep] {
+            if (auto *scroll = shown ? shown->findChild<QScrollArea *>() : nullptr)
+                scroll->verticalScrollBar()->setValue(value);
+        });
+    }
 }
 
 } // namespace orv

@@ -39,13 +39,19 @@ public:
     KeyedWrite *saveWrite();
 
     void setPeriod(const Period &period);
-    QCoro::Task<> preview();
+    // Makes the act of the period from the books as they are now. `keepShown`: the act on screen stays,
+    // scrolled where it was, until the new one arrives (a read after a write elsewhere).
+    QCoro::Task<> preview(bool keepShown = false);
     QCoro::Task<> saveAndPdf();
     QCoro::Task<> changeStatus(ReconStatus status);
     QCoro::Task<> loadHistory();
     QCoro::Task<> openSaved(qint64 id);
 
 private:
+    // Another write moved the books: an unsaved act is made again; a saved one is a document and stays.
+    void booksMoved();
+    // The firm's day changed: a period relative to today moves with it.
+    void dayChanged();
     void render();
     QWidget *actView(const ReconAct &act);
     QWidget *statusBar(const ReconAct &act);
@@ -63,6 +69,9 @@ private:
     std::map<QString, QPointer<KeyedWrite>> m_saves;
     QVBoxLayout *m_column;
     QPointer<QWidget> m_page;
+    QDate m_today;
+    // Where the shown act was scrolled, for the next render to keep.
+    std::optional<int> m_keepScroll;
 };
 
 } // namespace orv

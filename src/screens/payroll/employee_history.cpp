@@ -12,6 +12,7 @@
 #include "theme/metrics.h"
 #include "theme/palette.h"
 #include "widgets/async_view.h"
+#include "widgets/book_watch.h"
 #include "widgets/empty_state.h"
 #include "widgets/export/export_buttons.h"
 #include "widgets/icon_badge.h"
@@ -251,6 +252,8 @@ EmployeeHistoryView::EmployeeHistoryView(Services &services, EmployeeRef employe
         {.reloadKey = QStringLiteral("%1-%2").arg(id).arg(*m_year)});
     m_view->setObjectName(QStringLiteral("hist-view"));
     column->addWidget(m_view, 1);
+    // A salary paid, an advance given or a change approved elsewhere moves the employee's year.
+    followBooks(m_view, kitEnvOf(services), Book::Payroll);
 }
 
 void EmployeeHistoryView::setYear(int year)

@@ -53,7 +53,9 @@ QWidget *PayrollScreen::advancesTab()
          .showTotals = true,
          .sectionKeys = true,
          .key = QStringLiteral("advances"),
-         .rowKey = [](const Advance &a) { return QStringLiteral("advance-row-") + QString::number(a.id); }});
+         .rowKey = [](const Advance &a) { return QStringLiteral("advance-row-") + QString::number(a.id); },
+         // An advance given, returned or withheld by a payout moves what is open of it.
+         .books = Book::Payroll});
     m_advancesList->setObjectName(QStringLiteral("payroll-advances"));
     return m_advancesList;
 }

@@ -5,6 +5,7 @@
 #include "api/orv_api.h"
 #include "l10n/coded_text.h"
 #include "l10n/tr.h"
+#include "money/firm_day_watch.h"
 #include "money/format.h"
 #include "platform/spawn.h"
 #include "screens/reports/report_cell.h"
@@ -523,12 +524,24 @@ BonusesScreen::BonusesScreen(OrvApi *api, const KitEnv &env, QWidget *parent)
     auto *slot = new QWidget;
     m_slot = lay::column(slot);
     exPage(this, orv::tr("nav.bonuses"), {yearBox}, slot);
-    setYear(m_year);
+    showYear(m_year);
+    // The year shown by default is the firm's: it turns with the firm's new year.
+    FirmDayWatch::follow(this, [this](const QDate &) {
+        const int year = m_env.todayDate().year();
+        if (!m_yearChosen && year != m_year)
+            showYear(year);
+    });
 }
 
 BonusesScreen::~BonusesScreen() = default;
 
 void BonusesScreen::setYear(int year)
+{
+    m_yearChosen = true;
+    showYear(year);
+}
+
+void BonusesScreen::showYear(int year)
 {
     m_year = year;
     static_cast<TextLine *>(m_yearLabel)->setText(QString::number(year));
@@ -553,6 +566,8 @@ void BonusesScreen::setYear(int year)
         });
     m_view->setObjectName(QStringLiteral("ex-bonus-") + QString::number(year));
     m_slot->addWidget(m_view);
+    // A receipt pays an order, and the manager's bonus on it is received.
+    followBooks(m_view, m_env, Books(Book::CustomerDebts) | Book::Payroll);
 }
 
 BonusesBody::BonusesBody(OrvApi *api, const KitEnv &env, Json data, int year, QWidget *parent)
@@ -833,18 +848,21 @@ void BonusesBody::rebuild()
 
 StakeholdersScreen::StakeholdersScreen(OrvApi *api, const KitEnv &env, QWidget *parent)
     : QWidget(parent)
+    , m_year(env.todayDate().year())
 {
     setObjectName(QStringLiteral("stakeholders"));
     OrvExtrasApi *extrasApi = api;
-    const int year = env.todayDate().year();
+    QPointer<StakeholdersScreen> self(this);
     m_view = new AsyncView<Json>(
-        [extrasApi, year]() -> QCoro::Task<Json> {
+        [extrasApi, self]() -> QCoro::Task<Json> {
+            const int year = self ? self->m_year : 2000;
             QueryMap q;
             q.insert(QStringLiteral("from"), QStringLiteral("%1-01-01").arg(year, 4, 10, QLatin1Char('0')));
             q.insert(QStringLiteral("to"), QStringLiteral("%1-12-31").arg(year, 4, 10, QLatin1Char('0')));
             return extrasApi->extrasGet(QStringLiteral("/v1/finance/stakeholders"), q);
         },
-        [year](const Json &answer, std::function<void()>) -> QWidget * {
+        [self](const Json &answer, std::function<void()>) -> QWidget * {
+            const int year = self ? self->m_year : 2000;
             const Json data = extras::map(jr::at(answer, "data"));
             QVBoxLayout *column = nullptr;
             QWidget *box = exColumnBox(column);
@@ -908,9 +926,19 @@ StakeholdersScreen::StakeholdersScreen(OrvApi *api, const KitEnv &env, QWidget *
             }
             column->addStretch(1);
             return exScroll(box);
-        });
+        },
+        {.reloadKey = m_year});
     m_view->setObjectName(QStringLiteral("ex-stk-view"));
     exPage(this, orv::tr("nav.stakeholders"), {}, m_view);
+    // The owners' withdrawals and the year's result move with the money.
+    followBooks(m_view, env, Books(Book::Cash) | Book::Bank | Book::Expenses | Book::Payroll);
+    // "This year" is the firm's: its new year is read once it turns.
+    FirmDayWatch::follow(this, [self, env](const QDate &) {
+        if (!self || env.todayDate().year() == self->m_year)
+            return;
+        self->m_year = env.todayDate().year();
+        self->m_view->setReloadKey(self->m_year);
+    });
 }
 
 } // namespace orv

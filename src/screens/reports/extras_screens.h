@@ -79,14 +79,18 @@ public:
     ~BonusesScreen() override;
 
     int year() const { return m_year; }
+    // The user's choice of year: it stays when the firm's year turns.
     void setYear(int year);
     AsyncView<Json> *view() const { return m_view; }
     BonusesBody *body() const { return m_body; }
 
 private:
+    void showYear(int year);
+
     OrvApi *m_api;
     KitEnv m_env;
     int m_year;
+    bool m_yearChosen = false;
     QVBoxLayout *m_slot;
     AsyncView<Json> *m_view = nullptr;
     QPointer<BonusesBody> m_body;
@@ -132,15 +136,18 @@ private:
     QWidget *m_chipsBox = nullptr;
 };
 
-// The section "stakeholders": the current year's shares, accruals, withdrawals and balances.
+// The section "stakeholders": the current year's shares, accruals, withdrawals and balances; the firm's
+// new year once it turns.
 class StakeholdersScreen final : public QWidget
 {
     Q_OBJECT
 public:
     StakeholdersScreen(OrvApi *api, const KitEnv &env, QWidget *parent = nullptr);
     AsyncView<Json> *view() const { return m_view; }
+    int year() const { return m_year; }
 
 private:
+    int m_year;
     AsyncView<Json> *m_view;
 };
 

@@ -6,6 +6,7 @@
 #include "api/orv_api.h"
 #include "l10n/coded_text.h"
 #include "l10n/tr.h"
+#include "money/firm_day_watch.h"
 #include "money/format.h"
 #include "platform/spawn.h"
 #include "screens/reports/report_bodies.h"
@@ -16,6 +17,7 @@
 #include "widgets/aging_segments.h"
 #include "widgets/aging_strip.h"
 #include "widgets/async_view.h"
+#include "widgets/book_watch.h"
 #include "widgets/empty_state.h"
 #include "widgets/export/export_buttons.h"
 #include "widgets/fields/date_field.h"
@@ -79,6 +81,7 @@ ExpenseAnalysisView::ExpenseAnalysisView(OrvApi *api, const KitEnv &env, ShellCo
                                          QWidget *parent)
     : QWidget(parent)
     , m_api(api)
+    , m_env(env)
     , m_shell(shell)
     , m_today(today)
     , m_range(defaultExpenseRange(today))
@@ -131,16 +134,37 @@ ExpenseAnalysisView::ExpenseAnalysisView(OrvApi *api, const KitEnv &env, ShellCo
                       Fmt::isoMonth(m_range.toYear, m_range.toMonth)});
     m_view->setObjectName(QStringLiteral("exp-view"));
     column->addWidget(m_view, 1);
+    // What was accrued and what was paid move with every expense and every payment of one.
+    followBooks(m_view, env, Books(Book::Expenses) | Book::Suppliers | Book::Cash | Book::Bank | Book::Payroll);
+    FirmDayWatch::follow(this, [self](const QDate &) {
+        if (self)
+            self->dayChanged();
+    });
+}
+
+void ExpenseAnalysisView::dayChanged()
+{
+    const QDate today = m_env.todayDate();
+    if (!today.isValid() || today == m_today)
+        return;
+    m_today = today;
+    static_cast<MonthStepper *>(m_fromStepper)->setLatest(today);
+    static_cast<MonthStepper *>(m_toStepper)->setLatest(today);
+    if (!m_rangeChosen)
+        m_range = defaultExpenseRange(today);
+    rangeChanged();
 }
 
 void ExpenseAnalysisView::setFrom(int year, int month)
 {
+    m_rangeChosen = true;
     m_range = withFrom(m_range, year, month);
     rangeChanged();
 }
 
 void ExpenseAnalysisView::setTo(int year, int month)
 {
+    m_rangeChosen = true;
     m_range = withTo(m_range, year, month);
     rangeChanged();
 }
@@ -303,13 +327,31 @@ AgingView::AgingView(OrvApi *api, const KitEnv &env, QDate today, DataListContro
     setObjectName(QStringLiteral("aging-view"));
     m_column = lay::column(this);
     build();
+    FirmDayWatch::follow(this, [this](const QDate &) { dayChanged(); });
 }
 
 void AgingView::setAsOf(const QDate &date)
 {
+    m_asOfChosen = true;
     if (date == m_asOf)
         return;
     m_asOf = date;
+    build();
+}
+
+void AgingView::dayChanged()
+{
+    const QDate today = m_env.todayDate();
+    if (!today.isValid() || today == m_today)
+        return;
+    m_today = today;
+    if (m_asOfChosen) {
+        // The chosen date stays, and the list with its page and search; its field reaches the new day.
+        if (auto *field = m_list ? m_list->findChild<DateField *>(QStringLiteral("aging-asof")) : nullptr)
+            field->setRange(DateField::defaultFirst(), today);
+        return;
+    }
+    m_asOf = today;
     build();
 }
 
@@ -439,6 +481,26 @@ ListQuery staffInitial(const QDate &today)
     return q;
 }
 
+// A list of one year: when the firm's year turns, the new year is offered, and shown when the list
+// stood on the year it started on (the firm's); a year the user chose stays.
+void followFirmYear(DataListPageBase *list, const KitEnv &env, bool withMonth)
+{
+    auto shownYear = std::make_shared<int>(env.todayDate().year());
+    FirmDayWatch::follow(list, [list, env, withMonth, shownYear](const QDate &) {
+        const QDate today = env.todayDate();
+        if (!today.isValid() || today.year() == *shownYear)
+            return;
+        const QString before = QString::number(*shownYear);
+        *shownYear = today.year();
+        list->setFilters(staffFilters(today, withMonth));
+        ListQuery initial = list->options().initial;
+        initial.filters.insert(QStringLiteral("year"), QString::number(today.year()));
+        list->setInitial(initial);
+        if (list->query().filters.valueOr(QStringLiteral("year"), QString()) == before)
+            list->setFilter(QStringLiteral("year"), QString::number(today.year()));
+    });
+}
+
 QWidget *staffCount(qint64 n)
 {
     return cellText(QString::number(n), Tx::tnum(Tx::cell()));
@@ -496,8 +558,10 @@ ManagerIncomeView::ManagerIncomeView(OrvApi *api, const KitEnv &env, QDate today
         {.initial = staffInitial(today),
          .filters = staffFilters(today, true),
          .searchHint = orv::tr("sr.mi.search"),
-         .key = QStringLiteral("manager-income")});
+         .key = QStringLiteral("manager-income"),
+         .books = Books(Book::CustomerDebts) | Book::Cash | Book::Bank});
     list->setObjectName(QStringLiteral("manager-income"));
+    followFirmYear(list, env, true);
     m_list = list;
     auto *column = lay::column(this);
     column->addWidget(list);
@@ -547,8 +611,10 @@ EmployeePayView::EmployeePayView(OrvApi *api, const KitEnv &env, QDate today, QW
         {.initial = staffInitial(today),
          .filters = staffFilters(today, false),
          .searchHint = orv::tr("sr.ep.search"),
-         .key = QStringLiteral("employee-pay")});
+         .key = QStringLiteral("employee-pay"),
+         .books = Book::Payroll});
     list->setObjectName(QStringLiteral("employee-pay"));
+    followFirmYear(list, env, false);
     m_list = list;
     auto *column = lay::column(this);
     column->addWidget(list);

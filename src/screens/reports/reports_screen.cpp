@@ -175,7 +175,10 @@ ReportsScreen::ReportsScreen(Services &services, ShellController *shell, QWidget
     outer->addWidget(new PageBody(content, false));
     setTab(m_tab);
     registerActions();
-    followBooks(this, m_env, everyBook(), [this] { spawn(refresh(), "read the reports again"); });
+    // Each report follows the books on its own: the one in view reads again at once, one behind another
+    // tab when it is next shown, so a tab opened after a write never shows the figures of before it.
+    for (AsyncViewBase *report : std::initializer_list<AsyncViewBase *>{m_daily, m_monthly, m_yearly, m_fund})
+        followBooks(report, m_env, everyBook());
     // Left open over the firm's midnight, a day, month or year the user did not choose moves to the new
     // day's, and the period pickers reach it.
     FirmDayWatch::follow(this, [this](const QDate &) {

@@ -76,7 +76,9 @@ SuppliesScreen::SuppliesScreen(Services &services, QWidget *parent)
          .emptyText = orv::tr("sup.empty"),
          .sectionKeys = true,
          .key = QStringLiteral("supplies"),
-         .rowKey = [](const Supply &s) { return QStringLiteral("sup-row-") + QString::number(s.id); }});
+         .rowKey = [](const Supply &s) { return QStringLiteral("sup-row-") + QString::number(s.id); },
+         // A supplier payment or a netting moves what is paid of a supply.
+         .books = Books(Book::Suppliers) | Book::Stock});
     m_row = new QWidget;
     m_rowLayout = lay::row(m_row, Space::kL);
     m_rowLayout->addWidget(m_list, 1);

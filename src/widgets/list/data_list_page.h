@@ -155,6 +155,9 @@ public:
     // Replaces the filters the toolbar offers (options that load after the page was made); the query
     // keeps its values.
     void setFilters(std::vector<ListFilter> filters);
+    // Replaces the query the list starts from and resets to (a default that moved with the firm's day);
+    // the current query stays.
+    void setInitial(const ListQuery &initial) { m_opts.initial = initial; }
     // The period button's choice: the query follows the period's dates, page 1.
     void setPeriod(const Period &period);
     // The search box's text: searched after the debounce, or at once.
