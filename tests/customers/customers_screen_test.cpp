@@ -172,6 +172,43 @@ TEST_F(CustomersScreenTest, AgingPanelFollowsTheReportsAnswer)
     }
 }
 
+// The ageing is the whole firm's: while the list is narrowed (its tiles and totals count the filter) the
+// panel says so, and once the list is whole again the words go.
+TEST_F(CustomersScreenTest, TheAgingSaysItIsTheWholeFirmWhileTheListIsFiltered)
+{
+    const auto wholeFirm = [this] {
+        auto *line = find<QWidget>(QStringLiteral("cust-aging-whole"));
+        return line && !line->isHidden();
+    };
+    auto *screen = open();
+    ASSERT_TRUE(waitUntil([&] { return find<AgingStrip>(QStringLiteral("cust-aging-strip")) != nullptr; }));
+    EXPECT_FALSE(wholeFirm()) << "an unfiltered list counts the whole firm too";
+
+    const struct
+    {
+        const char *what;
+        std::function<void()> narrow;
+    } cases[] = {
+        {"a due-state filter", [&] { ASSERT_TRUE(clickKey(QStringLiteral("cust-overdue"))); }},
+        {"a search",
+         [&] {
+             ListQuery q = screen->list()->query();
+             q.search = QStringLiteral("Anvar");
+             screen->list()->setQuery(q);
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.narrow();
+        ASSERT_TRUE(waitUntil(wholeFirm));
+        ListQuery whole = screen->list()->query();
+        whole.search.clear();
+        whole.filters = {};
+        screen->list()->setQuery(whole);
+        ASSERT_TRUE(waitUntil([&] { return !wholeFirm(); }));
+    }
+}
+
 TEST_F(CustomersScreenTest, AgingBucketsAllZeroGiveAnEmptyStrip)
 {
     aging = FakeReply::json(

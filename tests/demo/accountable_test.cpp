@@ -263,6 +263,17 @@ TEST_F(DemoAccountableTest, ReportAndVoidRefusals)
         EXPECT_TRUE(frame().pack.advance(7004)->items.empty()) << category;
         EXPECT_EQ(ledger().expenses.size(), expenses) << category;
     }
+    // A receipt is money spent: a category of income is the other way, and nothing is recorded.
+    {
+        std::vector<AccountableReportItem> receipts(1);
+        receipts[0].expenseCategoryId = categoryNamed(ledger(), QStringLiteral("Ijaradan tushum"))->id;
+        receipts[0].amount = Money::som(10);
+        const ApiError other = refusal(api.reportAccountable(7004, receipts, testWriteKey(QStringLiteral("k"))));
+        EXPECT_EQ(other.code, u"CATEGORY_DIRECTION_MISMATCH");
+        EXPECT_FALSE(fieldErrors(other, QStringLiteral("expense_category_id")).isEmpty());
+        EXPECT_TRUE(frame().pack.advance(7004)->items.empty());
+        EXPECT_EQ(ledger().expenses.size(), expenses);
+    }
 
     struct Case
     {

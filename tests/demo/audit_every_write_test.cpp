@@ -537,13 +537,13 @@ std::vector<Case> cases()
                   co_await a.rejectHandover(id, AuditEveryWrite::newKey(), QStringLiteral("Summa boshqa"));
                   co_return Named{QStringLiteral("cash_handover"), id, AuditEveryWrite::named("number", number)};),
         ORV_WRITE("createExpenseTemplate", kAccountant, ExpenseTemplateDraft d; d.name = QStringLiteral("Qoʻriqlash");
-                  d.categoryId = t.ledger().categories.front().id; d.amount = Money::som(450000); d.dayOfMonth = 5;
+                  d.categoryId = t.ledger().categories.at(5).id; d.amount = Money::som(450000); d.dayOfMonth = 5;
                   d.startMonth = t.frame().today().toString(QStringLiteral("yyyy-MM"));
                   const ExpenseTemplate r = co_await a.createExpenseTemplate(d, AuditEveryWrite::newKey());
                   t.ids["template"] = r.id;
                   co_return Named{QStringLiteral("expense_template"), r.id, AuditEveryWrite::named("name", r.title())};),
         ORV_WRITE("updateExpenseTemplate", kAccountant, ExpenseTemplateDraft d; d.name = QStringLiteral("Qoʻriqlash 2");
-                  d.categoryId = t.ledger().categories.front().id; d.amount = Money::som(460000); d.dayOfMonth = 6;
+                  d.categoryId = t.ledger().categories.at(5).id; d.amount = Money::som(460000); d.dayOfMonth = 6;
                   d.startMonth = t.frame().today().toString(QStringLiteral("yyyy-MM"));
                   const ExpenseTemplate r = co_await a.updateExpenseTemplate(t.ids["template"], d, AuditEveryWrite::newKey());
                   co_return Named{QStringLiteral("expense_template"), r.id, AuditEveryWrite::named("name", r.title())};),

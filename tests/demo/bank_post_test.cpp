@@ -48,9 +48,10 @@ protected:
             d.customerId = customerId();
         if (d.operationType == u"supplier_out" || d.operationType == u"supplier_refund_in")
             d.supplierId = supplierId();
-        if (d.operationType == u"expense_out" || d.operationType == u"other_in" ||
-            d.operationType == u"other_out")
+        if (d.operationType == u"expense_out" || d.operationType == u"other_out")
             d.expenseCategoryId = catId(QStringLiteral("Elektr"));
+        if (d.operationType == u"other_in")
+            d.expenseCategoryId = catId(QStringLiteral("Ijaradan tushum"));
         return d;
     }
 
@@ -254,6 +255,21 @@ TEST_F(DemoBankPost, RefusedPostingsLeaveBooksOrdersAndLineAsTheyWere)
          "SUPPLIER_REQUIRED", 422},
         {"no category", in, with("other_in", [](BankPostDraft &d) { d.expenseCategoryId.reset(); }),
          "CATEGORY_REQUIRED", 422},
+        {"money in under an expense category", in,
+         with("other_in", [this](BankPostDraft &d) { d.expenseCategoryId = catId(QStringLiteral("Elektr")); }),
+         "CATEGORY_DIRECTION_MISMATCH", 422},
+        {"an expense under an income category", out,
+         with("expense_out",
+              [this](BankPostDraft &d) { d.expenseCategoryId = catId(QStringLiteral("Ijaradan tushum")); }),
+         "CATEGORY_DIRECTION_MISMATCH", 422},
+        {"the fee under an income category", in,
+         with("other_in",
+              [this](BankPostDraft &d) {
+                  d.grossAmount = Money::som(105);
+                  d.feeAmount = Money::som(5);
+                  d.feeCategoryId = catId(QStringLiteral("Ijaradan tushum"));
+              }),
+         "CATEGORY_DIRECTION_MISMATCH", 422},
         {"unknown customer", in, with("customer_in", [](BankPostDraft &d) { d.customerId = 999999; }),
          "NOT_FOUND", 404},
         {"unknown order", in,

@@ -2,6 +2,7 @@
 // through the contract and compared, on the seed and again after a day of writes. Each tie is one
 // row of the table (figure A, figure B, how they relate), so a new screen adds a row.
 #include "money/firm_clock.h"
+#include "money/format.h"
 #include "api/demo/demo_manager_rules.h"
 #include "demo_raw_key.h"
 #include "api/json_rules.h"
@@ -781,8 +782,12 @@ protected:
                 break;
             // Each line valued as the client values it: the books must agree with what it shows.
             for (const WhMovement &m : page.rows) {
-                const QDateTime at = QDateTime::fromString(m.createdAt, Qt::ISODateWithMs);
-                r.movements.emplace_back(at.toLocalTime().date(), m.direction, m.amount());
+                // The day a screen shows: the wire's instant read onto the firm's clock, never the
+                // computer's (a day behind the firm, a morning movement of 1 January is in December).
+                const std::optional<QDateTime> at = Fmt::parseDate(m.createdAt);
+                EXPECT_TRUE(at && at->isValid()) << m.createdAt.toStdString();
+                if (at)
+                    r.movements.emplace_back(at->date(), m.direction, m.amount());
             }
         }
         r.month = awaitTask(api.monthlyReport(year, r.today.month()));

@@ -2484,8 +2484,8 @@ void Oracle::approvals()
 }
 
 // A referral reward settled: the reward's paid part grows by what was sent and its rest falls by it.
-// The demo keeps a settlement on the reward alone (it takes the reward and the amount, not the account)
-// and books no payment for it, so the books stay as they were.
+// A reward's settlement is money out of the account the request names, for the amount it names: one
+// posted entry, which the reward's allocation names.
 void Oracle::referralReward()
 {
     as(kDirectorId);
@@ -2500,14 +2500,19 @@ void Oracle::referralReward()
         return;
     const ReferralRewardRow r = m_draws->pick(payable);
     const Money amount = std::min(r.remainingAmount, m_draws->som(10000, 100000));
-    const std::string before = fingerprint();
+    const AccountRef account = FakeData::bank3();
     const ReferralRewardRow settled = awaitTask(api().settleReferralReward(
-        r.id, FakeData::bank3().key(), amount.toDecimalString(), QStringLiteral("Mukofot"), newKey()));
+        r.id, account.key(), amount.toDecimalString(), QStringLiteral("Mukofot"), newKey()));
     EXPECT_EQ(m(settled.paidAmount), m(r.paidAmount + amount)) << "reward " << r.id << " paid";
     EXPECT_EQ(m(settled.remainingAmount), m(r.remainingAmount - amount))
         << "reward " << r.id << " left to pay";
-    if (const std::string after = fingerprint(); after != before)
-        ADD_FAILURE() << "a reward's settlement changed the books: " << whereChanged(before, after);
+    ASSERT_FALSE(settled.allocations.empty()) << "reward " << r.id;
+    const qint64 entry = settled.allocations.back().value("payment_id", qint64(0));
+    const MoneyRecord *rec = ledger().find(raw(), entry);
+    ASSERT_NE(rec, nullptr) << "reward " << r.id << ": its allocation names no entry";
+    EXPECT_EQ(m(rec->amount), m(amount));
+    keep(Doc{QStringLiteral("referral_reward"), today(), moneyMove(account, Direction::Outflow, amount), {entry}});
+    expectPostedNow(*rec);
 }
 
 // The opening balances stated as the books hold them, prepared by the accountant and approved by the

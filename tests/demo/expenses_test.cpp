@@ -166,6 +166,9 @@ TEST_F(DemoExpenses, CreateRefusesUnknownReferences)
     d.amount = Money::som(1);
     d.expenseCategoryId = 99999;
     EXPECT_EQ(refusal(api.createExpense(d, testWriteKey(key()))).code, u"NOT_FOUND");
+    // A bill is money owed out: an income's category is the other way.
+    d.expenseCategoryId = categoryNamed(ledger(), QStringLiteral("Ijaradan tushum"))->id;
+    EXPECT_EQ(refusal(api.createExpense(d, testWriteKey(key()))).code, u"CATEGORY_DIRECTION_MISMATCH");
     d.expenseCategoryId = categoryNamed(ledger(), QStringLiteral("Elektr"))->id;
     d.supplierId = 99999;
     EXPECT_EQ(refusal(api.createExpense(d, testWriteKey(key()))).code, u"NOT_FOUND");

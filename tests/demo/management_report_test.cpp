@@ -4,8 +4,10 @@
 #include "api/demo/demo_pack_state.h"
 #include "demo_raw_key.h"
 #include "api/demo/demo_receivables_api.h"
+#include "api/models/cash_reports.h"
 #include "api/models/finance_release.h"
 #include "demo_fixture.h"
+
 
 namespace management_report_test {
 
@@ -134,6 +136,54 @@ TEST_F(DemoManagementReport, APeriodWithoutSalesHasNoDso)
     EXPECT_EQ(refusal(api.managementReport(QDate(), to)).status, 422);
     frame().currentUserId = FakeData::kCashierId;
     EXPECT_EQ(refusal(api.managementReport(from, to)).status, 403);
+}
+
+} // namespace management_report_test
+
+namespace management_report_test {
+
+// The seed's books with a February payment reversed in March: the monthly cash report counts the money as
+// it moved (the storno on its own day takes the payment back in March), the management report counts
+// the payments that stand (a reversed one in no period). Each figure recomputed from the raw records by
+// what its screen says it counts; the two differ by the reversed payment exactly.
+class DemoReceiptsTwoWays : public DemoTest
+{};
+
+TEST_F(DemoReceiptsTwoWays, EachReportsReceiptsAreWhatItSaysItCounts)
+{
+    const QDate today(2026, 3, 18);
+    const FakeOrder *order = nullptr;
+    for (const FakeOrder &o : ledger().orders)
+        if (!order && o.date.month() == 2 && o.open() > Money::som(100000))
+            order = &o;
+    ASSERT_TRUE(order);
+    MoneyDraft paid;
+    paid.operationType = OperationType::CustomerIn;
+    paid.account = FakeData::bank3();
+    paid.method = PayMethod::Bank;
+    paid.amount = Money::som(5680000);
+    paid.date = QDate(2026, 2, 25);
+    paid.customerId = order->custId;
+    const MoneyRecord payment = awaitTask(api.createMoney(paid, testWriteKey(QStringLiteral("feb-in"))));
+    awaitTask(api.storno(payment.id, testWriteKey(QStringLiteral("mar-storno")), QStringLiteral("Xato mijoz")));
+
+    Money moved, standing;
+    for (const MoneyRecord &r : ledger().records(raw())) {
+        const QDate day = r.date.date();
+        if (r.operationType != OperationType::CustomerIn || day.month() != 3 || day.year() != 2026)
+            continue;
+        moved += r.amount; // a reversal carries its minus
+        if (r.status == MoneyStatus::Posted)
+            standing += r.amount;
+    }
+    Money monthLine;
+    for (const NameAmount &l : awaitTask(api.monthlyReport(2026, 3)).byOperation)
+        if (l.key == u"customer_in")
+            monthLine = l.amount;
+    const ManagementReport mgr = awaitTask(api.managementReport(QDate(2026, 3, 1), today));
+    EXPECT_EQ(monthLine, moved) << "the cash report: money in as it moved, the storno on its day";
+    EXPECT_EQ(mgr.receipts, standing) << "the management report: the payments that stand";
+    EXPECT_EQ(standing - moved, paid.amount) << "apart by the February payment reversed in March";
 }
 
 } // namespace management_report_test

@@ -219,6 +219,14 @@ TEST_F(DemoPosting, RulesRefuseInOrderAndChangeNothing)
     noCategory.expenseCategoryId.reset();
     MoneyDraft archived = spend(FakeData::bank3(), Money::som(1));
     archived.expenseCategoryId = catId(u"Reklama (eski)");
+    // Money in under an expense's category, money out under an income's: the category says which way
+    // the money went, and the entry must go the same way.
+    MoneyDraft inUnderExpense = cashIn(Money::som(1));
+    inUnderExpense.expenseCategoryId = catId(u"Elektr");
+    MoneyDraft outUnderIncome = spend(FakeData::bank3(), Money::som(1));
+    outUnderIncome.expenseCategoryId = catId(u"Ijaradan tushum");
+    MoneyDraft otherOutUnderIncome = outUnderIncome;
+    otherOutUnderIncome.operationType = OperationType::OtherOut;
     MoneyDraft noComment = spend(FakeData::bank3(), Money::som(1));
     noComment.expenseCategoryId = catId(u"Boshqa chiqim");
     noComment.comment = QStringLiteral("  ");
@@ -273,6 +281,12 @@ TEST_F(DemoPosting, RulesRefuseInOrderAndChangeNothing)
         {"supplier", noSupplier, "SUPPLIER_REQUIRED", 422, "supplier_id"},
         {"category", noCategory, "CATEGORY_REQUIRED", 422, "expense_category_id"},
         {"archived category", archived, "CATEGORY_ARCHIVED", 422, nullptr},
+        {"money in under an expense category", inUnderExpense, "CATEGORY_DIRECTION_MISMATCH", 422,
+         "expense_category_id"},
+        {"expense under an income category", outUnderIncome, "CATEGORY_DIRECTION_MISMATCH", 422,
+         "expense_category_id"},
+        {"other money out under an income category", otherOutUnderIncome, "CATEGORY_DIRECTION_MISMATCH", 422,
+         "expense_category_id"},
         {"comment", noComment, "COMMENT_REQUIRED", 422, "comment"},
         {"order of another customer", foreign, "ALLOCATION_FOREIGN_ORDER", 422, nullptr},
         {"share above the order", beyondOpen, "ALLOCATION_EXCEEDS_OPEN", 409, nullptr},

@@ -115,6 +115,32 @@ TEST_F(DemoReferral, PartialThenFullSettlementAndNothingBeyond)
                                 QStringLiteral(" — undan ko‘p to‘lab bo‘lmaydi"));
 }
 
+// A reward shown paid has its money in the books: the paying account gives the amount, as a posted money-out
+// entry that the reward's allocation names; an account the books do not hold pays nothing and changes nothing.
+TEST_F(DemoReferral, APaidRewardIsMoneyOutOfItsAccount)
+{
+    const AccountRef bank = FakeData::bank3();
+    const Money before = ledger().balanceOf(raw(), bank);
+    const std::size_t records = ledger().records(raw()).size();
+    const ReferralRewardRow r = settle(2, QStringLiteral("50000"), QStringLiteral("booked"));
+    EXPECT_EQ(ledger().balanceOf(raw(), bank), before - Money::som(50000));
+    ASSERT_EQ(ledger().records(raw()).size(), records + 1);
+    const MoneyRecord &paid = ledger().records(raw()).back();
+    EXPECT_EQ(paid.direction, Direction::Outflow);
+    EXPECT_EQ(paid.status, MoneyStatus::Posted);
+    EXPECT_EQ(paid.amount, Money::som(50000));
+    EXPECT_TRUE(paid.account == bank);
+    ASSERT_EQ(r.allocations.size(), 1u);
+    EXPECT_EQ(r.allocations[0].value("payment_id", qint64(0)), paid.id) << "the allocation names the entry";
+    EXPECT_TRUE(booksBalance(ledger()));
+
+    const ApiError unknown = refusal(api.settleReferralReward(2, QStringLiteral("bank:99"), QStringLiteral("1000"),
+                                                              QString(), testWriteKey(QStringLiteral("nowhere"))));
+    EXPECT_EQ(unknown.status, 404);
+    EXPECT_EQ(ledger().records(raw()).size(), records + 1);
+    EXPECT_EQ(awaitTask(api.referralReward(2)).paidAmount, Money::som(50000)) << "nothing more is paid";
+}
+
 TEST_F(DemoReferral, ARetriedSettlementPaysOnce)
 {
     const ReferralRewardRow first = settle(2, QStringLiteral("50000"), QStringLiteral("same-key"));

@@ -264,6 +264,63 @@ TEST_F(DemoReports, DebtsAtAMonthsEndAreTheBooksOfThatDay)
     EXPECT_EQ(yearly("2026-03"), asYear(march));
 }
 
+// Writes dated back in an earlier month move that month's end and every later one, never a month before
+// them; a storno moves the month of its own day, as the books stood then (the reversed payment still stood
+// at the earlier month's end).
+TEST_F(DemoReports, BackDatedWritesMoveTheirMonthsEndAndLaterOnly)
+{
+    const auto debtsOf = [this](int month) { return awaitTask(api.monthlyReport(2026, month)).debtsEnd; };
+    const auto figure = [&](int month, const char *key) {
+        return debtsOf(month).valueOr(QString::fromLatin1(key), {});
+    };
+    const QDate inFebruary(2026, 2, 20);
+    const OrderedMap<Money> january = debtsOf(1);
+    const Money febCustomers = figure(2, "customers");
+    const Money febSuppliers = figure(2, "suppliers");
+    const Money marCustomers = figure(3, "customers");
+    const Money marSuppliers = figure(3, "suppliers");
+
+    // A customer's payment dated in February, on an order of February that was open at its end.
+    const FakeOrder *order = nullptr;
+    for (const FakeOrder &o : ledger().orders)
+        if (!order && o.date.month() == 2 && o.date <= inFebruary && o.open() > Money::som(100000))
+            order = &o;
+    ASSERT_TRUE(order);
+    const Money paidIn = Money::som(1000);
+    MoneyDraft paid;
+    paid.operationType = OperationType::CustomerIn;
+    paid.account = FakeData::bank3();
+    paid.method = PayMethod::Bank;
+    paid.amount = paidIn;
+    paid.date = inFebruary;
+    paid.customerId = order->custId;
+    paid.allocations = {Allocation{order->id, order->number, paidIn}};
+    const MoneyRecord payment = awaitTask(api.createMoney(paid, testWriteKey(QStringLiteral("back-in"))));
+    EXPECT_EQ(debtsOf(1), january) << "a February payment leaves January as it was";
+    EXPECT_EQ(figure(2, "customers"), febCustomers - paidIn);
+    EXPECT_EQ(figure(3, "customers"), marCustomers - paidIn);
+
+    // A netting dated in February offsets both sides of one organisation from then on.
+    const Money netted = Money::som(2000);
+    NettingDraft n;
+    n.customerId = FakeData::kBothSidesCustomer;
+    n.supplierId = FakeData::kBothSidesSupplier;
+    n.amount = netted;
+    n.date = DemoFrame::midnight(inFebruary);
+    n.reason = QStringLiteral("Oʻzaro kelishuv");
+    awaitTask(api.createNetting(n, testWriteKey(QStringLiteral("back-net"))));
+    EXPECT_EQ(debtsOf(1), january) << "a February netting leaves January as it was";
+    EXPECT_EQ(figure(2, "customers"), febCustomers - paidIn - netted);
+    EXPECT_EQ(figure(2, "suppliers"), febSuppliers - netted);
+    EXPECT_EQ(figure(3, "suppliers"), marSuppliers - netted);
+
+    // The February payment reversed today: February ended with it standing, March's end is without it.
+    awaitTask(api.storno(payment.id, testWriteKey(QStringLiteral("back-storno")), QStringLiteral("Xato yozildi")));
+    EXPECT_EQ(figure(2, "customers"), febCustomers - paidIn - netted);
+    EXPECT_EQ(figure(3, "customers"), marCustomers - netted);
+    EXPECT_EQ(debtsOf(1), january);
+}
+
 TEST_F(DemoReports, CategoriesByDirectionAndCashDifferences)
 {
     FakeData &books = frame().ledger;

@@ -50,12 +50,12 @@ TEST(DemoSeed, PinnedFactsOfAFixedDay)
     // Beside the generated year: the accepted handover's 350 000 counted into the main cashbox two days
     // ago, 1 000 000 and 600 000 given on account from it four and ten days ago, and the workshop's
     // 12 000 000 rent for the year paid ahead from the main bank account.
-    EXPECT_EQ(ledger.records(orv::test::raw()).size(), 249u + 4u);
+    EXPECT_EQ(ledger.records(orv::test::raw()).size(), 231u + 4u);
     EXPECT_EQ(ledger.balanceOf(orv::test::raw(), FakeData::cashbox1()),
-              Money::som(27005000 + 350000 - 1000000 - 600000));
+              Money::som(16645000 + 350000 - 1000000 - 600000));
     EXPECT_EQ(ledger.balanceOf(orv::test::raw(), FakeData::cashbox2()), Money::som(800000));
-    EXPECT_EQ(ledger.balanceOf(orv::test::raw(), FakeData::bank3()), Money::parse(u"77267676.79") - Money::som(12000000));
-    EXPECT_EQ(ledger.balanceOf(orv::test::raw(), FakeData::bank4()), Money::som(64060000));
+    EXPECT_EQ(ledger.balanceOf(orv::test::raw(), FakeData::bank3()), Money::parse(u"130762168.87") - Money::som(12000000));
+    EXPECT_EQ(ledger.balanceOf(orv::test::raw(), FakeData::bank4()), Money::som(41480000));
 
     // Payroll: 14 rows a month from id 300; February's paid on 16 March (the 15th was a Sunday),
     // employees 500 and 507 only in part.
@@ -65,9 +65,9 @@ TEST(DemoSeed, PinnedFactsOfAFixedDay)
     const FakePayroll &feb500 = ledger.payroll[14];
     EXPECT_EQ(feb500.id, 314);
     EXPECT_EQ(feb500.accrued, Money::som(7500000));
-    EXPECT_EQ(feb500.deducted, Money::som(1100000));
+    EXPECT_EQ(feb500.deducted, Money::som(1500000));
     // 60 % of the net (7 500 000 less 150 000 deductions less the advances), cut to 100 000.
-    EXPECT_EQ(feb500.paid, Money::som(3700000));
+    EXPECT_EQ(feb500.paid, Money::som(3500000));
     EXPECT_EQ(feb500.status, u"partially_paid");
     EXPECT_EQ(ledger.payroll[21].status, u"partially_paid"); // 507
     EXPECT_EQ(ledger.payroll[15].status, u"paid");           // 501
@@ -87,16 +87,17 @@ TEST(DemoSeed, PinnedFactsOfAFixedDay)
     EXPECT_EQ(open.id, 18);
     EXPECT_FALSE(open.closeTime);
     // It opened on the cash in the box: the books less the shortage of 12 March, still pending.
-    EXPECT_EQ(open.openingCash, Money::som(8630000 + 350000 - 1000000 - 600000 - 15000));
+    EXPECT_EQ(open.openingCash, Money::som(7910000 + 350000 - 1000000 - 600000 - 15000));
     EXPECT_EQ(ledger.shiftModel(open).expectedBalance,
               ledger.balanceOf(orv::test::raw(), FakeData::cashbox1()) - Money::som(15000));
 
-    // The two reversals: the third and eleventh customer payments from the end, twelve days back.
+    // The reversals: of the customer payments before twelve days back, the third from the end (the
+    // eleventh from the end stays: its reversal would leave its account short).
     std::vector<qint64> reversed;
     for (const MoneyRecord &r : ledger.records(orv::test::raw()))
         if (r.status == MoneyStatus::Reversed)
             reversed.push_back(r.id);
-    EXPECT_EQ(reversed, (std::vector<qint64>{1159, 1176}));
+    EXPECT_EQ(reversed, (std::vector<qint64>{1158}));
 }
 
 TEST(DemoSeed, SameDaySameBooks)

@@ -76,6 +76,23 @@ TEST_F(DemoSupplies, TheSeedIsListedNewestFirstAndFiltered)
     EXPECT_EQ(refusal(api.supplyConfig()).status, 403);
 }
 
+// Every supplier a supply names, and every firm the pricing offers, is one of the firm's suppliers:
+// a name of its own would point at a party no supplier screen, debt or act knows.
+TEST_F(DemoSupplies, EveryNamedSupplierIsAmongTheSuppliers)
+{
+    QStringList suppliers;
+    for (const Counterparty &s : ledger().suppliers)
+        suppliers << s.name;
+    QStringList named;
+    for (const Supply &s : awaitTask(api.supplies(ListQuery())).rows)
+        named << s.supplier;
+    for (const QString &firm : awaitTask(api.supplyConfig()).firms)
+        named << firm;
+    ASSERT_FALSE(named.isEmpty());
+    for (const QString &name : named)
+        EXPECT_TRUE(suppliers.contains(name)) << name.toStdString() << " is no supplier of the firm";
+}
+
 TEST_F(DemoSupplies, PricingComputesLinesAndTotals)
 {
     EXPECT_EQ(price(3001, {priceLine(1, 12000)}), u"received")

@@ -1,6 +1,7 @@
 // The demo's expense templates: the prepaid share, updates that keep the prepaid part, revisions
 // and cancellation, the list's filter and totals, and refused drafts that change nothing.
 #include "api/demo/demo_pack_state.h"
+#include "api/models/cash_reports.h"
 #include "api/models/expense_templates.h"
 #include "demo_fixture.h"
 #include "write_keys.h"
@@ -17,7 +18,7 @@ protected:
     {
         ExpenseTemplateDraft d;
         d.name = QStringLiteral("Qoʻriqlash");
-        d.categoryId = ledger().categories.front().id;
+        d.categoryId = categoryNamed(ledger(), QStringLiteral("Elektr"))->id;
         d.amount = Money::parse(QString::fromLatin1(amount));
         d.dayOfMonth = 5;
         d.startMonth = QStringLiteral("2026-01");
@@ -76,11 +77,48 @@ TEST_F(DemoTemplates, PrepaidTemplatesTakeTheFirstMonthsShare)
     EXPECT_TRUE(booksBalance(ledger()));
 }
 
+// The seed tells the workshop's rent once: paid ahead for the year to the landlord in January, and each
+// month's share recorded by its template. No month's rent is anything but the template's amount, and
+// the yearly report's rent line is the money that went out under the rent category, recomputed here
+// from the records.
+TEST_F(DemoTemplates, TheSeedsRentIsTheTemplatesAmountEachMonth)
+{
+    const std::vector<ExpenseTemplate> templates = awaitTask(api.expenseTemplates(ListQuery(1, 25))).rows;
+    const auto rent = std::find_if(templates.begin(), templates.end(),
+                                   [](const ExpenseTemplate &t) { return t.prepaidTotal.has_value(); });
+    ASSERT_NE(rent, templates.end());
+    const QDate today = frame().today();
+    for (int m = 1; m <= today.month(); ++m) {
+        Money recorded;
+        for (const FakeExpense &e : ledger().expenses)
+            if (e.catId == rent->category.id && e.date.year() == today.year() && e.date.month() == m &&
+                e.status != u"cancelled")
+                recorded += e.total;
+        const bool due = QDate(today.year(), m, int(rent->dayOfMonth)) <= today;
+        EXPECT_EQ(recorded, due ? rent->amount : Money()) << "month " << m;
+    }
+
+    const YearlyReport year = awaitTask(api.yearlyReport(today.year()));
+    std::array<Money, 12> spent{};
+    for (const MoneyRecord &r : ledger().records(raw()))
+        if (r.direction == Direction::Outflow && r.category && r.category->id == rent->category.id &&
+            r.date.date().year() == today.year())
+            spent[std::size_t(r.date.date().month() - 1)] += r.amount;
+    const auto line = std::find_if(year.categories.begin(), year.categories.end(),
+                                   [&](const YearCategory &c) { return c.categoryId == rent->category.id; });
+    for (std::size_t m = 0; m < 12; ++m) {
+        const Money shown = line == year.categories.end() ? Money() : line->months.at(m);
+        EXPECT_EQ(shown, spent[m]) << "month " << m + 1;
+        EXPECT_LE(shown, rent->amount) << "month " << m + 1;
+    }
+}
+
 TEST_F(DemoTemplates, BadDraftsAreRefusedAndStoreNothing)
 {
     awaitTask(api.expenseTemplates(ListQuery(1, 25))); // seeds
     const qint64 seq = frame().pack.idSeq;
     const std::size_t count = frame().pack.templates.size();
+    const qint64 income = categoryNamed(ledger(), QStringLiteral("Ijaradan tushum"))->id;
     struct Case
     {
         const char *what;
@@ -105,6 +143,8 @@ TEST_F(DemoTemplates, BadDraftsAreRefusedAndStoreNothing)
         {"end before start", with([](auto &d) { d.endMonth = QStringLiteral("2025-12"); }), "VALIDATION_FAILED",
          "end_month"},
         {"category", with([](auto &d) { d.categoryId = 999999; }), "CATEGORY_REQUIRED", "category_id"},
+        {"an income's category", with([income](auto &d) { d.categoryId = income; }), "CATEGORY_DIRECTION_MISMATCH",
+         "category_id"},
         {"supplier", with([](auto &d) { d.supplierId = 999999; }), "NOT_FOUND", "supplier_id"},
         {"long name", with([](auto &d) { d.name = QString(121, u'n'); }), "VALIDATION_FAILED", "name"},
         {"prepaid zero", with([](auto &d) { d.prepaidTotal = Money(); d.prepaidMonths = 3; }), "INVALID_AMOUNT",

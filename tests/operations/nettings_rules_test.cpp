@@ -1,4 +1,5 @@
 #include "api/api_error.h"
+#include "api/models/expenses.h"
 #include "api/models/nettings.h"
 #include "l10n/tr.h"
 #include "money/format.h"
@@ -72,6 +73,50 @@ TEST(NettingChecks, FirstFailingRuleWins)
     for (const Case &c : cases)
         EXPECT_EQ(validateNetting(c.customer, c.supplier, QString::fromUtf8(c.amount), c.max, c.reason), c.message)
             << c.amount << " " << c.reason.toStdString();
+}
+
+// A netting joins one organisation: a pair the server suggested, or two parties of one tax number. The
+// other side's search offers only that tax number while a side is chosen.
+TEST(NettingPairs, OnlyOneOrganisationIsAPair)
+{
+    const auto party = [](qint64 id, const char *inn) {
+        Counterparty c;
+        c.id = id;
+        c.inn = QString::fromLatin1(inn);
+        return c;
+    };
+    NettingCandidate suggested;
+    suggested.customer.id = 1;
+    suggested.supplier.id = 2;
+    const std::optional<std::vector<NettingCandidate>> pairs = std::vector<NettingCandidate>{suggested};
+    const struct
+    {
+        const char *what;
+        Counterparty customer, supplier;
+        std::optional<std::vector<NettingCandidate>> suggested;
+        bool accepted;
+    } cases[] = {
+        {"one tax number", party(5, "301234567"), party(6, " 301234567 "), std::nullopt, true},
+        {"two tax numbers", party(5, "301234567"), party(6, "309999999"), pairs, false},
+        {"no tax number on either side", party(5, ""), party(6, ""), std::nullopt, false},
+        {"a suggested pair without tax numbers", party(1, ""), party(2, ""), pairs, true},
+        {"a suggested customer with another supplier", party(1, ""), party(6, ""), pairs, false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(nettingPairAccepted(c.customer, c.supplier, c.suggested), c.accepted) << c.what;
+
+    const std::vector<Counterparty> found{party(7, "301234567"), party(8, "309999999"), party(9, "")};
+    const auto ids = [](const std::vector<Counterparty> &list) {
+        std::vector<qint64> out;
+        for (const Counterparty &c : list)
+            out.push_back(c.id);
+        return out;
+    };
+    EXPECT_EQ(ids(nettingSameOrganisation(found, std::nullopt, false)), (std::vector<qint64>{7, 8, 9}));
+    EXPECT_EQ(ids(nettingSameOrganisation(found, party(5, "301234567"), false)), (std::vector<qint64>{7}));
+    EXPECT_EQ(ids(nettingSameOrganisation(found, party(5, ""), false)), std::vector<qint64>{})
+        << "a party without a tax number is one organisation with nobody";
+    EXPECT_EQ(ids(nettingSameOrganisation(found, party(1, ""), true)), (std::vector<qint64>{7, 8, 9}));
 }
 
 TEST(NettingStatus, ReversalFirstThenTheStatus)

@@ -9,6 +9,7 @@ namespace nettings_screen_test {
 
 using namespace orv;
 using namespace orv::test;
+using namespace std::chrono_literals;
 
 // The demo suggests pairs of its customers and suppliers with open debts.
 class NettingsOnTheDemo : public PackDemoTest
@@ -73,6 +74,73 @@ TEST_F(NettingsOnTheDemo, ASuggestedPairCapsTheAmountAndThePostedNettingIsRevers
     const auto &rows = screen->list()->page()->rows;
     EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [](const Netting &n) { return n.isReversal(); }));
     EXPECT_EQ(screen->findChild<Btn *>(reverseKey), nullptr) << "a reversed netting is not reversed twice";
+}
+
+// A netting joins one organisation: while the customer is chosen the supplier search offers only its tax
+// number, and a pair of two organisations is refused before anything is sent.
+TEST_F(NettingsOnTheDemo, OnlyAPairOfOneOrganisationIsOfferedOrSent)
+{
+    const std::vector<NettingCandidate> pairs = awaitTask(api.nettingCandidates());
+    ASSERT_FALSE(pairs.empty());
+    const NettingCandidate pair = pairs.front();
+    const Counterparty *pairCustomer = frame().ledger.customer(pair.customer.id);
+    ASSERT_NE(pairCustomer, nullptr);
+    const Counterparty *stranger = nullptr; // a supplier of another tax number
+    for (const Counterparty &s : frame().ledger.suppliers)
+        if (s.inn != pairCustomer->inn) {
+            stranger = &s;
+            break;
+        }
+    ASSERT_NE(stranger, nullptr);
+    const Counterparty *otherCustomer = nullptr;
+    for (const Counterparty &c : frame().ledger.customers)
+        if (c.inn != pairCustomer->inn && c.name.size() > 3) {
+            otherCustomer = &c;
+            break;
+        }
+    ASSERT_NE(otherCustomer, nullptr);
+
+    NettingsScreen *screen = open();
+    click(screen, QStringLiteral("net-new"));
+    PackForm *f = waitForm();
+    ASSERT_NE(f, nullptr);
+    auto *customer = child<CounterpartyField>(f, QStringLiteral("net-customer"));
+    auto *supplier = child<CounterpartyField>(f, QStringLiteral("net-supplier"));
+    customer->setDebounce(0ms);
+    supplier->setDebounce(0ms);
+    const auto pickFrom = [&](CounterpartyField *field, const QString &text) {
+        if (field->value())
+            QTest::mouseClick(field->clearButton(), Qt::LeftButton);
+        settle();
+        const quint64 before = field->generation();
+        field->searchField()->setText(text);
+        EXPECT_TRUE(waitUntil([&] { return field->generation() > before && !field->isLoading(); }));
+        settle();
+    };
+
+    pickFrom(customer, pairCustomer->name);
+    ASSERT_FALSE(customer->options().empty());
+    customer->pick(0);
+    settle();
+    pickFrom(supplier, stranger->name);
+    EXPECT_TRUE(supplier->options().empty()) << "a supplier of another tax number is not offered";
+
+    // Chosen from a suggestion, then the customer changed to another organisation: refused, nothing sent.
+    const QString chipKey = QStringLiteral("net-cand-%1-%2").arg(pair.customer.id).arg(pair.supplier.id);
+    ASSERT_TRUE(waitUntil([&] { return f->findChild<Btn *>(chipKey) != nullptr; }));
+    click(f, chipKey);
+    settle();
+    pickFrom(customer, otherCustomer->name);
+    ASSERT_FALSE(customer->options().empty());
+    customer->pick(0);
+    settle();
+    typeInto(amountEdit(f), QStringLiteral("1000"));
+    writeText(f, QStringLiteral("net-reason"), QStringLiteral("Oʻzaro hisob-kitob"));
+    const std::size_t before = frame().pack.nettings.size();
+    submit(f, QStringLiteral("net-submit"));
+    EXPECT_EQ(f->errorText(), orv::tr("f2g.net.notOnePair"));
+    EXPECT_EQ(frame().pack.nettings.size(), before) << "nothing was sent";
+    click(f, QStringLiteral("f2g-form-cancel"));
 }
 
 // Opened for a customer, the form starts with it and suggests only its pairs; a late debt answer for a

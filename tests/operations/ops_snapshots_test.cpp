@@ -19,6 +19,7 @@
 #include "widgets/stat_tile.h"
 #include "widgets/text_line.h"
 
+#include <QLabel>
 #include <QApplication>
 #include <QDir>
 #include <QFont>
@@ -134,6 +135,11 @@ TEST_P(OpsSnapshots, ManagementReportPage)
     auto *dso = screen->findChild<TextLine *>(QStringLiteral("mgr-dso-value"));
     ASSERT_NE(dso, nullptr);
     EXPECT_FALSE(dso->isCut());
+    // The receipts say what they count, so the cash report's money in beside them is read right.
+    auto *counts = screen->findChild<QLabel *>(QStringLiteral("mgr-receipts-counts"));
+    ASSERT_NE(counts, nullptr);
+    EXPECT_TRUE(counts->isVisible());
+    EXPECT_EQ(counts->text(), orv::tr("f2g.mgr.receiptsCount"));
 }
 
 TEST_P(OpsSnapshots, ReportsManagementTab)

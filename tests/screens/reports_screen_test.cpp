@@ -109,6 +109,16 @@ TEST_F(ReportsOnTheDemo, FirstOpeningShowsTheMonthAndLoadsTheFourReportsAtOnce)
     EXPECT_EQ(screen->dailyView()->generation(), 1u);
 }
 
+// The month's money in says how it counts a storno (on its own day), so its customer receipts are read
+// right beside the management report's, which count only the payments that stand.
+TEST_F(ReportsOnTheDemo, TheMonthsMoneyInSaysHowItCountsAStorno)
+{
+    ReportsScreen *screen = openReports();
+    QLabel *counts = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (counts = screen->findChild<QLabel *>(QStringLiteral("rep-in-counts"))) != nullptr; }));
+    EXPECT_EQ(counts->text(), orv::tr("rep.month.inCounts"));
+}
+
 // Left open over the firm's midnight at the year's end: the day, month and year the user did not
 // choose move to the new ones; a month the user chose stays.
 TEST_F(ReportsOnTheDemo, LeftOpenOverTheFirmsMidnightTheDefaultPeriodMovesAndAChosenOneStays)

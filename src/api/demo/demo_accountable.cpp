@@ -276,10 +276,13 @@ DemoOpsApi::reportAccountable(qint64 id, std::vector<AccountableReportItem> item
         }
         // A receipt is booked as an expense of its category: one the books do not hold would book it
         // under none.
-        for (const AccountableReportItem &item : items)
-            if (!d.ledger.category(item.expenseCategoryId))
+        for (const AccountableReportItem &item : items) {
+            const Category *category = d.ledger.category(item.expenseCategoryId);
+            if (!category)
                 throw demoPackInvalid(QStringLiteral("expense_category_id"), QStringLiteral("Moddani tanlang"),
                                      QStringLiteral("CATEGORY_REQUIRED"));
+            DemoFrame::checkCategoryDirection(*category, Direction::Outflow, QStringLiteral("expense_category_id"));
+        }
         // The receipts are the firm's expenses of today: a locked month keeps its expenses.
         d.assertPeriodOpen(d.today(), QStringLiteral("accountable"));
         const QDate today = demoPackToday(d);

@@ -102,6 +102,11 @@ BankPostPlan bankPostPlan(const DemoFrame &d, const DemoBankLine &line, const Ba
         throw bankPostUnknown(QStringLiteral("fee_category_id"), QStringLiteral("Modda topilmadi"));
     if (!plan.feeCategory)
         plan.feeCategory = books.catByCode(QStringLiteral("c16"));
+    // The posting's own category goes the line's way; a fee is money out.
+    if (plan.category)
+        DemoFrame::checkCategoryDirection(*plan.category, line.direction, QStringLiteral("expense_category_id"));
+    if (plan.feeCategory)
+        DemoFrame::checkCategoryDirection(*plan.feeCategory, Direction::Outflow, QStringLiteral("fee_category_id"));
 
     std::map<qint64, Money> takenFromOrder;
     for (std::size_t i = 0; i < draft.allocations.size(); ++i) {

@@ -175,8 +175,10 @@ QCoro::Task<Expense> DemoMoneyApi::createExpense(ExpenseDraft draft, WriteKey wr
         // A bill dated in a locked month would change closed books.
         d.assertPeriodOpen(draft.date, QStringLiteral("expense"));
         // An expense of a category or supplier the books do not hold could never be shown or paid.
-        if (!d.ledger.category(draft.expenseCategoryId))
+        const Category *category = d.ledger.category(draft.expenseCategoryId);
+        if (!category)
             throw expenseNotFound("expense_category_id", QStringLiteral("Modda topilmadi"));
+        DemoFrame::checkCategoryDirection(*category, Direction::Outflow, QStringLiteral("expense_category_id"));
         if (draft.supplierId && !d.ledger.supplier(*draft.supplierId))
             throw expenseNotFound("supplier_id", QStringLiteral("Taʼminotchi topilmadi"));
         DemoFrame::checkTextLength(draft.description, QStringLiteral("description"));

@@ -333,6 +333,8 @@ public:
     // The same for a free text (a reason, a note) under its field key.
     static constexpr qsizetype kMaxText = 500;
     static void checkTextLength(const QString &text, const QString &field, qsizetype max = kMaxText);
+    // 422 CATEGORY_DIRECTION_MISMATCH on `field` when the category's money goes the other way.
+    static void checkCategoryDirection(const Category &category, Direction direction, const QString &field);
     // 404 NOT_FOUND for an account the books do not hold.
     void requireAccount(const AccountRef &account) const;
 

@@ -121,6 +121,8 @@ MoneyRecord createMoneyNow(DemoFrame &d, const MoneyDraft &draft)
             throw postingUnknown("expense_category_id", QStringLiteral("Modda topilmadi"));
         if (!category->isActive)
             throw postingRefusal("CATEGORY_ARCHIVED", 422);
+        DemoFrame::checkCategoryDirection(*category, out ? Direction::Outflow : Direction::Inflow,
+                                          QStringLiteral("expense_category_id"));
         if (category->requiresComment && draft.comment.trimmed().isEmpty())
             throw postingRefusal("COMMENT_REQUIRED", 422, "comment", QStringLiteral("Izoh majburiy"));
     }

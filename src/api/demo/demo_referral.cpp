@@ -665,11 +665,10 @@ QCoro::Task<ReferralRewardRow> DemoReferralApi::settleReferralReward(qint64 id, 
                                                                      WriteKey writeKey)
 {
     const QString idempotencyKey = wireText(writeKey);
-    Q_UNUSED(accountKey);
     ensureDemoReferral(demo());
     const DemoVisit visit = co_await demo().wait();
     DemoFrame &d = demo();
-    const auto settle = [&d, id, &amount, &comment]() {
+    const auto settle = [&d, id, &amount, &comment, &accountKey]() {
         Json &reward = rewardOrThrow(d, id);
         const Money paidNow = moneyFromJson(Json(amount.toStdString()));
         if (paidNow <= Money())
@@ -690,6 +689,31 @@ QCoro::Task<ReferralRewardRow> DemoReferralApi::settleReferralReward(qint64 id, 
                            QStringLiteral("Qoldiq ") + Fmt::som(remaining) +
                                QStringLiteral(" — undan ko‘p to‘lab bo‘lmaydi"),
                            409);
+        // The reward is paid with money: out of the account the payer chose, as any money out is, so a
+        // reward shown paid is an entry of the books (and a refusal here leaves the reward unpaid).
+        const std::optional<AccountRef> named = AccountRef::parseKey(accountKey);
+        if (!named)
+            throw demoError(QStringLiteral("ACCOUNT_NOT_FOUND"), QStringLiteral("Hisob topilmadi"), 404, Json(),
+                           FieldErrors{{QStringLiteral("account"), {QStringLiteral("Hisob topilmadi")}}});
+        const AccountRef account = d.knownAccount(*named);
+        const QDate payDay = d.today();
+        d.dateChecks(payDay);
+        d.bankCheck(account, true);
+        d.cashChecks(account, paidNow, payDay);
+        PostingExtras extras;
+        const Json referrer = reward.value("referrer", Json::object());
+        const QString referrerName = refText(referrer, "full_name");
+        extras.counterparty = CounterpartyRef{CounterpartyType::Other, std::nullopt, referrerName, std::nullopt};
+        if (const Category *other = d.ledger.catByCode(QStringLiteral("c18")))
+            extras.category = Ref{other->id, other->name};
+        extras.links["referral_reward_id"] = id;
+        extras.createdBy = d.me().name;
+        const QString entryText =
+            comment.trimmed().isEmpty()
+                ? codedText("sys.joined", {{QStringLiteral("first"), QStringLiteral("REF-") + QString::number(id)},
+                                           {QStringLiteral("second"), referrerName}})
+                : comment.trimmed();
+        const MoneyRecord posted = d.post(account, paidNow, entryText, payDay, OperationType::OtherOut, std::move(extras));
         const Money left = remaining - paidNow;
         const std::string today = Fmt::iso(d.bootTime).toStdString();
         reward["paid_amount"] = refMoneyText(refMoney(reward, "paid_amount") + paidNow);
@@ -698,10 +722,10 @@ QCoro::Task<ReferralRewardRow> DemoReferralApi::settleReferralReward(qint64 id, 
         reward["settlement_status"] = done ? "paid" : "partially_paid";
         reward["settlement_label"] = done ? "To‘langan" : "Qisman to‘langan";
         reward["allocations"].push_back(Json{{"id", 10 * id + 8},
-                                             {"payment_id", id + 7000},
-                                             {"number", "PAY-2610-0" + std::to_string(id + 90)},
+                                             {"payment_id", posted.id},
+                                             {"number", posted.number.toStdString()},
                                              {"amount", refMoneyText(paidNow)},
-                                             {"date", today}});
+                                             {"date", Fmt::iso(payDay).toStdString()}});
         reward["events"].push_back(Json{{"id", 10 * id + 9},
                                         {"kind", "settlement"},
                                         {"delta", refMoneyText(paidNow)},

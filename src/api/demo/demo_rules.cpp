@@ -68,6 +68,16 @@ void DemoFrame::checkTextLength(const QString &text, const QString &field, qsize
                 {field, {orv::tr("demo.say.maxChars", {{"max", QString::number(max)}})}}});
 }
 
+void DemoFrame::checkCategoryDirection(const Category &category, Direction direction, const QString &field)
+{
+    // A category names the way its money goes: an income's category on money out (or an expense's on
+    // money in) would book the entry on the wrong side of every report.
+    if (category.direction != direction)
+        throw demoError(QStringLiteral("CATEGORY_DIRECTION_MISMATCH"),
+                       QStringLiteral("Modda yoʻnalishi (kirim/chiqim) mos emas"), 422, Json(),
+                       FieldErrors{{field, {QStringLiteral("Modda yoʻnalishi (kirim/chiqim) mos emas")}}});
+}
+
 void DemoFrame::requireAccount(const AccountRef &account) const
 {
     const std::vector<AccountRef> &boxes = ledger.cashboxRefs(DemoRawKey());

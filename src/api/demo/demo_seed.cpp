@@ -602,9 +602,8 @@ void FakeData::dayFlows(const QDate &day)
         }
     }
 
-    // 5. The monthly bills.
-    if (onDay(day, 1))
-        monthly(day, QStringLiteral("c13"), 304, Money::som(12000000));
+    // 5. The monthly bills. The workshop's rent is none of them: it is paid ahead for the year in January
+    // and its template records each month's share (a month of rent is the template's amount, once).
     if (onDay(day, 10))
         monthly(day, QStringLiteral("c11"), 305,
                 floorTo(Money::som(m_rng.between(3200000, 5400000)), 1000));

@@ -14,16 +14,15 @@ namespace orv {
 
 namespace {
 
-const QString &paperFirm()
-{
-    static const QString name = QStringLiteral("Qogʻoz Savdo MChJ");
-    return name;
-}
+// The firms that deliver the supplied materials are the firm's own suppliers, named as the supplier
+// list names them: the paper house and the ink market.
+constexpr qint64 kPaperSupplier = 300;
+constexpr qint64 kInkSupplier = 302;
 
-const QString &flexoFirm()
+QString supplierName(const DemoFrame &d, qint64 id)
 {
-    static const QString name = QStringLiteral("Fleksa Materiallari MChJ");
-    return name;
+    const Counterparty *s = d.ledger.supplier(id);
+    return s ? s->name : QString();
 }
 
 SupplyLineCalc supplyLine(double quantity, const DecimalNumber &price, const Money &total, const Money &freight,
@@ -86,14 +85,16 @@ void ensureDemoSupplies(DemoFrame &d)
     const StockValueRow paper = material(QStringLiteral("MP001"));
     const StockValueRow board = material(QStringLiteral("KR002"));
     const StockValueRow cyan = material(QStringLiteral("BY001"));
-    Supply first = supply(3001, QStringLiteral("NK-2026-0031"), 1, paperFirm(), QStringLiteral("SP-118"),
+    const QString paperFirm = supplierName(d, kPaperSupplier);
+    const QString inkFirm = supplierName(d, kInkSupplier);
+    Supply first = supply(3001, QStringLiteral("NK-2026-0031"), 1, paperFirm, QStringLiteral("SP-118"),
                           QStringLiteral("ofset"), QStringLiteral("Melovka 2 pallet"));
     first.items = {supplyItem(1, paper.materialId, paper.code, paper.name, QStringLiteral("list"), 1250, 7500),
                    supplyItem(2, board.materialId, board.code, board.name, QStringLiteral("list"), 840, 4000)};
-    Supply second = supply(3002, QStringLiteral("NK-2026-0030"), 3, flexoFirm(), QString(),
+    Supply second = supply(3002, QStringLiteral("NK-2026-0030"), 3, inkFirm, QString(),
                            QStringLiteral("fleksa"), QString());
     second.items = {supplyItem(3, cyan.materialId, cyan.code, cyan.name, QStringLiteral("kg"), 20, 20)};
-    Supply third = supply(3003, QStringLiteral("NK-2026-0028"), 9, paperFirm(), QStringLiteral("SP-112"),
+    Supply third = supply(3003, QStringLiteral("NK-2026-0028"), 9, paperFirm, QStringLiteral("SP-112"),
                           QStringLiteral("ofset"), QString());
     SupplyItem priced = supplyItem(4, paper.materialId, paper.code, paper.name, QStringLiteral("list"), 1000, 6000);
     priced.price = 15000;
@@ -134,7 +135,7 @@ QCoro::Task<SupplyConfig> DemoExtrasApi::supplyConfig()
     SupplyConfig c;
     c.canPrice = canPriceNow(demo());
     c.markupPercent = 10;
-    c.firms = {paperFirm(), flexoFirm()};
+    c.firms = {supplierName(demo(), kPaperSupplier), supplierName(demo(), kInkSupplier)};
     co_return c;
 }
 

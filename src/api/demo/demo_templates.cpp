@@ -53,6 +53,7 @@ ExpenseTemplate checkedTemplate(DemoFrame &d, const ExpenseTemplate *existing, c
     if (!category)
         throw demoPackInvalid(QStringLiteral("category_id"), QStringLiteral("Moddani tanlang"),
                              QStringLiteral("CATEGORY_REQUIRED"));
+    DemoFrame::checkCategoryDirection(*category, Direction::Outflow, QStringLiteral("category_id"));
     std::optional<Ref> supplier;
     if (draft.supplierId) {
         const Counterparty *s = d.ledger.supplier(*draft.supplierId);

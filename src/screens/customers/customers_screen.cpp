@@ -291,6 +291,13 @@ void CustomersScreen::fillAging()
         auto *strip = new AgingStrip(positiveAgingSegments(*m_aging));
         strip->setObjectName(QStringLiteral("cust-aging-strip"));
         column->addWidget(strip);
+        // The ageing is read for every debtor, whatever the list shows: while a search or a filter narrows
+        // the list (and its tiles), the panel says it counts the whole firm.
+        if (listIsNarrowed()) {
+            auto *whole = new TextLine(orv::tr("cust.agingWholeFirm"), Tx::caption());
+            whole->setObjectName(QStringLiteral("cust-aging-whole"));
+            column->addWidget(whole);
+        }
     } else if (m_agingSoon) {
         auto *soon = new TextLine(orv::tr("a.cust.agingSoon"), Tx::bodyMuted());
         soon->setObjectName(QStringLiteral("cust-aging-soon"));
@@ -300,6 +307,19 @@ void CustomersScreen::fillAging()
         bar->setObjectName(QStringLiteral("cust-aging-loading"));
         column->addWidget(bar);
     }
+}
+
+bool CustomersScreen::listIsNarrowed() const
+{
+    if (!m_list)
+        return false;
+    const ListQuery q = m_list->query();
+    if (!q.search.trimmed().isEmpty())
+        return true;
+    for (const auto &[key, value] : q.filters)
+        if (!value.isEmpty())
+            return true;
+    return false;
 }
 
 QCoro::Task<> CustomersScreen::loadAging()

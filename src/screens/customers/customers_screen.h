@@ -44,6 +44,8 @@ private:
     std::vector<Col<CustomerDebt>> columns(const DataListPage<CustomerDebt>::PageRef &page) const;
     QWidget *summary(const Paged<CustomerDebt> *page);
     void fillAging();
+    // A search or a filter narrows the list to part of the debtors.
+    bool listIsNarrowed() const;
     void onShell();
     QCoro::Task<> loadAging();
     QCoro::Task<> runReceive();

@@ -55,6 +55,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <limits>
 
 namespace orv {
@@ -553,14 +554,15 @@ bool MoneyFormScreen::validate()
     if (!m_account)
         errors[QStringLiteral("account")] = knownErrorText(QStringLiteral("ACCOUNT_REQUIRED"));
     if (hasCategory()) {
-        if (!m_categoryId) {
+        // A category of the other direction (a stale choice, a restored draft) is none: the list offers
+        // the form's own direction only, and the server refuses the other.
+        const auto chosen = std::find_if(m_categories.begin(), m_categories.end(), [this](const Category &c) {
+            return m_categoryId && c.id == *m_categoryId && c.direction == m_direction;
+        });
+        if (chosen == m_categories.end()) {
             errors[QStringLiteral("category")] = orv::tr("form.category.required");
-        } else {
-            for (const Category &c : m_categories) {
-                if (c.id == *m_categoryId && c.requiresComment &&
-                    ecmaTrimmed(m_comment->toPlainText()).isEmpty())
-                    errors[QStringLiteral("comment")] = orv::tr("form.comment.required");
-            }
+        } else if (chosen->requiresComment && ecmaTrimmed(m_comment->toPlainText()).isEmpty()) {
+            errors[QStringLiteral("comment")] = orv::tr("form.comment.required");
         }
     }
     if (m_type == OperationType::CustomerIn) {

@@ -408,6 +408,11 @@ QWidget *ManagementReportView::buildBody(const ManagementReport &r)
             column->addWidget(line);
         }
     }
+    // What the receipts count, beside the cash report's money in: the payments that stand.
+    auto *counts = new PlainLabel(orv::tr("f2g.mgr.receiptsCount"), Tx::caption().withColor(Pal::muted()));
+    counts->setObjectName(QStringLiteral("mgr-receipts-counts"));
+    counts->setWordWrap(true);
+    column->addWidget(counts);
     auto *last =
         new PlainLabel(r.label.isEmpty() ? orv::tr("f2g.mgr.profitNote")
                                          : r.label + QStringLiteral(". ") + orv::tr("f2g.mgr.profitNote"),

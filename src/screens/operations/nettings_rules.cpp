@@ -1,6 +1,7 @@
 #include "screens/operations/nettings_rules.h"
 
 #include "api/api_error.h"
+#include "api/models/expenses.h"
 #include "api/models/nettings.h"
 #include "l10n/tr.h"
 #include "money/format.h"
@@ -90,6 +91,27 @@ std::optional<QString> validateNetting(bool hasCustomer, bool hasSupplier, const
     if (reason.trimmed().size() < 5)
         return ApiError::known(QStringLiteral("REASON_REQUIRED")).value_or(QString());
     return std::nullopt;
+}
+
+bool nettingPairAccepted(const Counterparty &customer, const Counterparty &supplier,
+                         const std::optional<std::vector<NettingCandidate>> &suggested)
+{
+    if (suggested)
+        for (const NettingCandidate &c : *suggested)
+            if (c.customer.id == customer.id && c.supplier.id == supplier.id)
+                return true;
+    const QString inn = customer.inn.trimmed();
+    return !inn.isEmpty() && inn == supplier.inn.trimmed();
+}
+
+std::vector<Counterparty> nettingSameOrganisation(std::vector<Counterparty> found,
+                                                  const std::optional<Counterparty> &other, bool otherTaxUnknown)
+{
+    if (!other || otherTaxUnknown)
+        return found;
+    const QString inn = other->inn.trimmed();
+    std::erase_if(found, [&inn](const Counterparty &c) { return inn.isEmpty() || c.inn.trimmed() != inn; });
+    return found;
 }
 
 } // namespace orv

@@ -7,10 +7,13 @@
 
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace orv {
 
+struct Counterparty;
 struct Netting;
+struct NettingCandidate;
 
 // Label and tone of a netting's status: a reversal document first, then its status.
 std::pair<QString, Tone> nettingStatus(const Netting &n);
@@ -53,5 +56,17 @@ private:
 // What the netting form checks before it sends, in order; the first message, or none.
 std::optional<QString> validateNetting(bool hasCustomer, bool hasSupplier, const QString &amountText,
                                        const std::optional<Money> &maximum, const QString &reason);
+
+// Whether the form may send the pair: a netting joins a customer and a supplier that are one organisation,
+// so the pair is one the server suggested, or the two carry the same (non-empty) tax number. Anything
+// else the server refuses.
+bool nettingPairAccepted(const Counterparty &customer, const Counterparty &supplier,
+                         const std::optional<std::vector<NettingCandidate>> &suggested);
+
+// The matches a side's search offers while the other side is chosen: only the parties with its tax
+// number (none when it has none). With the other side not chosen, or chosen without a tax number the
+// form holds (from a suggested pair), every match.
+std::vector<Counterparty> nettingSameOrganisation(std::vector<Counterparty> found,
+                                                  const std::optional<Counterparty> &other, bool otherTaxUnknown);
 
 } // namespace orv

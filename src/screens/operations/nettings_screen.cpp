@@ -56,7 +56,29 @@ struct NettingFormState
     QString reason;
     QDate date;
     std::optional<qint64> onlyCustomer;
+    // A side whose tax number the form does not hold (set from a suggested pair, which the server vouched
+    // for, or handed in without one): the other side's search is not narrowed by it.
+    bool customerTaxUnknown = false;
+    bool supplierTaxUnknown = false;
 };
+
+// A side's search while the other side is chosen: the matches of the other side's organisation only.
+QCoro::Task<std::vector<Counterparty>> netSearch(CounterpartySearch base, std::shared_ptr<NettingFormState> state,
+                                                 bool forSupplier, std::vector<CounterpartyType> kinds, QString text)
+{
+    auto searching = base(std::move(kinds), std::move(text));
+    std::vector<Counterparty> found = co_await std::move(searching);
+    co_return nettingSameOrganisation(std::move(found), forSupplier ? state->customer : state->supplier,
+                                      forSupplier ? state->customerTaxUnknown : state->supplierTaxUnknown);
+}
+
+CounterpartySearch netSearchFor(OrvApi *api, std::shared_ptr<NettingFormState> state, bool forSupplier)
+{
+    CounterpartySearch base = CounterpartyField::searchWith(*api);
+    return [base, state, forSupplier](std::vector<CounterpartyType> kinds, QString text) {
+        return netSearch(base, state, forSupplier, std::move(kinds), std::move(text));
+    };
+}
 
 Counterparty netParty(const PackParty &party, CounterpartyType type)
 {
@@ -265,6 +287,7 @@ QCoro::Task<std::optional<PackResult<Netting>>> showNettingDialog(QWidget *conte
     if (counterparty) {
         state->customer = counterparty;
         state->onlyCustomer = counterparty->id;
+        state->customerTaxUnknown = counterparty->inn.trimmed().isEmpty();
     }
     OrvApi *api = services.api;
 
@@ -275,7 +298,11 @@ QCoro::Task<std::optional<PackResult<Netting>>> showNettingDialog(QWidget *conte
     args.submitLabel = orv::tr("f2g.net.submit");
     args.submitKey = QStringLiteral("net-submit");
     args.width = 600;
-    args.validate = [state] {
+    args.validate = [state]() -> std::optional<QString> {
+        // Two different organisations are never netted: the server refuses the pair, so it is not sent.
+        if (state->customer && state->supplier &&
+            !nettingPairAccepted(*state->customer, *state->supplier, state->candidates))
+            return orv::tr("f2g.net.notOnePair");
         return validateNetting(state->customer.has_value(), state->supplier.has_value(), state->amountText,
                                state->debts.maximum(), state->reason);
     };
@@ -315,15 +342,18 @@ QCoro::Task<std::optional<PackResult<Netting>>> showNettingDialog(QWidget *conte
         auto choose = [state, form](std::optional<Counterparty> c, bool isCustomer) {
             if (!form)
                 return;
-            form->update([&] { (isCustomer ? state->customer : state->supplier) = std::move(c); });
+            form->update([&] {
+                (isCustomer ? state->customer : state->supplier) = std::move(c);
+                (isCustomer ? state->customerTaxUnknown : state->supplierTaxUnknown) = false;
+            });
         };
         auto *customer = new CounterpartyField(
-            CounterpartyType::Customer, CounterpartyField::searchWith(*api),
+            CounterpartyType::Customer, netSearchFor(api, state, false),
             {.value = state->customer,
              .onChanged = [choose](const std::optional<Counterparty> &c) { choose(c, true); }});
         customer->setObjectName(QStringLiteral("net-customer"));
         auto *supplier = new CounterpartyField(
-            CounterpartyType::Supplier, CounterpartyField::searchWith(*api),
+            CounterpartyType::Supplier, netSearchFor(api, state, true),
             {.value = state->supplier,
              .onChanged = [choose](const std::optional<Counterparty> &c) { choose(c, false); }});
         supplier->setObjectName(QStringLiteral("net-supplier"));
@@ -394,10 +424,17 @@ QCoro::Task<std::optional<PackResult<Netting>>> showNettingDialog(QWidget *conte
                 return;
             QLayout *layout = chipsPtr->layout();
             lay::clear(layout);
-            const bool shown = state->candidates && !state->candidates->empty();
-            chipsPtr->setVisible(shown);
-            if (!shown)
+            chipsPtr->setVisible(state->candidates.has_value());
+            if (!state->candidates)
                 return;
+            if (state->candidates->empty()) {
+                // Why nothing is offered: no organisation is both a customer that owes and a supplier owed.
+                auto *none = new PlainLabel(orv::tr("f2g.net.noPairs"), Tx::caption());
+                none->setObjectName(QStringLiteral("net-no-pairs"));
+                none->setWordWrap(true);
+                layout->addWidget(none);
+                return;
+            }
             layout->addWidget(new PlainLabel(orv::tr("f2g.net.candidates"), Tx::fieldLabel()));
             auto *chips = new QWidget;
             auto *flow = new FlowLayout(chips, 6, 6);
@@ -416,6 +453,8 @@ QCoro::Task<std::optional<PackResult<Netting>>> showNettingDialog(QWidget *conte
                                 form->update([&] {
                                     state->customer = netParty(cand.customer, CounterpartyType::Customer);
                                     state->supplier = netParty(cand.supplier, CounterpartyType::Supplier);
+                                    state->customerTaxUnknown = true;
+                                    state->supplierTaxUnknown = true;
                                     state->debts.chooseKnown(cand.customer.id, cand.supplier.id, cand.customerDebt,
                                                              cand.supplierDebt);
                                     state->amountText = MoneyInputFormatter::textOf(cand.maxAmount);

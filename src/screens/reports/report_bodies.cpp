@@ -24,6 +24,7 @@
 #include "widgets/month_bars.h"
 #include "widgets/panel.h"
 #include "widgets/panel_header.h"
+#include "widgets/plain_label.h"
 #include "widgets/share_bar.h"
 #include "widgets/stat_tile.h"
 #include "widgets/status_pill.h"
@@ -626,6 +627,12 @@ QWidget *monthlyBody(const MonthlyReport &r, const ReportBodyEnv &env)
     column->addWidget(repSideBySide({breakdown(orv::tr("rep.byCategoryIn"), byDirection(r.byOperation, Direction::Inflow),
                                                repBlue(), first, to, env, QStringLiteral("breakdown-in")),
                                      rightBox}));
+    // The month's money in is money as it moved: a storno counts on its own day, so these receipts can
+    // differ from the management report's, which counts only the payments that stand.
+    auto *inCounts = new PlainLabel(orv::tr("rep.month.inCounts"), Tx::caption().withColor(Pal::muted()));
+    inCounts->setObjectName(QStringLiteral("rep-in-counts"));
+    inCounts->setWordWrap(true);
+    column->addWidget(inCounts);
     const auto payroll = [&](const char *key) { return r.payroll.valueOr(QString::fromLatin1(key), Money()); };
     column->addWidget(reportTiles(
         {repTile(orv::tr("b.rep.debt.customers"), Tone::Info, r.debtsEnd.value(QStringLiteral("customers")), {},

@@ -11,6 +11,7 @@
 #include "money/firm_day_watch.h"
 #include "money/format.h"
 #include "money_fixture.h"
+#include "widgets/fields/select_field.h"
 #include "screens/money/amount_input.h"
 #include "screens/money/money_form.h"
 #include "session/app_prefs.h"
@@ -193,6 +194,26 @@ TEST_F(MoneyForm, ACategoryThatNeedsACommentRefusesABlankOne)
     EXPECT_FALSE(f->validate());
     EXPECT_EQ(f->fieldError(QStringLiteral("comment")), tr("form.comment.required"));
     f->commentField()->setPlainText(QStringLiteral("Aprel soligʻi"));
+    EXPECT_TRUE(f->validate());
+}
+
+// The category list offers the form's own direction only, and a category of the other way (a stale
+// choice, a restored draft) is no choice: the server would refuse the entry.
+TEST_F(MoneyForm, OnlyCategoriesOfTheFormsDirectionAreOfferedOrTaken)
+{
+    MoneyFormScreen *f = open(Direction::Outflow);
+    f->chooseType(OperationType::ExpenseOut);
+    auto *select = f->findChild<SelectField<qint64> *>(QStringLiteral("category-field"));
+    ASSERT_NE(select, nullptr);
+    std::vector<qint64> offered;
+    for (const auto &option : select->options())
+        offered.push_back(option.first);
+    EXPECT_EQ(offered, (std::vector<qint64>{10, 11})) << "the income category 12 is not offered";
+    f->amountField()->setText(QStringLiteral("100"));
+    f->chooseCategory(12);
+    EXPECT_FALSE(f->validate());
+    EXPECT_EQ(f->fieldError(QStringLiteral("category")), tr("form.category.required"));
+    f->chooseCategory(10);
     EXPECT_TRUE(f->validate());
 }
 

@@ -650,8 +650,10 @@ LinePostInput BankMatchScreen::postInput() const
     in.purchaseOrderId = m_purchaseOrderId;
     in.allocations = *m_allocations;
     for (const Category &c : *m_categories) {
-        // The bank's own category: by its group, else by a name that says so.
-        if (c.group == u"bank" || readableText(c.name).toLower().contains(QStringLiteral("bank"))) {
+        // The bank's own category: by its group, else by a name that says so; a fee is money out, so never
+        // an income's category (the line's own direction may be in).
+        if (c.direction == Direction::Outflow &&
+            (c.group == u"bank" || readableText(c.name).toLower().contains(QStringLiteral("bank")))) {
             in.feeCategoryId = c.id;
             break;
         }
