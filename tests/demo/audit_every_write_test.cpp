@@ -690,7 +690,7 @@ std::vector<Case> cases()
         ORV_WRITE("meetingLeave", kAccountant, co_await a.meetingLeave(1); co_return Named{QStringLiteral("meeting"), 1};),
         ORV_WRITE("alertAck", kAccountant, const AlertInbox inbox = co_await a.alertsInbox();
                   const qint64 id = inbox.calls.isEmpty() ? 1 : inbox.calls.front().deliveryId;
-                  co_await a.alertAck(id, QStringLiteral("seen")); co_return Named{QStringLiteral("alert"), id};),
+                  co_await a.alertAck(id, QStringLiteral("answered")); co_return Named{QStringLiteral("alert"), id};),
         // The session as the sessions list shows it, not by its id.
         ORV_WRITE("revokeSession", kAccountant, co_await a.revokeSession(QStringLiteral("s2"));
                   co_return Named{QStringLiteral("session"), std::nullopt, Json{{"name", "Chrome · Windows"}}};),
@@ -927,6 +927,24 @@ TEST_F(AuditEveryWrite, EveryEntryReadsInTheReadersWords)
                 EXPECT_FALSE(wireDay.match(object).hasMatch()) << what << ": " << object.toStdString();
             EXPECT_FALSE(wire.match(details).hasMatch() || wireDay.match(details).hasMatch())
                 << what << ": " << details.toStdString();
+            // A value the program writes as a code ("answered", "cash_in") reads as a word of the
+            // reader's language, never as the code; free text the user typed stays as typed.
+            static const QRegularExpression codeValue(QStringLiteral(R"(^[a-z][a-z_]*$)"));
+            for (auto it = r.details.begin(); it != r.details.end(); ++it) {
+                const QString key = QString::fromStdString(it.key());
+                const bool typed = key.contains(u"comment") || key.contains(u"reason") || key.contains(u"note") ||
+                                   key.contains(u"description") || key.contains(u"purpose");
+                if (it.key() == "object" || typed || !it.value().is_string())
+                    continue;
+                const QString value = QString::fromStdString(it.value().get<std::string>());
+                // Where the reader's word is the code itself ("call" in English), the tables name it.
+                const std::string word = "f2g.audit.value." + it.key() + "." + it.value().get<std::string>();
+                if (codeValue.match(value).hasMatch() && orv::tr(word) == QString::fromStdString(word))
+                    EXPECT_FALSE(QRegularExpression(QStringLiteral("\\b") + value + QStringLiteral("\\b"))
+                                     .match(details)
+                                     .hasMatch())
+                        << what << ": " << it.key() << " reads as its code: " << details.toStdString();
+            }
         }
     }
 }
