@@ -690,7 +690,7 @@ std::vector<Case> cases()
         ORV_WRITE("meetingLeave", kAccountant, co_await a.meetingLeave(1); co_return Named{QStringLiteral("meeting"), 1};),
         ORV_WRITE("alertAck", kAccountant, const AlertInbox inbox = co_await a.alertsInbox();
                   const qint64 id = inbox.calls.isEmpty() ? 1 : inbox.calls.front().deliveryId;
-                  co_await a.alertAck(id, QStringLiteral("seen")); co_return Named{QStringLiteral("alert"), id};),
+                  co_await a.alertAck(id, QStringLiteral("answered")); co_return Named{QStringLiteral("alert"), id};),
         // The session as the sessions list shows it, not by its id.
         ORV_WRITE("revokeSession", kAccountant, co_await a.revokeSession(QStringLiteral("s2"));
                   co_return Named{QStringLiteral("session"), std::nullopt, Json{{"name", "Chrome · Windows"}}};),
@@ -929,6 +929,24 @@ TEST_F(AuditEveryWrite, EveryEntryReadsInTheReadersWords)
             }
             EXPECT_FALSE(wire.match(details).hasMatch() || wireDay.match(details).hasMatch())
                 << what << ": " << details.toStdString();
+            // A value the program writes as a code ("answered", "cash_in") reads as a word of the
+            // reader's language, never as the code; free text the user typed stays as typed.
+            static const QRegularExpression codeValue(QStringLiteral(R"(^[a-z][a-z_]*$)"));
+            for (auto it = r.details.begin(); it != r.details.end(); ++it) {
+                const QString key = QString::fromStdString(it.key());
+                const bool typed = key.contains(u"comment") || key.contains(u"reason") || key.contains(u"note") ||
+                                   key.contains(u"description") || key.contains(u"purpose");
+                if (it.key() == "object" || typed || !it.value().is_string())
+                    continue;
+                const QString value = QString::fromStdString(it.value().get<std::string>());
+                // Where the reader's word is the code itself ("call" in English), the tables name it.
+                const std::string word = "f2g.audit.value." + it.key() + "." + it.value().get<std::string>();
+                if (codeValue.match(value).hasMatch() && orv::tr(word) == QString::fromStdString(word))
+                    EXPECT_FALSE(QRegularExpression(QStringLiteral("\\b") + value + QStringLiteral("\\b"))
+                                     .match(details)
+                                     .hasMatch())
+                        << what << ": " << it.key() << " reads as its code: " << details.toStdString();
+            }
         }
     }
 }
@@ -1024,6 +1042,79 @@ TEST_F(AuditApprovedWrites, AnApprovedWriteIsRecordedUnderItsOwnAction)
     }
     for (const said::ApprovedWrite &w : said::approvedWrites())
         EXPECT_TRUE(decided.count(w.op)) << w.op << " was never approved here";
+}
+
+// The approver's entry of the write an approval runs is written once: not when its write fails, not again
+// when the decision is sent again under its key or the requester sends the held write again.
+TEST_F(AuditApprovedWrites, TheApprovedWriteIsRecordedOnceWhateverIsSentAgain)
+{
+    const auto newKey = [] { return AuditEveryWrite::newKey(); };
+    const auto entries = [this](const char *action) {
+        return std::count_if(frame().adminAudit.begin(), frame().adminAudit.end(),
+                             [action](const AdminAuditRow &r) { return r.action == QLatin1String(action); });
+    };
+    unlockAs(QStringLiteral("zevardor"));
+    awaitTask(api.lockMonth(2026, 1, true, newKey(), QStringLiteral("Tekshirildi")));
+    // A request whose write fails when approved: the lock moved after it was asked.
+    EXPECT_TRUE(errorOf(api.requestUnlock(2026, 1, newKey(), QStringLiteral("tuzatish kerak"))).has_value());
+    const qint64 stale = frame().closing.approvals.back().id;
+    awaitTask(api.lockMonth(2026, 2, true, newKey(), QStringLiteral("Tekshirildi")));
+    frame().currentUserId = kDirector;
+    std::size_t mark = frame().adminAudit.size();
+    EXPECT_TRUE(errorOf(api.decideApproval(stale, true, newKey(), QStringLiteral("mayli"))).has_value());
+    EXPECT_TRUE(errorOf(api.decideApproval(stale, true, newKey(), QStringLiteral("mayli"))).has_value());
+    EXPECT_EQ(frame().adminAudit.size(), mark) << "a write that failed is recorded";
+    awaitTask(api.decideApproval(stale, false, newKey(), QStringLiteral("eskirgan")));
+
+    // A request whose write runs: recorded once, whatever is sent again.
+    frame().currentUserId = kAccountant;
+    const QString asked = QUuid::createUuid().toString();
+    EXPECT_TRUE(errorOf(api.requestUnlock(2026, 2, testWriteKey(asked), QStringLiteral("tuzatish kerak"))).has_value());
+    const qint64 held = frame().closing.approvals.back().id;
+    frame().currentUserId = kDirector;
+    const QString decision = QUuid::createUuid().toString();
+    awaitTask(api.decideApproval(held, true, testWriteKey(decision), QStringLiteral("mayli")));
+    EXPECT_EQ(entries("period.month.unlock"), 1);
+    awaitTask(api.decideApproval(held, true, testWriteKey(decision), QStringLiteral("mayli")));
+    EXPECT_TRUE(errorOf(api.decideApproval(held, true, newKey(), QStringLiteral("mayli"))).has_value());
+    frame().currentUserId = kAccountant;
+    (void)errorOf(api.requestUnlock(2026, 2, testWriteKey(asked), QStringLiteral("tuzatish kerak")));
+    EXPECT_EQ(entries("period.month.unlock"), 1);
+    EXPECT_EQ(entries("approval.decide"), 2);
+}
+
+// An order released meanwhile by someone who may release it alone: the request's write finds it done and
+// is refused, so the trail holds one release, not two.
+TEST_F(AuditApprovedWrites, AReleaseDoneMeanwhileIsNotReleasedAgain)
+{
+    Counterparty customer;
+    customer.type = CounterpartyType::Customer;
+    customer.id = 991;
+    customer.name = QStringLiteral("Toza Mijoz");
+    frame().ledger.customers.push_back(customer);
+    FakeOrder order;
+    order.id = 99102;
+    order.number = QStringLiteral("T-99102");
+    order.custId = 991;
+    order.date = frame().today().addDays(1);
+    order.total = Money::som(2550000);
+    order.due = frame().today().addDays(20);
+    frame().ledger.orders.push_back(order);
+    const auto newKey = [] { return AuditEveryWrite::newKey(); };
+    unlockAs(QStringLiteral("zevardor"));
+    try {
+        awaitTask(api.releaseOrder(99102, QStringLiteral("Direktor aytdi"), std::nullopt, newKey()));
+        ADD_FAILURE() << "the release was not held";
+    } catch (const PendingApproval &) {
+    }
+    const qint64 held = frame().closing.approvals.back().id;
+    unlockAs(QStringLiteral("direktor"));
+    awaitTask(finished(api.releaseOrder(99102, QStringLiteral("Direktor aytdi"), std::nullopt, newKey())));
+    EXPECT_EQ(refusal(api.decideApproval(held, true, newKey(), QStringLiteral("mayli"))).code,
+              u"ORDER_NOT_AWAITING_RELEASE");
+    const auto releases = std::count_if(frame().adminAudit.begin(), frame().adminAudit.end(),
+                                        [](const AdminAuditRow &r) { return r.action == u"approval.release"; });
+    EXPECT_EQ(releases, 1);
 }
 
 } // namespace audit_every_write_test

@@ -158,6 +158,11 @@ TEST(AuditWords, EntriesReadInTheReadersLanguage)
           "Заблокировано по: 31.01.2026 \u00B7 Разблокированные месяцы: Февраль 2026, Март 2026",
           "Locked until: 31.01.2026 \u00B7 Months unlocked: February 2026, March 2026"},
          {}},
+        // How a user met an alert call is a response of theirs, not a requested action.
+        {"alert", R"({"object":{"name":"Toʻlov muddati"},"response":"missed"})",
+         {"Ogohlantirish qoʻngʻirogʻi Toʻlov muddati", "Оповещение Toʻlov muddati", "Alert call Toʻlov muddati"},
+         {"Javob: Oʻtkazib yuborildi", "Ответ: Пропущено", "Response: Missed"},
+         {}},
         {"cash_handover", R"({"object":{"number":"NT-00103","customer":"Aziz Savdo","amount":"250000.00"}})",
          {"Naqd topshirish NT-00103 \u00B7 Aziz Savdo \u00B7 {a}", "Сдача наличных NT-00103 \u00B7 Aziz Savdo \u00B7 {a}",
           "Cash handover NT-00103 \u00B7 Aziz Savdo \u00B7 {a}"},

@@ -23,8 +23,9 @@ QCoro::Task<void> DemoAlertsApi::alertAck(qint64 deliveryId, QString action)
     for (const AlertCall &call : alerts)
         if (call.deliveryId == deliveryId)
             name["name"] = call.title.toStdString();
+    // How the user met the call ("answered", "dismissed", "missed"): a response, not a requested action.
     demo().names(DemoAuditObject{QStringLiteral("alert"), deliveryId, std::move(name)},
-                 Json{{"action", action.toStdString()}});
+                 Json{{"response", action.toStdString()}});
     alerts.removeIf([deliveryId](const AlertCall &call) { return call.deliveryId == deliveryId; });
 }
 

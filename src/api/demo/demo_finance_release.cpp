@@ -190,6 +190,11 @@ QCoro::Task<void> DemoReceivablesApi::releaseOrder(qint64 id, std::optional<QStr
                 // Only sent for a second person's decision: recorded as sent, not as released.
                 d.auditAs("approval.release.requested");
                 return demoPackGated<bool>(d, args, [frame, id]() {
+                    // Released meanwhile by someone who may do it alone: this request has nothing left
+                    // to release, as a second release is refused.
+                    if (frame->pack.releasedOrders.contains(id))
+                        throw demoError(QStringLiteral("ORDER_NOT_AWAITING_RELEASE"),
+                                        QStringLiteral("Buyurtma moliyaviy tasdiq navbatida emas"), 409);
                     frame->pack.releasedOrders.insert(id);
                     frame->pack.event(QStringLiteral("release:%1:exception:approved").arg(id));
                     return true;
