@@ -291,15 +291,18 @@ public:
     }
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
+    // The filter sees every object of the application, the web engine's too, whose classes carry no
+    // type information: the sanitizer's type check cannot tell them from a wrong type, so it is off
+    // here. Only the event's type is read before the object is known to be a widget.
+    __attribute__((no_sanitize("vptr"))) bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched != m_host && watched != this && watched->isWidgetType()) {
+        if (watched != m_host && watched != this) {
             switch (event->type()) {
             case QEvent::Show:
             case QEvent::Move:
             case QEvent::Resize:
             case QEvent::LayoutRequest:
-                if (static_cast<QWidget *>(watched)->window() == m_host)
+                if (watched->isWidgetType() && static_cast<QWidget *>(watched)->window() == m_host)
                     m_recheck.start();
                 break;
             default:

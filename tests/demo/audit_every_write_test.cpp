@@ -941,11 +941,12 @@ TEST_F(AuditEveryWrite, EveryEntryReadsInTheReadersWords)
                 const QString value = QString::fromStdString(it.value().get<std::string>());
                 // Where the reader's word is the code itself ("call" in English), the tables name it.
                 const std::string word = "f2g.audit.value." + it.key() + "." + it.value().get<std::string>();
-                if (codeValue.match(value).hasMatch() && orv::tr(word) == QString::fromStdString(word))
+                if (codeValue.match(value).hasMatch() && orv::tr(word) == QString::fromStdString(word)) {
                     EXPECT_FALSE(QRegularExpression(QStringLiteral("\\b") + value + QStringLiteral("\\b"))
                                      .match(details)
                                      .hasMatch())
                         << what << ": " << it.key() << " reads as its code: " << details.toStdString();
+                }
             }
         }
     }

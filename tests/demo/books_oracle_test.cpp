@@ -1385,7 +1385,16 @@ void Oracle::customerPayment()
 
 void Oracle::supplierPayment()
 {
-    const Counterparty &s = m_draws->pick(ledger().suppliers);
+    // Mostly a supplier we owe a bill (the payment settles it), now and then any supplier (the payment
+    // is money paid ahead); a mutation run's few steps always pay a bill, so settling it is seen.
+    std::vector<Counterparty> owed;
+    for (const SupplierDebt &row :
+         allPages<SupplierDebt>([this](ListQuery q) { return awaitTask(api().supplierDebts(q)); }))
+        if (row.debt.isPositive())
+            if (const Counterparty *c = ledger().supplier(row.supplier.id))
+                owed.push_back(*c);
+    const bool billed = !owed.empty() && (!m_options.first.empty() || m_draws->chance(600));
+    const Counterparty s = billed ? m_draws->pick(owed) : m_draws->pick(ledger().suppliers);
     MoneyDraft d;
     d.operationType = OperationType::SupplierOut;
     d.account = FakeData::bank3();

@@ -209,6 +209,37 @@ TEST_F(ReportsOnTheDemo, YearlyCellDrillsIntoTheMoneyJournalForItsMonth)
     }
 }
 
+// The year table is wider than the window and taller than it: a bar over its header moves it sideways,
+// so the months past the view are reached without scrolling down to the table's end.
+TEST_F(ReportsOnTheDemo, TheYearTableScrollsSidewaysFromAboveItsHeader)
+{
+    ReportsScreen *screen = openReports();
+    screen->window()->resize(1240, 760);
+    screen->setTab(ReportTab::Yearly);
+    settle();
+    QWidget *body = screen->yearlyView()->content();
+    ASSERT_NE(body, nullptr);
+    auto *bar = child<QScrollBar>(body, QStringLiteral("year-scroll-top"));
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(bar->isVisible()) << "the table fits: nothing to scroll";
+    ASSERT_GT(bar->maximum(), 0);
+    QWidget *total = child<QWidget>(body, QStringLiteral("year-cell-customer_in-total"));
+    ASSERT_NE(total, nullptr);
+    EXPECT_LT(bar->mapTo(body, QPoint()).y(), total->mapTo(body, QPoint()).y()) << "the bar stands above the rows";
+    QScrollArea *area = nullptr;
+    for (QWidget *p = total->parentWidget(); p && !area; p = p->parentWidget())
+        area = qobject_cast<QScrollArea *>(p);
+    ASSERT_NE(area, nullptr);
+    const auto inView = [&] {
+        const int x = total->mapTo(area->viewport(), QPoint()).x();
+        return x >= 0 && x + total->width() <= area->viewport()->width();
+    };
+    EXPECT_FALSE(inView()) << "the year's total starts out of view";
+    bar->setValue(bar->maximum());
+    settle();
+    EXPECT_TRUE(inView()) << "the bar brought the year's total into view";
+}
+
 TEST_F(ReportsOnTheDemo, PayrollFundTotalsAreTheSumsOfItsMonths)
 {
     ReportsScreen *screen = openReports();

@@ -35,6 +35,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -406,9 +407,26 @@ public:
         m_scroll->setFrameShape(QFrame::NoFrame);
         m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         m_scroll->setWidgetResizable(false);
+        // The table is taller than the window: its own bar sits below the last row, out of sight, and
+        // the months past the view would look cut. A second bar over the header moves it too.
+        m_topBar = new QScrollBar(Qt::Horizontal);
+        m_topBar->setObjectName(QStringLiteral("year-scroll-top"));
+        m_topBar->hide();
+        QScrollBar *own = m_scroll->horizontalScrollBar();
+        connect(own, &QScrollBar::rangeChanged, m_topBar, [this, own](int min, int max) {
+            m_topBar->setRange(min, max);
+            m_topBar->setPageStep(own->pageStep());
+            m_topBar->setSingleStep(own->singleStep());
+            m_topBar->setVisible(max > min);
+        });
+        connect(own, &QScrollBar::valueChanged, m_topBar, &QScrollBar::setValue);
+        connect(m_topBar, &QScrollBar::valueChanged, own, &QScrollBar::setValue);
+        column->addWidget(m_topBar);
         column->addWidget(m_scroll);
         build(96);
     }
+    QScrollBar *topBar() const { return m_topBar; }
+    QScrollArea *scroller() const { return m_scroll; }
     int cellWidthFor(int available) const
     {
         return std::clamp((available - kYearFixed + kYearLabelWidth - m_labelWidth) / 12, 96, 140);
@@ -468,6 +486,7 @@ private:
     ReportBodyEnv m_env;
     int m_labelWidth;
     QScrollArea *m_scroll;
+    QScrollBar *m_topBar;
     int m_cellWidth = 0;
 };
 
