@@ -141,11 +141,37 @@ TEST_F(DemoReferral, APaidRewardIsMoneyOutOfItsAccount)
     EXPECT_EQ(awaitTask(api.referralReward(2)).paidAmount, Money::som(50000)) << "nothing more is paid";
 }
 
+// A reward's payment is half of the reward: reversing the entry alone would give the money back while the
+// reward still shows it paid, so its storno is refused and the money and the reward stay as they were.
+TEST_F(DemoReferral, ARewardsPaymentIsNotReversedAlone)
+{
+    const AccountRef bank = FakeData::bank3();
+    const ReferralRewardRow paid = settle(2, QStringLiteral("200000"), QStringLiteral("paid-whole"));
+    ASSERT_EQ(paid.allocations.size(), 1u);
+    const qint64 entry = paid.allocations[0].value("payment_id", qint64(0));
+    const Money balance = ledger().balanceOf(raw(), bank);
+    const std::size_t records = ledger().records(raw()).size();
+    const ApiError refused = refusal(
+        api.storno(entry, testWriteKey(QStringLiteral("storno-reward")), QStringLiteral("Xato kiritilgan")));
+    EXPECT_EQ(refused.code, u"REFERRAL_REWARD_ENTRY");
+    EXPECT_EQ(refused.status, 409);
+    EXPECT_EQ(ledger().balanceOf(raw(), bank), balance);
+    EXPECT_EQ(ledger().records(raw()).size(), records);
+    EXPECT_EQ(ledger().find(raw(), entry)->status, MoneyStatus::Posted);
+    EXPECT_EQ(awaitTask(api.referralReward(2)).paidAmount, Money::som(200000));
+    EXPECT_TRUE(booksBalance(ledger()));
+}
+
 TEST_F(DemoReferral, ARetriedSettlementPaysOnce)
 {
+    const Money balance = ledger().balanceOf(raw(), FakeData::bank3());
+    const std::size_t records = ledger().records(raw()).size();
     const ReferralRewardRow first = settle(2, QStringLiteral("50000"), QStringLiteral("same-key"));
     const ReferralRewardRow again = settle(2, QStringLiteral("50000"), QStringLiteral("same-key"));
     EXPECT_EQ(again.paidAmount, first.paidAmount);
+    // The money went out once: one entry, the account lower by one payment.
+    EXPECT_EQ(ledger().records(raw()).size(), records + 1);
+    EXPECT_EQ(ledger().balanceOf(raw(), FakeData::bank3()), balance - Money::som(50000));
     const ReferralRewardRow now = awaitTask(api.referralReward(2));
     EXPECT_EQ(now.paidAmount, Money::som(50000));
     EXPECT_EQ(now.remainingAmount, Money::som(150000));

@@ -177,7 +177,7 @@ TEST(ApiErrorKnown, LookupByCode)
     EXPECT_EQ(ApiError::known("NO_SUCH_CODE"), std::nullopt);
     const OrderedMap<QString> all = ApiError::knownMessages();
     // The server's codes and the client's own; two of them are the client's limits on answers.
-    EXPECT_EQ(all.size(), 177);
+    EXPECT_EQ(all.size(), 178);
     EXPECT_TRUE(all.contains("HAS_SUPPLIER_REFUNDS")) << "a supplier payment some refund returns";
     EXPECT_TRUE(all.contains("ADVANCE_DEDUCTED")) << "an advance a salary withheld";
     EXPECT_TRUE(all.contains("ANSWER_TOO_LARGE"));

@@ -186,6 +186,24 @@ TEST_F(RewardPage, ApproveThenAPartialPayoutReloadsTheReward)
     EXPECT_TRUE(buttons(page).contains(QStringLiteral("reward-settle"))) << "partly paid can be paid again";
 }
 
+// A payout is money out of the account chosen: the dialog offers only an account the money can go out of,
+// never an archived cashbox, which the server refuses to pay from.
+TEST_F(RewardPage, APayoutOffersOnlyAccountsMoneyCanGoOutOf)
+{
+    const std::vector<Account> boxes = awaitTask(api.cashboxes());
+    ASSERT_FALSE(boxes.empty());
+    const AccountRef archived = boxes.front().ref;
+    frame().ledger.archivedCashboxes.insert(archived.id);
+    frame().ledger.refreshAccounts();
+    SettleRewardDialog *dialog = openSettle(open(2));
+    ASSERT_TRUE(dialog);
+    ASSERT_FALSE(dialog->picker()->cards().empty());
+    for (const auto *card : dialog->picker()->cards()) {
+        EXPECT_FALSE(card->account().ref == archived) << "an archived cashbox is offered";
+        EXPECT_TRUE(card->account().isActive) << card->account().ref.key().toStdString();
+    }
+}
+
 TEST_F(RewardPage, APayoutWhoseAnswerIsLostGoesAgainUnderItsKeyAndPaysOnce)
 {
     RewardDetailScreen *page = open(2);

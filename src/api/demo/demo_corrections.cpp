@@ -235,13 +235,18 @@ QCoro::Task<MoneyRecord> DemoMoneyApi::storno(qint64 id, WriteKey writeKey, QStr
         if (r.status == MoneyStatus::Reversal)
             throw correctionRefusal("STORNO_OF_STORNO", 409);
         // The entry is one half of a document that would stay as it is: an accountable advance's move
-        // (its balance counts the move), an accepted handover (it says the debt went down).
+        // (its balance counts the move), an accepted handover (it says the debt went down), a referral
+        // reward's payment (the reward counts it paid).
         if (r.link("accountable_advance_id"))
             throw correctionRefusal("ACCOUNTABLE_ENTRY", 409,
                                     QStringLiteral("Hisobdor avans harakati storno qilinmaydi"));
         if (r.link("cash_handover_id"))
             throw correctionRefusal("HANDOVER_ENTRY", 409,
                                     QStringLiteral("Qabul qilingan naqd topshirish storno qilinmaydi"));
+        // A referral reward's payment: the reward counts it paid, so the money is not given back alone.
+        if (r.link("referral_reward_id"))
+            throw correctionRefusal("REFERRAL_REWARD_ENTRY", 409,
+                                    QStringLiteral("Tavsiya mukofoti toʻlovi storno qilinmaydi"));
         if (r.operationType == OperationType::AdvanceOut)
             throw correctionRefusal("USE_ADVANCE_VOID", 409,
                                     QStringLiteral("Avans chiqimi — faqat «avansni bekor qilish» orqali"));

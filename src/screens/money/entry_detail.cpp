@@ -180,11 +180,11 @@ DetailActions DetailActions::of(const MoneyRecord &r, const Capabilities &caps)
     a.setMethod = r.method == PayMethod::Unset && caps.canPostMoney();
     const bool storno = posted && caps.canReverse();
     a.refund = posted && r.operationType == OperationType::CustomerIn && caps.canRefund();
-    // An entry that is half of another document (an accountable advance's move, an accepted handover)
-    // is corrected there: the server refuses its storno.
+    // An entry that is half of another document (an accountable advance's move, an accepted handover, a
+    // referral reward's payment) is corrected there: the server refuses its storno.
     a.storno = storno && r.operationType != OperationType::AdvanceOut &&
                r.operationType != OperationType::OpeningBalance && !r.link("accountable_advance_id") &&
-               !r.link("cash_handover_id");
+               !r.link("cash_handover_id") && !r.link("referral_reward_id");
     a.voidAdvance = posted && r.operationType == OperationType::AdvanceOut &&
                     r.link("salary_advance_id").has_value() &&
                     caps.flag(QStringLiteral("payroll"), QStringLiteral("amounts"), caps.features.isEmpty()) &&

@@ -659,16 +659,16 @@ QCoro::Task<> RewardDetailScreen::runSettle(ReferralRewardRow reward)
 {
     QPointer<RewardDetailScreen> self(this);
     OrvApi *api = m_services.api;
-    std::vector<Account> accounts;
+    std::vector<Account> cashboxes;
+    std::vector<Account> banks;
     std::exception_ptr failure;
     try {
         auto cash = api->cashboxes();
-        accounts = co_await std::move(cash);
+        cashboxes = co_await std::move(cash);
         if (!self)
             co_return;
-        auto banks = api->bankAccounts();
-        std::vector<Account> bankList = co_await std::move(banks);
-        accounts.insert(accounts.end(), bankList.begin(), bankList.end());
+        auto bankTask = api->bankAccounts();
+        banks = co_await std::move(bankTask);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -679,6 +679,11 @@ QCoro::Task<> RewardDetailScreen::runSettle(ReferralRewardRow reward)
         Toast::error(this, failure);
         co_return;
     }
+    // A payout is money out of the account chosen: only an account money can go out of is offered (an
+    // archived cashbox, a bank that does not pay are refused by the server); the referral gates already
+    // decided that this user pays rewards.
+    const Capabilities caps = m_services.session ? m_services.session->caps() : Capabilities();
+    std::vector<Account> accounts = selectableAccounts(caps, cashboxes, banks, false, false, true);
     if (!m_held) {
         // A payout of this reward whose answer was lost on an earlier page: offer it as it went.
         if (const std::optional<QString> held = m_settleWrite->heldPayload())
