@@ -957,24 +957,29 @@ TEST_F(AuditEveryWrite, EveryEntryReadsInTheReadersWords)
 // decision. The kinds of write, and their actions, are the statement's.
 class AuditApprovedWrites : public DemoTest
 {
+protected:
+    // An order of the release queue whose advance is unpaid: released only by exception.
+    void addOrderToRelease()
+    {
+        Counterparty customer;
+        customer.type = CounterpartyType::Customer;
+        customer.id = 991;
+        customer.name = QStringLiteral("Toza Mijoz");
+        frame().ledger.customers.push_back(customer);
+        FakeOrder order;
+        order.id = 99102;
+        order.number = QStringLiteral("T-99102");
+        order.custId = 991;
+        order.date = frame().today().addDays(1);
+        order.total = Money::som(2550000);
+        order.due = frame().today().addDays(20);
+        frame().ledger.orders.push_back(order);
+    }
 };
 
 TEST_F(AuditApprovedWrites, AnApprovedWriteIsRecordedUnderItsOwnAction)
 {
-    // An order of the release queue whose advance is unpaid: released only by exception.
-    Counterparty release;
-    release.type = CounterpartyType::Customer;
-    release.id = 991;
-    release.name = QStringLiteral("Toza Mijoz");
-    frame().ledger.customers.push_back(release);
-    FakeOrder order;
-    order.id = 99102;
-    order.number = QStringLiteral("T-99102");
-    order.custId = 991;
-    order.date = frame().today().addDays(1);
-    order.total = Money::som(2550000);
-    order.due = frame().today().addDays(20);
-    frame().ledger.orders.push_back(order);
+    addOrderToRelease();
     const auto newKey = [] { return AuditEveryWrite::newKey(); };
     unlockAs(QStringLiteral("zevardor"));
     // A bank payment the seeded storno request asks to reverse.
@@ -1088,19 +1093,7 @@ TEST_F(AuditApprovedWrites, TheApprovedWriteIsRecordedOnceWhateverIsSentAgain)
 // is refused, so the trail holds one release, not two.
 TEST_F(AuditApprovedWrites, AReleaseDoneMeanwhileIsNotReleasedAgain)
 {
-    Counterparty customer;
-    customer.type = CounterpartyType::Customer;
-    customer.id = 991;
-    customer.name = QStringLiteral("Toza Mijoz");
-    frame().ledger.customers.push_back(customer);
-    FakeOrder order;
-    order.id = 99102;
-    order.number = QStringLiteral("T-99102");
-    order.custId = 991;
-    order.date = frame().today().addDays(1);
-    order.total = Money::som(2550000);
-    order.due = frame().today().addDays(20);
-    frame().ledger.orders.push_back(order);
+    addOrderToRelease();
     const auto newKey = [] { return AuditEveryWrite::newKey(); };
     unlockAs(QStringLiteral("zevardor"));
     try {
