@@ -406,3 +406,32 @@ TEST(MeetingBanners, TheKindReadsWholeInEveryLanguage)
 }
 
 } // namespace meeting_banners_test
+
+namespace meeting_banners_test {
+
+// A card standing while the user switches the language reads in the new language, not the old.
+TEST(MeetingBanners, AStandingCardFollowsTheLanguage)
+{
+    const AppLang before = L10n::lang();
+    L10n::setLang(AppLang::Uz);
+    Banners b;
+    b.overlay.show();
+    b.show(1, K::Started);
+    settle(50);
+    const auto shows = [&b](const QString &text) {
+        if (!b.host.stack())
+            return false;
+        for (TextLine *line : b.host.stack()->findChildren<TextLine *>())
+            if (line->text() == text)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(shows(orv::tr("meet.alert.started").toUpper()));
+    L10n::setLang(AppLang::En);
+    settle(50);
+    EXPECT_TRUE(shows(orv::tr("meet.alert.started").toUpper())) << "the card still reads in Uzbek";
+    EXPECT_EQ(b.ids(), std::vector<qint64>{1});
+    L10n::setLang(before);
+}
+
+} // namespace meeting_banners_test

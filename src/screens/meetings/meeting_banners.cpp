@@ -1,5 +1,6 @@
 #include "screens/meetings/meeting_banners.h"
 
+#include "l10n/l10n.h"
 #include "l10n/tr.h"
 #include "platform/clock.h"
 #include "screens/meetings/meet_kit.h"
@@ -95,7 +96,11 @@ QString bannerSubtitle(const MeetingAlert &alert, const QDateTime &now)
 
 } // namespace
 
-MeetingBannerHost::MeetingBannerHost() = default;
+MeetingBannerHost::MeetingBannerHost()
+{
+    // A card standing while the language changes is written again in the new one.
+    connect(&L10n::notifier(), &L10n::changed, this, [this] { rebuild(); });
+}
 
 MeetingBannerHost::~MeetingBannerHost()
 {
