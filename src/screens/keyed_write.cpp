@@ -173,8 +173,15 @@ QCoro::Task<KeyedWrite::DraftRead> KeyedWrite::takeDraftKey()
         // Kept until the caller decides: a press the user did not confirm reads the draft again.
         co_return DraftRead{nullptr, posted, *kept};
     }
-    // Never seen, or not known yet: the send under the draft's key settles it (the server answers the
-    // draft's own post again, or refuses another request under its key).
+    // Not known yet: nothing goes under the key. A send with other input whose answer is lost would
+    // leave a question about the key that the draft's earlier post answers "booked"; the next press
+    // asks again.
+    if (state == PendingState::Unknown || state == PendingState::Processing) {
+        const QString code = state == PendingState::Processing ? QStringLiteral("IDEMPOTENCY_IN_PROGRESS")
+                                                               : QStringLiteral("NETWORK");
+        co_return DraftRead{std::make_exception_ptr(ApiError(code, QString())), std::nullopt, QString()};
+    }
+    // Never seen: the draft's post goes under the key its record keeps.
     m_draftId.reset();
     m_key = IdempotencyKey(*kept);
     co_return DraftRead{};
@@ -275,6 +282,18 @@ void KeyedWrite::setBusy(bool busy)
 {
     m_busy = busy;
     Q_EMIT changed();
+}
+
+void KeyedWrite::refuseUnsent(WriteReport &report, std::exception_ptr failure)
+{
+    report.end = WriteEnd::Refused;
+    report.failure = failure;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ApiError &e) {
+        report.error = e;
+    } catch (...) {
+    }
 }
 
 void KeyedWrite::sort(WriteReport &report, std::exception_ptr failure)

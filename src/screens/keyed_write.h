@@ -295,6 +295,8 @@ private:
     // The one status check behind settle (follow: ask again while the server works on it) and checkStatus.
     QCoro::Task<std::optional<bool>> ask(bool follow);
     static void sort(WriteReport &report, std::exception_ptr failure);
+    // A refusal before anything went (the draft did not read or could not be asked about).
+    static void refuseUnsent(WriteReport &report, std::exception_ptr failure);
     // An unclear end stays held in the session (also when its owner is gone); a definite one lets go.
     static void keepHeld(SessionController &session, const WriteReport &report,
                          const std::optional<HeldWrite> &held);
@@ -402,8 +404,7 @@ QCoro::Task<WriteAnswer<T>> KeyedWrite::sendKeyed(QString payload,
             co_return WriteAnswer<T>{};
         idle();
         WriteAnswer<T> refused;
-        refused.end = WriteEnd::Refused;
-        refused.failure = unread;
+        refuseUnsent(refused, unread);
         co_return refused;
     }
     if (!self)
@@ -507,8 +508,7 @@ QCoro::Task<WriteAnswer<T>> KeyedWrite::sendCarrying(std::function<QCoro::Task<T
     m_meeting = false;
     if (unread) {
         WriteAnswer<T> refused;
-        refused.end = WriteEnd::Refused;
-        refused.failure = unread;
+        refuseUnsent(refused, unread);
         co_return refused;
     }
     // A draft whose key was spent by its booked post is saved under a new key: its next post is a new

@@ -385,10 +385,14 @@ TEST_F(WebRoom, TheRoomSaysTheChosenCameraIsGone)
     page->resize(1366, 800);
     page->show();
     ASSERT_TRUE(settle([&] { return page->viewState().phase == CallPhase::Connected; }, 30000));
-    QWidget *toast = Toast::current();
-    auto *said = toast ? toast->findChild<QLabel *>(QStringLiteral("toast-message")) : nullptr;
-    ASSERT_TRUE(said);
-    EXPECT_EQ(said->text(), orv::tr("meet.room.camGone"));
+    // The camera is opened once the call stands, so its absence is told a moment after: the test waits
+    // for the page's own notice, however slow the engine is on a loaded machine.
+    const auto said = [] {
+        QWidget *toast = Toast::current();
+        auto *label = toast ? toast->findChild<QLabel *>(QStringLiteral("toast-message")) : nullptr;
+        return label ? label->text() : QString();
+    };
+    EXPECT_TRUE(settle([&] { return said() == orv::tr("meet.room.camGone"); }, 30000)) << said().toStdString();
     QJsonObject report;
     EXPECT_TRUE(settle(
         [&] {

@@ -1449,6 +1449,75 @@ TEST(HeldWrite, AContinuedDraftWhosePostWasBookedNeverPostsUnderItsKey)
     EXPECT_EQ(rig.api.writes[1].key, freshKey);
 }
 
+// A continued draft whose key cannot be asked about (the line is down, or the server still works on the
+// key) sends nothing: a changed post under that key whose answer is lost would be settled by a question
+// the draft's earlier booked post answers, and the user would be told "done" with nothing new booked.
+TEST(HeldWrite, AContinuedDraftWhoseKeyCannotBeAskedSendsNothing)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<CommandStatus(const QString &)> status;
+        const char *code;
+    };
+    const std::vector<Case> cases{
+        {"down", [](const QString &) -> CommandStatus { throw apiError("NETWORK", 0); }, "NETWORK"},
+        {"working",
+         [](const QString &) {
+             CommandStatus s;
+             s.inProgress = true;
+             return s;
+         },
+         "IDEMPOTENCY_IN_PROGRESS"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        KeyBooks books;
+        const QString draftKey = QStringLiteral("9c41e2d0-booked-draft-key");
+        books.book(draftKey);
+        rig.api.onMoneyWrite = [&](const QString &, const QString &key, const Json &) { books.book(key); };
+        rig.api.onCommandStatus = c.status;
+        rig.api.transport->handler = [&](const HttpRequest &) {
+            Json d = Json::object();
+            d["id"] = "d1";
+            d["kind"] = "money";
+            d["title"] = "Kirim · Mijoz";
+            d["amount"] = "100.00";
+            d["idempotency_key"] = draftKey.toStdString();
+            Json body = Json::object();
+            body["data"] = d;
+            return FakeReply::json(200, body);
+        };
+        KeyedWrite again(rig.session, nullptr);
+        again.continueDraft(QStringLiteral("d1"));
+        int asked = 0;
+        again.setConfirmNew([&asked](std::vector<WriteSummary>) -> QCoro::Task<bool> {
+            ++asked;
+            co_return true;
+        });
+        const WriteAnswer<MoneyRecord> unasked = rig.run(pressMoney(again, rig.api, 180));
+        EXPECT_EQ(unasked.end, WriteEnd::Refused);
+        ASSERT_TRUE(unasked.error);
+        EXPECT_EQ(unasked.error->code, QString::fromLatin1(c.code));
+        EXPECT_TRUE(rig.api.writes.empty()) << "a changed post went under a key nobody could ask about";
+
+        // The line back: the draft's entry is shown booked and the new one goes under a key of its own.
+        rig.api.onCommandStatus = [&books](const QString &key) {
+            CommandStatus s;
+            s.succeeded = books.keys.count(key) > 0;
+            if (!s.succeeded)
+                throw apiError("NOT_FOUND", 404);
+            return s;
+        };
+        EXPECT_EQ(rig.run(pressMoney(again, rig.api, 180)).end, WriteEnd::Done);
+        EXPECT_EQ(asked, 1);
+        ASSERT_EQ(rig.api.writes.size(), 1u);
+        EXPECT_NE(rig.api.writes[0].key, draftKey);
+        EXPECT_EQ(books.applied, 2);
+    }
+}
+
 // A session whose stored user did not read and whose start-up capabilities call failed learns the user
 // at the unlock; and a write of a held kind never goes without a record a restart could find.
 TEST(HeldWrite, AWriteWithoutAUserIsNotSentUnkept)
