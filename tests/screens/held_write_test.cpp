@@ -1134,7 +1134,39 @@ struct KeyBooks
         if (keys.insert(key).second)
             ++applied;
     }
+    // The server's word on a key: booked, or never seen.
+    CommandStatus status(const QString &key) const
+    {
+        CommandStatus s;
+        s.succeeded = keys.count(key) > 0;
+        if (!s.succeeded)
+            throw apiError("NOT_FOUND", 404);
+        return s;
+    }
 };
+
+// The user confirms every new operation the write asks about; `asked` counts the questions.
+void confirmEveryNew(KeyedWrite &write, int &asked)
+{
+    write.setConfirmNew([&asked](std::vector<WriteSummary>) -> QCoro::Task<bool> {
+        ++asked;
+        co_return true;
+    });
+}
+
+// The server's record of a money draft, holding the key its post goes (or went) under.
+FakeReply draftReply(const QString &id, const QString &key)
+{
+    Json d = Json::object();
+    d["id"] = id.toStdString();
+    d["kind"] = "money";
+    d["title"] = "Kirim · Mijoz";
+    d["amount"] = "100.00";
+    d["idempotency_key"] = key.toStdString();
+    Json body = Json::object();
+    body["data"] = d;
+    return FakeReply::json(200, body);
+}
 
 } // namespace
 
@@ -1300,13 +1332,7 @@ TEST(HeldWrite, ANewWriteConfirmedAfterABookedOneNeverTakesItsKey)
         if (++sends == 1)
             throw apiError("IDEMPOTENCY_IN_PROGRESS", 409);
     };
-    rig.api.onCommandStatus = [&books](const QString &key) {
-        CommandStatus s;
-        s.succeeded = books.keys.count(key) > 0;
-        if (!s.succeeded)
-            throw apiError("NOT_FOUND", 404);
-        return s;
-    };
+    rig.api.onCommandStatus = [&books](const QString &key) { return books.status(key); };
     KeyedWrite transfer(rig.session, nullptr);
     transfer.setScope(QStringLiteral("cashier.transfer"));
     transfer.keepKey();
@@ -1330,24 +1356,11 @@ TEST(HeldWrite, ANewWriteConfirmedAfterABookedOneNeverTakesTheDraftsKey)
     Rig rig;
     KeyBooks books;
     rig.api.onMoneyWrite = [&](const QString &, const QString &key, const Json &) { books.book(key); };
-    rig.api.onCommandStatus = [&books](const QString &key) {
-        CommandStatus s;
-        s.succeeded = books.keys.count(key) > 0;
-        if (!s.succeeded)
-            throw apiError("NOT_FOUND", 404);
-        return s;
-    };
+    rig.api.onCommandStatus = [&books](const QString &key) { return books.status(key); };
     const QString draftKey = QStringLiteral("0d7a1c9e-draft-key");
     rig.api.transport->handler = [draftKey](const HttpRequest &r) {
-        if (r.url.path().startsWith(QLatin1String("/v1/accounting/drafts/"))) {
-            Json d = Json::object();
-            d["id"] = "d1";
-            d["kind"] = "money";
-            d["idempotency_key"] = draftKey.toStdString();
-            Json body = Json::object();
-            body["data"] = d;
-            return FakeReply::json(200, body);
-        }
+        if (r.url.path().startsWith(QLatin1String("/v1/accounting/drafts/")))
+            return draftReply(QStringLiteral("d1"), draftKey);
         return FakeReply::json(501, Json::object());
     };
     // The first post of the draft, in an earlier form: its answer was lost; the server booked it.
@@ -1368,10 +1381,7 @@ TEST(HeldWrite, ANewWriteConfirmedAfterABookedOneNeverTakesTheDraftsKey)
     KeyedWrite again(rig.session, nullptr);
     again.continueDraft(QStringLiteral("d1"));
     int asked = 0;
-    again.setConfirmNew([&asked](std::vector<WriteSummary>) -> QCoro::Task<bool> {
-        ++asked;
-        co_return true;
-    });
+    confirmEveryNew(again, asked);
     const WriteAnswer<MoneyRecord> end = rig.run(pressMoney(again, rig.api, 180));
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(end.end, WriteEnd::Done);
@@ -1389,26 +1399,12 @@ TEST(HeldWrite, AContinuedDraftWhosePostWasBookedNeverPostsUnderItsKey)
     Rig rig;
     KeyBooks books;
     rig.api.onMoneyWrite = [&](const QString &, const QString &key, const Json &) { books.book(key); };
-    rig.api.onCommandStatus = [&books](const QString &key) {
-        CommandStatus s;
-        s.succeeded = books.keys.count(key) > 0;
-        if (!s.succeeded)
-            throw apiError("NOT_FOUND", 404);
-        return s;
-    };
+    rig.api.onCommandStatus = [&books](const QString &key) { return books.status(key); };
     const QString spentKey = QStringLiteral("5b0e8c1a-spent-draft-key");
     const QString freshKey = QStringLiteral("5b0e8c1a-fresh-draft-key");
     rig.api.transport->handler = [&](const HttpRequest &r) {
         const QString id = r.url.path().section(QLatin1Char('/'), -1);
-        Json d = Json::object();
-        d["id"] = id.toStdString();
-        d["kind"] = "money";
-        d["title"] = "Kirim · Mijoz";
-        d["amount"] = "100.00";
-        d["idempotency_key"] = (id == u"spent" ? spentKey : freshKey).toStdString();
-        Json body = Json::object();
-        body["data"] = d;
-        return FakeReply::json(200, body);
+        return draftReply(id, id == u"spent" ? spentKey : freshKey);
     };
     // The draft's entry was posted and told done in an earlier form; the deletion of the draft was lost.
     books.book(spentKey);
@@ -1478,24 +1474,11 @@ TEST(HeldWrite, AContinuedDraftWhoseKeyCannotBeAskedSendsNothing)
         books.book(draftKey);
         rig.api.onMoneyWrite = [&](const QString &, const QString &key, const Json &) { books.book(key); };
         rig.api.onCommandStatus = c.status;
-        rig.api.transport->handler = [&](const HttpRequest &) {
-            Json d = Json::object();
-            d["id"] = "d1";
-            d["kind"] = "money";
-            d["title"] = "Kirim · Mijoz";
-            d["amount"] = "100.00";
-            d["idempotency_key"] = draftKey.toStdString();
-            Json body = Json::object();
-            body["data"] = d;
-            return FakeReply::json(200, body);
-        };
+        rig.api.transport->handler = [&](const HttpRequest &) { return draftReply(QStringLiteral("d1"), draftKey); };
         KeyedWrite again(rig.session, nullptr);
         again.continueDraft(QStringLiteral("d1"));
         int asked = 0;
-        again.setConfirmNew([&asked](std::vector<WriteSummary>) -> QCoro::Task<bool> {
-            ++asked;
-            co_return true;
-        });
+        confirmEveryNew(again, asked);
         const WriteAnswer<MoneyRecord> unasked = rig.run(pressMoney(again, rig.api, 180));
         EXPECT_EQ(unasked.end, WriteEnd::Refused);
         ASSERT_TRUE(unasked.error);
@@ -1503,13 +1486,7 @@ TEST(HeldWrite, AContinuedDraftWhoseKeyCannotBeAskedSendsNothing)
         EXPECT_TRUE(rig.api.writes.empty()) << "a changed post went under a key nobody could ask about";
 
         // The line back: the draft's entry is shown booked and the new one goes under a key of its own.
-        rig.api.onCommandStatus = [&books](const QString &key) {
-            CommandStatus s;
-            s.succeeded = books.keys.count(key) > 0;
-            if (!s.succeeded)
-                throw apiError("NOT_FOUND", 404);
-            return s;
-        };
+        rig.api.onCommandStatus = [&books](const QString &key) { return books.status(key); };
         EXPECT_EQ(rig.run(pressMoney(again, rig.api, 180)).end, WriteEnd::Done);
         EXPECT_EQ(asked, 1);
         ASSERT_EQ(rig.api.writes.size(), 1u);
