@@ -181,9 +181,12 @@ QCoro::Task<KeyedWrite::DraftRead> KeyedWrite::takeDraftKey()
                                                                : QStringLiteral("NETWORK");
         co_return DraftRead{std::make_exception_ptr(ApiError(code, QString())), std::nullopt, QString()};
     }
-    // Never seen: the draft's post goes under the key its record keeps.
+    // Never seen: the draft's post goes under the key its record keeps, and keeps going under it after a
+    // press that booked nothing (refused, or never seen): only a post under the draft's key spends the
+    // draft in the step that books it, so a draft left behind by a lost deletion is found spent.
     m_draftId.reset();
     m_key = IdempotencyKey(*kept);
+    m_key.keepUntilRenewed();
     co_return DraftRead{};
 }
 

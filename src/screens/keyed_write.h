@@ -166,7 +166,9 @@ public:
     // sends nothing (a Refused end with the read's failure) and the next send reads again. A key the
     // server already booked a write under (the draft's post went, and the deletion that was to retire
     // the draft was lost) is spent: the draft's post is shown as booked, and the post goes only as a new
-    // operation the user confirms, under a new key; a saved draft takes a new key as well.
+    // operation the user confirms, under a new key; a save of the draft likewise goes (under a new key)
+    // only once the user confirms it as a new operation. A key the server never saw stays the key of the
+    // draft's posts until one is booked, whatever ended the presses before (a refusal, a send never seen).
     void continueDraft(QString draftId);
     // The payload an unclear send holds the key for: the only one that may go now. With a scope, also
     // one held in the session by a form closed since.
@@ -505,16 +507,29 @@ QCoro::Task<WriteAnswer<T>> KeyedWrite::sendCarrying(std::function<QCoro::Task<T
     const std::exception_ptr unread = read.failure;
     if (!self)
         co_return WriteAnswer<T>{};
-    m_meeting = false;
     if (unread) {
+        m_meeting = false;
         WriteAnswer<T> refused;
         refuseUnsent(refused, unread);
         co_return refused;
     }
-    // A draft whose key was spent by its booked post is saved under a new key: its next post is a new
-    // operation, never the booked one.
-    if (read.spent)
+    // A draft whose key was spent by its booked post, saved under a new key, no longer shows that post,
+    // and its next post is a new operation: only the user decides that. Declined, nothing is saved.
+    if (read.spent) {
+        auto asking = confirmNew({*read.spent});
+        const bool asNew = co_await std::move(asking);
+        if (!self)
+            co_return WriteAnswer<T>{};
+        if (!asNew) {
+            m_meeting = false;
+            WriteAnswer<T> refused;
+            refused.end = WriteEnd::Booked;
+            refused.booked = {*read.spent};
+            co_return refused;
+        }
         m_draftId.reset();
+    }
+    m_meeting = false;
     std::function<QCoro::Task<T>()> bound = [call = std::move(call), text = m_key.reserve()] {
         return call(mint(text));
     };

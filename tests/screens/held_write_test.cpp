@@ -1168,6 +1168,15 @@ FakeReply draftReply(const QString &id, const QString &key)
     return FakeReply::json(200, body);
 }
 
+// A draft's save as the server takes it: the key it carries is noted.
+QCoro::Task<DraftInfo> saveDraftCarrying(QStringList *carried, WriteKey key)
+{
+    carried->append(wireText(key));
+    DraftInfo saved;
+    saved.id = QStringLiteral("d1");
+    co_return saved;
+}
+
 } // namespace
 
 // A write of user A still in flight when A signs out (the lock screen's "another account", a 401, the
@@ -1493,6 +1502,101 @@ TEST(HeldWrite, AContinuedDraftWhoseKeyCannotBeAskedSendsNothing)
         EXPECT_NE(rig.api.writes[0].key, draftKey);
         EXPECT_EQ(books.applied, 2);
     }
+}
+
+// A continued draft is posted under its own key until a post of it is booked, whatever ended the presses
+// before (the server refused one, or never saw one whose answer was lost): only a post under the draft's
+// key spends the draft in the step that books it. Under another key the draft keeps a key nothing was
+// booked under, and when its deletion after the post is lost, the draft opened again posts the same
+// entry a second time without a word.
+TEST(HeldWrite, AContinuedDraftIsPostedUnderItsOwnKeyAfterAPressThatBookedNothing)
+{
+    struct Case
+    {
+        const char *name;
+        ApiError failure;
+        WriteEnd end;
+    };
+    const std::vector<Case> cases{
+        {"refused", apiError("INSUFFICIENT_FUNDS", 422), WriteEnd::Refused},
+        {"never seen", apiError("NETWORK", 0), WriteEnd::Unclear},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        KeyBooks books;
+        rig.api.onCommandStatus = [&books](const QString &key) { return books.status(key); };
+        const QString draftKey = QStringLiteral("7e2b4f10-draft-key");
+        // The server keeps the draft: the deletion after its post is lost.
+        rig.api.transport->handler = [&](const HttpRequest &) {
+            return draftReply(QStringLiteral("d1"), draftKey);
+        };
+
+        KeyedWrite form(rig.session, nullptr);
+        form.continueDraft(QStringLiteral("d1"));
+        rig.api.onMoneyWrite = [&](const QString &, const QString &, const Json &) { throw c.failure; };
+        ASSERT_EQ(rig.run(pressMoney(form, rig.api, 100)).end, c.end);
+        if (c.end == WriteEnd::Unclear)
+            ASSERT_EQ(rig.run(form.checkStatus()), std::optional<bool>(false));
+        ASSERT_EQ(books.applied, 0);
+
+        // The input mended, the draft posted.
+        rig.api.onMoneyWrite = [&](const QString &, const QString &key, const Json &) { books.book(key); };
+        ASSERT_EQ(rig.run(pressMoney(form, rig.api, 180)).end, WriteEnd::Done);
+        ASSERT_EQ(books.applied, 1);
+        EXPECT_EQ(rig.api.writes.back().key, draftKey) << "the draft's post went under a key of its own";
+
+        // The draft opened again: its entry is shown booked, and nothing goes unless the user says so.
+        KeyedWrite again(rig.session, nullptr);
+        again.continueDraft(QStringLiteral("d1"));
+        int asked = 0;
+        again.setConfirmNew([&asked](std::vector<WriteSummary>) -> QCoro::Task<bool> {
+            ++asked;
+            co_return false;
+        });
+        EXPECT_EQ(rig.run(pressMoney(again, rig.api, 180)).end, WriteEnd::Booked);
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(books.applied, 1) << "the draft's entry was booked twice";
+    }
+}
+
+// A draft whose post was booked (its deletion was lost), continued and saved again, is not quietly saved
+// under a new key: that would wipe out the only sign that its entry is on the books, and its next post
+// would go unasked. The user is shown the booked entry and decides; declined, nothing is saved.
+TEST(HeldWrite, ASpentDraftIsSavedAgainOnlyAsANewOperationTheUserConfirms)
+{
+    Rig rig;
+    KeyBooks books;
+    rig.api.onCommandStatus = [&books](const QString &key) { return books.status(key); };
+    const QString spentKey = QStringLiteral("a41c7e55-spent-draft-key");
+    rig.api.transport->handler = [&](const HttpRequest &) {
+        return draftReply(QStringLiteral("d1"), spentKey);
+    };
+    books.book(spentKey);
+
+    KeyedWrite form(rig.session, nullptr);
+    form.continueDraft(QStringLiteral("d1"));
+    int asked = 0;
+    bool confirm = false;
+    form.setConfirmNew([&](std::vector<WriteSummary>) -> QCoro::Task<bool> {
+        ++asked;
+        co_return confirm;
+    });
+    QStringList carried;
+    const auto save = [&carried](WriteKey key) { return saveDraftCarrying(&carried, std::move(key)); };
+
+    const WriteAnswer<DraftInfo> declined = rig.run(form.sendCarryingKey(save));
+    EXPECT_EQ(asked, 1) << "the draft's booked entry was not shown";
+    EXPECT_EQ(declined.end, WriteEnd::Booked);
+    EXPECT_FALSE(declined.text().isEmpty());
+    EXPECT_TRUE(carried.isEmpty()) << "saved under " << carried.join(u',').toStdString();
+
+    confirm = true;
+    EXPECT_EQ(rig.run(form.sendCarryingKey(save)).end, WriteEnd::Done);
+    EXPECT_EQ(asked, 2);
+    ASSERT_EQ(carried.size(), 1);
+    EXPECT_NE(carried[0], spentKey);
+    EXPECT_EQ(books.applied, 1);
 }
 
 // A session whose stored user did not read and whose start-up capabilities call failed learns the user

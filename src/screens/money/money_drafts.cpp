@@ -204,6 +204,14 @@ QCoro::Task<> MoneyFormScreen::runSaveDraft()
     const WriteAnswer<DraftInfo> answer = co_await std::move(sending);
     if (!self)
         co_return;
+    if (answer.end == WriteEnd::Booked) {
+        // The draft's entry is on the books and the user did not make the draft a new operation: nothing
+        // went to the server, and the form stays as it was.
+        m_savingDraft = false;
+        refresh();
+        answer.report(this);
+        co_return;
+    }
     const bool stored = answer.end == WriteEnd::Done;
     if (answer.value)
         m_serverDraft = answer.value;
