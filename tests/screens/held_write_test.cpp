@@ -1536,8 +1536,9 @@ TEST(HeldWrite, AContinuedDraftIsPostedUnderItsOwnKeyAfterAPressThatBookedNothin
         form.continueDraft(QStringLiteral("d1"));
         rig.api.onMoneyWrite = [&](const QString &, const QString &, const Json &) { throw c.failure; };
         ASSERT_EQ(rig.run(pressMoney(form, rig.api, 100)).end, c.end);
-        if (c.end == WriteEnd::Unclear)
+        if (c.end == WriteEnd::Unclear) {
             ASSERT_EQ(rig.run(form.checkStatus()), std::optional<bool>(false));
+        }
         ASSERT_EQ(books.applied, 0);
 
         // The input mended, the draft posted.
