@@ -46,6 +46,17 @@ protected:
         books.addRecord(orv::test::raw(), FakeData::bank3(), amount, QStringLiteral("t"), day, OperationType::TransferOut);
         books.addRecord(orv::test::raw(), FakeData::cashbox1(), amount, QStringLiteral("t"), day, OperationType::TransferIn);
     }
+    // A netting of the organisation that is both customer and supplier, dated `day`.
+    void net(const Money &amount, const QDate &day, const QString &key)
+    {
+        NettingDraft n;
+        n.customerId = FakeData::kBothSidesCustomer;
+        n.supplierId = FakeData::kBothSidesSupplier;
+        n.amount = amount;
+        n.date = DemoFrame::midnight(day);
+        n.reason = QStringLiteral("Oʻzaro kelishuv");
+        awaitTask(api.createNetting(n, testWriteKey(key)));
+    }
 };
 
 TEST_F(DemoReports, DailyFiguresAreTheLedgersSums)
@@ -214,13 +225,7 @@ TEST_F(DemoReports, DebtsAtAMonthsEndAreTheBooksOfThatDay)
 
     // Later writes, all of them today.
     const Money netted = Money::som(100000);
-    NettingDraft n;
-    n.customerId = FakeData::kBothSidesCustomer;
-    n.supplierId = FakeData::kBothSidesSupplier;
-    n.amount = netted;
-    n.date = DemoFrame::midnight(today);
-    n.reason = QStringLiteral("Oʻzaro kelishuv");
-    awaitTask(api.createNetting(n, testWriteKey(QStringLiteral("net"))));
+    net(netted, today, QStringLiteral("net"));
 
     const FakeOrder *old = nullptr;
     for (const FakeOrder &o : ledger().orders)
@@ -302,13 +307,7 @@ TEST_F(DemoReports, BackDatedWritesMoveTheirMonthsEndAndLaterOnly)
 
     // A netting dated in February offsets both sides of one organisation from then on.
     const Money netted = Money::som(2000);
-    NettingDraft n;
-    n.customerId = FakeData::kBothSidesCustomer;
-    n.supplierId = FakeData::kBothSidesSupplier;
-    n.amount = netted;
-    n.date = DemoFrame::midnight(inFebruary);
-    n.reason = QStringLiteral("Oʻzaro kelishuv");
-    awaitTask(api.createNetting(n, testWriteKey(QStringLiteral("back-net"))));
+    net(netted, inFebruary, QStringLiteral("back-net"));
     EXPECT_EQ(debtsOf(1), january) << "a February netting leaves January as it was";
     EXPECT_EQ(figure(2, "customers"), febCustomers - paidIn - netted);
     EXPECT_EQ(figure(2, "suppliers"), febSuppliers - netted);
