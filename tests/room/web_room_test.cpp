@@ -163,6 +163,7 @@ protected:
                 GTEST_SKIP() << "this build was configured without Qt WebEngine: no media room plugin";
             FAIL() << "the media room plugin was not found beside the test program (build orv_webroom)";
         }
+        ++s_tests;
         static QPluginLoader *loader = new QPluginLoader(path);
         plugin = qobject_cast<MediaRoomClientPlugin *>(loader->instance());
         ASSERT_TRUE(plugin) << loader->errorString().toStdString();
@@ -216,6 +217,9 @@ protected:
     }
 
     MediaRoomClientPlugin *plugin = nullptr;
+    // The tests of this fixture run in this process so far; each opens rooms, whose pages share the
+    // engine's profile and with it the capture permissions granted.
+    static inline int s_tests = 0;
 };
 
 TEST_F(WebRoom, TheBridgeCarriesEveryCallAndEventOfAScriptedRoom)
@@ -455,6 +459,10 @@ TEST_F(WebRoom, AChosenDeviceUnpluggedAndPluggedInAgainDuringTheCall)
 // are heard on it.
 TEST_F(WebRoom, WithoutAMicrophoneTheOthersPlayOnTheChosenOutput)
 {
+    // A permission granted to an earlier room of this process would show the devices' labels whatever
+    // this room does: the case runs as the process's first room (its own ctest entry).
+    if (s_tests > 1)
+        GTEST_SKIP() << "an earlier room of this process was granted the microphone: run this case alone";
     auto client = plugin->makeClient(loopback(QStringLiteral("window.OrvLoopbackNoMicrophone = true;")));
     MediaRoomOptions options;
     options.mic = DeviceChoice{QStringLiteral("Fake Audio Input 1"), 0};
