@@ -79,25 +79,6 @@ bool useFakeDevices()
     return ready;
 }
 
-// What the page opened and plays, as the scripted room writes it into the page's title.
-QJsonObject pageReport(MediaRoom *room)
-{
-    const QList<QObject *> children = room->findChildren<QObject *>();
-    for (QObject *o : children)
-        if (o->inherits("QWebEnginePage"))
-            return QJsonDocument::fromJson(o->property("title").toString().toUtf8()).object();
-    return {};
-}
-
-// The element playing the remote track `track`, if any.
-QJsonObject audioOf(const QJsonObject &report, const QString &track)
-{
-    for (const QJsonValue &v : report.value(u"audio").toArray())
-        if (!track.isEmpty() && v.toObject().value(u"track").toString() == track)
-            return v.toObject();
-    return {};
-}
-
 bool webRoomConfigured()
 {
 #ifdef ORV_WEBROOM_BUILT

@@ -190,9 +190,11 @@
   // reopen: the client's own handler would retry the same device and mute the track when that fails.
   function watchEnded(pub) {
     const source = pub && pub.source;
-    if ((source !== 'camera' && source !== 'microphone') || !pub.track || pub.track.orvWatched) return;
+    if ((source !== 'camera' && source !== 'microphone') || !pub.track) return;
+    // Taken off at every publication: a reconnection publishes the same track again.
     const lp = room.localParticipant;
     if (typeof lp.handleTrackEnded === 'function') pub.track.off('ended', lp.handleTrackEnded);
+    if (pub.track.orvWatched) return;
     pub.track.on('ended', () => push('deviceEnded', source));
     pub.track.orvWatched = true;
   }
