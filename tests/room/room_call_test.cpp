@@ -451,7 +451,8 @@ TEST(RoomCall, DevicesLostBackOrFailingDuringTheCallAreSaid)
     const std::vector<Case> cases{
         {"camera lost", &MediaRoom::deviceMissing, MediaDeviceKind::Camera, orv::tr("meet.room.camGone")},
         {"camera back", &MediaRoom::deviceBack, MediaDeviceKind::Camera, orv::tr("meet.room.camBack")},
-        {"microphone back", &MediaRoom::deviceBack, MediaDeviceKind::Microphone, orv::tr("meet.room.micBack")},
+        {"microphone back", &MediaRoom::deviceBack, MediaDeviceKind::Microphone,
+         orv::tr("meet.room.micBack")},
         {"speaker back", &MediaRoom::deviceBack, MediaDeviceKind::Speaker, orv::tr("meet.room.speakerBack")},
         {"camera reopened and failing", &MediaRoom::deviceFailed, MediaDeviceKind::Camera,
          orv::tr("meet.room.camFailed")},

@@ -11,11 +11,11 @@
 
 #include <QFile>
 #include <QHash>
-#include <QMetaObject>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QMetaObject>
 #include <QPluginLoader>
 #include <QTcpServer>
 #include <QWidget>
@@ -103,9 +103,10 @@ QJsonValue pageCall(MediaRoom *room, const QString &method, const QJsonArray &ar
                      SLOT(take(int, bool, QString, QString)));
     static int nextId = 1'000'000; // far above the room's own calls
     const int id = ++nextId;
-    QMetaObject::invokeMethod(bridge, "call", Qt::DirectConnection, Q_ARG(int, id),
-                              Q_ARG(QString, QStringLiteral("test:") + method),
-                              Q_ARG(QString, QString::fromUtf8(QJsonDocument(args).toJson(QJsonDocument::Compact))));
+    QMetaObject::invokeMethod(
+        bridge, "call", Qt::DirectConnection, Q_ARG(int, id),
+        Q_ARG(QString, QStringLiteral("test:") + method),
+        Q_ARG(QString, QString::fromUtf8(QJsonDocument(args).toJson(QJsonDocument::Compact))));
     if (!settle([&] { return answers.answers.contains(id); }, 20000))
         throw std::runtime_error("the page did not answer " + method.toStdString());
     const auto [ok, text] = answers.answers.value(id);
@@ -397,7 +398,8 @@ TEST_F(WebRoom, AChosenDeviceUnpluggedAndPluggedInAgainDuringTheCall)
             return settle(
                 [&] {
                     state = pageState(room.get());
-                    return (expected.isEmpty() || strings(state.value(camera ? u"cameras" : u"mics")) == expected) &&
+                    return (expected.isEmpty() ||
+                            strings(state.value(camera ? u"cameras" : u"mics")) == expected) &&
                            strings(state.value(u"sent")) == expected;
                 },
                 15000);
@@ -468,7 +470,8 @@ TEST_F(WebRoom, WithoutAMicrophoneTheOthersPlayOnTheChosenOutput)
         20000))
         << QJsonDocument(state).toJson().toStdString();
     EXPECT_EQ(bob.value(u"sink").toString(), QStringLiteral("Fake Audio Output 2"));
-    EXPECT_EQ(missing, QList<MediaDeviceKind>{MediaDeviceKind::Microphone}) << "only the microphone is missing";
+    EXPECT_EQ(missing, QList<MediaDeviceKind>{MediaDeviceKind::Microphone})
+        << "only the microphone is missing";
     EXPECT_TRUE(failed.isEmpty());
     ASSERT_TRUE(runVoid(room->dispose(), &error)) << error;
 }
@@ -503,7 +506,8 @@ TEST_F(WebRoom, AnOutputThatFailsForALaterTrackIsSaid)
         pageCall(room.get(), QString::fromUtf8(c.action), {QStringLiteral("Fake Audio Output 1")});
         for (const char *who : {"bob", "carol"}) {
             pageCall(room.get(), QStringLiteral("addRemote"),
-                     {QString::fromUtf8(who), QString::fromUtf8(who), QJsonObject{{QStringLiteral("audio"), true}}});
+                     {QString::fromUtf8(who), QString::fromUtf8(who),
+                      QJsonObject{{QStringLiteral("audio"), true}}});
         }
         QJsonObject state;
         EXPECT_TRUE(settle(
@@ -513,7 +517,8 @@ TEST_F(WebRoom, AnOutputThatFailsForALaterTrackIsSaid)
                 if (audio.size() != 2)
                     return false;
                 for (const QJsonValue &a : audio)
-                    if (a.toObject().value(u"paused").toBool(true) || a.toObject().value(u"time").toDouble() <= 0.3)
+                    if (a.toObject().value(u"paused").toBool(true) ||
+                        a.toObject().value(u"time").toDouble() <= 0.3)
                         return false;
                 return true;
             },
@@ -557,7 +562,8 @@ TEST_F(WebRoom, TheRoomSaysTheChosenCameraIsGone)
         auto *label = toast ? toast->findChild<QLabel *>(QStringLiteral("toast-message")) : nullptr;
         return label ? label->text() : QString();
     };
-    EXPECT_TRUE(settle([&] { return said() == orv::tr("meet.room.camGone"); }, 30000)) << said().toStdString();
+    EXPECT_TRUE(settle([&] { return said() == orv::tr("meet.room.camGone"); }, 30000))
+        << said().toStdString();
     QJsonObject state;
     EXPECT_TRUE(settle(
         [&] {
@@ -611,8 +617,11 @@ TEST(WebRoomMemory, TheEngineIsMappedOnlyWhenARoomOpens)
 {
     useFakeDevices();
     const QString path = webRoomPluginPath();
-    if (path.isEmpty())
-        GTEST_SKIP() << "the media room plugin is not built here (no Qt WebEngine)";
+    if (path.isEmpty()) {
+        if (!webRoomConfigured() && !qEnvironmentVariableIsSet("CI"))
+            GTEST_SKIP() << "this build was configured without Qt WebEngine: no media room plugin";
+        FAIL() << "the media room plugin was not found beside the test program (build orv_webroom)";
+    }
     if (webEngineMapped())
         GTEST_SKIP() << "another test of this process already opened a room";
     const qint64 before = residentKiB();

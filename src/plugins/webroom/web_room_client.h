@@ -117,8 +117,8 @@ private:
     bool m_disposed = false;
     int m_nextId = 0;
     QHash<int, QPointer<WebRoomPendingCall>> m_pending;
-    QSet<int> m_missingSaid; // kinds whose chosen device deviceMissing has told of, until it is back
-    QSet<int> m_wantOn;      // the camera and the microphone as the user last switched them
+    QSet<int> m_missingSaid;         // kinds whose chosen device deviceMissing has told of, until it is back
+    QSet<int> m_wantOn;              // the camera and the microphone as the user last switched them
     std::optional<QString> m_output; // the output the sound was last sent to ("": the default)
     bool m_outputFailSaid = false;   // deviceFailed(Speaker) was said since the output last worked
     bool m_following = false;        // followDevices runs
