@@ -409,7 +409,7 @@ TEST_F(WebRoom, AChosenDeviceUnpluggedAndPluggedInAgainDuringTheCall)
             pageCall(room.get(), QString::fromUtf8(what), {label});
         };
 
-        ASSERT_TRUE(switchTo(true)) << error;
+        EXPECT_TRUE(switchTo(true)) << error;
         EXPECT_TRUE(holds({chosen})) << dump();
         page("unplug", chosen);
         EXPECT_TRUE(holds({fallback})) << "on, unplugged: the default takes over " << dump();
@@ -418,16 +418,16 @@ TEST_F(WebRoom, AChosenDeviceUnpluggedAndPluggedInAgainDuringTheCall)
         EXPECT_TRUE(holds({chosen})) << "on, plugged in again: the chosen device is back " << dump();
         EXPECT_TRUE(settle([&] { return !back.isEmpty(); }, 10000));
 
-        ASSERT_TRUE(switchTo(false)) << error;
+        EXPECT_TRUE(switchTo(false)) << error;
         EXPECT_TRUE(holds({})) << dump();
         page("unplug", chosen);
         EXPECT_TRUE(settle([&] { return missing.size() == 2; }, 10000)) << "lost while off is said too";
-        ASSERT_TRUE(switchTo(true)) << error;
+        EXPECT_TRUE(switchTo(true)) << error;
         EXPECT_TRUE(holds({fallback})) << "switched on while gone: the default " << dump();
-        ASSERT_TRUE(switchTo(false)) << error;
+        EXPECT_TRUE(switchTo(false)) << error;
         page("plug", chosen);
         EXPECT_TRUE(settle([&] { return back.size() == 2; }, 10000));
-        ASSERT_TRUE(switchTo(true)) << error;
+        EXPECT_TRUE(switchTo(true)) << error;
         EXPECT_TRUE(holds({chosen})) << "switched on once back: the chosen device " << dump();
 
         ASSERT_TRUE(settleRounds(20));
