@@ -380,7 +380,12 @@ TEST(DeviceChoice, TheRoomFindsTheChosenDeviceAmongTheEnginesOwn)
     const QList<EngineDevice> cameras{{QStringLiteral("v1"), QStringLiteral("Integrated (04f2:b6d9)")},
                                       {QStringLiteral("v2"), QStringLiteral("USB Cam (046d:0825)")},
                                       {QStringLiteral("v3"), QStringLiteral("USB Cam (046d:0826)")},
-                                      {QStringLiteral("v4"), QStringLiteral("Studio")}};
+                                      {QStringLiteral("v4"), QStringLiteral("Studio")},
+                                      {QStringLiteral("v5"), QStringLiteral("Camera (Front)")},
+                                      {QStringLiteral("v6"), QStringLiteral("Desk (04f2:b6d)")},
+                                      {QStringLiteral("v7"), QStringLiteral("Desk (04g2:b6d9)")},
+                                      {QStringLiteral("v8"), QStringLiteral("Desk (04f2-b6d9)")},
+                                      {QStringLiteral("v9"), QStringLiteral("Wide (0A5C:21E8)")}};
     const QString audio = QStringLiteral("audioinput");
     const QString video = QStringLiteral("videoinput");
     const std::vector<EngineMatchCase> cases{
@@ -405,6 +410,10 @@ TEST(DeviceChoice, TheRoomFindsTheChosenDeviceAmongTheEnginesOwn)
         {"a name that only starts the engine's label", video, cameras, {QStringLiteral("USB"), 0},
          std::nullopt},
         {"no label", video, cameras, {QString(), 0}, std::nullopt},
+        {"a bracketed tail other than the USB ids names another camera", video, cameras,
+         {QStringLiteral("Camera"), 0}, std::nullopt},
+        {"three hex digits are no USB id", video, cameras, {QStringLiteral("Desk"), 0}, std::nullopt},
+        {"upper-case hex digits are USB ids", video, cameras, {QStringLiteral("Wide"), 0}, QStringLiteral("v9")},
     };
     for (const EngineMatchCase &c : cases) {
         SCOPED_TRACE(c.name);

@@ -437,6 +437,45 @@ TEST(RoomCall, DevicesThatFailOrAreMissingAreSaidOnceConnected)
     Toast::hide();
 }
 
+// During the call the room says each change of devices its media client reports, at once.
+TEST(RoomCall, DevicesLostBackOrFailingDuringTheCallAreSaid)
+{
+    LangGuard lang(AppLang::En);
+    struct Case
+    {
+        const char *name;
+        void (MediaRoom::*signal)(MediaDeviceKind);
+        MediaDeviceKind kind;
+        QString said;
+    };
+    const std::vector<Case> cases{
+        {"camera lost", &MediaRoom::deviceMissing, MediaDeviceKind::Camera, orv::tr("meet.room.camGone")},
+        {"camera back", &MediaRoom::deviceBack, MediaDeviceKind::Camera, orv::tr("meet.room.camBack")},
+        {"microphone back", &MediaRoom::deviceBack, MediaDeviceKind::Microphone,
+         orv::tr("meet.room.micBack")},
+        {"speaker back", &MediaRoom::deviceBack, MediaDeviceKind::Speaker, orv::tr("meet.room.speakerBack")},
+        {"camera reopened and failing", &MediaRoom::deviceFailed, MediaDeviceKind::Camera,
+         orv::tr("meet.room.camFailed")},
+        {"microphone reopened and failing", &MediaRoom::deviceFailed, MediaDeviceKind::Microphone,
+         orv::tr("meet.room.micFailed")},
+        {"a later track's output failing", &MediaRoom::deviceFailed, MediaDeviceKind::Speaker,
+         orv::tr("meet.room.speakerFailed")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Toast::hide();
+        Room r;
+        r.open()->show();
+        ASSERT_TRUE(r.waitPhase(CallPhase::Connected));
+        ASSERT_TRUE(settleRounds());
+        ASSERT_EQ(toastText(), QString());
+        Q_EMIT(r.room()->*c.signal)(c.kind);
+        EXPECT_EQ(toastText(), c.said);
+        delete r.page;
+    }
+    Toast::hide();
+}
+
 TEST(RoomCall, SwitchingTheMicrophoneOnThatFailsIsSaid)
 {
     LangGuard lang(AppLang::En);

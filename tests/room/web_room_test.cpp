@@ -1,6 +1,7 @@
 #include "api/models/meetings.h"
 #include "l10n/l10n.h"
 #include "l10n/tr.h"
+#include "room/page_answers.h"
 #include "room/scripted_room.h"
 #include "screens/meetings/room/media_room_client.h"
 #include "screens/meetings/room/meeting_room_screen.h"
@@ -9,10 +10,12 @@
 #include "widgets/toast.h"
 
 #include <QFile>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QMetaObject>
 #include <QPluginLoader>
 #include <QTcpServer>
 #include <QWidget>
@@ -76,24 +79,56 @@ bool useFakeDevices()
     return ready;
 }
 
-// What the page opened and plays, as the scripted room writes it into the page's title.
-QJsonObject pageReport(MediaRoom *room)
+bool webRoomConfigured()
 {
-    const QList<QObject *> children = room->findChildren<QObject *>();
-    for (QObject *o : children)
-        if (o->inherits("QWebEnginePage"))
-            return QJsonDocument::fromJson(o->property("title").toString().toUtf8()).object();
-    return {};
+#ifdef ORV_WEBROOM_BUILT
+    return true;
+#else
+    return false;
+#endif
 }
 
-// The element playing the remote track `track`, if any.
-QJsonObject audioOf(const QJsonObject &report, const QString &track)
+// Calls `method` of the page's loopback stand-in ("test:<method>") over the room's own bridge; its JSON
+// answer. Throws what the page throws.
+QJsonValue pageCall(MediaRoom *room, const QString &method, const QJsonArray &args = {})
 {
-    for (const QJsonValue &v : report.value(u"audio").toArray())
-        if (!track.isEmpty() && v.toObject().value(u"track").toString() == track)
-            return v.toObject();
-    return {};
+    QObject *bridge = nullptr;
+    for (QObject *o : room->findChildren<QObject *>())
+        if (qstrcmp(o->metaObject()->className(), "orv::WebRoomBridge") == 0)
+            bridge = o;
+    if (!bridge)
+        throw std::runtime_error("no bridge");
+    orv::test::PageAnswers answers;
+    QObject::connect(bridge, SIGNAL(replied(int, bool, QString, QString)), &answers,
+                     SLOT(take(int, bool, QString, QString)));
+    static int nextId = 1'000'000; // far above the room's own calls
+    const int id = ++nextId;
+    QMetaObject::invokeMethod(
+        bridge, "call", Qt::DirectConnection, Q_ARG(int, id),
+        Q_ARG(QString, QStringLiteral("test:") + method),
+        Q_ARG(QString, QString::fromUtf8(QJsonDocument(args).toJson(QJsonDocument::Compact))));
+    if (!settle([&] { return answers.answers.contains(id); }, 20000))
+        throw std::runtime_error("the page did not answer " + method.toStdString());
+    const auto [ok, text] = answers.answers.value(id);
+    if (!ok)
+        throw std::runtime_error(text.toStdString());
+    return QJsonDocument::fromJson(QStringLiteral("[%1]").arg(text).toUtf8()).array().at(0);
 }
+
+QJsonObject pageState(MediaRoom *room)
+{
+    return pageCall(room, QStringLiteral("state")).toObject();
+}
+
+QStringList strings(const QJsonValue &v)
+{
+    QStringList out;
+    for (const QJsonValue &e : v.toArray())
+        out << e.toString();
+    return out;
+}
+
+const QString kServer = QStringLiteral("wss://media.example.uz");
 
 class WebRoom : public ::testing::Test
 {
@@ -103,11 +138,27 @@ protected:
         if (!useFakeDevices())
             GTEST_SKIP() << "the web engine of this process started without its fake devices";
         const QString path = webRoomPluginPath();
-        if (path.isEmpty())
-            GTEST_SKIP() << "the media room plugin is not built here (no Qt WebEngine)";
+        if (path.isEmpty()) {
+            // A build configured without Qt WebEngine has no plugin to test; one configured with it, and
+            // every CI run (which installs the engine), must have built it.
+            if (!webRoomConfigured() && !qEnvironmentVariableIsSet("CI"))
+                GTEST_SKIP() << "this build was configured without Qt WebEngine: no media room plugin";
+            FAIL() << "the media room plugin was not found beside the test program (build orv_webroom)";
+        }
+        ++s_tests;
         static QPluginLoader *loader = new QPluginLoader(path);
         plugin = qobject_cast<MediaRoomClientPlugin *>(loader->instance());
         ASSERT_TRUE(plugin) << loader->errorString().toStdString();
+    }
+    // The bundled media client with only the media server stood in (and the engine's devices made
+    // pluggable): see data/loopback_media_server.js. `setup` runs in the page first.
+    static QString loopback(const QString &setup = QString())
+    {
+        QFile file(qEnvironmentVariable("ORV_SOURCE_DIR") +
+                   QStringLiteral("/tests/room/data/loopback_media_server.js"));
+        const QString script = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+        EXPECT_FALSE(script.isEmpty()) << "ORV_SOURCE_DIR must point at the sources";
+        return setup + u'\n' + script;
     }
     static QString scriptedRoom()
     {
@@ -148,6 +199,9 @@ protected:
     }
 
     MediaRoomClientPlugin *plugin = nullptr;
+    // The tests of this fixture run in this process so far; each opens rooms, whose pages share the
+    // engine's profile and with it the capture permissions granted.
+    static inline int s_tests = 0;
 };
 
 TEST_F(WebRoom, TheBridgeCarriesEveryCallAndEventOfAScriptedRoom)
@@ -220,11 +274,11 @@ TEST_F(WebRoom, TheBridgeCarriesEveryCallAndEventOfAScriptedRoom)
     ASSERT_TRUE(runVoid(room->dispose(), &error)) << "a second dispose is harmless: " << error;
 }
 
-// The devices chosen before joining are opened by the engine's own ids, and the others are heard: their
-// audio is attached to an element that plays on the chosen output.
+// The devices chosen before joining are opened by the engine's own ids and sent, and the others are heard:
+// their audio is attached to an element that plays on the chosen output.
 TEST_F(WebRoom, TheChosenDevicesAreOpenedAndTheOthersPlayOnTheChosenOutput)
 {
-    auto client = plugin->makeClient(QStringLiteral("window.OrvRemoteAudio = true;\n") + scriptedRoom());
+    auto client = plugin->makeClient(loopback());
     MediaRoomOptions options;
     options.camera = DeviceChoice{QStringLiteral("fake_device_1"), 0};
     options.mic = DeviceChoice{QStringLiteral("Fake Audio Input 2"), 0};
@@ -233,34 +287,39 @@ TEST_F(WebRoom, TheChosenDevicesAreOpenedAndTheOthersPlayOnTheChosenOutput)
     QList<MediaDeviceKind> missing;
     QObject::connect(room.get(), &MediaRoom::deviceMissing, [&](MediaDeviceKind k) { missing << k; });
     std::string error;
-    ASSERT_TRUE(
-        runVoid(room->connectTo(QStringLiteral("wss://media.example.uz"), QStringLiteral("tok")), &error))
-        << error;
+    ASSERT_TRUE(runVoid(room->connectTo(kServer, QStringLiteral("tok")), &error)) << error;
     ASSERT_TRUE(runVoid(room->setMicrophoneEnabled(true), &error)) << error;
     ASSERT_TRUE(runVoid(room->setCameraEnabled(true), &error)) << error;
-    QJsonObject report;
+    QJsonObject state;
     EXPECT_TRUE(settle(
         [&] {
-            report = pageReport(room.get());
-            return report.value(u"camera").toString() == u"fake_device_1" &&
-                   report.value(u"mic").toString() == u"Fake Audio Input 2";
+            state = pageState(room.get());
+            return strings(state.value(u"cameras")) == QStringList{QStringLiteral("fake_device_1")} &&
+                   strings(state.value(u"mics")) == QStringList{QStringLiteral("Fake Audio Input 2")} &&
+                   strings(state.value(u"sent")).size() == 2;
         },
         10000))
-        << QJsonDocument(report).toJson().toStdString();
+        << QJsonDocument(state).toJson().toStdString();
     EXPECT_TRUE(missing.isEmpty());
 
-    // Bob's microphone arrives as a remote track over a peer connection inside the page.
+    // Bob joins; his microphone arrives through the client's subscriber connection.
+    pageCall(room.get(), QStringLiteral("addRemote"),
+             {QStringLiteral("bob"), QStringLiteral("Bob"), QJsonObject{{QStringLiteral("audio"), true}}});
     QJsonObject bob;
     EXPECT_TRUE(settle(
         [&] {
-            report = pageReport(room.get());
-            bob = audioOf(report, report.value(u"remoteTrack").toString());
+            state = pageState(room.get());
+            const QJsonArray audio = state.value(u"audio").toArray();
+            bob = audio.size() == 1 ? audio.at(0).toObject() : QJsonObject();
             return !bob.value(u"paused").toBool(true) && bob.value(u"time").toDouble() > 0.3 &&
                    !bob.value(u"sink").toString().isEmpty();
         },
-        15000))
-        << "the remote audio is not attached and playing: " << QJsonDocument(report).toJson().toStdString();
+        20000))
+        << "the remote audio is not attached and playing: " << QJsonDocument(state).toJson().toStdString();
     EXPECT_EQ(bob.value(u"sink").toString(), QStringLiteral("Fake Audio Output 1"));
+    ASSERT_TRUE(room->remoteParticipants().size() == 1 ||
+                settle([&] { return room->remoteParticipants().size() == 1; }));
+    EXPECT_EQ(room->remoteParticipants().first().name, QStringLiteral("Bob"));
 
     ASSERT_TRUE(runVoid(room->dispose(), &error)) << error;
 }
@@ -268,7 +327,7 @@ TEST_F(WebRoom, TheChosenDevicesAreOpenedAndTheOthersPlayOnTheChosenOutput)
 // A chosen device that is not connected is said, and the engine's default is used instead.
 TEST_F(WebRoom, ChosenDevicesThatAreGoneAreReportedAndTheDefaultsOpen)
 {
-    auto client = plugin->makeClient(scriptedRoom());
+    auto client = plugin->makeClient(loopback());
     MediaRoomOptions options;
     options.camera = DeviceChoice{QStringLiteral("fake_device_1"), 1}; // a second camera of that name
     options.mic = DeviceChoice{QStringLiteral("Jabra Evolve"), 0};
@@ -277,22 +336,20 @@ TEST_F(WebRoom, ChosenDevicesThatAreGoneAreReportedAndTheDefaultsOpen)
     QList<MediaDeviceKind> missing;
     QObject::connect(room.get(), &MediaRoom::deviceMissing, [&](MediaDeviceKind k) { missing << k; });
     std::string error;
-    ASSERT_TRUE(
-        runVoid(room->connectTo(QStringLiteral("wss://media.example.uz"), QStringLiteral("tok")), &error))
-        << error;
+    ASSERT_TRUE(runVoid(room->connectTo(kServer, QStringLiteral("tok")), &error)) << error;
     ASSERT_TRUE(runVoid(room->setMicrophoneEnabled(true), &error)) << error;
     ASSERT_TRUE(runVoid(room->setCameraEnabled(true), &error)) << error;
     EXPECT_EQ(missing, (QList<MediaDeviceKind>{MediaDeviceKind::Speaker, MediaDeviceKind::Microphone,
                                                MediaDeviceKind::Camera}));
-    QJsonObject report;
+    QJsonObject state;
     EXPECT_TRUE(settle(
         [&] {
-            report = pageReport(room.get());
-            return report.value(u"camera").toString() == u"fake_device_0" &&
-                   report.value(u"mic").toString() == u"Fake Default Audio Input";
+            state = pageState(room.get());
+            return strings(state.value(u"sent")) ==
+                   QStringList{QStringLiteral("Fake Default Audio Input"), QStringLiteral("fake_device_0")};
         },
         10000))
-        << QJsonDocument(report).toJson().toStdString();
+        << QJsonDocument(state).toJson().toStdString();
     // Switching off and on again reports nothing new.
     ASSERT_TRUE(runVoid(room->setCameraEnabled(false), &error)) << error;
     ASSERT_TRUE(runVoid(room->setCameraEnabled(true), &error)) << error;
@@ -300,9 +357,10 @@ TEST_F(WebRoom, ChosenDevicesThatAreGoneAreReportedAndTheDefaultsOpen)
     ASSERT_TRUE(runVoid(room->dispose(), &error)) << error;
 }
 
-// A chosen device unplugged during the call: the next switch-on says so once and opens the default,
-// where it used to fail on every try; plugged in again, the chosen device is the one opened once more,
-// and gone again, it is said again.
+// A chosen device unplugged during the call, switched on or off: the loss is said once and the device
+// found now is the one captured and sent (the default), where the media client would reopen the lost
+// device and leave the camera dead, or move the microphone without a word; plugged in again, that is said
+// once and the chosen device is captured and sent once more, whether it was on or was switched on later.
 TEST_F(WebRoom, AChosenDeviceUnpluggedAndPluggedInAgainDuringTheCall)
 {
     struct Case
@@ -319,47 +377,159 @@ TEST_F(WebRoom, AChosenDeviceUnpluggedAndPluggedInAgainDuringTheCall)
         SCOPED_TRACE(c.chosen);
         const bool camera = c.kind == MediaDeviceKind::Camera;
         const QString chosen = QString::fromUtf8(c.chosen);
-        // Unplugged right after it is first opened, plugged in again after the third opening and unplugged
-        // once more after the fourth.
-        const QString timeline = QStringLiteral("window.OrvUnplugged = new Set();\n"
-                                                "(() => { let n = 0; window.OrvOpened = () => {\n"
-                                                "  n += 1;\n"
-                                                "  if (n === 1 || n === 4) window.OrvUnplugged.add('%1');\n"
-                                                "  if (n === 3) window.OrvUnplugged.delete('%1');\n"
-                                                "}; })();\n")
-                                     .arg(chosen);
-        auto client = plugin->makeClient(timeline + scriptedRoom());
+        const QString fallback = QString::fromUtf8(c.fallback);
+        auto client = plugin->makeClient(loopback());
         MediaRoomOptions options;
         (camera ? options.camera : options.mic) = DeviceChoice{chosen, 0};
         std::unique_ptr<MediaRoom> room = client->createRoom(options);
-        QList<MediaDeviceKind> missing;
+        QList<MediaDeviceKind> missing, back, failed;
         QObject::connect(room.get(), &MediaRoom::deviceMissing, [&](MediaDeviceKind k) { missing << k; });
+        QObject::connect(room.get(), &MediaRoom::deviceBack, [&](MediaDeviceKind k) { back << k; });
+        QObject::connect(room.get(), &MediaRoom::deviceFailed, [&](MediaDeviceKind k) { failed << k; });
         std::string error;
-        ASSERT_TRUE(
-            runVoid(room->connectTo(QStringLiteral("wss://media.example.uz"), QStringLiteral("tok")), &error))
-            << error;
-        const auto opened = [&] {
-            return pageReport(room.get()).value(camera ? u"camera" : u"mic").toString();
+        ASSERT_TRUE(runVoid(room->connectTo(kServer, QStringLiteral("tok")), &error)) << error;
+        const auto switchTo = [&](bool on) {
+            return runVoid(camera ? room->setCameraEnabled(on) : room->setMicrophoneEnabled(on), &error);
         };
-        const QString fallback = QString::fromUtf8(c.fallback);
-        struct Step
-        {
-            QString opens;
-            qsizetype notices;
+        // What is sent of this kind, and while on, the one device captured (a microphone switched off stays
+        // open, silent, as the client keeps it).
+        QJsonObject state;
+        const auto holds = [&](const QStringList &expected) {
+            return settle(
+                [&] {
+                    state = pageState(room.get());
+                    return (expected.isEmpty() ||
+                            strings(state.value(camera ? u"cameras" : u"mics")) == expected) &&
+                           strings(state.value(u"sent")) == expected;
+                },
+                15000);
         };
-        const Step steps[] = {{chosen, 0}, {fallback, 1}, {fallback, 1}, {chosen, 1}, {fallback, 2}};
-        for (const Step &step : steps) {
-            SCOPED_TRACE(step.opens.toStdString());
-            ASSERT_TRUE(
-                runVoid(camera ? room->setCameraEnabled(true) : room->setMicrophoneEnabled(true), &error))
-                << error;
-            EXPECT_TRUE(settle([&] { return opened() == step.opens; }, 10000)) << opened().toStdString();
-            EXPECT_EQ(missing, QList<MediaDeviceKind>(step.notices, c.kind));
-            ASSERT_TRUE(
-                runVoid(camera ? room->setCameraEnabled(false) : room->setMicrophoneEnabled(false), &error))
-                << error;
-            ASSERT_TRUE(settle([&] { return opened().isEmpty(); }, 10000));
+        const auto dump = [&] { return QJsonDocument(state).toJson().toStdString(); };
+        const auto page = [&](const char *what, const QString &label) {
+            pageCall(room.get(), QString::fromUtf8(what), {label});
+        };
+
+        EXPECT_TRUE(switchTo(true)) << error;
+        EXPECT_TRUE(holds({chosen})) << dump();
+        page("unplug", chosen);
+        EXPECT_TRUE(holds({fallback})) << "on, unplugged: the default takes over " << dump();
+        EXPECT_TRUE(settle([&] { return !missing.isEmpty(); }, 10000));
+        page("plug", chosen);
+        EXPECT_TRUE(holds({chosen})) << "on, plugged in again: the chosen device is back " << dump();
+        EXPECT_TRUE(settle([&] { return !back.isEmpty(); }, 10000));
+
+        EXPECT_TRUE(switchTo(false)) << error;
+        EXPECT_TRUE(holds({})) << dump();
+        page("unplug", chosen);
+        EXPECT_TRUE(settle([&] { return missing.size() == 2; }, 10000)) << "lost while off is said too";
+        EXPECT_TRUE(switchTo(true)) << error;
+        EXPECT_TRUE(holds({fallback})) << "switched on while gone: the default " << dump();
+        EXPECT_TRUE(switchTo(false)) << error;
+        page("plug", chosen);
+        EXPECT_TRUE(settle([&] { return back.size() == 2; }, 10000));
+        EXPECT_TRUE(switchTo(true)) << error;
+        EXPECT_TRUE(holds({chosen})) << "switched on once back: the chosen device " << dump();
+
+        ASSERT_TRUE(settleRounds(20));
+        EXPECT_EQ(missing, QList<MediaDeviceKind>(2, c.kind)) << "each loss is said once";
+        EXPECT_EQ(back, QList<MediaDeviceKind>(2, c.kind)) << "each return is said once";
+        EXPECT_TRUE(failed.isEmpty());
+        ASSERT_TRUE(runVoid(room->dispose(), &error)) << error;
+    }
+}
+
+// With no microphone to open, the chosen output is still found among the engine's devices and the others
+// are heard on it.
+TEST_F(WebRoom, WithoutAMicrophoneTheOthersPlayOnTheChosenOutput)
+{
+    // A permission granted to an earlier room of this process would show the devices' labels whatever
+    // this room does: the case runs as the process's first room (its own ctest entry).
+    if (s_tests > 1)
+        GTEST_SKIP() << "an earlier room of this process was granted the microphone: run this case alone";
+    auto client = plugin->makeClient(loopback(QStringLiteral("window.OrvLoopbackNoMicrophone = true;")));
+    MediaRoomOptions options;
+    options.mic = DeviceChoice{QStringLiteral("Fake Audio Input 1"), 0};
+    options.speaker = DeviceChoice{QStringLiteral("Fake Audio Output 2"), 0};
+    std::unique_ptr<MediaRoom> room = client->createRoom(options);
+    QList<MediaDeviceKind> missing, failed;
+    QObject::connect(room.get(), &MediaRoom::deviceMissing, [&](MediaDeviceKind k) { missing << k; });
+    QObject::connect(room.get(), &MediaRoom::deviceFailed, [&](MediaDeviceKind k) { failed << k; });
+    std::string error;
+    ASSERT_TRUE(runVoid(room->connectTo(kServer, QStringLiteral("tok")), &error)) << error;
+    EXPECT_FALSE(runVoid(room->setMicrophoneEnabled(true), &error)) << "no microphone opens";
+    pageCall(room.get(), QStringLiteral("addRemote"),
+             {QStringLiteral("bob"), QStringLiteral("Bob"), QJsonObject{{QStringLiteral("audio"), true}}});
+    QJsonObject state, bob;
+    EXPECT_TRUE(settle(
+        [&] {
+            state = pageState(room.get());
+            const QJsonArray audio = state.value(u"audio").toArray();
+            bob = audio.size() == 1 ? audio.at(0).toObject() : QJsonObject();
+            return !bob.value(u"paused").toBool(true) && bob.value(u"time").toDouble() > 0.3;
+        },
+        20000))
+        << QJsonDocument(state).toJson().toStdString();
+    EXPECT_EQ(bob.value(u"sink").toString(), QStringLiteral("Fake Audio Output 2"));
+    EXPECT_EQ(missing, QList<MediaDeviceKind>{MediaDeviceKind::Microphone})
+        << "only the microphone is missing";
+    EXPECT_TRUE(failed.isEmpty());
+    ASSERT_TRUE(runVoid(room->dispose(), &error)) << error;
+}
+
+// The chosen output set at join, then refusing or gone when another participant's track arrives: said
+// once, and the track plays on the default output.
+TEST_F(WebRoom, AnOutputThatFailsForALaterTrackIsSaid)
+{
+    struct Case
+    {
+        const char *name;
+        const char *action; // what happens to the chosen output after the join
+        MediaDeviceKind said;
+        bool missing; // said as missing, or as failing
+    };
+    const Case cases[] = {
+        {"the output refuses the sound", "refuseOutput", MediaDeviceKind::Speaker, false},
+        {"the output is unplugged", "unplug", MediaDeviceKind::Speaker, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto client = plugin->makeClient(loopback());
+        MediaRoomOptions options;
+        options.speaker = DeviceChoice{QStringLiteral("Fake Audio Output 1"), 0};
+        std::unique_ptr<MediaRoom> room = client->createRoom(options);
+        QList<MediaDeviceKind> missing, failed;
+        QObject::connect(room.get(), &MediaRoom::deviceMissing, [&](MediaDeviceKind k) { missing << k; });
+        QObject::connect(room.get(), &MediaRoom::deviceFailed, [&](MediaDeviceKind k) { failed << k; });
+        std::string error;
+        ASSERT_TRUE(runVoid(room->connectTo(kServer, QStringLiteral("tok")), &error)) << error;
+        ASSERT_TRUE(missing.isEmpty() && failed.isEmpty()) << "the output is set at join";
+        pageCall(room.get(), QString::fromUtf8(c.action), {QStringLiteral("Fake Audio Output 1")});
+        for (const char *who : {"bob", "carol"}) {
+            pageCall(room.get(), QStringLiteral("addRemote"),
+                     {QString::fromUtf8(who), QString::fromUtf8(who),
+                      QJsonObject{{QStringLiteral("audio"), true}}});
         }
+        QJsonObject state;
+        EXPECT_TRUE(settle(
+            [&] {
+                state = pageState(room.get());
+                const QJsonArray audio = state.value(u"audio").toArray();
+                if (audio.size() != 2)
+                    return false;
+                for (const QJsonValue &a : audio)
+                    if (a.toObject().value(u"paused").toBool(true) ||
+                        a.toObject().value(u"time").toDouble() <= 0.3)
+                        return false;
+                return true;
+            },
+            20000))
+            << QJsonDocument(state).toJson().toStdString();
+        for (const QJsonValue &a : state.value(u"audio").toArray())
+            EXPECT_EQ(a.toObject().value(u"sink").toString(), QString()) << "plays on the default output";
+        ASSERT_TRUE(settle([&] { return !(c.missing ? missing : failed).isEmpty(); }, 10000));
+        ASSERT_TRUE(settleRounds(20));
+        EXPECT_EQ(c.missing ? missing : failed, QList<MediaDeviceKind>{c.said}) << "said once";
+        EXPECT_TRUE((c.missing ? failed : missing).isEmpty());
         ASSERT_TRUE(runVoid(room->dispose(), &error)) << error;
     }
 }
@@ -376,7 +546,7 @@ TEST_F(WebRoom, TheRoomSaysTheChosenCameraIsGone)
     meeting.rawTitle = QStringLiteral("Devices");
     RoomEnv env;
     MediaRoomClientPlugin *p = plugin;
-    const QString script = scriptedRoom();
+    const QString script = loopback();
     env.client = [p, script] { return p->makeClient(script); };
     CallStartOptions options;
     options.camera = DeviceChoice{QStringLiteral("Logitech C920"), 0};
@@ -392,27 +562,27 @@ TEST_F(WebRoom, TheRoomSaysTheChosenCameraIsGone)
         auto *label = toast ? toast->findChild<QLabel *>(QStringLiteral("toast-message")) : nullptr;
         return label ? label->text() : QString();
     };
-    EXPECT_TRUE(settle([&] { return said() == orv::tr("meet.room.camGone"); }, 30000)) << said().toStdString();
-    QJsonObject report;
+    EXPECT_TRUE(settle([&] { return said() == orv::tr("meet.room.camGone"); }, 30000))
+        << said().toStdString();
+    QJsonObject state;
     EXPECT_TRUE(settle(
         [&] {
-            report = pageReport(page->mediaRoom());
-            return report.value(u"mic").toString() == u"Fake Audio Input 1" &&
-                   report.value(u"camera").toString() == u"fake_device_0";
+            state = pageState(page->mediaRoom());
+            return strings(state.value(u"sent")) ==
+                   QStringList{QStringLiteral("Fake Audio Input 1"), QStringLiteral("fake_device_0")};
         },
         10000))
-        << QJsonDocument(report).toJson().toStdString();
+        << QJsonDocument(state).toJson().toStdString();
     delete page;
     Toast::hide();
 }
 
 TEST_F(WebRoom, AFailingCallCarriesTheClientsErrorBack)
 {
-    auto client = plugin->makeClient(scriptedRoom());
+    auto client = plugin->makeClient(loopback());
     std::unique_ptr<MediaRoom> room = client->createRoom({});
     std::string error;
-    EXPECT_FALSE(
-        runVoid(room->connectTo(QStringLiteral("wss://media.example.uz"), QStringLiteral("other")), &error));
+    EXPECT_FALSE(runVoid(room->connectTo(kServer, QStringLiteral("other")), &error));
     EXPECT_NE(error.find("bad token"), std::string::npos) << error;
     std::string disposeError;
     EXPECT_TRUE(runVoid(room->dispose(), &disposeError)) << disposeError;
@@ -447,8 +617,11 @@ TEST(WebRoomMemory, TheEngineIsMappedOnlyWhenARoomOpens)
 {
     useFakeDevices();
     const QString path = webRoomPluginPath();
-    if (path.isEmpty())
-        GTEST_SKIP() << "the media room plugin is not built here (no Qt WebEngine)";
+    if (path.isEmpty()) {
+        if (!webRoomConfigured() && !qEnvironmentVariableIsSet("CI"))
+            GTEST_SKIP() << "this build was configured without Qt WebEngine: no media room plugin";
+        FAIL() << "the media room plugin was not found beside the test program (build orv_webroom)";
+    }
     if (webEngineMapped())
         GTEST_SKIP() << "another test of this process already opened a room";
     const qint64 before = residentKiB();

@@ -7,7 +7,9 @@
   let room = null;
   const watched = new Map(); // track sid -> {video, timer}
   const heard = new Map(); // remote audio track sid -> {track, element}
-  let sinkId = null; // the engine's id of the audio output chosen before joining
+  let sinkId = null; // the engine's id of the audio output chosen before joining ('' for the default)
+  // Devices plugged in or out: the room looks for its chosen devices again.
+  const devicesChanged = () => push('devices');
 
   function sourceOf(pub) {
     return pub.source === 'screen_share' ? 'screen' : pub.source === 'camera' ? 'camera' : String(pub.source || '');
@@ -108,7 +110,8 @@
     document.body.appendChild(element);
     const entry = { track: track, element: element };
     heard.set(sid, entry);
-    sinkTo(entry).catch((e) => console.warn('audio output: ' + errorText(e)));
+    // A sink that fails here leaves this track on the default output: the room says so.
+    sinkTo(entry).catch((e) => push('sinkFailed', errorText(e)));
   }
 
   function create(o) {
@@ -130,7 +133,16 @@
         screenShareEncoding: { maxBitrate: o.shareMaxBitrate, maxFramerate: o.shareFps }
       }
     });
+    // The chosen devices are the room's to keep: the client would move a track to whatever device the
+    // engine lists first when devices come and go, and reopen an ended track on its first settings. The
+    // room is told instead and opens the device it finds now.
+    if (navigator.mediaDevices) {
+      if (typeof room.handleDeviceChange === 'function')
+        navigator.mediaDevices.removeEventListener('devicechange', room.handleDeviceChange);
+      navigator.mediaDevices.addEventListener('devicechange', devicesChanged);
+    }
     const ev = LK.RoomEvent || {};
+    room.on(ev.LocalTrackPublished || 'localTrackPublished', (pub) => watchEnded(pub));
     room.on(ev.TrackSubscribed || 'trackSubscribed', (track, pub) => hear(track, pub));
     room.on(ev.TrackUnsubscribed || 'trackUnsubscribed', (track, pub) => {
       if (track && track.kind === 'audio') unhear(String((pub && pub.trackSid) || track.sid || ''));
@@ -148,28 +160,88 @@
     return true;
   }
 
-  // The devices of one kind with their labels; the labels need the permission, asked for once.
+  // The engine's devices of one kind with their labels, as the engine lists them now. The page holds the
+  // capture permission from its start, so the labels are there without opening anything: outputs are
+  // listed even where no microphone can be opened.
   async function devices(kind) {
-    const list = LK.Room && typeof LK.Room.getLocalDevices === 'function'
-      ? await LK.Room.getLocalDevices(kind, true)
-      : await navigator.mediaDevices.enumerateDevices();
+    const list = await navigator.mediaDevices.enumerateDevices();
     return list.filter((d) => d.kind === kind).map((d) => ({ id: String(d.deviceId || ''), label: String(d.label || '') }));
   }
-  function exactly(id) {
-    return id ? { deviceId: { exact: id } } : undefined;
+
+  // An engine id is opened as exact: the chosen device or a failure, never another device. Without one,
+  // the engine's default.
+  function deviceConstraint(id) {
+    return id ? { exact: id } : { ideal: 'default' };
+  }
+  function constraintId(c) {
+    if (c === undefined || c === null) return 'default';
+    if (typeof c === 'string') return c;
+    if (Array.isArray(c)) return constraintId(c[0]);
+    if (c.exact !== undefined) return constraintId(c.exact);
+    if (c.ideal !== undefined) return constraintId(c.ideal);
+    return 'default';
+  }
+  // The track is on the wanted device, and its device has not gone from under it.
+  function onDevice(track, id) {
+    if (!track.isMuted && track.mediaStreamTrack && track.mediaStreamTrack.readyState === 'ended') return false;
+    return constraintId(track.constraints && track.constraints.deviceId) === (id || 'default');
+  }
+  // A published camera or microphone whose device ends (unplugged, taken by the system) is the room's to
+  // reopen: the client's own handler would retry the same device and mute the track when that fails.
+  function watchEnded(pub) {
+    const source = pub && pub.source;
+    if ((source !== 'camera' && source !== 'microphone') || !pub.track) return;
+    // Taken off at every publication: a reconnection publishes the same track again.
+    const lp = room.localParticipant;
+    if (typeof lp.handleTrackEnded === 'function') pub.track.off('ended', lp.handleTrackEnded);
+    if (pub.track.orvWatched) return;
+    pub.track.on('ended', () => push('deviceEnded', source));
+    pub.track.orvWatched = true;
+  }
+
+  // One switch of a source at a time, in the order asked.
+  const switching = { camera: Promise.resolve(), microphone: Promise.resolve() };
+  function serial(source, fn) {
+    const next = switching[source].catch(() => {}).then(fn);
+    switching[source] = next;
+    return next;
+  }
+  // Switching on opens the wanted device. The client's own switch-on only unmutes a published track and
+  // reopens its first device; a track on another device, or whose device ended, is restarted on the wanted
+  // one in place (the publication stays, the sender gets the new track).
+  function switchSource(source, on, id) {
+    return serial(source, async () => {
+      const lp = room.localParticipant;
+      const set = (value, options) => source === 'camera'
+        ? lp.setCameraEnabled(value, options) : lp.setMicrophoneEnabled(value, options);
+      if (!on) return set(false);
+      const pub = lp.getTrackPublication(source);
+      if (!pub || !pub.track) return set(true, { deviceId: deviceConstraint(id) });
+      const track = pub.track;
+      try {
+        // A muted track keeps the new device for its unmute, which reopens it; a live one restarts now.
+        if (!onDevice(track, id)) await track.setDeviceId(deviceConstraint(id));
+        if (pub.isMuted) await pub.unmute();
+      } catch (e) {
+        // Nothing is captured: the track is shown and sent as off.
+        if (!pub.isMuted) await pub.mute().catch(() => {});
+        throw e;
+      }
+      return pub;
+    });
   }
 
   const methods = {
     create: (o) => create(o),
     connect: (url, token) => room.connect(url, token),
     devices: (kind) => devices(kind),
-    // An engine id is opened as exact: the chosen device or a failure, never another device.
-    microphone: (on, id) => room.localParticipant.setMicrophoneEnabled(on, on ? exactly(id) : undefined),
-    camera: (on, id) => room.localParticipant.setCameraEnabled(on, on ? exactly(id) : undefined),
+    microphone: (on, id) => switchSource('microphone', on, id),
+    camera: (on, id) => switchSource('camera', on, id),
+    // The output of every remote track, present and later; an empty id is the engine's default.
     speaker: async (id) => {
       // An output that is gone fails here, before any sound is sent to it.
-      await document.createElement('audio').setSinkId(id);
-      sinkId = id;
+      await document.createElement('audio').setSinkId(id || '');
+      sinkId = id || '';
       await Promise.all(Array.from(heard.values()).map(sinkTo));
     },
     share: (on, o) => room.localParticipant.setScreenShareEnabled(on, on ? {
@@ -177,6 +249,7 @@
     } : undefined),
     disconnect: () => room ? room.disconnect() : null,
     dispose: async () => {
+      if (navigator.mediaDevices) navigator.mediaDevices.removeEventListener('devicechange', devicesChanged);
       for (const sid of Array.from(watched.keys())) unwatch(sid);
       for (const sid of Array.from(heard.keys())) unhear(sid);
       if (room) { if (typeof room.removeAllListeners === 'function') room.removeAllListeners(); await room.disconnect(); }

@@ -17,6 +17,8 @@
 
 #include <QCoro/QCoroSignal>
 
+#include "platform/spawn.h"
+
 #include <stdexcept>
 
 #ifdef Q_OS_UNIX
@@ -53,6 +55,14 @@ public:
                     setFeaturePermission(origin, feature,
                                          ours && media ? PermissionGrantedByUser : PermissionDeniedByUser);
                 });
+        // The engine shows the labels of its devices (the outputs' with the microphone's) only to a page
+        // that holds the capture permission. Granted from the start, the room finds the chosen devices by
+        // label without opening any, so the chosen output is found where no microphone can be opened.
+        connect(this, &QWebEnginePage::loadStarted, this, [this] {
+            const QUrl origin(kRoomPage.scheme() + u':');
+            setFeaturePermission(origin, MediaAudioCapture, PermissionGrantedByUser);
+            setFeaturePermission(origin, MediaVideoCapture, PermissionGrantedByUser);
+        });
     }
 
 protected:
@@ -321,6 +331,10 @@ void WebMediaRoom::onEvent(const QString &kind, const QString &reason, const QSt
         Q_EMIT reconnected();
     else if (kind == u"disconnected")
         Q_EMIT disconnected(reason);
+    else if (kind == u"devices" || kind == u"deviceEnded")
+        spawn(followDevices(), "web room devices");
+    else if (kind == u"sinkFailed")
+        spawn(outputFailed(), "web room output");
     Q_EMIT roomEvent();
 }
 
@@ -331,8 +345,6 @@ QCoro::Task<WebMediaRoom::EngineLookup> WebMediaRoom::engineDevice(MediaDeviceKi
                                                                                      : m_options.speaker;
     if (!choice)
         co_return EngineLookup{};
-    if (const auto found = m_engineDevices.constFind(int(kind)); found != m_engineDevices.cend())
-        co_return EngineLookup{*found, true};
     QPointer self(this);
     const QString engine = engineKind(kind);
     QString listed;
@@ -345,10 +357,9 @@ QCoro::Task<WebMediaRoom::EngineLookup> WebMediaRoom::engineDevice(MediaDeviceKi
     if (!self)
         co_return EngineLookup{};
     const std::optional<QString> id = matchEngineDevice(engineDevicesFromJson(listed), engine, *choice);
-    if (id) {
-        m_engineDevices.insert(int(kind), *id);
-        m_missingSaid.remove(int(kind));
-    } else if (!m_missingSaid.contains(int(kind))) {
+    if (id && m_missingSaid.remove(int(kind))) {
+        Q_EMIT deviceBack(kind);
+    } else if (!id && !m_missingSaid.contains(int(kind))) {
         m_missingSaid.insert(int(kind));
         Q_EMIT deviceMissing(kind);
     }
@@ -374,13 +385,99 @@ QCoro::Task<void> WebMediaRoom::switchOn(MediaDeviceKind kind, QString method)
     }
     if (!self)
         std::rethrow_exception(failure);
-    // The device found earlier may have been unplugged since: look again before calling it a failure.
-    m_engineDevices.remove(int(kind));
+    // The device found a moment ago may have been unplugged since: look again before calling it a failure.
     const EngineLookup again = co_await engineDevice(kind);
     if (!self || !again.listed || again.id == first.id)
         std::rethrow_exception(failure); // still there, or nothing to tell: the switch failed
     // Gone (deviceMissing has said so, and the default opens) or back under another id.
     co_await call(method, switchArgs(true, again.id));
+}
+
+QCoro::Task<void> WebMediaRoom::setOutput(QString engineId)
+{
+    QPointer self(this);
+    try {
+        co_await call(QStringLiteral("speaker"), oneArg(engineId));
+        if (self) {
+            m_output = engineId;
+            m_outputFailSaid = false;
+        }
+        co_return;
+    } catch (...) {
+    }
+    if (self)
+        co_await outputFailed();
+}
+
+QCoro::Task<void> WebMediaRoom::outputFailed()
+{
+    QPointer self(this);
+    // Gone since it was found (deviceMissing says so, and the default plays), or there and refusing.
+    const EngineLookup now = co_await engineDevice(MediaDeviceKind::Speaker);
+    if (!self || m_disposed)
+        co_return;
+    if (now.listed && !now.id) {
+        if (m_output.value_or(QString()) != QString()) {
+            try {
+                co_await call(QStringLiteral("speaker"), oneArg(QString()));
+                if (self)
+                    m_output = QString();
+            } catch (...) {
+            }
+        }
+        co_return;
+    }
+    if (!m_outputFailSaid) {
+        m_outputFailSaid = true;
+        Q_EMIT deviceFailed(MediaDeviceKind::Speaker);
+    }
+}
+
+QCoro::Task<void> WebMediaRoom::followDevices()
+{
+    // One pass at a time; changes during a pass make one more pass.
+    if (m_following) {
+        m_followAgain = true;
+        co_return;
+    }
+    QPointer self(this);
+    m_following = true;
+    do {
+        m_followAgain = false;
+        for (const MediaDeviceKind kind : {MediaDeviceKind::Camera, MediaDeviceKind::Microphone}) {
+            const EngineLookup found = co_await engineDevice(kind);
+            if (!self)
+                co_return;
+            if (m_disposed)
+                break;
+            if (!m_wantOn.contains(int(kind)))
+                continue;
+            // The page restarts the track only when it is on another device or its device ended.
+            const QString method =
+                kind == MediaDeviceKind::Camera ? QStringLiteral("camera") : QStringLiteral("microphone");
+            bool failed = false;
+            try {
+                co_await call(method, switchArgs(true, found.id));
+            } catch (...) {
+                failed = true;
+            }
+            if (!self)
+                co_return;
+            if (failed && !m_disposed && m_wantOn.contains(int(kind)))
+                Q_EMIT deviceFailed(kind);
+        }
+        if (m_options.speaker && !m_disposed) {
+            const EngineLookup output = co_await engineDevice(MediaDeviceKind::Speaker);
+            if (!self)
+                co_return;
+            const QString wanted = output.id.value_or(QString());
+            if (output.listed && !m_disposed && m_output != std::optional(wanted))
+                co_await setOutput(wanted);
+            if (!self)
+                co_return;
+        }
+    } while (m_followAgain && !m_disposed);
+    m_following = false;
 }
 
 QCoro::Task<void> WebMediaRoom::connectTo(QString url, QString token)
@@ -395,32 +492,33 @@ QCoro::Task<void> WebMediaRoom::connectTo(QString url, QString token)
     co_await call(QStringLiteral("connect"), twoArgs(url, token));
     if (!self || !m_options.speaker)
         co_return;
+    // The outputs come from the engine's own list, which needs no microphone.
     const EngineLookup output = co_await engineDevice(MediaDeviceKind::Speaker);
     if (!self || !output.id)
         co_return;
-    try {
-        co_await call(QStringLiteral("speaker"), oneArg(*output.id));
-    } catch (...) {
-        // The output went between the list and the choice: the sound stays on the default output.
-        if (self)
-            Q_EMIT deviceMissing(MediaDeviceKind::Speaker);
-    }
+    co_await setOutput(*output.id);
 }
 
 QCoro::Task<void> WebMediaRoom::setMicrophoneEnabled(bool on)
 {
-    if (on)
+    if (on) {
+        m_wantOn.insert(int(MediaDeviceKind::Microphone));
         co_await switchOn(MediaDeviceKind::Microphone, QStringLiteral("microphone"));
-    else
+    } else {
+        m_wantOn.remove(int(MediaDeviceKind::Microphone));
         co_await call(QStringLiteral("microphone"), switchArgs(false, std::nullopt));
+    }
 }
 
 QCoro::Task<void> WebMediaRoom::setCameraEnabled(bool on)
 {
-    if (on)
+    if (on) {
+        m_wantOn.insert(int(MediaDeviceKind::Camera));
         co_await switchOn(MediaDeviceKind::Camera, QStringLiteral("camera"));
-    else
+    } else {
+        m_wantOn.remove(int(MediaDeviceKind::Camera));
         co_await call(QStringLiteral("camera"), switchArgs(false, std::nullopt));
+    }
 }
 
 QCoro::Task<void> WebMediaRoom::setScreenShareEnabled(bool on, std::optional<ScreenShareOptions> options)

@@ -92,13 +92,18 @@ private:
         std::optional<QString> id; // none when nothing was chosen, nothing was listed or it is missing
         bool listed = false;       // the engine listed its devices of that kind
     };
-    // Looks the chosen device up by its label. A found id is kept until opening it fails; a missing
-    // device is looked for again at every switch-on, so one plugged in during the call is found, and
-    // deviceMissing says it once until it is found again.
+    // Looks the chosen device up by its label among the devices the engine lists now. A chosen device
+    // that went is said once (deviceMissing) and, when it is found again, said once more (deviceBack).
     QCoro::Task<EngineLookup> engineDevice(MediaDeviceKind kind);
-    // Switches the camera or the microphone on with the chosen device, falling back to the default one
-    // when the chosen device went during the call.
+    // Switches the camera or the microphone on with the chosen device, or the default one while the chosen
+    // device is not connected; the page restarts a track that is on another device.
     QCoro::Task<void> switchOn(MediaDeviceKind kind, QString method);
+    // Sends the sound of every remote track to `engineId` (empty: the default output); says a failure.
+    QCoro::Task<void> setOutput(QString engineId);
+    // After devices came or went, or a device of the call ended: each chosen device is looked for again,
+    // and each switched-on camera or microphone is kept on the device found now.
+    QCoro::Task<void> followDevices();
+    QCoro::Task<void> outputFailed();
     void onEvent(const QString &kind, const QString &reason, const QString &stateJson);
     void onReply(int id, bool ok, const QString &error, const QString &resultJson);
     void failAll(const QString &error);
@@ -112,8 +117,12 @@ private:
     bool m_disposed = false;
     int m_nextId = 0;
     QHash<int, QPointer<WebRoomPendingCall>> m_pending;
-    QHash<int, QString> m_engineDevices; // found ids, by MediaDeviceKind
-    QSet<int> m_missingSaid;             // kinds whose missing device deviceMissing has told of
+    QSet<int> m_missingSaid;         // kinds whose chosen device deviceMissing has told of, until it is back
+    QSet<int> m_wantOn;              // the camera and the microphone as the user last switched them
+    std::optional<QString> m_output; // the output the sound was last sent to ("": the default)
+    bool m_outputFailSaid = false;   // deviceFailed(Speaker) was said since the output last worked
+    bool m_following = false;        // followDevices runs
+    bool m_followAgain = false;      // devices changed while it ran
     std::optional<MediaParticipant> m_local;
     QList<MediaParticipant> m_remotes;
 };

@@ -1,42 +1,8 @@
-// A media room written in JS for the bridge's tests: it answers the calls the bridge makes and, once
-// connected, plays a fixed sequence of room events. The microphone and the camera are opened on the
-// engine's (fake) devices through the media client's own track functions, with the options the bridge
-// passes. With window.OrvRemoteAudio set, a participant joins whose microphone is a real remote track:
-// a tone sent over a peer connection inside the page.
-// With window.OrvUnplugged (a set of labels) those devices are not connected: the engine lists them no
-// more and fails to open them. window.OrvOpened(kind, label), when set, hears of every device opened, so
-// a test can unplug and plug devices in as the call goes on.
-// What the page did is written to the page's title as JSON, for the test to read.
+// A media room written in JS for the bridge's own tests: it answers the calls the bridge makes and, once
+// connected, plays a fixed sequence of room events (reconnecting, attempting, reconnected), so the bridge's
+// carrying of calls, events, participants and frames is seen. It stands in for the media client itself:
+// the device tests run the bundled client instead (loopback_media_server.js).
 (function () {
-  if (window.OrvUnplugged) {
-    const md = navigator.mediaDevices;
-    const list = md.enumerateDevices.bind(md);
-    const openAny = md.getUserMedia.bind(md);
-    md.enumerateDevices = async () => (await list()).filter((d) => !window.OrvUnplugged.has(d.label));
-    md.getUserMedia = async (constraints) => {
-      const stream = await openAny(constraints);
-      if (stream.getTracks().some((t) => window.OrvUnplugged.has(t.label))) {
-        stream.getTracks().forEach((t) => t.stop());
-        throw new DOMException('Requested device not found', 'NotFoundError');
-      }
-      return stream;
-    };
-  }
-  const report = { camera: '', mic: '', remoteTrack: '', audio: [] };
-  const outputs = new Map(); // engine id -> label
-  setInterval(async () => {
-    report.audio = Array.from(document.querySelectorAll('audio')).map((el) => {
-      const tracks = el.srcObject ? el.srcObject.getAudioTracks() : [];
-      if (el.sinkId && !outputs.has(el.sinkId)) outputs.set(el.sinkId, '?');
-      return { track: tracks.length ? tracks[0].id : '', paused: el.paused, time: el.currentTime,
-               sink: el.sinkId ? outputs.get(el.sinkId) : '' };
-    });
-    if (Array.from(outputs.values()).includes('?')) {
-      for (const d of await navigator.mediaDevices.enumerateDevices())
-        if (d.kind === 'audiooutput' && outputs.has(d.deviceId)) outputs.set(d.deviceId, d.label);
-    }
-    document.title = JSON.stringify(report);
-  }, 40);
   const opened = {};
   async function open(kind, defaults, options) {
     if (opened[kind]) { opened[kind].stop(); delete opened[kind]; }
@@ -44,34 +10,9 @@
     const merged = Object.assign({}, defaults, options || {});
     const track = kind === 'camera' ? await LK.createLocalVideoTrack(merged) : await LK.createLocalAudioTrack(merged);
     opened[kind] = track;
-    report[kind] = track.mediaStreamTrack.label;
-    document.title = JSON.stringify(report); // at once: a page without a view runs its timers once a second
-    if (window.OrvOpened) window.OrvOpened(kind, report[kind]);
   }
   function close(kind) {
     if (opened[kind]) { opened[kind].stop(); delete opened[kind]; }
-    report[kind] = '';
-    document.title = JSON.stringify(report);
-  }
-  // A tone sent from one peer connection to another: the receiving end's track is a remote track.
-  async function remoteTone() {
-    const ctx = new AudioContext();
-    const tone = ctx.createOscillator();
-    const out = ctx.createMediaStreamDestination();
-    tone.connect(out);
-    tone.start();
-    const a = new RTCPeerConnection(), b = new RTCPeerConnection();
-    a.onicecandidate = (e) => e.candidate && b.addIceCandidate(e.candidate);
-    b.onicecandidate = (e) => e.candidate && a.addIceCandidate(e.candidate);
-    const arrived = new Promise((resolve) => { b.ontrack = (e) => resolve(e); });
-    a.addTrack(out.stream.getAudioTracks()[0], out.stream);
-    await a.setLocalDescription(await a.createOffer());
-    await b.setRemoteDescription(a.localDescription);
-    await b.setLocalDescription(await b.createAnswer());
-    await a.setRemoteDescription(b.localDescription);
-    const e = await arrived;
-    window.OrvLoopback = { ctx: ctx, a: a, b: b };
-    return e;
   }
   function publication(owner, source, kind, track) {
     return { source: source, kind: kind, trackSid: 'TR_' + owner + '_' + source, track: track, isMuted: false };
@@ -147,18 +88,6 @@
         () => this.emit('reconnected'),
       ];
       steps.forEach((step, i) => setTimeout(step, 30 * (i + 1)));
-      if (window.OrvRemoteAudio) {
-        const e = await remoteTone();
-        const LK = window.LivekitClient;
-        const bob = new Participant('bob', 'Bob');
-        const track = new LK.RemoteAudioTrack(e.track, 'TR_bob_microphone', e.receiver);
-        const pub = publication('bob', 'microphone', 'audio', track);
-        bob.trackPublications.set('microphone', pub);
-        this.remoteParticipants.set('bob', bob);
-        report.remoteTrack = e.track.id;
-        this.emit('participantConnected', bob);
-        this.emit('trackSubscribed', track, pub, bob);
-      }
     }
     async disconnect() {
       if (this.gone) return;

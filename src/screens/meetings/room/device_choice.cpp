@@ -4,14 +4,29 @@ namespace orv {
 
 namespace {
 
+bool hexDigits(QStringView s)
+{
+    for (const QChar c : s) {
+        const char16_t u = c.unicode();
+        if (!((u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F')))
+            return false;
+    }
+    return true;
+}
+
 bool sameDevice(const QString &engineLabel, const QString &chosenLabel, bool camera)
 {
     const QString engine = engineLabel.trimmed();
     if (engine == chosenLabel)
         return true;
-    // Cameras: "<name> (<vendor>:<product>)" in the engine against "<name>" in the check.
-    return camera && engine.size() > chosenLabel.size() + 3 &&
-           engine.startsWith(chosenLabel + QStringLiteral(" (")) && engine.endsWith(u')');
+    // Cameras: "<name> (<vendor>:<product>)" in the engine, four hex digits each, against "<name>" in the
+    // check. Any other bracketed tail names another device ("Camera (Front)" is not "Camera").
+    constexpr qsizetype kIds = 12; // " (vvvv:pppp)"
+    if (!camera || engine.size() != chosenLabel.size() + kIds || !engine.startsWith(chosenLabel))
+        return false;
+    const QStringView tail = QStringView(engine).mid(chosenLabel.size());
+    return tail.startsWith(u" (") && tail.at(6) == u':' && tail.endsWith(u')') && hexDigits(tail.mid(2, 4)) &&
+           hexDigits(tail.mid(7, 4));
 }
 
 } // namespace

@@ -131,8 +131,14 @@ Q_SIGNALS:
     void reconnected();
     // The protocol's disconnect reason ("PARTICIPANT_REMOVED", "CLIENT_INITIATED", ...; empty when none).
     void disconnected(QString reason);
-    // The device of this kind chosen before joining is not connected: the engine's default is used.
+    // The device of this kind chosen before joining is not connected (at join, or unplugged during the
+    // call): the engine's default is used. Said once until the device is back.
     void deviceMissing(orv::MediaDeviceKind kind);
+    // The chosen device missing before is connected again: it is used from now on. Said once.
+    void deviceBack(orv::MediaDeviceKind kind);
+    // A device could not be set up when no switch of the user's asked for it (a device reopened after a
+    // change of devices, the output of a track arriving later): the default or nothing is used.
+    void deviceFailed(orv::MediaDeviceKind kind);
 };
 
 // The media-server client: makes rooms and lists the desktop capture sources.

@@ -161,6 +161,8 @@ QCoro::Task<void> MeetingRoomScreen::connectRoom()
         connect(raw, &MediaRoom::reconnected, this, [this] { setPhase(CallPhase::Connected); });
         connect(raw, &MediaRoom::disconnected, this, &MeetingRoomScreen::onDisconnected);
         connect(raw, &MediaRoom::deviceMissing, this, &MeetingRoomScreen::onDeviceMissing);
+        connect(raw, &MediaRoom::deviceBack, this, &MeetingRoomScreen::onDeviceBack);
+        connect(raw, &MediaRoom::deviceFailed, this, &MeetingRoomScreen::onDeviceFailed);
         m_join = join;
         m_room = std::move(room);
         // The token is a secret: it goes to the media server only, never over plain text.
@@ -593,6 +595,36 @@ void MeetingRoomScreen::onDeviceMissing(MediaDeviceKind kind)
         break;
     case MediaDeviceKind::Speaker:
         notice(orv::tr("meet.room.speakerGone"));
+        break;
+    }
+}
+
+void MeetingRoomScreen::onDeviceBack(MediaDeviceKind kind)
+{
+    switch (kind) {
+    case MediaDeviceKind::Camera:
+        notice(orv::tr("meet.room.camBack"));
+        break;
+    case MediaDeviceKind::Microphone:
+        notice(orv::tr("meet.room.micBack"));
+        break;
+    case MediaDeviceKind::Speaker:
+        notice(orv::tr("meet.room.speakerBack"));
+        break;
+    }
+}
+
+void MeetingRoomScreen::onDeviceFailed(MediaDeviceKind kind)
+{
+    switch (kind) {
+    case MediaDeviceKind::Camera:
+        notice(orv::tr("meet.room.camFailed"));
+        break;
+    case MediaDeviceKind::Microphone:
+        notice(orv::tr("meet.room.micFailed"));
+        break;
+    case MediaDeviceKind::Speaker:
+        notice(orv::tr("meet.room.speakerFailed"));
         break;
     }
 }

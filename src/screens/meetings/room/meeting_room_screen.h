@@ -119,6 +119,8 @@ private:
     // the one shown), shown at once afterwards.
     void notice(const QString &text);
     void onDeviceMissing(MediaDeviceKind kind);
+    void onDeviceBack(MediaDeviceKind kind);
+    void onDeviceFailed(MediaDeviceKind kind);
     void pop();
     void tick();
 
