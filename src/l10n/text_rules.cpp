@@ -27,6 +27,26 @@ QString removeEcmaSpaces(QStringView s)
     return out;
 }
 
+QString searchFolded(QStringView text)
+{
+    QString out = text.toString().toLower();
+    for (QChar &c : out) {
+        switch (c.unicode()) {
+        case 0x02BB: case 0x02BC: case 0x2018: case 0x2019: case u'`':
+            c = QLatin1Char('\'');
+            break;
+        default:
+            break;
+        }
+    }
+    return out;
+}
+
+bool searchHas(QStringView text, QStringView query)
+{
+    return searchFolded(text).contains(searchFolded(query));
+}
+
 std::optional<qint64> parseInteger(QStringView text)
 {
     QStringView t = ecmaTrimmed(text);

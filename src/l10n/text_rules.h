@@ -35,6 +35,13 @@ std::optional<double> parseReal(QStringView text);
 // The shortest round-trip text of a real, keeping ".0" on whole values (5.0 stays 5.0).
 QString realText(double d);
 
+// A text as every search compares it: in lower case, with each mark an Uzbek keyboard types for the
+// letters oʻ and gʻ and for the tutuq belgisi (ʻ U+02BB, ʼ U+02BC, ‘ U+2018, ’ U+2019, ` and ') made
+// the plain apostrophe, so "Qo'qon" typed on any keyboard finds "Qoʻqon" and the other way round.
+QString searchFolded(QStringView text);
+// Whether `text` holds `query` as a search sees them: both folded as above; an empty query holds.
+bool searchHas(QStringView text, QStringView query);
+
 // The UTF-8 bytes of a text, for JSON members and keys.
 inline std::string utf8(const QString &s)
 {

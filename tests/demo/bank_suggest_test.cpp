@@ -14,6 +14,15 @@ class DemoBankSuggest : public BankLineTest
 protected:
     std::vector<MatchSuggestion> suggest(qint64 lineId) { return awaitTask(api.bankLineSuggestions(lineId)); }
 
+    // The reasons as an Uzbek reader sees them: the demo writes them coded, worded at display.
+    static QStringList said(const QStringList &why, AppLang lang = AppLang::Uz)
+    {
+        QStringList out;
+        for (const QString &w : why)
+            out << readableTextIn(lang, w);
+        return out;
+    }
+
     // A customer no seeded name shares a word with, and its orders as (total, paid) pairs.
     qint64 addCustomer(const QString &name, const std::vector<std::pair<Money, Money>> &orders)
     {
@@ -78,10 +87,15 @@ TEST_F(DemoBankSuggest, PaymentScoresAddUpAndWeakOrFarRecordsDropOut)
                                                        {QStringLiteral("payment"), exactLater.id}}));
 
     EXPECT_DOUBLE_EQ(list[0].score, 1.0);
-    EXPECT_EQ(list[0].why,
+    EXPECT_EQ(said(list[0].why),
               (QStringList{QStringLiteral("Hujjat raqami mos (PP-5521)"),
                            QStringLiteral("Aniq summa: ") + Fmt::som(rest), QStringLiteral("Sana bir xil"),
                            QStringLiteral("Kontragent mos: KAMALAK MChJ")}));
+    // A Russian reader reads every reason in Russian, not in the words of the screen that asked.
+    EXPECT_EQ(said(list[0].why, AppLang::Ru),
+              (QStringList{QStringLiteral("Совпадает номер документа (PP-5521)"),
+                           QStringLiteral("Точная сумма: ") + Fmt::amount(rest) + QStringLiteral("\u00A0сум"), QStringLiteral("Та же дата"),
+                           QStringLiteral("Совпадает контрагент: KAMALAK MChJ")}));
     EXPECT_EQ(list[0].label, full.number + QStringLiteral(" · KAMALAK MChJ"));
     EXPECT_EQ(list[0].kind, QStringLiteral("match"));
     EXPECT_EQ(list[0].amount, rest);
@@ -89,13 +103,13 @@ TEST_F(DemoBankSuggest, PaymentScoresAddUpAndWeakOrFarRecordsDropOut)
     // A record smaller than the line proposes what it holds and is no exact amount.
     EXPECT_DOUBLE_EQ(list[1].score, 0.6);
     EXPECT_EQ(list[1].amount, som(300));
-    EXPECT_EQ(list[1].why,
+    EXPECT_EQ(said(list[1].why),
               (QStringList{QStringLiteral("Hujjat raqami mos (PP-5521)"), QStringLiteral("Sana bir xil")}));
     EXPECT_EQ(list[1].label, smaller.number + QStringLiteral(" · ") + uz(smaller.operationLabel));
 
     EXPECT_DOUBLE_EQ(list[2].score, 0.38);
-    EXPECT_EQ(list[2].why, (QStringList{QStringLiteral("Aniq summa: ") + Fmt::som(rest),
-                                        QStringLiteral("Sana farqi: 2 kun")}));
+    EXPECT_EQ(said(list[2].why), (QStringList{QStringLiteral("Aniq summa: ") + Fmt::som(rest),
+                                        QStringLiteral("Sana farqi (kun): 2")}));
 }
 
 TEST_F(DemoBankSuggest, EqualScoresKeepPaymentsAheadOfOrders)
@@ -121,7 +135,7 @@ TEST_F(DemoBankSuggest, EqualScoresKeepPaymentsAheadOfOrders)
         EXPECT_DOUBLE_EQ(s.score, 0.45);
     EXPECT_EQ(list[1].amount, som(500));
     EXPECT_EQ(list[2].amount, som(150));
-    EXPECT_EQ(list[2].why, (QStringList{QStringLiteral("Kontragent nomi mos: Kamalak Poligraf"),
+    EXPECT_EQ(said(list[2].why), (QStringList{QStringLiteral("Kontragent nomi mos: Kamalak Poligraf"),
                                         QStringLiteral("Ochiq qarz: ") + Fmt::som(som(150))}));
     EXPECT_EQ(jr::i(jr::at(list[2].target, "customer_id")), customer);
     EXPECT_EQ(jr::s(jr::at(list[2].target, "number")), QStringLiteral("Z-") + QString::number(orders[2]));
@@ -138,7 +152,7 @@ TEST_F(DemoBankSuggest, CustomerWithoutOpenOrdersIsProposedForAnAdvance)
     EXPECT_EQ(list[0].id, customer);
     EXPECT_DOUBLE_EQ(list[0].score, 0.4);
     EXPECT_EQ(list[0].amount, tiyin(98765432));
-    EXPECT_EQ(list[0].why.value(1), QStringLiteral("Ochiq qarz yoʻq — avans"));
+    EXPECT_EQ(said(list[0].why).value(1), QStringLiteral("Ochiq qarz yoʻq — avans"));
 
     // A first word no customer shares gives no customer proposal.
     EXPECT_TRUE(
@@ -161,7 +175,8 @@ TEST_F(DemoBankSuggest, FeeProposalOnlyForOutflowsThatSayKomissiya)
                   {QStringLiteral("expense_category"), categoryNamed(books(), QStringLiteral("Bank xizmati"))->id},
                   {QStringLiteral("payment"), later.id}}));
     EXPECT_DOUBLE_EQ(list[0].score, 0.6);
-    EXPECT_EQ(list[0].label, QStringLiteral("Bank xizmati (komissiya)"));
+    EXPECT_EQ(readableTextIn(AppLang::Uz, list[0].label), QStringLiteral("Bank xizmati (komissiya)"));
+    EXPECT_EQ(readableTextIn(AppLang::Ru, list[0].label), QStringLiteral("Услуги банка (комиссия)"));
     EXPECT_EQ(list[0].amount, rest);
 
     const qint64 in =
@@ -182,7 +197,7 @@ TEST_F(DemoBankSuggest, MatchedLineStillGetsProposalsOfNothing)
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0].id, other.id);
     EXPECT_EQ(list[0].amount, Money());
-    EXPECT_FALSE(list[0].why.join(u'|').contains(QStringLiteral("Aniq summa")));
+    EXPECT_FALSE(said(list[0].why).join(u'|').contains(QStringLiteral("Aniq summa")));
 
     EXPECT_EQ(refusal(api.bankLineSuggestions(99999)).code, QStringLiteral("NOT_FOUND"));
 }

@@ -169,6 +169,20 @@ TEST_F(DemoPeriodLock, UnclosedDaysCountDaysNotEntries)
     EXPECT_EQ(unclosed(), qint64(busy.size()) - (busy.count(QDate(2026, 2, 10)) ? 1 : 0));
 }
 
+// The checks a month shows are worded for whoever reads them: the Russian reader of a month with
+// entries and no day close reads Russian, not the words of the demo's own language.
+TEST_F(DemoPeriodLock, TheMonthsChecksReadInTheReadersLanguage)
+{
+    const MonthChecklist feb = awaitTask(api.monthChecklist(2026, 2));
+    const auto unclosed = std::find_if(feb.checks.begin(), feb.checks.end(),
+                                       [](const PeriodCheck &c) { return c.code == u"UNCLOSED_DAYS"; });
+    ASSERT_NE(unclosed, feb.checks.end());
+    EXPECT_EQ(readableTextIn(AppLang::Uz, unclosed->message), u"Kun yakuni qilinmagan (harakatli) kunlar");
+    EXPECT_EQ(readableTextIn(AppLang::Ru, unclosed->message), u"Дни с операциями без закрытия дня");
+    for (const PeriodCheck &c : feb.checks)
+        EXPECT_TRUE(isCodedText(c.message)) << c.code.toStdString() << ": " << c.message.toStdString();
+}
+
 // A month's unlock waits for a second person, who may read another language than its requester: what
 // the request says of itself (its title, the months it reopens, the month line) reads in the reader's
 // language, and what the requester typed stays as typed.

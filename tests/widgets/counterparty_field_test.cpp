@@ -75,7 +75,8 @@ protected:
             },
             CounterpartyFieldArgs{.onChanged = [this](const std::optional<Counterparty> &c) {
                 changes.push_back(c);
-                field->setValue(c); // the form passes the value back
+                if (passBack)
+                    field->setValue(c); // the form passes the value back
             }});
         field->setDebounce(5ms);
         layout->addWidget(field.get());
@@ -117,6 +118,8 @@ protected:
     std::vector<std::pair<std::vector<CounterpartyType>, QString>> requests;
     std::vector<std::shared_ptr<QPromise<Found>>> pending;
     std::vector<std::optional<Counterparty>> changes;
+    // Whether the form sets the chosen value back into the field; some forms only keep it.
+    bool passBack = true;
 };
 
 } // namespace
@@ -225,6 +228,27 @@ TEST_F(CounterpartyFieldTest, ClearingTheChipPutsTheFocusIntoTheSearch)
     EXPECT_FALSE(changes[0]);
     EXPECT_TRUE(field->searchField()->isVisible());
     EXPECT_TRUE(field->searchField()->hasFocus());
+}
+
+TEST_F(CounterpartyFieldTest, AChoiceStaysInTheFieldWhenTheFormOnlyKeepsIt)
+{
+    passBack = false;
+    make();
+    type(QStringLiteral("Qo"));
+    waitDebounce();
+    answer(0, {party(9, QStringLiteral("Qoʻqon Shirinlik"), QStringLiteral("+998 73 000 00 09"))});
+    QTest::keyClick(field->searchField(), Qt::Key_Return);
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_TRUE(field->chip()->isVisible()) << "the chosen name is shown, not an empty search box";
+    EXPECT_FALSE(field->searchField()->isVisible());
+    ASSERT_TRUE(field->value());
+    EXPECT_EQ(field->value()->id, 9);
+    QTest::mouseClick(field->clearButton(), Qt::LeftButton);
+    settle();
+    ASSERT_EQ(changes.size(), 2u);
+    EXPECT_FALSE(changes[1]);
+    EXPECT_TRUE(field->searchField()->isVisible()) << "a cleared choice leaves the field too";
+    EXPECT_FALSE(field->value());
 }
 
 TEST_F(CounterpartyFieldTest, OtherKindNeverAsksAndOwnersListAtOnce)

@@ -8,6 +8,7 @@
 #include "api/json_rules.h"
 #include "api/models/accountant.h"
 #include "l10n/tr.h"
+#include "l10n/text_rules.h"
 
 namespace orv {
 
@@ -88,7 +89,7 @@ void ensureAccountantReports(DemoFrame &d)
 
 QString salarySearchText(const QString &text)
 {
-    return text.trimmed().toLower();
+    return searchFolded(text.trimmed());
 }
 
 } // namespace
@@ -198,8 +199,7 @@ QCoro::Task<Paged<SalaryChange>> DemoExtrasApi::salaryChanges(ListQuery query)
     for (auto it = changes.rbegin(); it != changes.rend(); ++it) {
         if (!status.isEmpty() && it->status != status)
             continue;
-        if (!search.isEmpty() && !it->employee.toLower().contains(search) &&
-            !it->position.toLower().contains(search))
+        if (!search.isEmpty() && !searchHas(it->employee, search) && !searchHas(it->position, search))
             continue;
         rows.push_back(*it);
     }
@@ -224,7 +224,7 @@ QCoro::Task<Paged<ManagerIncomeRow>> DemoExtrasApi::managerIncome(ListQuery quer
     for (const ManagerIncomeRow &r :
          demoManagerIncome(demo().ledger, year, monthOk && month >= 1 && month <= 12 ? std::optional<int>(month)
                                                                                       : std::nullopt)) {
-        if (!r.manager.toLower().contains(search))
+        if (!searchHas(r.manager, search))
             continue;
         rows.push_back(r);
         // The demo's stand-in names ("Menejersiz") in the request's language; a real name stays.
@@ -240,7 +240,7 @@ QCoro::Task<Paged<EmployeePayRow>> DemoExtrasApi::employeePay(ListQuery query)
     const QString search = salarySearchText(query.search);
     std::vector<EmployeePayRow> rows;
     for (const EmployeePayRow &r : demo().features->accountant.employeePay)
-        if (r.fullName.toLower().contains(search))
+        if (searchHas(r.fullName, search))
             rows.push_back(r);
     co_return pageLocally(rows, query);
 }

@@ -9,6 +9,7 @@
 #include "api/write_key_wire.h"
 #include "l10n/tr.h"
 #include "money/format.h"
+#include "l10n/text_rules.h"
 
 #include <algorithm>
 
@@ -419,12 +420,12 @@ QCoro::Task<Paged<AccountingUser>> DemoAdminApi::accountingUsers(ListQuery query
     const DemoVisit visit = co_await demo().planned();
     const DemoFrame &d = demo();
     d.require(QString::fromLatin1(kAdmin));
-    const QString search = query.search.trimmed().toLower();
+    const QString search = searchFolded(query.search.trimmed());
     const std::vector<QString> roles = DemoFrame::csv(query.p(QStringLiteral("role")));
     std::vector<AccountingUser> rows;
     for (const AccountingUser &u : d.users()) {
-        if (!search.isEmpty() && !u.name.toLower().contains(search) &&
-            !u.username.toLower().contains(search) && !u.position.toLower().contains(search))
+        if (!search.isEmpty() && !searchHas(u.name, search) && !searchHas(u.username, search) &&
+            !searchHas(u.position, search))
             continue;
         if (!roles.empty() &&
             std::none_of(u.accountingRoles.begin(), u.accountingRoles.end(), [&](const QString &r) {
@@ -538,7 +539,7 @@ QCoro::Task<Paged<Device>> DemoAdminApi::adminDevices(ListQuery query)
     d.require(QString::fromLatin1(kAdmin));
     d.requireTicket();
     d.seedDevices();
-    const QString search = query.search.trimmed().toLower();
+    const QString search = searchFolded(query.search.trimmed());
     const std::optional<QString> status = query.p(QStringLiteral("status"));
     std::vector<const FakeDevice *> kept;
     for (const FakeDevice *device : d.reach(d.devices)) {
@@ -546,7 +547,7 @@ QCoro::Task<Paged<Device>> DemoAdminApi::adminDevices(ListQuery query)
             continue;
         if (!search.isEmpty()) {
             const AccountingUser *owner = d.user(device->userId);
-            if (!device->name.toLower().contains(search) && !(owner && owner->name.toLower().contains(search)))
+            if (!searchHas(device->name, search) && !(owner && searchHas(owner->name, search)))
                 continue;
         }
         kept.push_back(device);

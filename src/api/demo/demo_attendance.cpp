@@ -4,6 +4,7 @@
 #include "api/demo/demo_payroll_api.h"
 #include "api/models/attendance.h"
 #include "api/models/payroll.h"
+#include "l10n/text_rules.h"
 
 #include <QTimeZone>
 
@@ -76,14 +77,14 @@ QCoro::Task<AttendancePage> DemoPayrollApi::attendance(AttendanceQuery query)
     // Today's departures have not happened yet: the list runs up to yesterday.
     const QDate today = d.today();
     const QDate to = std::min(query.to, today.addDays(-1));
-    const QString search = query.search.trimmed().toLower();
+    const QString search = searchFolded(query.search.trimmed());
     std::vector<DemoAttendanceDay> days;
     if (query.from.isValid() && to.isValid() && query.from.daysTo(to) <= 366) {
         for (QDate day = to; day >= query.from; day = day.addDays(-1)) {
             if (day.dayOfWeek() == 7)
                 continue;
             for (const EmployeeRef &e : d.ledger.employees) {
-                if (!search.isEmpty() && !e.name.toLower().contains(search))
+                if (!search.isEmpty() && !searchHas(e.name, search))
                     continue;
                 DemoAttendanceDay row = attendanceDayOf(e, day);
                 if (query.lateOnly && row.late <= 0)

@@ -5,6 +5,7 @@
 #include "api/models/bank_lines.h"
 #include "api/models/expenses.h"
 #include "api/models/money_record.h"
+#include "l10n/coded_text.h"
 #include "l10n/text_rules.h"
 #include "money/format.h"
 
@@ -48,7 +49,7 @@ LineScoredSuggestion lineSuggestionOf(QString kind, QString type, qint64 id, QSt
 // empty word matches nothing.
 QString suggestFirstWord(const QString &counterparty)
 {
-    return counterparty.toLower().split(u' ').value(0);
+    return searchFolded(counterparty).split(u' ').value(0);
 }
 
 std::vector<LineScoredSuggestion> linePaymentSuggestions(const DemoFrame &d, const DemoBankLine &line,
@@ -62,20 +63,21 @@ std::vector<LineScoredSuggestion> linePaymentSuggestions(const DemoFrame &d, con
         QStringList why;
         if (!line.docNumber.isEmpty() &&
             (r->comment.contains(line.docNumber) || r->number.contains(line.docNumber))) {
-            why << QStringLiteral("Hujjat raqami mos (") + line.docNumber + u')';
+            why << codedText("demo.suggest.docNumber", {{QStringLiteral("number"), line.docNumber}});
             points = 500;
         }
         if (unmatched == capacity) {
-            why << QStringLiteral("Aniq summa: ") + Fmt::som(capacity);
+            why << codedText("demo.suggest.exactAmount", {{QStringLiteral("amount"), Fmt::amount(capacity)}});
             points += 350;
         }
         const qint64 days = std::abs(demoDaysBetween(line.date, r->date.date()));
-        why << (days == 0 ? QStringLiteral("Sana bir xil") : QStringLiteral("Sana farqi: %1 kun").arg(days));
+        why << (days == 0 ? codedText("demo.suggest.sameDate")
+                           : codedText("demo.suggest.dateDiff", {{QStringLiteral("days"), QString::number(days)}}));
         points += days == 0 ? 100 : 30;
         const QString name = r->counterparty ? r->counterparty->name : QString();
         if (!name.isEmpty() && !line.counterparty.isEmpty() && !word.isEmpty() &&
-            name.toLower().contains(word)) {
-            why << QStringLiteral("Kontragent mos: ") + name;
+            searchHas(name, word)) {
+            why << codedText("demo.suggest.counterparty", {{QStringLiteral("name"), name}});
             points += 100;
         }
         if (points < 300)
@@ -95,11 +97,11 @@ std::vector<LineScoredSuggestion> lineCustomerSuggestions(const DemoFrame &d, co
         return {};
     const auto customer =
         std::find_if(d.ledger.customers.begin(), d.ledger.customers.end(),
-                     [&word](const Counterparty &c) { return c.name.toLower().contains(word); });
+                     [&word](const Counterparty &c) { return searchHas(c.name, word); });
     if (customer == d.ledger.customers.end())
         return {};
     std::vector<LineScoredSuggestion> out;
-    const QString byName = QStringLiteral("Kontragent nomi mos: ") + customer->name;
+    const QString byName = codedText("demo.suggest.counterpartyName", {{QStringLiteral("name"), customer->name}});
     for (const FakeOrder &o : d.ledger.orders) {
         if (out.size() == 3)
             break;
@@ -115,12 +117,12 @@ std::vector<LineScoredSuggestion> lineCustomerSuggestions(const DemoFrame &d, co
         target["customer_name"] = utf8(customer->name);
         out.push_back(lineSuggestionOf(
             QStringLiteral("post"), QStringLiteral("order"), o.id, label, std::min(o.open(), unmatched), 450,
-            {byName, QStringLiteral("Ochiq qarz: ") + Fmt::som(o.open())}, std::move(target)));
+            {byName, codedText("demo.suggest.openDebt", {{QStringLiteral("amount"), Fmt::amount(o.open())}})}, std::move(target)));
     }
     if (out.empty())
         out.push_back(lineSuggestionOf(QStringLiteral("post"), QStringLiteral("customer"), customer->id,
                                        customer->name, unmatched, 400,
-                                       {byName, QStringLiteral("Ochiq qarz yoʻq — avans")}));
+                                       {byName, codedText("demo.suggest.noDebtAdvance")}));
     return out;
 }
 
@@ -133,8 +135,8 @@ std::vector<MatchSuggestion> lineSuggestionsFor(const DemoFrame &d, const DemoBa
     if (!inflow && line.purpose.toLower().contains(QStringLiteral("komissiya")))
         if (const Category *fee = d.ledger.catByCode(QStringLiteral("c16")))
             all.push_back(lineSuggestionOf(QStringLiteral("post"), QStringLiteral("expense_category"),
-                                           fee->id, QStringLiteral("Bank xizmati (komissiya)"), unmatched,
-                                           600, {QStringLiteral("Maqsadda «komissiya» soʻzi")}));
+                                           fee->id, codedText("op.bank_fee_out"), unmatched,
+                                           600, {codedText("demo.suggest.feeWord")}));
 
     if (inflow && !line.counterparty.isEmpty())
         for (LineScoredSuggestion &s : lineCustomerSuggestions(d, line, unmatched))

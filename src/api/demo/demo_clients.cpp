@@ -5,6 +5,7 @@
 #include "api/demo/demo_texts.h"
 #include "api/models/clients.h"
 #include "money/format.h"
+#include "l10n/text_rules.h"
 
 #include <algorithm>
 #include <array>
@@ -182,10 +183,10 @@ bool clientInSegment(const ClientRow &r, const QString &segment)
 
 bool clientMatches(const ClientRow &r, const QString &search)
 {
-    const QString q = search.trimmed().toLower();
+    const QString q = searchFolded(search.trimmed());
     if (q.isEmpty())
         return true;
-    if ((r.name + u' ' + r.contact + u' ' + r.code).toLower().contains(q))
+    if (searchHas(r.name + u' ' + r.contact + u' ' + r.code, q))
         return true;
     const QString digits = clientDigits(q);
     if (digits.size() < 3)

@@ -35,6 +35,7 @@
 #include "l10n/l10n.h"
 #include "l10n/tr.h"
 #include "money/format.h"
+#include "l10n/text_rules.h"
 
 #include <functional>
 
@@ -908,10 +909,10 @@ QCoro::Task<ExportDoc> xrCashboxes(DemoFrame *d, Json params)
     ExportSection s;
     s.columns = {xrText("acc.cashbox"), xrText("b.adm.cb.col.cashiers"), xrText("demo.export.col.shift"),
                  xrAmount("cash.balance"), xrText("list.status")};
-    const QString needle = query.search.toLower();
+    const QString needle = searchFolded(query.search);
     Money sum;
     for (const Account &a : boxes) {
-        if (!needle.isEmpty() && !a.ref.name.toLower().contains(needle))
+        if (!needle.isEmpty() && !searchHas(a.ref.name, needle))
             continue;
         s.rows.push_back({a.ref.name, a.cashiers.join(QStringLiteral(", ")),
                           a.openShift ? orv::tr("b.adm.cb.shiftOpen", {{"by", a.openShift->openedBy}})

@@ -182,12 +182,12 @@ QCoro::Task<SearchResult> DemoReportsApi::search(QString text)
 
     const DemoFrame &d = demo();
     if (d.can(QStringLiteral("customers.customer.finance")) && !d.restricted()) {
-        const QString needle = query.toLower();
+        const QString needle = searchFolded(query);
         SearchGroup group;
         for (const FakeOrder &o : d.ledger.orders) {
             if (group.items.size() >= 5)
                 break;
-            if (!o.number.toLower().contains(needle))
+            if (!searchHas(o.number, needle))
                 continue;
             const Counterparty *c = d.ledger.customer(o.custId);
             SearchHit hit;

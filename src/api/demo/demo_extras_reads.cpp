@@ -9,6 +9,7 @@
 #include "api/demo/demo_texts.h"
 #include "api/json_rules.h"
 #include "api/models/money_record.h"
+#include "l10n/text_rules.h"
 
 #include <QRegularExpression>
 
@@ -172,7 +173,7 @@ Json debtorsPage(const FakeData &books, const DemoPackState &pack, const QDate &
     const QString filter = extrasQuery(query, "filter");
     if (!filter.isEmpty() && filter != u"all" && filter != u"overdue" && filter != u"soon")
         throw extrasBadQuery(QStringLiteral("filter"));
-    const QString search = extrasQuery(query, "search").trimmed().toLower();
+    const QString search = searchFolded(extrasQuery(query, "search").trimmed());
     const qint64 perPage = std::clamp<qint64>(extrasQueryInt(query, "per_page", 25), 1, kExtrasMaxPerPage);
     const qint64 page = std::max<qint64>(1, extrasQueryInt(query, "page", 1));
 
@@ -183,7 +184,7 @@ Json debtorsPage(const FakeData &books, const DemoPackState &pack, const QDate &
             continue;
         if ((filter == u"overdue" || filter == u"soon") && line.state != filter)
             continue;
-        if (!search.isEmpty() && !c.name.toLower().contains(search) && !c.phone.toLower().contains(search))
+        if (!search.isEmpty() && !searchHas(c.name, search) && !searchHas(c.phone, search))
             continue;
         lines.push_back(std::move(line));
     }

@@ -11,6 +11,7 @@
 #include "api/write_key_wire.h"
 #include "l10n/tr.h"
 #include "money/format.h"
+#include "l10n/text_rules.h"
 
 #include <algorithm>
 #include <map>
@@ -320,7 +321,7 @@ QCoro::Task<std::vector<Counterparty>> DemoMoneyApi::counterparties(std::vector<
         co_return std::vector<Counterparty>{};
     }
 
-    const QString text = search.trimmed().toLower();
+    const QString text = searchFolded(search.trimmed());
     QString digits;
     for (const QChar c : text)
         if (c >= u'0' && c <= u'9')
@@ -373,7 +374,7 @@ QCoro::Task<std::vector<Counterparty>> DemoMoneyApi::counterparties(std::vector<
                 break;
             if (!c.status.isEmpty() && c.status != u"active")
                 continue;
-            const bool passes = text.isEmpty() || c.name.toLower().contains(text) || c.inn.contains(text) ||
+            const bool passes = text.isEmpty() || searchHas(c.name, text) || c.inn.contains(text) ||
                                 (digits.size() >= 4 && phoneDigits(c.phone).contains(digits));
             if (!passes)
                 continue;

@@ -9,6 +9,7 @@
 #include "api/notification_placeholders.h"
 #include "l10n/l10n.h"
 #include "money/format.h"
+#include "l10n/text_rules.h"
 
 namespace orv {
 
@@ -63,7 +64,7 @@ QCoro::Task<Paged<CustomerNotificationRow>> DemoReferralApi::customerNotificatio
 {
     ensureDemoReferral(demo());
     const DemoVisit visit = co_await demo().wait();
-    const QString search = query.search.trimmed().toLower();
+    const QString search = searchFolded(query.search.trimmed());
     std::vector<const Json *> rows;
     for (const Json &n : demo().features->referral.notifications) {
         if (!notificationInList(query, QStringLiteral("status"), notificationText(n, "status")))
@@ -71,9 +72,7 @@ QCoro::Task<Paged<CustomerNotificationRow>> DemoReferralApi::customerNotificatio
         if (!notificationInList(query, QStringLiteral("event"), notificationText(n, "event")))
             continue;
         if (!search.isEmpty() &&
-            !(notificationText(n, "customer_name") + u' ' + notificationText(n, "order_number"))
-                 .toLower()
-                 .contains(search))
+            !searchHas(notificationText(n, "customer_name") + u' ' + notificationText(n, "order_number"), search))
             continue;
         rows.push_back(&n);
     }

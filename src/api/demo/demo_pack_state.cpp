@@ -17,6 +17,7 @@
 #include "l10n/l10n.h"
 #include "money/firm_clock.h"
 #include "money/format.h"
+#include "l10n/text_rules.h"
 
 #include <algorithm>
 
@@ -188,7 +189,7 @@ Ref packOutflowCategory(const DemoFrame &d, const QString &word)
             continue;
         if (!first)
             first = Ref{c.id, c.name};
-        if (readableTextIn(AppLang::Uz, c.name).toLower().contains(word))
+        if (searchHas(readableTextIn(AppLang::Uz, c.name), word))
             return Ref{c.id, c.name};
     }
     return first.value_or(Ref{});

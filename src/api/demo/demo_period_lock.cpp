@@ -105,16 +105,17 @@ Json demoMonthChecks(const DemoFrame &d, int year, int month)
     }
 
     Json checks = Json::array();
-    const auto add = [&checks](const char *code, const char *level, const char16_t *message, qint64 count) {
+    // The message is coded: each reader sees it in their own language.
+    const auto add = [&checks](const char *code, const char *level, const char *key, qint64 count) {
         if (count > 0)
-            checks.push_back(periodLockCheck(code, level, QString::fromUtf16(message), count));
+            checks.push_back(periodLockCheck(code, level, codedText(key), count));
     };
-    add("OPEN_SHIFTS", "blocker", u"Yopilmagan kassa smenalari", openShifts);
-    add("PENDING_SHIFT_DIFFS", "blocker", u"Tasdiqlanmagan smena sanoq farqlari", pendingDiffs);
-    add("PENDING_APPROVALS", "blocker", u"Shu davrga oid kutilayotgan tasdiq soʻrovlari", approvals);
-    add("UNMATCHED_BANK_LINES", "warning", u"Moslashtirilmagan bank koʻchirmasi qatorlari", unmatched);
-    add("DRAFT_SALARIES", "warning", u"Tasdiqlanmagan (qoralama) oyliklar", drafts);
-    add("UNCLOSED_DAYS", "warning", u"Kun yakuni qilinmagan (harakatli) kunlar", qint64(busyDays.size()));
+    add("OPEN_SHIFTS", "blocker", "demo.lockCheck.openShifts", openShifts);
+    add("PENDING_SHIFT_DIFFS", "blocker", "demo.lockCheck.shiftDiffs", pendingDiffs);
+    add("PENDING_APPROVALS", "blocker", "demo.lockCheck.approvals", approvals);
+    add("UNMATCHED_BANK_LINES", "warning", "demo.lockCheck.bankLines", unmatched);
+    add("DRAFT_SALARIES", "warning", "demo.lockCheck.draftSalaries", drafts);
+    add("UNCLOSED_DAYS", "warning", "demo.lockCheck.unclosedDays", qint64(busyDays.size()));
     return checks;
 }
 

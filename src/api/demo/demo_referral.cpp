@@ -13,6 +13,7 @@
 #include "money/format.h"
 #include "money/money.h"
 #include "money/number_text.h"
+#include "l10n/text_rules.h"
 
 #include <array>
 
@@ -526,7 +527,7 @@ QCoro::Task<Paged<ReferralRewardRow>> DemoReferralApi::referralRewards(ListQuery
     const DemoVisit visit = co_await demo().wait();
     const QString queue = query.f(QStringLiteral("queue")).value_or(QString());
     const QString mode = query.f(QStringLiteral("mode")).value_or(QString());
-    const QString search = query.search.trimmed().toLower();
+    const QString search = searchFolded(query.search.trimmed());
     std::vector<const Json *> rows;
     qint64 pending = 0, waitingOrder = 0, waitingCost = 0, payable = 0, payroll = 0, paid = 0;
     for (const Json &r : demo().features->referral.rewards) {
@@ -545,7 +546,7 @@ QCoro::Task<Paged<ReferralRewardRow>> DemoReferralApi::referralRewards(ListQuery
         if (!search.isEmpty()) {
             const auto referrer = r.find("referrer");
             const QString referrerName = referrer != r.end() ? refText(*referrer, "full_name") : QString();
-            if (!(referrerName + u' ' + readableText(refText(r, "customer_name"))).toLower().contains(search))
+            if (!searchHas(referrerName + u' ' + readableText(refText(r, "customer_name")), search))
                 continue;
         }
         rows.push_back(&r);

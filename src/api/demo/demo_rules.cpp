@@ -146,7 +146,7 @@ bool DemoFrame::canType(CounterpartyType type) const
 
 bool DemoFrame::match(const QString &query, const QStringList &texts, const std::vector<Money> &amounts)
 {
-    const QString q = ecmaTrimmed(query).toString().toLower();
+    const QString q = searchFolded(ecmaTrimmed(query));
     if (q.isEmpty())
         return true;
     const QString compact = removeEcmaSpaces(q);
@@ -158,7 +158,7 @@ bool DemoFrame::match(const QString &query, const QStringList &texts, const std:
     }
     // A text the demo keeps coded is searched as the reader sees it.
     for (const QString &text : texts)
-        if (readableText(text).toLower().contains(q))
+        if (searchHas(readableText(text), q))
             return true;
     return false;
 }

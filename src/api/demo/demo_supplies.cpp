@@ -6,6 +6,7 @@
 #include "api/demo/demo_warehouse_api.h"
 #include "api/models/accountant.h"
 #include "api/models/supplies.h"
+#include "l10n/text_rules.h"
 
 #include <algorithm>
 #include <cmath>
@@ -145,14 +146,14 @@ QCoro::Task<Paged<Supply>> DemoExtrasApi::supplies(ListQuery query)
     DemoFrame &d = demo();
     ensureDemoSupplies(d);
     const QString status = query.f(QStringLiteral("status")).value_or(QString());
-    const QString search = query.search.trimmed().toLower();
+    const QString search = searchFolded(query.search.trimmed());
     const bool canPrice = canPriceNow(d);
     std::vector<Supply> rows;
     for (const Supply &s : d.features->supplies) {
         if (!status.isEmpty() && s.status != status)
             continue;
-        if (!search.isEmpty() && !s.number.toLower().contains(search) &&
-            !s.supplier.toLower().contains(search) && !s.specNumber.toLower().contains(search))
+        if (!search.isEmpty() && !searchHas(s.number, search) && !searchHas(s.supplier, search) &&
+            !searchHas(s.specNumber, search))
             continue;
         if (s.docDate && query.from && *s.docDate < DemoFrame::midnight(*query.from))
             continue;

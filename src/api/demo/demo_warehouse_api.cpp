@@ -275,7 +275,7 @@ bool whMatches(const QString &search, const QStringList &texts)
     if (q.isEmpty())
         return true;
     for (const QString &t : texts)
-        if (t.contains(q, Qt::CaseInsensitive))
+        if (searchHas(t, q))
             return true;
     return false;
 }

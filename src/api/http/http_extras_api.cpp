@@ -46,12 +46,12 @@ template<class T>
 Paged<T> searchAndPage(const std::vector<Json> &rows, const ListQuery &query, const Keys &keys,
                        T (*decode)(const Json &))
 {
-    const QString needle = ecmaTrimmed(query.search).toString().toLower();
+    const QString needle = searchFolded(ecmaTrimmed(query.search));
     std::vector<T> kept;
     for (const Json &row : rows) {
         bool keep = needle.isEmpty();
         for (std::size_t k = 0; !keep && k < keys.size(); ++k)
-            keep = fieldText(row, keys[k]).toLower().contains(needle);
+            keep = searchHas(fieldText(row, keys[k]), needle);
         if (keep)
             kept.push_back(decode(row));
     }

@@ -56,10 +56,10 @@ CalendarData CalendarData::fromJson(const Json &json)
 
 bool calendarSearchMatches(const CalendarItem &item, const QString &search)
 {
-    const QString s = ecmaTrimmed(search).toString().toLower();
+    const QString s = searchFolded(ecmaTrimmed(search));
     if (s.isEmpty())
         return true;
-    if (item.title.toLower().contains(s))
+    if (searchHas(item.title, s))
         return true;
     const QString digits = removeEcmaSpaces(s);
     if (digits.isEmpty() ||

@@ -11,6 +11,7 @@
 #include "l10n/l10n.h"
 #include "l10n/tr.h"
 #include "money/format.h"
+#include "l10n/text_rules.h"
 
 #include <QRegularExpression>
 
@@ -281,7 +282,7 @@ Tone salaryChangeStatusTone(const QString &status)
 
 bool employeeNameMatches(const QString &name, const QString &query)
 {
-    return name.toLower().contains(query.toLower());
+    return searchHas(name, query);
 }
 
 YearTotals yearTotals(const std::vector<PayrollRow> &months)

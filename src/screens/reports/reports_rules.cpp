@@ -7,6 +7,7 @@
 #include "l10n/tr.h"
 #include "money/format.h"
 #include "money/number_text.h"
+#include "l10n/text_rules.h"
 
 #include <algorithm>
 #include <cmath>
@@ -437,7 +438,7 @@ bool inTerm(const QString &term, const QString &month, const QDate &today)
 
 std::vector<Json> shownBonusRows(const std::vector<Json> &rows, const BonusFilter &filter, const QDate &today)
 {
-    const QString search = filter.search.trimmed().toLower();
+    const QString search = searchFolded(filter.search.trimmed());
     std::vector<Json> out;
     for (const Json &row : rows) {
         const QString month = text(jr::at(row, "month"));
@@ -447,8 +448,8 @@ std::vector<Json> shownBonusRows(const std::vector<Json> &rows, const BonusFilte
             continue;
         if (filter.status == u"received" && !money(jr::at(row, "received")).value_or(Money()).isPositive())
             continue;
-        if (!search.isEmpty() && !text(jr::at(row, "user_name")).toLower().contains(search) &&
-            !month.contains(search) && !bonusMonthShown(month).toLower().contains(search))
+        if (!search.isEmpty() && !searchHas(text(jr::at(row, "user_name")), search) &&
+            !month.contains(search) && !searchHas(bonusMonthShown(month), search))
             continue;
         out.push_back(row);
     }

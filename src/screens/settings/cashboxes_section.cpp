@@ -32,6 +32,7 @@
 #include "widgets/status_pill.h"
 #include "widgets/text_line.h"
 #include "widgets/toast.h"
+#include "l10n/text_rules.h"
 
 #include <QCheckBox>
 #include <QCoro/QCoroSignal>
@@ -219,10 +220,10 @@ void CashiersDialog::setSearch(const QString &text)
 void CashiersDialog::renderList()
 {
     lay::clear(m_list);
-    const QString needle = m_search.toLower();
+    const QString needle = searchFolded(m_search);
     int shown = 0;
     for (const AccountingUser &u : m_candidates) {
-        if (!needle.isEmpty() && !u.name.toLower().contains(needle))
+        if (!needle.isEmpty() && !searchHas(u.name, needle))
             continue;
         ++shown;
         auto *row = new QWidget;

@@ -481,6 +481,10 @@ void CounterpartyField::pick(int index)
         return;
     const Counterparty chosen = m_options[index];
     reset();
+    // The field shows the choice itself: a form that only keeps the value (and never sets it back)
+    // would otherwise show an empty search box over a choice it saves.
+    m_value = chosen;
+    refreshFace();
     if (m_args.onChanged) {
         const auto changed = m_args.onChanged;
         changed(chosen);
@@ -489,6 +493,8 @@ void CounterpartyField::pick(int index)
 
 void CounterpartyField::clearChoice()
 {
+    m_value.reset();
+    refreshFace();
     if (m_args.onChanged) {
         const auto changed = m_args.onChanged;
         changed(std::nullopt);

@@ -934,14 +934,14 @@ QWidget *BankMatchScreen::suggestPanel()
         rl->addWidget(badge, 0, Qt::AlignTop);
         auto *texts = new QWidget;
         auto *tc = lay::column(texts);
-        QString title = suggestionKindLabel(s) + QStringLiteral(" · ") + s.label;
+        QString title = suggestionKindLabel(s) + QStringLiteral(" · ") + readableText(s.label);
         const QString contract = jr::s(jr::at(s.target, "contract_number"));
         if (!contract.isEmpty())
             title +=
                 QStringLiteral(" · ") + orv::tr("line.suggest.contract", {{QStringLiteral("n"), contract}});
         tc->addWidget(matchText(title, Tx::bodyStrong()));
         for (int i = 0; i < s.why.size(); ++i)
-            tc->addWidget(matchText(QStringLiteral("• ") + s.why.at(i), Tx::caption(),
+            tc->addWidget(matchText(QStringLiteral("• ") + readableText(s.why.at(i)), Tx::caption(),
                                     QStringLiteral("suggest-why-") + id + u'-' + QString::number(i)));
         rl->addWidget(texts, 1);
         if (s.amount)
