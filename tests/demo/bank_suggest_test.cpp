@@ -94,7 +94,7 @@ TEST_F(DemoBankSuggest, PaymentScoresAddUpAndWeakOrFarRecordsDropOut)
     // A Russian reader reads every reason in Russian, not in the words of the screen that asked.
     EXPECT_EQ(said(list[0].why, AppLang::Ru),
               (QStringList{QStringLiteral("Совпадает номер документа (PP-5521)"),
-                           QStringLiteral("Точная сумма: ") + Fmt::amount(rest) + QStringLiteral("\u00A0сум"), QStringLiteral("Та же дата"),
+                           QStringLiteral("Точная сумма: ") + Fmt::amount(rest) + QChar(Fmt::kNbsp) + QStringLiteral("сум"), QStringLiteral("Та же дата"),
                            QStringLiteral("Совпадает контрагент: KAMALAK MChJ")}));
     EXPECT_EQ(list[0].label, full.number + QStringLiteral(" · KAMALAK MChJ"));
     EXPECT_EQ(list[0].kind, QStringLiteral("match"));

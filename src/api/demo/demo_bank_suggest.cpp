@@ -2,6 +2,7 @@
 #include "api/demo/demo_bank_lines.h"
 #include "api/demo/demo_close_state.h"
 #include "api/demo/demo_frame.h"
+#include "api/demo/demo_texts.h"
 #include "api/models/bank_lines.h"
 #include "api/models/expenses.h"
 #include "api/models/money_record.h"
@@ -67,7 +68,7 @@ std::vector<LineScoredSuggestion> linePaymentSuggestions(const DemoFrame &d, con
             points = 500;
         }
         if (unmatched == capacity) {
-            why << codedText("demo.suggest.exactAmount", {{QStringLiteral("amount"), Fmt::amount(capacity)}});
+            why << codedText("demo.suggest.exactAmount", {{QStringLiteral("amount"), somCoded(capacity)}});
             points += 350;
         }
         const qint64 days = std::abs(demoDaysBetween(line.date, r->date.date()));
@@ -117,7 +118,7 @@ std::vector<LineScoredSuggestion> lineCustomerSuggestions(const DemoFrame &d, co
         target["customer_name"] = utf8(customer->name);
         out.push_back(lineSuggestionOf(
             QStringLiteral("post"), QStringLiteral("order"), o.id, label, std::min(o.open(), unmatched), 450,
-            {byName, codedText("demo.suggest.openDebt", {{QStringLiteral("amount"), Fmt::amount(o.open())}})}, std::move(target)));
+            {byName, codedText("demo.suggest.openDebt", {{QStringLiteral("amount"), somCoded(o.open())}})}, std::move(target)));
     }
     if (out.empty())
         out.push_back(lineSuggestionOf(QStringLiteral("post"), QStringLiteral("customer"), customer->id,
