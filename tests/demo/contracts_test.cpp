@@ -272,6 +272,11 @@ TEST_F(Contracts, SuggestionsScoreTheEvidence)
         ASSERT_EQ(found.size(), 1u) << c.purpose->toStdString();
         EXPECT_DOUBLE_EQ(found[0].score, c.score) << c.purpose->toStdString() << c.inn << c.exact;
         EXPECT_EQ(found[0].why.size(), c.reasons) << c.purpose->toStdString() << c.inn << c.exact;
+        // Each reason is worded for its reader: a Russian one reads no Uzbek.
+        for (const QString &why : found[0].why)
+            EXPECT_FALSE(readableTextIn(AppLang::Ru, why).contains(QStringLiteral("Maqsadda")) ||
+                         readableTextIn(AppLang::Ru, why).contains(QStringLiteral(" mos")))
+                << readableTextIn(AppLang::Ru, why).toStdString();
         EXPECT_EQ(found[0].kind, QStringLiteral("post"));
         EXPECT_EQ(found[0].id, row.orderId);
         EXPECT_EQ(found[0].amount, row.debt);

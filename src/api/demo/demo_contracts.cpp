@@ -19,6 +19,7 @@
 #include "l10n/text_rules.h"
 #include "l10n/tr.h"
 #include "money/format.h"
+#include "l10n/coded_text.h"
 
 #include <QRegularExpression>
 
@@ -287,18 +288,19 @@ std::vector<MatchSuggestion> demoContractSuggestions(const DemoFrame &d, const Q
     const bool innMatch = !inn.isEmpty() && inn == row.customerInn;
     const bool exact = row.debt == amount;
     QStringList why;
+    // Coded, so each reader reads the reasons in their own language.
     if (ref)
-        why.append(QStringLiteral("Maqsadda shartnoma raqami: ") + row.number);
+        why.append(codedText("demo.suggest.contractRef", {{QStringLiteral("number"), row.number}}));
     if (loose) {
-        why.append(QStringLiteral("Maqsadda «") + loose->text + QStringLiteral("» — ") + row.number);
+        why.append(codedText("demo.suggest.contractLoose",
+                             {{QStringLiteral("text"), loose->text}, {QStringLiteral("number"), row.number}}));
         if (!innMatch && !exact)
-            why.append(QStringLiteral(
-                "Faqat raqam boʻyicha — mijoz STIR yoki summa bilan tasdiqlanmagan, tekshiring"));
+            why.append(codedText("demo.suggest.contractNumberOnly"));
     }
     if (innMatch)
-        why.append(QStringLiteral("Mijoz STIR mos"));
+        why.append(codedText("demo.suggest.customerInn"));
     if (exact)
-        why.append(QStringLiteral("Qarz summasi aynan mos"));
+        why.append(codedText("demo.suggest.debtExact"));
 
     int score = ref ? 60 : ((innMatch || exact) ? 45 : 25);
     if (innMatch)
