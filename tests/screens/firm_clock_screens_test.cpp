@@ -140,31 +140,34 @@ TEST_F(FirmClockScreens, TheMeetingRemindersCountdownCountsWithTheClock)
         qint64 left;
     } steps[] = {
         {QTime(23, 57, 30), false, 300}, {QTime(23, 57, 33), false, 297}, {QTime(23, 58, 31), false, 239},
-        {QTime(23, 59, 59), false, 151}, {QTime(0, 0, 10), true, 140},   {QTime(0, 2, 29), true, 1},
+        {QTime(23, 59, 59), false, 151}, {QTime(0, 0, 10), true, 140},    {QTime(0, 2, 29), true, 1},
         {QTime(0, 2, 31), true, -1},
     };
     QPointer<QWidget> card;
     for (const auto &step : steps) {
         clock.set(firmMoment(step.nextDay ? kNewYear : kLastDay, step.at));
         if (!card) {
-            banners.show(&overlay, MeetingAlert{MeetingAlertKind::Reminder, m, {}}, [] {}, [] {});
+            banners.show(
+                &overlay, MeetingAlert{MeetingAlertKind::Reminder, m, {}}, [] {}, [] {});
             settle();
             card = overlay.findChild<MeetingBannerCard *>();
             ASSERT_NE(card, nullptr);
         }
         const QString expected = orv::tr(
-            "meet.alert.inTime",
-            {{QStringLiteral("t"), meetCountdown(std::chrono::seconds(step.left))}, {QStringLiteral("time"), meetTime(start)}});
+            "meet.alert.inTime", {{QStringLiteral("t"), meetCountdown(std::chrono::seconds(step.left))},
+                                  {QStringLiteral("time"), meetTime(start)}});
         EXPECT_TRUE(waitUntil([&] { return bannerLine(&overlay) == expected; }, 2000))
-            << "at " << step.at.toString().toStdString() << " the card reads \"" << bannerLine(&overlay).toStdString()
-            << "\", not \"" << expected.toStdString() << '"';
+            << "at " << step.at.toString().toStdString() << " the card reads \""
+            << bannerLine(&overlay).toStdString() << "\", not \"" << expected.toStdString() << '"';
         EXPECT_EQ(overlay.findChild<MeetingBannerCard *>(), card.data()) << "the card was made again";
     }
-    EXPECT_EQ(orv::tr("meet.alert.inTime", {{QStringLiteral("t"), meetCountdown(std::chrono::seconds(297))},
-                                            {QStringLiteral("time"), QStringLiteral("00:02")}}),
-              orv::tr("meet.alert.inTime", {{QStringLiteral("t"), orv::tr("meet.cd.ms", {{QStringLiteral("m"), 4},
-                                                                                        {QStringLiteral("s"), QStringLiteral("57")}})},
-                                            {QStringLiteral("time"), QStringLiteral("00:02")}}))
+    EXPECT_EQ(
+        orv::tr("meet.alert.inTime", {{QStringLiteral("t"), meetCountdown(std::chrono::seconds(297))},
+                                      {QStringLiteral("time"), QStringLiteral("00:02")}}),
+        orv::tr("meet.alert.inTime",
+                {{QStringLiteral("t"), orv::tr("meet.cd.ms", {{QStringLiteral("m"), 4},
+                                                              {QStringLiteral("s"), QStringLiteral("57")}})},
+                 {QStringLiteral("time"), QStringLiteral("00:02")}}))
         << "the countdown's words";
 }
 
@@ -174,12 +177,14 @@ TEST_F(FirmClockScreens, LeftOpenOverTheFirmsMidnightShiftTimesCarryTheirDate)
 {
     at(kLastDay, QTime(8, 40));
     signIn(QStringLiteral("kassir2"));
-    const Shift opened = awaitTask(api.openShift(2, boxBalance(2), testWriteKey(QStringLiteral("shift-0840"))));
+    const Shift opened =
+        awaitTask(api.openShift(2, boxBalance(2), testWriteKey(QStringLiteral("shift-0840"))));
     at(kLastDay, QTime(23, 58));
     auto *desk = place(new CashDeskScreen(services, nullptr));
     ASSERT_TRUE(waitUntil([desk] { return !desk->isLoading() && !desk->cashboxes().empty(); }));
     settle();
-    const QString who = desk->cashboxes().front().openShift ? desk->cashboxes().front().openShift->openedBy : QString();
+    const QString who =
+        desk->cashboxes().front().openShift ? desk->cashboxes().front().openShift->openedBy : QString();
     const auto card = [desk] {
         auto *line = desk->findChild<TextLine *>(QStringLiteral("cashdesk-state-2"));
         return line ? line->text() : QString();
@@ -201,14 +206,16 @@ TEST_F(FirmClockScreens, LeftOpenOverTheFirmsMidnightShiftTimesCarryTheirDate)
     for (const auto &r : reads) {
         SCOPED_TRACE(Fmt::iso(r.day).toStdString() + ' ' + r.time.toString().toStdString());
         at(r.day, r.time);
-        EXPECT_TRUE(waitUntil([&] { return card() == orv::tr("cash.shiftOpen", {{"time", r.since}}); }))
-            << card().toStdString();
+        EXPECT_TRUE(waitUntil([&] {
+            return card() == orv::tr("cash.shiftOpen", {{"time", r.since}});
+        })) << card().toStdString();
         EXPECT_EQ(panel(), orv::tr("a.cash.day.shiftOpen", {{"time", r.since}, {"by", who}}));
     }
 
     // Closed at the new day's first minute: the shifts tab reads both days.
     at(kNewYear, QTime(0, 0, 40));
-    awaitTask(api.closeShift(opened.id, boxBalance(2), std::nullopt, testWriteKey(QStringLiteral("shift-0000"))));
+    awaitTask(
+        api.closeShift(opened.id, boxBalance(2), std::nullopt, testWriteKey(QStringLiteral("shift-0000"))));
     auto *tabs = desk->findChild<SegmentTabs<int> *>(QStringLiteral("cashdesk-tabs"));
     ASSERT_NE(tabs, nullptr);
     tabs->segment(1)->click();
@@ -219,8 +226,8 @@ TEST_F(FirmClockScreens, LeftOpenOverTheFirmsMidnightShiftTimesCarryTheirDate)
     settle();
     const QStringList lines = firstLinesBeside(shifts, who);
     EXPECT_TRUE(lines.contains(QStringLiteral("31.12.2026 08:40"))) << lines.join(u'|').toStdString();
-    EXPECT_TRUE(lines.contains(QStringLiteral("01.01.2027 00:00"))) << "the closing without its day: "
-                                                                    << lines.join(u'|').toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("01.01.2027 00:00")))
+        << "the closing without its day: " << lines.join(u'|').toStdString();
 }
 
 // A handover's wait is counted from the moment the cash was taken: minutes after it across the firm's
@@ -293,10 +300,12 @@ TEST_F(FirmClockScreens, LeftOpenOverTheFirmsMidnightTheYearScreensKeepWhatIsRea
         stakes->show();
         act->show();
         settle();
-        const auto reportsStepper = [reports] { return qobject_cast<YearStepper *>(reports->periodControl()); };
+        const auto reportsStepper = [reports] {
+            return qobject_cast<YearStepper *>(reports->periodControl());
+        };
         const auto reportsRead = [&] {
-            return QString::number(reports->year()) + u' ' + reports->yearlyView()->reloadKey().toString() + u' ' +
-                   (reportsStepper() ? reportsStepper()->shownText() : QString());
+            return QString::number(reports->year()) + u' ' + reports->yearlyView()->reloadKey().toString() +
+                   u' ' + (reportsStepper() ? reportsStepper()->shownText() : QString());
         };
         const auto stakesRead = [&] {
             return QString::number(stakes->year()) + u' ' + stakes->view()->reloadKey().toString() + u' ' +
@@ -349,10 +358,12 @@ TEST_F(FirmClockScreens, TheMonthLocksSelectorReadsTheYearItShows)
     EXPECT_EQ(view->stepper()->shownText(), QStringLiteral("2027"));
     EXPECT_EQ(months(), QStringLiteral("2027"));
     press(view->stepper()->previousButton());
-    ASSERT_TRUE(waitUntil([view] { return !view->view()->isLoading() && view->view()->dataKey() == QVariant(2026); }));
+    ASSERT_TRUE(waitUntil(
+        [view] { return !view->view()->isLoading() && view->view()->dataKey() == QVariant(2026); }));
     settle();
     EXPECT_EQ(months(), QStringLiteral("2026"));
-    EXPECT_EQ(view->stepper()->shownText(), QStringLiteral("2026")) << "the selector still reads another year";
+    EXPECT_EQ(view->stepper()->shownText(), QStringLiteral("2026"))
+        << "the selector still reads another year";
 }
 
 // An unlock approved by another user after this one signed in: the close page opened then reads the lock
@@ -364,7 +375,8 @@ TEST_F(FirmClockScreens, TheCloseHeaderReadsTheLockAnApprovedUnlockLeft)
     for (int month : {1, 2})
         awaitTask(api.lockMonth(2026, month, true, testWriteKey(uuidV4()), QStringLiteral("Oy yakunlandi")));
     try {
-        awaitTask(api.requestUnlock(2026, 2, testWriteKey(uuidV4()), QStringLiteral("Xato yozuv tuzatiladi")));
+        awaitTask(
+            api.requestUnlock(2026, 2, testWriteKey(uuidV4()), QStringLiteral("Xato yozuv tuzatiladi")));
     } catch (const ApiError &) {
         // The request waits for the second person.
     }
@@ -387,10 +399,12 @@ TEST_F(FirmClockScreens, TheCloseHeaderReadsTheLockAnApprovedUnlockLeft)
         return b && b->isVisible() ? b->text() : QString();
     };
     const QString date = QStringLiteral("31.01.2026");
-    EXPECT_TRUE(waitUntil([&] { return banner() == orv::tr("month.lockedUntil", {{"date", date}}); }))
-        << banner().toStdString();
-    EXPECT_TRUE(waitUntil([&] { return subtitle() == orv::tr("close.subtitle.locked", {{"date", date}}); }))
-        << subtitle().toStdString();
+    EXPECT_TRUE(waitUntil([&] {
+        return banner() == orv::tr("month.lockedUntil", {{"date", date}});
+    })) << banner().toStdString();
+    EXPECT_TRUE(waitUntil([&] {
+        return subtitle() == orv::tr("close.subtitle.locked", {{"date", date}});
+    })) << subtitle().toStdString();
 }
 
 } // namespace firm_clock_screens_test
