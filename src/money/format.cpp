@@ -253,6 +253,11 @@ QString Fmt::time(const QDateTime &d)
     return p2(t.hour()) + u':' + p2(t.minute());
 }
 
+QString Fmt::timeOn(const QDateTime &d, const QDate &day)
+{
+    return onFirmsClock(d).date() == day ? time(d) : dateTime(d);
+}
+
 QString Fmt::dateLong(const QDate &d)
 {
     return dayMonth(d) + u' ' + QString::number(d.year());

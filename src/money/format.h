@@ -40,6 +40,9 @@ public:
     static QString date(const QDateTime &d) { return date(d.date()); }
     static QString dateTime(const QDateTime &d);
     static QString time(const QDateTime &d);
+    // The time of day when the moment falls on `day` (a day of the firm's), else its date and time: a
+    // time of another day never reads as one of this day.
+    static QString timeOn(const QDateTime &d, const QDate &day);
     static QString dateLong(const QDate &d);
     static QString dayMonth(const QDate &d);
     static QString weekdayLong(const QDate &d);

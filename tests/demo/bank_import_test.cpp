@@ -117,6 +117,31 @@ TEST_F(BankImports, StatementWithBalancesIsImportedMappedAndCommitted)
     EXPECT_EQ(first.importId, done.id);
 }
 
+// An import is stamped with the moment of its upload and of its commit, not the demo's start.
+TEST_F(BankImports, AnImportCarriesTheTimesOfItsWrites)
+{
+    const QDateTime started = frame().bootTime;
+    const QByteArray file = QByteArray("#account = ") + kMainAccount +
+                            "\nKun;Hujjat;Kontragent;Kirim;Chiqim;Maqsad\n"
+                            "02.03.2026;11;Aziz Savdo;300 000,00;;toʻlov\n";
+    clock.set(started.addSecs(3600));
+    const QDateTime uploadedAt = clock.now();
+    const BankImport uploaded = upload(file);
+    OrderedMap<QString> columns{{"date", "Kun"},       {"credit", "Kirim"},        {"debit", "Chiqim"},
+                                {"purpose", "Maqsad"}, {"counterparty", "Kontragent"}, {"doc_number", "Hujjat"}};
+    awaitTask(api.updateBankImportMapping(uploaded.id, columns, testWriteKey(key()), Json::object()));
+    clock.set(started.addSecs(2 * 3600));
+    const QDateTime committedAt = clock.now();
+    const BankImport done = commit(uploaded.id);
+    ASSERT_EQ(done.status, BankImportStatus::Committed);
+    ASSERT_TRUE(done.createdAt.has_value());
+    EXPECT_EQ(done.createdAt->toSecsSinceEpoch(), uploadedAt.toSecsSinceEpoch());
+    const DemoImport *kept = frame().closing.import(uploaded.id);
+    ASSERT_NE(kept, nullptr);
+    ASSERT_TRUE(kept->committedAt.has_value());
+    EXPECT_EQ(kept->committedAt->toSecsSinceEpoch(), committedAt.toSecsSinceEpoch());
+}
+
 TEST_F(BankImports, IssuesAreListedInTheirOrder)
 {
     const BankImport imp = upload("#account = 12345678901234569999\n#currency = USD\n"

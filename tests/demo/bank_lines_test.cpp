@@ -112,6 +112,27 @@ TEST_F(DemoBankLines, LineCarriesItsStatementFieldsAndUndoneLinks)
     EXPECT_EQ(refusal(api.bankLine(99999)).status, 404);
 }
 
+// A link and its undoing carry the moment of their own write, not the moment the demo started.
+TEST_F(DemoBankLines, ALinkAndItsUndoingCarryTheTimeOfTheirWrite)
+{
+    const QDateTime started = frame().bootTime;
+    const qint64 id = addLine({.amount = som(100)});
+    const MoneyRecord r = addRecord(FakeData::bank3(), som(100), {2026, 3, 10});
+    clock.set(started.addSecs(8 * 60));
+    const QDateTime linked = clock.now();
+    match(id, {{r.id, som(100)}});
+    clock.set(started.addSecs(14 * 3600));
+    const QDateTime undone = clock.now();
+    awaitTask(api.unmatchBankLine(id, testWriteKey(key()), QStringLiteral("notoʻgʻri"), std::nullopt));
+
+    const BankLine l = awaitTask(api.bankLine(id));
+    ASSERT_EQ(l.matches.size(), 1u);
+    ASSERT_TRUE(l.matches[0].createdAt.has_value());
+    ASSERT_TRUE(l.matches[0].unmatchedAt.has_value());
+    EXPECT_EQ(l.matches[0].createdAt->toSecsSinceEpoch(), linked.toSecsSinceEpoch());
+    EXPECT_EQ(l.matches[0].unmatchedAt->toSecsSinceEpoch(), undone.toSecsSinceEpoch());
+}
+
 TEST_F(DemoBankLines, LinksRecordsOfBothDirectionsUpToTheLine)
 {
     const qint64 id = addLine({.amount = som(100)});

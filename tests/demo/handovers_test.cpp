@@ -262,8 +262,9 @@ TEST_F(DemoHandovers, TheCashierRecordsAndTheAccountantAccepts)
     EXPECT_TRUE(booksBalance(ledger()));
 }
 
-// How long cash waited counts the firm's days at the time of asking: a handover received today has
-// waited none, one received yesterday one day, one of three days ago three; a decided one none.
+// How long cash waited counts whole days from the moment it was taken to the time of asking: a handover
+// received early today has waited none, one received early yesterday one day, one of three days ago
+// three; a decided one none.
 TEST_F(DemoHandovers, DaysWaitingCountTheFirmsDaysAtTheAnswer)
 {
     const QDateTime now = firmClock(clock.now());

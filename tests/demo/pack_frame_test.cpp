@@ -194,10 +194,11 @@ TEST_F(PackFrame, SeedFillsTheTablesOnceWithTheirIds)
     EXPECT_EQ(f.advances[1].moves.at(0).date->date(), QDate(2026, 3, 8));
 
     ASSERT_EQ(f.handovers.raw(raw()).size(), 4u);
+    // Taken yesterday at 04:00, 19:00 and 21:00: at 10:30 only the first has waited a whole day.
     const std::vector<std::tuple<qint64, const char *, qint64, QString>> handovers{
         {7007, "NT-00101", 1, QStringLiteral("pending")},
-        {7008, "NT-00102", 1, QStringLiteral("pending")},
-        {7009, "NT-00103", 1, QStringLiteral("pending")},
+        {7008, "NT-00102", 0, QStringLiteral("pending")},
+        {7009, "NT-00103", 0, QStringLiteral("pending")},
         {7010, "NT-00098", 0, QStringLiteral("accepted")},
     };
     for (std::size_t i = 0; i < handovers.size(); ++i) {

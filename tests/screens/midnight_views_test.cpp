@@ -1,6 +1,6 @@
-// Views left open over the firm's midnight at the year's end: a day, month or year the user did not
-// choose moves to the firm's new one, one the user chose stays, and a list reckoned as of today reads
-// again. The ctest entries run these once more with the computer a day ahead of the firm and a day
+// Views left open over the firm's midnight at the year's end: a report the user is reading keeps its
+// period, a day, month or year nobody has in view moves to the firm's new one, one the user chose
+// stays, and a list reckoned as of today reads again. The ctest entries run these once more with the computer a day ahead of the firm and a day
 // behind it, where the machine's midnight is not the firm's.
 #include "api/models/debts.h"
 #include "money/firm_day_watch.h"
@@ -13,6 +13,7 @@
 #include "screens/operations/recon_act_screen.h"
 #include "screens/reports/extras_screens.h"
 #include "screens/reports/report_views.h"
+#include "widgets/period/steppers.h"
 #include "widgets/async_view.h"
 #include "widgets/list/data_list_page.h"
 
@@ -80,11 +81,16 @@ struct Case
     const char *name;
     std::function<QWidget *(MidnightViews &, bool choose)> open;
     std::function<QString(QWidget *)> shows;
-    // What the view left as it was shows after the firm's midnight.
+    // What the view left as it was, out of sight, shows after the firm's midnight.
     QString moved;
     // The view offers the user a choice of its own.
     bool choosable = true;
+    // A report: in view at midnight it keeps its period (a form's proposal moves all the same).
+    bool report = true;
 };
+
+// How a view stands at the firm's midnight.
+enum class Left { InView, OutOfSight, Chosen };
 
 } // namespace
 
@@ -149,12 +155,18 @@ TEST_F(MidnightViews, LeftOpenOverTheFirmsMidnightTheDefaultsMoveAndChoicesStay)
          },
          [](QWidget *w) { return QString::number(static_cast<BonusesScreen *>(w)->year()); }, "2027"},
         {"the stakeholders' year",
-         [this](MidnightViews &, bool) -> QWidget * { return place(new StakeholdersScreen(&api, env)); },
+         [this](MidnightViews &, bool choose) -> QWidget * {
+             auto *v = place(new StakeholdersScreen(&api, env));
+             if (choose)
+                 v->setYear(2025);
+             return v;
+         },
          [](QWidget *w) {
              auto *v = static_cast<StakeholdersScreen *>(w);
-             return QString::number(v->year()) + u' ' + v->view()->reloadKey().toString();
+             return QString::number(v->year()) + u' ' + v->view()->reloadKey().toString() + u' ' +
+                    v->stepper()->shownText();
          },
-         "2027 2027", false},
+         "2027 2027 2027"},
         {"the act's period",
          [this](MidnightViews &, bool choose) -> QWidget * {
              auto *v = place(new ReconActScreen(services, QStringLiteral("customer"), 1, QStringLiteral("C")));
@@ -175,21 +187,29 @@ TEST_F(MidnightViews, LeftOpenOverTheFirmsMidnightTheDefaultsMoveAndChoicesStay)
                  d->setDate(QDate(2027, 2, 10));
              return d;
          },
-         [](QWidget *w) { return Fmt::iso(static_cast<DueDateDialog *>(w)->date()); }, "2027-01-01"},
+         [](QWidget *w) { return Fmt::iso(static_cast<DueDateDialog *>(w)->date()); }, "2027-01-01", true, false},
     };
-    for (const bool choose : {false, true}) {
+    for (const Left left : {Left::InView, Left::OutOfSight, Left::Chosen}) {
         for (const Case &c : cases) {
+            const bool choose = left == Left::Chosen;
             if (choose && !c.choosable)
                 continue;
-            SCOPED_TRACE(std::string(c.name) + (choose ? ", chosen by the user" : ", as it opened"));
+            SCOPED_TRACE(std::string(c.name) + (choose                  ? ", chosen by the user"
+                                                : left == Left::InView ? ", as it opened, in view"
+                                                                       : ", as it opened, out of sight"));
             clock.set(firmMoment(kLastDay, QTime(23, 58)));
             FirmDayWatch::instance().check();
             QWidget *view = c.open(*this, choose);
             settle();
             const QString before = c.shows(view);
+            if (left == Left::OutOfSight)
+                view->hide();
             passMidnight();
             if (choose)
                 EXPECT_EQ(c.shows(view).toStdString(), before.toStdString()) << "the user's choice moved";
+            else if (left == Left::InView && c.report)
+                EXPECT_EQ(c.shows(view).toStdString(), before.toStdString())
+                    << "the report being read moved to the firm's new day";
             else
                 EXPECT_TRUE(waitUntil([&] { return c.shows(view) == c.moved; }))
                     << "shows " << c.shows(view).toStdString() << ", not the firm's new day "

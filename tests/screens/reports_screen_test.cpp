@@ -121,25 +121,33 @@ TEST_F(ReportsOnTheDemo, TheMonthsMoneyInSaysHowItCountsAStorno)
 
 // Left open over the firm's midnight at the year's end: the day, month and year the user did not
 // choose move to the new ones; a month the user chose stays.
-TEST_F(ReportsOnTheDemo, LeftOpenOverTheFirmsMidnightTheDefaultPeriodMovesAndAChosenOneStays)
+// The reports the user reads at the firm's midnight keep their periods; a default nobody has in view
+// moves to the new day's, and a period the user chose stays.
+TEST_F(ReportsOnTheDemo, LeftOpenOverTheFirmsMidnightTheReadPeriodStaysTheDefaultOutOfSightMoves)
 {
     clock.set(firmMoment(QDate(2026, 12, 31), QTime(23, 58)));
     FirmDayWatch::instance().check();
     FirmDayWatch::setPollInterval(2ms);
     auto restore = qScopeGuard([] { FirmDayWatch::setPollInterval(60s); });
     ReportsScreen *screen = openReports();
+    auto *unseen = new ReportsScreen(services, &shell);
     auto *chosen = new ReportsScreen(services, &shell);
     chosen->setMonth(2026, 11);
     ASSERT_EQ(screen->monthlyView()->reloadKey(), QVariant(QStringLiteral("2026-12")));
 
     clock.set(firmMoment(QDate(2027, 1, 1), QTime(0, 1)));
-    EXPECT_TRUE(waitUntil([&] { return screen->date() == QDate(2027, 1, 1); })) << "the day stayed on the old one";
-    EXPECT_EQ(screen->monthlyView()->reloadKey(), QVariant(QStringLiteral("2027-01")));
-    EXPECT_EQ(screen->yearlyView()->reloadKey(), QVariant(2027));
-    EXPECT_EQ(screen->fundView()->reloadKey(), QVariant(2027));
+    EXPECT_TRUE(waitUntil([&] { return unseen->date() == QDate(2027, 1, 1); })) << "the day stayed on the old one";
+    EXPECT_EQ(unseen->monthlyView()->reloadKey(), QVariant(QStringLiteral("2027-01")));
+    EXPECT_EQ(unseen->yearlyView()->reloadKey(), QVariant(2027));
+    EXPECT_EQ(unseen->fundView()->reloadKey(), QVariant(2027));
+    EXPECT_EQ(screen->date(), QDate(2026, 12, 31)) << "the report being read moved";
+    EXPECT_EQ(screen->monthlyView()->reloadKey(), QVariant(QStringLiteral("2026-12")));
+    EXPECT_EQ(screen->yearlyView()->reloadKey(), QVariant(2026));
+    EXPECT_EQ(screen->fundView()->reloadKey(), QVariant(2026));
     EXPECT_EQ(chosen->monthlyView()->reloadKey(), QVariant(QStringLiteral("2026-11")));
     EXPECT_EQ(chosen->yearlyView()->reloadKey(), QVariant(2026));
     EXPECT_EQ(chosen->date(), QDate(2027, 1, 1));
+    delete unseen;
     delete chosen;
 }
 

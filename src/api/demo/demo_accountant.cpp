@@ -213,7 +213,7 @@ QCoro::Task<Paged<ManagerIncomeRow>> DemoExtrasApi::managerIncome(ListQuery quer
     const QString search = salarySearchText(query.search);
     // Derived from the orders of the filtered year (and month), as the bonuses page and the
     // management report are: the three screens show one set of figures.
-    const QDate today = DemoFrame::day(demo().bootTime).date();
+    const QDate today = demo().today();
     bool yearOk = false;
     int year = query.filters.value(QStringLiteral("year")).value_or(QString()).toInt(&yearOk);
     if (!yearOk || year < 2000 || year > 2100)

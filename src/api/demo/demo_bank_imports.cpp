@@ -349,7 +349,7 @@ void importCommitStep(DemoFrame &d, DemoImport &imp, int chunk)
     if (!left) {
         imp.status = QStringLiteral("committed");
         imp.stage = QStringLiteral("committed");
-        imp.committedAt = d.bootTime;
+        imp.committedAt = d.now();
     }
 }
 
@@ -438,7 +438,7 @@ QCoro::Task<BankImport> DemoBankApi::createBankImport(qint64 bankAccountId, QByt
         imp.sha256 = sha;
         imp.format = fmt;
         imp.createdBy = d.me().name;
-        imp.createdAt = d.bootTime;
+        imp.createdAt = d.now();
         if (fmt == u"csv") {
             // Counted before anything is kept for the rows: a file of millions of short lines is
             // refused at the cost of reading it once.

@@ -27,12 +27,14 @@ QCoro::Task<DemoVisit> demoLineEnter(DemoFrame &d, QString key, std::source_loca
 
 QDateTime demoLineNow(const DemoFrame &d)
 {
-    return d.bootTime;
+    // The moment of the write or read that asks: a line matched at 23:38 was not matched when the demo
+    // started.
+    return d.now();
 }
 
 QDate demoLineToday(const DemoFrame &d)
 {
-    return d.bootTime.date();
+    return d.today();
 }
 
 DemoBankLine &demoLineFind(DemoFrame &d, qint64 id)

@@ -494,7 +494,7 @@ QCoro::Task<Json> DemoMoneyApi::requestEntryChange(QString action, qint64 entryI
     change["status"] = "pending";
     change["requested_by_name"] = d.me().name.toStdString();
     change["creator_name"] = r->createdBy.toStdString();
-    change["created_at"] = d.bootTime.toString(Qt::ISODate).toStdString();
+    change["created_at"] = d.now().toString(Qt::ISODate).toStdString();
     Json entity = Json::object();
     entity["number"] = r->number.toStdString();
     entity["amount"] = moneyToJson(r->amount);

@@ -104,7 +104,7 @@ QCoro::Task<CustomerNotificationRow> DemoReferralApi::retryCustomerNotification(
     (*row)["status"] = "provider_accepted";
     (*row)["status_reason"] = "delivery_unknown";
     (*row)["attempts"] = before + 1;
-    (*row)["accepted_at"] = Fmt::iso(d.bootTime).toStdString();
+    (*row)["accepted_at"] = Fmt::iso(d.now()).toStdString();
     auto written = CustomerNotificationRow::fromJson(*row);
     demo().named(written);
     co_return written;

@@ -298,7 +298,7 @@ void packSeedAdvances(DemoFrame &d, DemoRawKey key, const QDate &today, const QD
 void packSeedHandovers(DemoFrame &d, DemoRawKey key, std::vector<CashHandover> &handovers, const QDate &today,
                        const QDateTime &midnight)
 {
-    const auto build = [&d, &handovers, &today](int number, const Ref &holder, qint64 customerId, const Money &amount,
+    const auto build = [&d, &handovers](int number, const Ref &holder, qint64 customerId, const Money &amount,
                                     const QDateTime &receivedAt, const QString &comment,
                                     std::optional<Ref> order) {
         CashHandover h;
@@ -309,10 +309,10 @@ void packSeedHandovers(DemoFrame &d, DemoRawKey key, std::vector<CashHandover> &
         h.order = std::move(order);
         h.amount = amount;
         h.receivedAt = receivedAt;
-        h.ageDays = receivedAt.date().daysTo(today);
         h.comment = comment;
         h.status = QStringLiteral("pending");
         h.debtPolicy = QStringLiteral("on_accept");
+        h.ageDays = demoHandoverAgeDays(d, h);
         handovers.push_back(std::move(h));
     };
     std::optional<Ref> firstOrder;
@@ -433,7 +433,9 @@ qint64 demoHandoverAgeDays(const DemoFrame &d, const CashHandover &h)
 {
     if (!h.receivedAt || !h.pending())
         return 0;
-    return std::max<qint64>(0, firmClock(*h.receivedAt).date().daysTo(firmClock(d.now()).date()));
+    // Whole days since the cash was taken, counted from that moment: cash taken at 23:50 has not waited
+    // a day at 00:06.
+    return std::max<qint64>(0, h.receivedAt->secsTo(d.now()) / (24 * 3600));
 }
 
 QDate demoPackToday(const DemoFrame &d)

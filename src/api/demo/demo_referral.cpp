@@ -504,7 +504,7 @@ QCoro::Task<ReferralPolicyModel> DemoReferralApi::activateReferralPolicy(qint64 
             p["status"] = "archived";
     policy["status"] = "active";
     policy["approved_by"] = 2;
-    policy["activated_at"] = Fmt::iso(d.bootTime).toStdString();
+    policy["activated_at"] = Fmt::iso(d.now()).toStdString();
     auto written = ReferralPolicyModel::fromJson(policy);
     demo().named(written);
     co_return written;
@@ -582,7 +582,7 @@ QCoro::Task<ReferralRewardRow> DemoReferralApi::approveReferralReward(qint64 id,
         throw demoError(QStringLiteral("REWARD_REVISION_CHANGED"),
                        QStringLiteral("Hisob o‘zgargan — qayta ko‘rib tasdiqlang"), 409);
     const std::string entitlement = refMoneyText(refMoney(reward, "entitlement_amount"));
-    const std::string today = Fmt::iso(d.bootTime).toStdString();
+    const std::string today = Fmt::iso(d.now()).toStdString();
     reward["status"] = "approved";
     reward["status_label"] = "Tasdiqlangan";
     reward["approved_amount"] = entitlement;
@@ -621,7 +621,7 @@ QCoro::Task<ReferralRewardRow> DemoReferralApi::rejectReferralReward(qint64 id, 
     reward["events"].push_back(Json{{"id", 10 * id + 6},
                                     {"kind", "rejected"},
                                     {"reason", reason.toStdString()},
-                                    {"created_at", Fmt::iso(d.bootTime).toStdString()}});
+                                    {"created_at", Fmt::iso(d.now()).toStdString()}});
     auto written = ReferralRewardRow::fromJson(reward);
     demo().named(written);
     co_return written;
@@ -648,7 +648,7 @@ QCoro::Task<ReferralRewardRow> DemoReferralApi::reverseReferralReward(qint64 id,
                                     {"kind", "reversed"},
                                     {"delta", refMoneyText(-approved)},
                                     {"reason", reason.toStdString()},
-                                    {"created_at", Fmt::iso(d.bootTime).toStdString()}});
+                                    {"created_at", Fmt::iso(d.now()).toStdString()}});
     auto written = ReferralRewardRow::fromJson(reward);
     demo().named(written);
     co_return written;
@@ -716,7 +716,7 @@ QCoro::Task<ReferralRewardRow> DemoReferralApi::settleReferralReward(qint64 id, 
                 : comment.trimmed();
         const MoneyRecord posted = d.post(account, paidNow, entryText, payDay, OperationType::OtherOut, std::move(extras));
         const Money left = remaining - paidNow;
-        const std::string today = Fmt::iso(d.bootTime).toStdString();
+        const std::string today = Fmt::iso(d.now()).toStdString();
         reward["paid_amount"] = refMoneyText(refMoney(reward, "paid_amount") + paidNow);
         reward["remaining_amount"] = refMoneyText(left);
         const bool done = left == Money();

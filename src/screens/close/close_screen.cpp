@@ -86,6 +86,9 @@ void CloseScreen::showEvent(QShowEvent *event)
     registerActions();
     if (!m_started) {
         m_started = true;
+        // The capabilities were read at sign-in: a lock or an approved unlock since then (on another
+        // screen, or by another user) has moved the lock date the header reads from them.
+        spawn(readLockDate(), "read the lock date");
         QPointer<CloseScreen> self(this);
         QTimer::singleShot(0, this, [self] {
             if (self)

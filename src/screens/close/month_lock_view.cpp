@@ -6,6 +6,7 @@
 #include "l10n/coded_text.h"
 #include "l10n/text_rules.h"
 #include "l10n/tr.h"
+#include "money/firm_day_watch.h"
 #include "money/format.h"
 #include "platform/spawn.h"
 #include "screens/close/period_checks_panel.h"
@@ -429,16 +430,16 @@ MonthLockView::MonthLockView(Services &services, ShellController *shell, QWidget
     setObjectName(QStringLiteral("month-lock"));
     auto *column = lay::column(this, Space::kXl);
     QPointer<MonthLockView> self(this);
-    auto *stepper = new YearStepper(
+    m_stepper = new YearStepper(
         m_year,
         [self](int year) {
             if (self)
                 self->setYear(year);
         },
         kitEnvOf(services).todayDate().year());
-    stepper->setObjectName(QStringLiteral("month-year"));
+    m_stepper->setObjectName(QStringLiteral("month-year"));
     auto *bar = new QHBoxLayout;
-    bar->addWidget(stepper);
+    bar->addWidget(m_stepper);
     bar->addStretch(1);
     column->addLayout(bar);
     OrvApi *api = services.api;
@@ -453,6 +454,20 @@ MonthLockView::MonthLockView(Services &services, ShellController *shell, QWidget
     m_checklistSlot = lay::column(column);
     column->addStretch(1);
     connect(m_view, &AsyncViewBase::rendered, this, &MonthLockView::syncChecklist);
+    // At the firm's new year the stepper reaches it; the year moves to it only when nobody reads the
+    // page then.
+    FirmDayWatch::follow(this, [self](const QDate &) {
+        if (!self)
+            return;
+        const int year = kitEnvOf(self->m_services).todayDate().year();
+        self->m_stepper->setLatestYear(year);
+        if (self->isVisible())
+            self->m_yearChosen = true;
+        if (!self->m_yearChosen && year != self->m_year) {
+            self->setYear(year);
+            self->m_yearChosen = false;
+        }
+    });
 }
 
 MonthLockView::~MonthLockView() = default;
@@ -470,7 +485,10 @@ QCoro::Task<> MonthLockView::reload()
 
 void MonthLockView::setYear(int year)
 {
+    m_yearChosen = true;
     m_year = year;
+    // The stepper shows the year whose months stand below it.
+    m_stepper->setYear(year);
     m_selected.reset();
     m_view->setReloadKey(year);
     syncChecklist();

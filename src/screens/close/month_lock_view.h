@@ -19,6 +19,8 @@ class QVBoxLayout;
 
 namespace orv {
 
+class YearStepper;
+
 template<class T> class AsyncView;
 class Btn;
 class InfoBanner;
@@ -123,6 +125,7 @@ public:
 
     int year() const { return m_year; }
     void setYear(int year);
+    YearStepper *stepper() const { return m_stepper; }
     const std::optional<QString> &selected() const { return m_selected; }
     // Selects an open month, or clears the selection when it is the selected one.
     void toggle(const QString &key);
@@ -146,6 +149,9 @@ private:
     Services &m_services;
     QPointer<ShellController> m_shell;
     int m_year;
+    // Whether the year shown is the user's choice (a step, or the page read at the firm's new year).
+    bool m_yearChosen = false;
+    YearStepper *m_stepper = nullptr;
     std::optional<QString> m_selected;
     int m_columns = 0;
     QVBoxLayout *m_barSlot = nullptr;

@@ -97,9 +97,26 @@ QString bannerSubtitle(const MeetingAlert &alert, const QDateTime &now)
 } // namespace
 
 MeetingBannerHost::MeetingBannerHost()
+    : m_tick(new QTimer(this))
 {
     // A card standing while the language changes is written again in the new one.
     connect(&L10n::notifier(), &L10n::changed, this, [this] { rebuild(); });
+    m_tick->setInterval(kTick);
+    connect(m_tick, &QTimer::timeout, this, &MeetingBannerHost::tickClocks);
+}
+
+void MeetingBannerHost::setTickInterval(std::chrono::milliseconds every)
+{
+    m_tick->setInterval(every);
+}
+
+void MeetingBannerHost::tickClocks()
+{
+    if (!m_entry)
+        return;
+    const QDateTime now = Clock::current().now().toUTC();
+    for (MeetingBannerCard *card : m_entry->findChildren<MeetingBannerCard *>())
+        card->showTime(now);
 }
 
 MeetingBannerHost::~MeetingBannerHost()
@@ -199,6 +216,7 @@ void MeetingBannerHost::remove(quint64 key)
 
 void MeetingBannerHost::dropEntry()
 {
+    m_tick->stop();
     if (m_entry) {
         m_entry->hide();
         m_entry->deleteLater();
@@ -210,6 +228,8 @@ void MeetingBannerHost::rebuild()
 {
     if (!m_entry)
         return;
+    if (!m_tick->isActive())
+        m_tick->start();
     std::vector<QWidget *> cards;
     for (Item &item : m_items) {
         const bool enter = !item.entered;
@@ -481,6 +501,7 @@ MeetingBannerCard::MeetingBannerCard(const MeetingAlert &alert, std::function<vo
                                      QWidget *parent)
     : QWidget(parent)
     , m_accent(accentOf(alert.kind))
+    , m_alert(alert)
 {
     if (enter) {
         auto *fade = new QGraphicsOpacityEffect(this);
@@ -534,16 +555,9 @@ MeetingBannerCard::MeetingBannerCard(const MeetingAlert &alert, std::function<vo
     auto *title = new TextLine(grouped ? orv::tr("meet.alert.newInvites") : m.title(), Tx::bodyStrong());
     title->setObjectName(QStringLiteral("banner-title"));
     lines->addWidget(title);
-    QStringList conditions;
-    if (!grouped && m.requireCamera)
-        conditions << orv::tr("meet.cond.camera");
-    if (!grouped && m.faceCheck)
-        conditions << orv::tr("meet.cond.face");
-    if (!grouped && m.recording)
-        conditions << orv::tr("meet.recording");
-    conditions.prepend(m_subtitle);
-    auto *sub = new TextLine(conditions.join(QStringLiteral(" · ")), Tx::caption().withColor(Pal::muted()));
+    auto *sub = new TextLine(subtitleLine(), Tx::caption().withColor(Pal::muted()));
     sub->setObjectName(QStringLiteral("banner-subtitle"));
+    m_sub = sub;
     lines->addWidget(sub);
     body->addLayout(lines, 1);
 
@@ -562,6 +576,29 @@ MeetingBannerCard::MeetingBannerCard(const MeetingAlert &alert, std::function<vo
     row->addWidget(new IconBtn(Glyph::Close, orv::tr("meet.alert.later"),
                                {.size = 18, .key = QStringLiteral("banner-close"), .onPressed = onClose}),
                    0, Qt::AlignTop);
+}
+
+QString MeetingBannerCard::subtitleLine() const
+{
+    const bool grouped = isGroupedAlert(m_alert);
+    const MeetingInfo &m = m_alert.meeting;
+    QStringList conditions{m_subtitle};
+    if (!grouped && m.requireCamera)
+        conditions << orv::tr("meet.cond.camera");
+    if (!grouped && m.faceCheck)
+        conditions << orv::tr("meet.cond.face");
+    if (!grouped && m.recording)
+        conditions << orv::tr("meet.recording");
+    return conditions.join(QStringLiteral(" · "));
+}
+
+void MeetingBannerCard::showTime(const QDateTime &now)
+{
+    const QString subtitle = bannerSubtitle(m_alert, now);
+    if (subtitle == m_subtitle)
+        return;
+    m_subtitle = subtitle;
+    m_sub->setText(subtitleLine());
 }
 
 void MeetingBannerCard::setMore(int more)

@@ -28,6 +28,8 @@ class MeetingBannerHost final : public QObject, public MeetingBannerView
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds kAutoClose{25000};
+    // How often a standing card's countdown is written again.
+    static constexpr std::chrono::milliseconds kTick{1000};
     static constexpr int kMaxBanners = 3;
 
     MeetingBannerHost();
@@ -41,6 +43,9 @@ public:
     // The widget that shows the stack, or null while no banner shows.
     QWidget *stack() const;
     void setAutoClose(std::chrono::milliseconds after) { m_autoClose = after; }
+    void setTickInterval(std::chrono::milliseconds every);
+    // Writes the standing cards' times again from the clock (the tick does, every kTick).
+    void tickClocks();
 
 private:
     struct Item
@@ -64,6 +69,8 @@ private:
     QPointer<QWidget> m_overlay;
     quint64 m_nextKey = 1;
     std::chrono::milliseconds m_autoClose = kAutoClose;
+    // Runs while a card stands: a reminder's "starts in" counts down with the clock.
+    QTimer *m_tick = nullptr;
 };
 
 // The column of cards over the window; it follows the window's size and stays above the modal place.
@@ -114,6 +121,8 @@ public:
                       std::function<void()> onClose, bool enter = false, QWidget *parent = nullptr);
     static QColor accentOf(MeetingAlertKind kind);
     QString subtitle() const { return m_subtitle; }
+    // Writes the subtitle again as of `now` (UTC): the countdown moves, the rest stays.
+    void showTime(const QDateTime &now);
     // How many more cards wait behind this one while the column is collapsed (0: none, not shown).
     void setMore(int more);
 
@@ -121,8 +130,12 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    QString subtitleLine() const;
+
     QColor m_accent;
+    MeetingAlert m_alert;
     QString m_subtitle;
+    TextLine *m_sub = nullptr;
     TextLine *m_more = nullptr;
 };
 

@@ -7,6 +7,8 @@
 #include "api/models/money_record.h"
 #include "api/orv_api.h"
 #include "l10n/tr.h"
+#include "money/firm_clock.h"
+#include "money/firm_day_watch.h"
 #include "money/format.h"
 #include "platform/spawn.h"
 #include "screens/kit_env_of.h"
@@ -81,9 +83,11 @@ private:
     std::function<void()> m_onTap;
 };
 
-QString shiftTime(const std::optional<QDateTime> &at)
+// A shift's time of day, with its date when it falls on another day than `day`: a shift open since
+// yesterday, or one closed after its midnight, never reads as a time of this day.
+QString shiftTime(const std::optional<QDateTime> &at, const QDate &day)
 {
-    return at ? Fmt::time(*at) : QStringLiteral("—");
+    return at ? Fmt::timeOn(*at, day) : QStringLiteral("—");
 }
 
 // The one figure of a cashbox's cash: what its open shift expects, else its balance with the
@@ -130,7 +134,7 @@ std::vector<Col<Shift>> deskShiftColumns(const DataListPage<Shift>::PageRef &)
                     .cell = [](const Shift &s) -> QWidget * {
                         if (s.isOpen)
                             return new StatusPill(orv::tr("a.cash.shift.open"), Tone::Success, false, true);
-                        return new TwoLine(shiftTime(s.closedAt), oneLine(s.closedBy));
+                        return new TwoLine(shiftTime(s.closedAt, firmDay(s.openedAt)), oneLine(s.closedBy));
                     },
                     .flex = 3});
     cols.push_back({.title = orv::tr("cash.col.opening"),
@@ -188,6 +192,8 @@ CashDeskScreen::CashDeskScreen(Services &services, ShellController *, QWidget *p
     column->addWidget(body, 1);
     // A shift opened or closed, or an entry posted, anywhere: the desk reads its cashboxes again.
     followBooks(this, kitEnvOf(services), Book::Cash, [this] { spawn(reload(), "reload the cash desk"); });
+    // At the firm's midnight a shift opened yesterday starts to show its date.
+    FirmDayWatch::follow(this, [this](const QDate &) { rebuild(); });
     rebuild();
     spawn(reload(), "load the cash desk");
 }
@@ -291,7 +297,7 @@ QWidget *CashDeskScreen::card(const Account &box)
     figure->setObjectName(QStringLiteral("cashdesk-figure-") + QString::number(id));
     column->addWidget(figure);
     auto *state = box.openShift
-                      ? new TextLine(orv::tr("cash.shiftOpen", {{"time", shiftTime(box.openShift->openedAt)}}),
+                      ? new TextLine(orv::tr("cash.shiftOpen", {{"time", shiftTime(box.openShift->openedAt, firmToday())}}),
                                      Tx::caption().withColor(toneText(Tone::Success)))
                       : new TextLine(orv::tr("cash.shiftClosed"), Tx::caption().withColor(Pal::amber()));
     state->setObjectName(QStringLiteral("cashdesk-state-") + QString::number(id));
@@ -307,7 +313,7 @@ QWidget *CashDeskScreen::shiftPanel(const Account &box)
     QString state;
     if (box.openShift) {
         state = orv::tr("a.cash.day.shiftOpen",
-                        {{"time", shiftTime(box.openShift->openedAt)}, {"by", box.openShift->openedBy}});
+                        {{"time", shiftTime(box.openShift->openedAt, firmToday())}, {"by", box.openShift->openedBy}});
     } else {
         state = orv::tr("a.cash.shift.closed") + QStringLiteral(" · ") + orv::tr("a.cash.openToRecord");
     }

@@ -169,9 +169,15 @@ void ManagementReportView::dayChanged()
     const QDate today = m_env.todayDate();
     if (!today.isValid() || today == m_today)
         return;
+    // The report in view keeps the days it shows, named by their dates: "this month" would no longer be
+    // true of them.
+    const Period shown = period();
+    const bool read = isVisible();
+    if (read && shown.from && shown.to)
+        m_period = Period::custom(*shown.from, *shown.to);
     m_today = today;
     m_periodButton->setReference(today);
-    if (m_period && m_period->preset != PeriodPreset::Custom && m_period->preset != PeriodPreset::All)
+    if (!read && m_period && m_period->preset != PeriodPreset::Custom && m_period->preset != PeriodPreset::All)
         m_period = Period::of(m_period->preset, today);
     m_periodButton->setPeriod(period());
     m_view->setReloadKey(Fmt::iso(start()) + u'_' + Fmt::iso(end()));

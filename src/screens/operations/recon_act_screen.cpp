@@ -138,9 +138,15 @@ void ReconActScreen::dayChanged()
     if (!today.isValid() || today == m_today)
         return;
     m_today = today;
-    // A saved act is a document of its own period; an unsaved one of "this year" becomes the new year's.
+    // A saved act is a document of its own period, and an act being read keeps the days it shows, named
+    // by their dates ("this year" would no longer be true of them); an unsaved one nobody sees becomes
+    // the new day's (last year stays one choice away in the menu).
     const bool saved = m_act && m_act->id;
-    if (!saved && m_period.preset != PeriodPreset::Custom && m_period.preset != PeriodPreset::All) {
+    if (isVisible()) {
+        if (m_period.preset != PeriodPreset::Custom && m_period.preset != PeriodPreset::All && m_period.from &&
+            m_period.to)
+            m_period = Period::custom(*m_period.from, *m_period.to);
+    } else if (!saved && m_period.preset != PeriodPreset::Custom && m_period.preset != PeriodPreset::All) {
         const Period moved = Period::of(m_period.preset, today);
         if (!(moved == m_period)) {
             setPeriod(moved);
@@ -581,7 +587,7 @@ void ReconActScreen::render()
                  self->setPeriod(p);
          },
          .presets = std::vector<PeriodPreset>{PeriodPreset::Month, PeriodPreset::PrevMonth, PeriodPreset::Quarter,
-                                              PeriodPreset::Year}});
+                                              PeriodPreset::Year, PeriodPreset::PrevYear}});
     periodButton->setObjectName(QStringLiteral("act-period"));
     actions.push_back(periodButton);
     auto *previewButton = Btn::secondary(orv::tr("f2g.act.preview"),

@@ -30,6 +30,7 @@
 #include "widgets/page_header.h"
 #include "widgets/panel.h"
 #include "widgets/plain_label.h"
+#include "widgets/period/steppers.h"
 #include "widgets/progress_line.h"
 #include "widgets/text_line.h"
 
@@ -525,9 +526,12 @@ BonusesScreen::BonusesScreen(OrvApi *api, const KitEnv &env, QWidget *parent)
     m_slot = lay::column(slot);
     exPage(this, orv::tr("nav.bonuses"), {yearBox}, slot);
     showYear(m_year);
-    // The year shown by default is the firm's: it turns with the firm's new year.
+    // The year shown by default is the firm's: it turns with the firm's new year, unless the page is
+    // being read then (the year stays the reader's).
     FirmDayWatch::follow(this, [this](const QDate &) {
         const int year = m_env.todayDate().year();
+        if (isVisible())
+            m_yearChosen = true;
         if (!m_yearChosen && year != m_year)
             showYear(year);
     });
@@ -929,16 +933,43 @@ StakeholdersScreen::StakeholdersScreen(OrvApi *api, const KitEnv &env, QWidget *
         },
         {.reloadKey = m_year});
     m_view->setObjectName(QStringLiteral("ex-stk-view"));
-    exPage(this, orv::tr("nav.stakeholders"), {}, m_view);
+    // Last year's shares stay one step back after the year turns.
+    m_stepper = new YearStepper(
+        m_year,
+        [self](int year) {
+            if (self)
+                self->setYear(year);
+        },
+        m_year);
+    m_stepper->setObjectName(QStringLiteral("ex-stk-year"));
+    exPage(this, orv::tr("nav.stakeholders"), {m_stepper}, m_view);
     // The owners' withdrawals and the year's result move with the money.
     followBooks(m_view, env, Books(Book::Cash) | Book::Bank | Book::Expenses | Book::Payroll);
-    // "This year" is the firm's: its new year is read once it turns.
+    // "This year" is the firm's: its new year is offered once it turns, and shown unless the page is
+    // being read then (the year stays the reader's).
     FirmDayWatch::follow(this, [self, env](const QDate &) {
-        if (!self || env.todayDate().year() == self->m_year)
+        if (!self)
             return;
-        self->m_year = env.todayDate().year();
-        self->m_view->setReloadKey(self->m_year);
+        const int year = env.todayDate().year();
+        self->m_stepper->setLatestYear(year);
+        if (self->isVisible())
+            self->m_yearChosen = true;
+        if (!self->m_yearChosen && year != self->m_year)
+            self->showYear(year);
     });
+}
+
+void StakeholdersScreen::setYear(int year)
+{
+    m_yearChosen = true;
+    showYear(year);
+}
+
+void StakeholdersScreen::showYear(int year)
+{
+    m_year = year;
+    m_stepper->setYear(year);
+    m_view->setReloadKey(year);
 }
 
 } // namespace orv

@@ -16,6 +16,7 @@ namespace orv {
 
 class OrvApi;
 class OrvExtrasApi;
+class YearStepper;
 template<class T> class AsyncView;
 
 // The debtors of all pages read by one fetch, and whether the fetch stopped at its page limit while
@@ -136,8 +137,9 @@ private:
     QWidget *m_chipsBox = nullptr;
 };
 
-// The section "stakeholders": the current year's shares, accruals, withdrawals and balances; the firm's
-// new year once it turns.
+// The section "stakeholders": one year's shares, accruals, withdrawals and balances, the current year
+// first, any earlier year one step back; the firm's new year once it turns, unless the page is being
+// read then.
 class StakeholdersScreen final : public QWidget
 {
     Q_OBJECT
@@ -145,9 +147,16 @@ public:
     StakeholdersScreen(OrvApi *api, const KitEnv &env, QWidget *parent = nullptr);
     AsyncView<Json> *view() const { return m_view; }
     int year() const { return m_year; }
+    // The user's choice of year: it stays when the firm's year turns.
+    void setYear(int year);
+    YearStepper *stepper() const { return m_stepper; }
 
 private:
+    void showYear(int year);
+
     int m_year;
+    bool m_yearChosen = false;
+    YearStepper *m_stepper = nullptr;
     AsyncView<Json> *m_view;
 };
 

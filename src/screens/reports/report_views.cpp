@@ -150,6 +150,9 @@ void ExpenseAnalysisView::dayChanged()
     m_today = today;
     static_cast<MonthStepper *>(m_fromStepper)->setLatest(today);
     static_cast<MonthStepper *>(m_toStepper)->setLatest(today);
+    // Read at the firm's midnight, the months stay the reader's; only a default nobody sees moves.
+    if (isVisible())
+        m_rangeChosen = true;
     if (!m_rangeChosen)
         m_range = defaultExpenseRange(today);
     rangeChanged();
@@ -345,6 +348,9 @@ void AgingView::dayChanged()
     if (!today.isValid() || today == m_today)
         return;
     m_today = today;
+    // Read at the firm's midnight, the date stays the reader's; only a default nobody sees moves.
+    if (isVisible())
+        m_asOfChosen = true;
     if (m_asOfChosen) {
         // The chosen date stays, and the list with its page and search; its field reaches the new day.
         if (auto *field = m_list ? m_list->findChild<DateField *>(QStringLiteral("aging-asof")) : nullptr)
@@ -496,7 +502,8 @@ void followFirmYear(DataListPageBase *list, const KitEnv &env, bool withMonth)
         ListQuery initial = list->options().initial;
         initial.filters.insert(QStringLiteral("year"), QString::number(today.year()));
         list->setInitial(initial);
-        if (list->query().filters.valueOr(QStringLiteral("year"), QString()) == before)
+        // A year in view stays the reader's; one nobody sees moves to the new year.
+        if (!list->isVisible() && list->query().filters.valueOr(QStringLiteral("year"), QString()) == before)
             list->setFilter(QStringLiteral("year"), QString::number(today.year()));
     });
 }

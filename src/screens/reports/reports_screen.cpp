@@ -179,9 +179,15 @@ ReportsScreen::ReportsScreen(Services &services, ShellController *shell, QWidget
     // tab when it is next shown, so a tab opened after a write never shows the figures of before it.
     for (AsyncViewBase *report : std::initializer_list<AsyncViewBase *>{m_daily, m_monthly, m_yearly, m_fund})
         followBooks(report, m_env, everyBook());
-    // Left open over the firm's midnight, a day, month or year the user did not choose moves to the new
-    // day's, and the period pickers reach it.
+    // At the firm's midnight the period pickers reach the new day. A report the user is reading keeps
+    // its period (the year's report does not turn into the new year's empty one under their eyes); a
+    // default nobody has in view moves to the new day's.
     FirmDayWatch::follow(this, [this](const QDate &) {
+        if (isVisible()) {
+            m_date = date();
+            m_year = year();
+            m_month = month();
+        }
         m_today = m_env.todayDate();
         syncKeys();
         rebuildRow();

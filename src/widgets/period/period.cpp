@@ -26,6 +26,8 @@ Period Period::of(PeriodPreset preset, const QDate &reference)
         return {preset, QDate(day.year(), (day.month() - 1) / 3 * 3 + 1, 1), day};
     case PeriodPreset::Year:
         return {preset, QDate(day.year(), 1, 1), day};
+    case PeriodPreset::PrevYear:
+        return {preset, QDate(day.year() - 1, 1, 1), QDate(day.year() - 1, 12, 31)};
     case PeriodPreset::All:
         break;
     }
@@ -59,6 +61,8 @@ QString Period::presetLabel(PeriodPreset preset)
         return tr("period.quarter");
     case PeriodPreset::Year:
         return tr("period.year");
+    case PeriodPreset::PrevYear:
+        return tr("period.prevYear");
     case PeriodPreset::All:
         return tr("period.all");
     case PeriodPreset::Custom:

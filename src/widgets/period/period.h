@@ -9,7 +9,7 @@
 namespace orv {
 
 // How a range of days was chosen, in menu order.
-enum class PeriodPreset { Today, Yesterday, Week, Month, PrevMonth, Quarter, Year, All, Custom };
+enum class PeriodPreset { Today, Yesterday, Week, Month, PrevMonth, Quarter, Year, All, Custom, PrevYear };
 
 // A range of days, both ends inclusive, named by the preset that made it. Both ends are none only for
 // All, which stands for "no date filter". Days are calendar days: a day before or after is counted on
