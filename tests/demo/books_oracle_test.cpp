@@ -2966,6 +2966,10 @@ TEST(BooksOracle, EveryWriteIsDrivenOrMovesNoMoney)
                "money";
 }
 
+// How many sequences (the run's seed and the next ones) a mutant is tried on before it counts as
+// surviving.
+constexpr quint64 kSequencesPerMutant = 4;
+
 // Each mutant leaves one effect of one posting flow out of the demo's books; the oracle, run on the
 // flows it touches first, must fail on it.
 TEST(BooksMutation, EveryMutantIsKilled)
@@ -2980,7 +2984,8 @@ TEST(BooksMutation, EveryMutantIsKilled)
         qint64 steps = 0;
         std::optional<std::string> failure;
     };
-    const auto run = [seed](const Mutant &mutant, const std::string &effect, std::optional<qint64> maxSteps) {
+    const auto run = [](quint64 seed, const Mutant &mutant, const std::string &effect,
+                        std::optional<qint64> maxSteps) {
         ::testing::TestPartResultArray failures;
         Outcome out;
         {
@@ -3017,7 +3022,14 @@ TEST(BooksMutation, EveryMutantIsKilled)
     const auto began = std::chrono::steady_clock::now();
     for (const Mutant &mutant : mutants()) {
         SCOPED_TRACE(mutant.name);
-        const Outcome seen = run(mutant, mutant.name, std::nullopt);
+        // A random sequence may never reach the one case a mutant spoils (no refund to book, no
+        // settlement ahead of its day): the mutant survives only if the next few sequences miss it too.
+        quint64 killedBy = seed;
+        Outcome seen = run(killedBy, mutant, mutant.name, std::nullopt);
+        for (quint64 next = 1; !seen.failure && next < kSequencesPerMutant; ++next) {
+            killedBy = seed + next;
+            seen = run(killedBy, mutant, mutant.name, std::nullopt);
+        }
         const bool excused = std::any_of(
             std::begin(kKnownFaultsPendingMend), std::end(kKnownFaultsPendingMend),
             [&mutant](const KnownFault &f) {
@@ -3034,13 +3046,14 @@ TEST(BooksMutation, EveryMutantIsKilled)
             continue;
         }
         // The same steps on the whole books must pass: a failure there is the oracle's own, not the mutant's.
-        if (const Outcome own = run(mutant, {}, seen.steps); own.failure) {
+        if (const Outcome own = run(killedBy, mutant, {}, seen.steps); own.failure) {
             ADD_FAILURE() << "the oracle fails on the whole books with the flows of " << mutant.name << ": "
                           << *own.failure;
             continue;
         }
         ++killed;
-        std::cout << "[ books mutation ] killed " << mutant.name << ": " << *seen.failure << std::endl;
+        std::cout << "[ books mutation ] killed " << mutant.name << " (seed " << killedBy << "): " << *seen.failure
+                  << std::endl;
     }
     const auto seconds =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - began).count();
