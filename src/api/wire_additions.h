@@ -76,11 +76,11 @@ inline constexpr WireAddition kWireAdditions[] = {
      "the client names the system it runs on (\"windows\", \"linux\", \"macos\"), where the documented "
      "request always says \"windows\"",
      "a server that keeps only \"windows\" stores the name it is given; the devices list shows it as sent"},
-    {"auditLog.details", "object", WireWay::Read,
+    {"AuditLogRow.details", "object", WireWay::Read,
      "the audit log names a row's object as its own screen names it (a handover's number, a supplier's "
      "name, an approval's subject): the documented details are a free map",
      "the row's object is named by the number its details give, else by its id (\"#12\")"},
-    {"auditLog.details", "number", WireWay::Read,
+    {"AuditLogRow.details", "number", WireWay::Read,
      "the number a record is known by (\"KR-1041\"), for a row whose details name no object",
      "the row's object is named by its id (\"#12\")"},
     {"cashShifts", "", WireWay::Operation,

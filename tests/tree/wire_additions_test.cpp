@@ -134,7 +134,7 @@ TEST(WireAdditions, EveryTotalReadByKeyIsDocumentedOrDeclared)
 // by name is a declared addition with its fallback.
 TEST(WireAdditions, EveryAuditDetailReadByNameIsDeclared)
 {
-    const QSet<QString> allowed = declared(QStringLiteral("auditLog.details"));
+    const QSet<QString> allowed = declared(QStringLiteral("AuditLogRow.details"));
     static const QRegularExpression read(
         QStringLiteral(R"re(\b\w+\s*\.\s*details\s*\.\s*(?:find|contains|value|at)\s*\(\s*"(\w+)")re"));
     const std::vector<Read> reads = readsOf(read);
