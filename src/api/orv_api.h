@@ -67,6 +67,10 @@ public:
     void setUnlockTicket(std::optional<QString> ticket) { m_unlockTicket = std::move(ticket); }
     std::optional<qint64> firmId() const { return m_firmId; }
     void setFirmId(std::optional<qint64> firmId) { m_firmId = firmId; }
+    // Whether the server keeps cash shifts (our own operations, which a server of the documented wire
+    // alone answers with 404): none until asked (api/shift_offer.h).
+    std::optional<bool> keepsShifts() const { return m_keepsShifts; }
+    void setKeepsShifts(std::optional<bool> keeps) { m_keepsShifts = keeps; }
 
     // The face check asked when a request is refused for want of one; an implementation that never
     // asks ignores it.
@@ -80,6 +84,7 @@ private:
     std::optional<QString> m_token;
     std::optional<QString> m_unlockTicket;
     std::optional<qint64> m_firmId;
+    std::optional<bool> m_keepsShifts;
 };
 
 } // namespace orv

@@ -40,23 +40,16 @@ inline constexpr WireAddition kWireAdditions[] = {
     {"payrollMonth.meta.totals", "deductions", WireWay::Read,
      "the month's deductions tile, the first term of the tiles' subtraction, and the grand total under the "
      "deductions column",
-     "the tile shows \"—\", the total cell stays empty"},
+     "the tile shows the month's deductions from the months list (\"deductions\" of the month), else \"—\"; "
+     "the total cell stays empty"},
     {"payrollMonth.meta.totals", "net", WireWay::Read,
      "the caption of the deductions tile and the grand total under the net column",
-     "no caption, the total cell stays empty"},
+     "the caption is the month's accrued less its deductions (the months list), else none; the total cell "
+     "stays empty"},
     {"payrollMonth.meta.page_totals", "deductions", WireWay::Read,
      "the page's total under the rows' deductions column", "the total cell stays empty"},
     {"payrollMonth.meta.page_totals", "net", WireWay::Read,
      "the page's total under the net column (accrued − deductions)", "the total cell stays empty"},
-    {"requestSalarySettings", "base_salary", WireWay::Sent,
-     "an amount travels as a decimal text, exact to the tiyin, as every amount of the contract, not as a "
-     "binary number",
-     "a server that takes only a number refuses the request; its validation message shows on the form"},
-    {"requestSalarySettings", "piece_rate", WireWay::Sent, "as the amount above", "as the amount above"},
-    {"sendSalarySettingsRequest", "base_salary", WireWay::Sent, "as requestSalarySettings",
-     "as requestSalarySettings"},
-    {"sendSalarySettingsRequest", "salary_percent", WireWay::Sent,
-     "a percent travels as written (\"12.5\"), exact", "as requestSalarySettings"},
     {"ManagementReport", "by_customer_total", WireWay::Read,
      "how many customers the server's customer breakdown held before it cut the list to the largest debts: "
      "the hint under the list says it is cut",
@@ -83,9 +76,18 @@ inline constexpr WireAddition kWireAdditions[] = {
      "the client names the system it runs on (\"windows\", \"linux\", \"macos\"), where the documented "
      "request always says \"windows\"",
      "a server that keeps only \"windows\" stores the name it is given; the devices list shows it as sent"},
+    {"AuditLogRow.details", "object", WireWay::Read,
+     "the audit log names a row's object as its own screen names it (a handover's number, a supplier's "
+     "name, an approval's subject): the documented details are a free map",
+     "the row's object is named by the number its details give, else by its id (\"#12\")"},
+    {"AuditLogRow.details", "number", WireWay::Read,
+     "the number a record is known by (\"KR-1041\"), for a row whose details name no object",
+     "the row's object is named by its id (\"#12\")"},
     {"cashShifts", "", WireWay::Operation,
      "the cash desk lists a cashbox's shifts to open, count and close them",
-     "a server without it answers 404: the desk shows the shifts as not offered"},
+     "a server without it answers 404 (asked once, with the first cashbox that has no open shift): such a "
+     "server keeps no shifts, so the desk shows each cashbox's cash and book with no shift control and no "
+     "shift list, and no form asks for an open shift or shows a cashbox's shift as closed"},
     {"openShift", "", WireWay::Operation, "a cashier opens a shift with the cash counted in the box",
      "as cashShifts"},
     {"closeShift", "", WireWay::Operation, "a cashier closes a shift with the cash counted",

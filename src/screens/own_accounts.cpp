@@ -1,6 +1,7 @@
 #include "screens/own_accounts.h"
 
 #include "api/orv_api.h"
+#include "api/shift_offer.h"
 
 #include <exception>
 
@@ -25,6 +26,9 @@ QCoro::Task<OwnAccounts> loadOwnAccounts(OrvApi &api)
     }
     if (failure)
         std::rethrow_exception(failure);
+    // A cashbox without an open shift is one to open a shift at only where the server keeps shifts.
+    auto knowing = withShiftsKnown(&api, std::move(accounts.cashboxes));
+    accounts.cashboxes = co_await std::move(knowing);
     co_return accounts;
 }
 

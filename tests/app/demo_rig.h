@@ -4,6 +4,7 @@
 #include "api/demo/fake_orv_api.h"
 #include "app/lock_screen.h"
 #include "app_rig.h"
+#include "parts_only_demo.h"
 
 #include <chrono>
 #include <memory>
@@ -20,7 +21,7 @@ struct DemoBuiltFirst
     {
         DemoOptions options;
         options.latency = std::chrono::milliseconds(0);
-        owned = std::make_unique<FakeOrvApi>(options);
+        owned = makeDemo(options);
         demo = owned.get();
     }
     FakeClock bootClock;

@@ -22,6 +22,7 @@
 #include "books_arith.h"
 #include "demo_rig.h"
 #include "layout_checks.h"
+#include "parts_only_checks.h"
 #include "walk_checks.h"
 
 #include "api/demo/demo_frame.h"
@@ -494,6 +495,117 @@ TEST_P(FirmDayOnTheScreens, TheCashierTheAccountantAndTheDirectorThroughOneDay)
 }
 
 INSTANTIATE_TEST_SUITE_P(Lang, FirmDayOnTheScreens, ::testing::Values(AppLang::Uz, AppLang::Ru, AppLang::En),
+                         [](const ::testing::TestParamInfo<AppLang> &info) { return code(info.param).toStdString(); });
+
+// The same day against a server of the documented wire alone (test::PartsOnlyDemo): our own shift
+// operations answer 404 and the books keep no shift. The cash desk is then the cash and the book as
+// the documented desk has them, with no shift control; the handover goes into the main cashbox and
+// the payment out of it without a shift asked for; the director reads the day. After every action,
+// nothing on the screens is an addition's failure or asks for one, and the figures are the books'.
+void expectNoAddition(DayRig &rig, const std::string &step)
+{
+    layout::settle();
+    const QStringList faults = test::partsonly::faults(true, orv::tr("cash.close.done"));
+    EXPECT_TRUE(faults.isEmpty()) << code(L10n::lang()).toStdString() << ", " << step << ":\n  "
+                                  << faults.join(QStringLiteral("\n  ")).toStdString();
+}
+
+class FirmDayOnTheDocumentedWire : public ::testing::TestWithParam<AppLang>
+{};
+
+TEST_P(FirmDayOnTheDocumentedWire, TheCashierTheAccountantAndTheDirectorWithoutOurAdditions)
+{
+    const test::PartsOnlyWire partsOnly;
+    DayRig rig;
+    L10n::setLang(GetParam());
+    rig.start();
+
+    // 17:30, the cashier at the desk: the cash and the book, no shift to open or close.
+    ASSERT_TRUE(rig.signInAsAndCard(QStringLiteral("kassir")));
+    expectTheDesk(rig, "the cashier's, on the documented wire");
+    expectNoAddition(rig, "the cashier's desk");
+    EXPECT_FALSE(rig.shiftOpen(kMainBox)) << "a server without shift operations holds a shift";
+
+    // 17:40, the accountant accepts a handover into the main cashbox.
+    rig.at(kDay, QTime(17, 40));
+    ASSERT_TRUE(rig.signInAsAndCard(QStringLiteral("zevardor")));
+    expectTheDashboard(rig, "before the handover, on the documented wire");
+    expectNoAddition(rig, "the accountant's dashboard");
+    {
+        auto *tile = rig.shown<QWidget>(QStringLiteral("dash-handovers"));
+        ASSERT_NE(tile, nullptr) << "the dashboard offers no handovers to accept";
+        QTest::mouseClick(tile, Qt::LeftButton);
+        QAbstractButton *accept = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            for (QAbstractButton *b : rig.window->findChildren<QAbstractButton *>())
+                if (b->isVisible() && b->objectName().startsWith(QStringLiteral("ho-accept-")))
+                    return (accept = b) != nullptr;
+            return false;
+        })) << "no handover to accept";
+        QTest::mouseClick(accept, Qt::LeftButton);
+        PackForm *form = test::waitDialog<PackForm>();
+        ASSERT_NE(form, nullptr);
+        QWidget *mainBox = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            return (mainBox = form->findChild<QWidget *>(QStringLiteral("account-cashbox:1"))) != nullptr;
+        })) << "the main cashbox is not offered without a shift";
+        expectNoAddition(rig, "the handover's acceptance");
+        QTest::mouseClick(mainBox, Qt::LeftButton);
+        layout::settle();
+        const Money before = rig.cashInBox();
+        QPointer<PackForm> open(form);
+        QTest::mouseClick(form->findChild<QAbstractButton *>(QStringLiteral("ho-accept-submit")), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return !open || !open->isVisible() || !test::partsonly::faults().isEmpty(); }));
+        expectNoAddition(rig, "the handover's acceptance sent");
+        ASSERT_TRUE(!open || !open->isVisible()) << "the handover was not accepted";
+        EXPECT_NE(m(rig.cashInBox()), m(before)) << "the accepted cash is not in the box";
+    }
+    expectTheDashboard(rig, "after the handover, on the documented wire");
+    expectTheDesk(rig, "after the handover, on the documented wire");
+    expectNoAddition(rig, "the desk after the handover");
+
+    // 17:50, the accountant pays 120 000 out of the main cashbox.
+    rig.at(kDay, QTime(17, 50));
+    {
+        auto *journal = qobject_cast<MoneyScreen *>(rig.openSection(QStringLiteral("money")));
+        ASSERT_NE(journal, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return journal->list()->page() && !journal->list()->isLoading(); }));
+        QTest::mouseClick(rig.shown<QAbstractButton>(QStringLiteral("money-new-out")), Qt::LeftButton);
+        MoneyFormScreen *form = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            form = qobject_cast<MoneyFormScreen *>(PageStack::of(journal)->top());
+            return form && !form->isLoading();
+        }));
+        layout::settle();
+        form->chooseType(OperationType::OtherOut);
+        for (const Category &c : rig.ledger().categories)
+            if (c.code == u"c18")
+                form->chooseCategory(c.id);
+        for (const Account &a : form->shownAccounts())
+            if (a.ref.type == AccountType::Cashbox && a.ref.id == kMainBox)
+                form->chooseAccount(a);
+        ASSERT_TRUE(form->account() && form->account()->ref.id == kMainBox) << "the main cashbox is not offered";
+        form->amountField()->setFocus();
+        QTest::keyClicks(form->amountField(), QStringLiteral("120000"));
+        form->commentField()->setPlainText(QStringLiteral("Yoqilgʻi"));
+        expectNoAddition(rig, "the payment's form");
+        const Money before = rig.cashInBox();
+        QTest::mouseClick(rig.shown<QAbstractButton>(QStringLiteral("post-button")), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return PageStack::of(journal)->top() == journal; }))
+            << "the payment was not posted";
+        EXPECT_EQ(m(rig.cashInBox()), m(before - Money::som(120000)));
+    }
+    expectTheDesk(rig, "after the payment, on the documented wire");
+    expectNoAddition(rig, "the desk after the payment");
+
+    // 18:00, the director reads the day.
+    rig.at(kDay, QTime(18, 0));
+    ASSERT_TRUE(rig.signInAsAndCard(QStringLiteral("direktor")));
+    expectTheDashboard(rig, "the director's, on the documented wire");
+    expectNoAddition(rig, "the director's dashboard");
+}
+
+INSTANTIATE_TEST_SUITE_P(Lang, FirmDayOnTheDocumentedWire, ::testing::Values(AppLang::Uz, AppLang::Ru, AppLang::En),
                          [](const ::testing::TestParamInfo<AppLang> &info) { return code(info.param).toStdString(); });
 
 } // namespace

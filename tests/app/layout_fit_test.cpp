@@ -6,12 +6,14 @@
 
 #include "app_rig.h"
 #include "layout_checks.h"
+#include "parts_only_checks.h"
 #include "walk_checks.h"
 
 #include "api/demo/demo_frame.h"
 #include "api/demo/fake_orv_api.h"
 #include "api/models/session.h"
 #include "instant_pages.h"
+#include "parts_only_demo.h"
 #include "l10n/lang_picker.h"
 #include "platform/clock.h"
 #include "screens/meetings/meeting_banners.h"
@@ -75,7 +77,7 @@ struct DemoBuiltFirst
     {
         DemoOptions options;
         options.latency = std::chrono::milliseconds(0);
-        owned = std::make_unique<FakeOrvApi>(options);
+        owned = test::makeDemo(options);
         demo = owned.get();
     }
     test::FakeClock bootClock{test::AppRig::startTime()};
@@ -771,6 +773,80 @@ TEST_P(LayoutFit, TheLanguagePickersArrowIsCentred)
 }
 
 INSTANTIATE_TEST_SUITE_P(App, LayoutFit, ::testing::Values(AppLang::Uz, AppLang::Ru, AppLang::En),
+                         [](const ::testing::TestParamInfo<AppLang> &info) { return code(info.param).toStdString(); });
+
+// Every section the accountant sees, the dialogs its main buttons open and the cash forms, against a
+// server of the documented wire alone (test::PartsOnlyDemo): no addition's failure, no control that
+// needs one, nothing that asks for a shift such a server cannot have, no tile left empty. The forms
+// the walk submits empty on purpose are the other walk's; danger banners are not judged here.
+class LayoutOnTheDocumentedWire : public ::testing::TestWithParam<AppLang>
+{};
+
+TEST_P(LayoutOnTheDocumentedWire, EverySectionAndTheCashFormsWithoutOurAdditions)
+{
+    const test::PartsOnlyWire partsOnly;
+    LayoutRig rig;
+    L10n::setLang(GetParam());
+    drain();
+    rig.window->resize(1366, 800);
+    ASSERT_TRUE(rig.signIn(QStringLiteral("zevardor")));
+    auto *shell = qobject_cast<ShellScreen *>(rig.screen());
+    ASSERT_NE(shell, nullptr);
+    if (MeetingBannerView *banners = rig.entry->services().meetings.get().watcher().banners())
+        banners->clear();
+    const auto judge = [&](const QString &where) {
+        settle();
+        const QStringList faults = test::partsonly::faults(false);
+        EXPECT_TRUE(faults.isEmpty()) << where.toStdString() << ":\n  " << faults.join(QStringLiteral("\n  ")).toStdString();
+    };
+    int opened = 0;
+    for (const NavSection &row : Nav::all()) {
+        const QString id = row.idText();
+        rig.root().shell().open(id);
+        settle();
+        if (rig.root().shell().section() != id || !shell->host(id))
+            continue;
+        ++opened;
+        judge(id);
+        const auto openers = kOpeners.find(id);
+        if (openers == kOpeners.end())
+            continue;
+        for (const QString &key : openers->second) {
+            if (!rig.find(key))
+                continue;
+            rig.click(key);
+            judge(id + QStringLiteral(" → ") + key);
+            closeDialogs();
+            shell->host(id)->stack()->popToRoot();
+            settle();
+        }
+    }
+    EXPECT_GT(opened, 20);
+    // The forms that take cash: a handover's acceptance, an expense's payment, an advance given to
+    // an employee, a payment out, the salary batch.
+    const std::vector<Route> cashForms{
+        {"dashboard", {"dash-handovers", "ho-accept-*"}}, {"expenses", {"exp-pay-*"}},
+        {"expenses", {"f2g-acc-open", "acc-give"}},       {"money", {"money-new-out"}},
+        {"payroll", {"batch-open"}},                      {"cash", {}}};
+    for (const Route &route : cashForms) {
+        const QString id = QString::fromLatin1(route.section);
+        rig.root().shell().open(id);
+        settle();
+        ASSERT_NE(shell->host(id), nullptr) << route.section;
+        QString name = id;
+        for (const char *step : route.steps) {
+            EXPECT_TRUE(runStep(rig.window.get(), QString::fromLatin1(step))) << name.toStdString() << " / " << step;
+            settle();
+            name += u'-' + QString::fromLatin1(step).remove(u'*');
+        }
+        judge(name);
+        closeDialogs();
+        shell->host(id)->stack()->popToRoot();
+        settle();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(App, LayoutOnTheDocumentedWire, ::testing::Values(AppLang::Uz, AppLang::Ru, AppLang::En),
                          [](const ::testing::TestParamInfo<AppLang> &info) { return code(info.param).toStdString(); });
 
 } // namespace

@@ -121,6 +121,10 @@ DemoFrame::DemoFrame(OrvApi &request_, DemoOptions options_)
     ledger.setClock([this] { return now(); });
     // The seeded netting settles documents: every read, whichever comes first, sees the same books.
     demoPackSeedBooks(*this);
+    if (!options.shifts) {
+        ledger.shifts(DemoRawKey()).clear();
+        ledger.refreshAccounts();
+    }
 }
 
 DemoFrame::~DemoFrame() = default;

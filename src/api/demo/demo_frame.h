@@ -89,6 +89,10 @@ struct DemoOptions
     // The one password every demo user signs in with, and the accepted second-factor code.
     QString password;
     QString secondFactorCode;
+    // Whether the server keeps cash shifts. They are the client's own operations: false answers as a
+    // server of the documented wire alone, which has none and books cash without one (the seeded
+    // shifts are left out, no cash write asks for one).
+    bool shifts = true;
 };
 
 // What a write that may wait for a second person's approval shows the approver.

@@ -61,7 +61,7 @@ CashHandover decideHandover(CashHandover &h, const QString &status, std::optiona
 // Books the accepted cash as the customer's payment into the cashbox, as any customer payment: it
 // settles the order the handover names, then the customer's other open orders, the earliest due first
 // (the order the money form offers them in); only what no open order takes stays as an advance.
-qint64 postHandover(DemoFrame &d, const CashHandover &h, const AccountRef &cashbox, qint64 shiftId)
+qint64 postHandover(DemoFrame &d, const CashHandover &h, const AccountRef &cashbox, std::optional<qint64> shiftId)
 {
     FakeData &books = d.ledger;
     PostingExtras extras;
@@ -212,7 +212,7 @@ QCoro::Task<CashHandover> DemoOpsApi::acceptHandover(qint64 id, qint64 cashboxId
         const AccountRef cashbox = d.knownAccount(AccountRef{AccountType::Cashbox, cashboxId, QString()});
         d.requireCashbox(cashbox);
         const FakeShift *shift = d.openShift(cashboxId);
-        if (!shift)
+        if (!shift && d.options.shifts)
             throw demoError(QStringLiteral("SHIFT_REQUIRED"),
                            QStringLiteral("Naqd yozuv uchun kassada ochiq smena kerak"), 409);
         if (countedAmount != h.amount) {
@@ -226,7 +226,7 @@ QCoro::Task<CashHandover> DemoOpsApi::acceptHandover(qint64 id, qint64 cashboxId
                                 {"difference", difference.toDecimalString().toStdString()}});
         }
         d.assertPeriodOpen(d.today(), QStringLiteral("handover"));
-        d.pack.handoverRecords[h.id] = postHandover(d, h, cashbox, shift->id);
+        d.pack.handoverRecords[h.id] = postHandover(d, h, cashbox, shift ? std::optional<qint64>(shift->id) : std::nullopt);
         d.pack.event(QStringLiteral("handover.accept:") + QString::number(id) + u':' +
                     countedAmount.toDecimalString());
         return decideHandover(h, QStringLiteral("accepted"), Ref{cashboxId, cashbox.name}, countedAmount,

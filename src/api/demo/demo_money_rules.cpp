@@ -128,7 +128,7 @@ void DemoFrame::cashChecks(const AccountRef &account, const std::optional<Money>
     if (account.type != AccountType::Cashbox)
         return;
     requireCashbox(account);
-    if (!openShift(account.id))
+    if (options.shifts && !openShift(account.id))
         throw demoError(QStringLiteral("SHIFT_REQUIRED"), QStringLiteral("Kassada ochiq smena yoʻq"), 409);
     if (date && *date != today())
         throw demoError(

@@ -200,7 +200,7 @@ PayBatchResult previewBatch(const DemoFrame &demo, int year, int month, const Ac
         }
     }
     if (account.type == AccountType::Cashbox) {
-        if (!demo.openShift(account.id))
+        if (demo.options.shifts && !demo.openShift(account.id))
             result.warnings.append(QStringLiteral("SHIFT_REQUIRED"));
         if (demo.balance(account) < result.amount)
             result.warnings.append(QStringLiteral("INSUFFICIENT_FUNDS"));

@@ -54,11 +54,17 @@ struct Account
     // A cashbox's differences counted at shift closings that still wait for approval ("pending_diff"):
     // the box holds them, the books do not yet. Zero when the server sends none.
     Money pendingDiff;
+    // Whether the server keeps cash shifts at all. They are this client's own operations: a server
+    // that answers 404 for them keeps none, and its cash is booked without one. Not on the wire: the
+    // client learns it (api/shift_offer.h).
+    bool shiftsKept = true;
 
     static Account fromCashbox(const Json &json);
     static Account fromBank(const Json &json);
 
     bool isCash() const { return ref.type == AccountType::Cashbox; }
+    // A cashbox that needs a shift opened before cash is booked on it.
+    bool shiftClosed() const { return isCash() && shiftsKept && !openShift; }
     // An empty (or blank) currency counts as soʻm.
     bool isUzs() const;
     // Shown but not offered for payments: another currency, or a bank account that can neither

@@ -40,6 +40,8 @@ struct DashData
     std::vector<CalendarItem> overdue;
     // The optional parts whose call failed (their tiles are left out); names of the operations.
     QStringList failed;
+    // Whether the server keeps cash shifts (api/shift_offer.h): without them no shift is missing.
+    bool shiftsKept = true;
 };
 
 // --- The rules of a load, as plain functions.

@@ -5,6 +5,7 @@
 #include "api/list_query.h"
 #include "api/models/capabilities.h"
 #include "api/orv_api.h"
+#include "api/shift_offer.h"
 #include "shell/shell_controller.h"
 
 #include <exception>
@@ -86,6 +87,15 @@ QCoro::Task<DashData> loadDashData(OrvApi *api, Capabilities caps, QDate today, 
     }
 
     data.flow = flowOfDays(data.dashboard.series);
+    // No shift open: asked once whether the server keeps shifts at all.
+    if (data.dashboard.openShifts.empty())
+        for (const DashAccount &a : data.dashboard.accounts)
+            if (a.account.type == AccountType::Cashbox) {
+                auto learning = learnShifts(api, a.account.id);
+                co_await std::move(learning);
+                break;
+            }
+    data.shiftsKept = api->keepsShifts().value_or(true);
     if (moneyPage)
         data.recent = recentOf(moneyPage->rows);
 

@@ -316,9 +316,10 @@ public:
         const bool shiftOpen = !b.openShifts.empty();
         auto *cash = new KpiCard(
             orv::tr("dash.cash"), b.cash, Glyph::PointOfSale, Tone::Info,
-            {.delta = shiftOpen ? orv::tr("a.dash.openShifts", {{"n", dashN(qint64(b.openShifts.size()))}})
-                                : orv::tr("a.dash.noOpenShift"),
-             .deltaTone = shiftOpen ? std::nullopt : std::optional<Tone>(Tone::Warning),
+            {.delta = shiftOpen      ? orv::tr("a.dash.openShifts", {{"n", dashN(qint64(b.openShifts.size()))}})
+                      : d.shiftsKept ? orv::tr("a.dash.noOpenShift")
+                                     : QString(),
+             .deltaTone = shiftOpen || !d.shiftsKept ? std::nullopt : std::optional<Tone>(Tone::Warning),
              .onTap = opener(QStringLiteral("money"), dashFilter({{"account", QStringLiteral("cashbox")}})),
              .footer = accountsChips(b, AccountType::Cashbox)});
         cash->setObjectName(QStringLiteral("kpi-cash"));

@@ -210,7 +210,7 @@ void PayDialog::sync()
     m_comment->setEnabled(editable);
     m_dateBox->setHint(cash ? std::optional<QString>(orv::tr("a.pay.cashToday")) : std::nullopt);
     const Account *chosen = chosenAccount();
-    m_shiftWarning->setVisible(chosen && chosen->isCash() && !chosen->openShift);
+    m_shiftWarning->setVisible(chosen && chosen->shiftClosed());
     m_submit->setBusy(m_write->isBusy());
 }
 

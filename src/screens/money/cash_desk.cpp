@@ -6,6 +6,7 @@
 #include "api/json_rules.h"
 #include "api/models/money_record.h"
 #include "api/orv_api.h"
+#include "api/shift_offer.h"
 #include "l10n/tr.h"
 #include "money/firm_clock.h"
 #include "money/firm_day_watch.h"
@@ -226,6 +227,9 @@ QCoro::Task<> CashDeskScreen::reload()
     std::exception_ptr failure;
     try {
         boxes = co_await api->cashboxes();
+        // A server without shifts (our own operations) keeps the desk to its cash and its book.
+        auto knowing = withShiftsKnown(api, std::move(boxes));
+        boxes = co_await std::move(knowing);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -296,6 +300,10 @@ QWidget *CashDeskScreen::card(const Account &box)
                                                    .align = Qt::AlignLeft | Qt::AlignVCenter});
     figure->setObjectName(QStringLiteral("cashdesk-figure-") + QString::number(id));
     column->addWidget(figure);
+    if (!box.shiftsKept) {
+        column->addStretch(1);
+        return card;
+    }
     auto *state = box.openShift
                       ? new TextLine(orv::tr("cash.shiftOpen", {{"time", shiftTime(box.openShift->openedAt, firmToday())}}),
                                      Tx::caption().withColor(toneText(Tone::Success)))
@@ -311,7 +319,10 @@ QWidget *CashDeskScreen::shiftPanel(const Account &box)
     auto *column = lay::column(inner, Space::kL);
     auto *top = lay::row(nullptr, Space::kL);
     QString state;
-    if (box.openShift) {
+    if (!box.shiftsKept) {
+        // No shifts: the cash is the book's, counted at the day's close.
+        state = orv::tr("a.cash.noShifts");
+    } else if (box.openShift) {
         state = orv::tr("a.cash.day.shiftOpen",
                         {{"time", shiftTime(box.openShift->openedAt, firmToday())}, {"by", box.openShift->openedBy}});
     } else {
@@ -322,8 +333,9 @@ QWidget *CashDeskScreen::shiftPanel(const Account &box)
     top->addWidget(title, 1);
     const Account copy = box;
     // Opened and closed by who works the cashbox (the flag cashbox.shifts); others read the desk.
-    const bool shifts = !m_services.session ||
-                        m_services.session->caps().flag(QStringLiteral("cashbox"), QStringLiteral("shifts"), true);
+    const bool shifts = box.shiftsKept &&
+                        (!m_services.session ||
+                         m_services.session->caps().flag(QStringLiteral("cashbox"), QStringLiteral("shifts"), true));
     if (shifts && box.openShift)
         top->addWidget(Btn::secondary(orv::tr("cash.closeShift"),
                                       {.key = QStringLiteral("cashdesk-close"),
@@ -374,16 +386,21 @@ QWidget *CashDeskScreen::lists(const Account &box)
 {
     auto *holder = new QWidget;
     auto *column = lay::column(holder, Space::kL);
-    auto *tabs = new SegmentTabs<int>({{0, orv::tr("cash.tab.book")}, {1, orv::tr("cash.tab.shifts")}}, m_tab,
-                                      [this](const int &t) {
-                                          m_tab = t;
-                                          rebuild();
-                                      });
-    tabs->setObjectName(QStringLiteral("cashdesk-tabs"));
-    auto *tabRow = lay::row(nullptr);
-    tabRow->addWidget(tabs);
-    tabRow->addStretch(1);
-    column->addLayout(tabRow);
+    // Without shifts on the server the book is the desk's one list.
+    if (!box.shiftsKept)
+        m_tab = 0;
+    if (box.shiftsKept) {
+        auto *tabs = new SegmentTabs<int>({{0, orv::tr("cash.tab.book")}, {1, orv::tr("cash.tab.shifts")}}, m_tab,
+                                          [this](const int &t) {
+                                              m_tab = t;
+                                              rebuild();
+                                          });
+        tabs->setObjectName(QStringLiteral("cashdesk-tabs"));
+        auto *tabRow = lay::row(nullptr);
+        tabRow->addWidget(tabs);
+        tabRow->addStretch(1);
+        column->addLayout(tabRow);
+    }
     OrvApi *api = m_services.api;
     const KitEnv &env = kitEnvOf(m_services);
     const QString id = QString::number(box.ref.id);

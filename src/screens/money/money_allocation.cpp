@@ -419,7 +419,7 @@ void MoneyFormScreen::refreshPreview()
             m_previewColumn->addWidget(previewRow(orv::tr("cust.advance"), Fmt::som(unallocated()), QStringLiteral("pv-advance")));
     }
     if (m_account && m_account->isCash()) {
-        if (!m_account->openShift) {
+        if (m_account->shiftClosed()) {
             auto *shift = new InfoBanner(orv::tr("form.preview.shift"), Tone::Warning, Glyph::WarningTriangle);
             shift->setObjectName(QStringLiteral("pv-shift"));
             m_previewColumn->addWidget(shift);

@@ -6,6 +6,7 @@
 #include "api/models/debts.h"
 #include "api/models/expenses.h"
 #include "api/orv_api.h"
+#include "api/shift_offer.h"
 #include "l10n/tr.h"
 #include "money/format.h"
 #include "money/money_input.h"
@@ -310,6 +311,8 @@ QCoro::Task<std::optional<CashHandover>> showHandoverAcceptDialog(QWidget *conte
     try {
         auto loading = api->cashboxes();
         cashboxes = co_await std::move(loading);
+        auto knowing = withShiftsKnown(api, std::move(cashboxes));
+        cashboxes = co_await std::move(knowing);
     } catch (...) {
         failure = std::current_exception();
     }

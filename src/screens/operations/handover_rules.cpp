@@ -154,7 +154,7 @@ std::vector<Account> handoverAcceptCashboxes(std::vector<Account> cashboxes)
 {
     std::vector<Account> out;
     for (Account &a : cashboxes)
-        if (a.isActive && a.openShift)
+        if (a.isActive && !a.shiftClosed())
             out.push_back(std::move(a));
     return out;
 }
@@ -162,7 +162,7 @@ std::vector<Account> handoverAcceptCashboxes(std::vector<Account> cashboxes)
 std::optional<Account> handoverCashboxChoice(const std::vector<Account> &activeCashboxes)
 {
     for (const Account &a : activeCashboxes)
-        if (a.openShift)
+        if (!a.shiftClosed())
             return a;
     return std::nullopt;
 }
@@ -181,7 +181,7 @@ std::optional<std::pair<QString, QString>> handoverAcceptProblem(const std::opti
 {
     if (!cashbox)
         return std::make_pair(QStringLiteral("cashbox_id"), handoverKnownMessage(QStringLiteral("CASHBOX_REQUIRED")));
-    if (!cashbox->openShift)
+    if (cashbox->shiftClosed())
         return std::make_pair(QStringLiteral("cashbox_id"), handoverKnownMessage(QStringLiteral("SHIFT_REQUIRED")));
     const std::optional<Money> counted = MoneyInputFormatter::parse(countedText);
     // A count of nothing is no count: zero is refused with the negative amounts.

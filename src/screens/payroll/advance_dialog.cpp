@@ -145,7 +145,7 @@ void GiveAdvanceDialog::showError(const QString &text)
 
 void GiveAdvanceDialog::sync()
 {
-    m_shift->setVisible(m_account && m_account->isCash() && !m_account->openShift);
+    m_shift->setVisible(m_account && m_account->shiftClosed());
     m_submit->setBusy(m_write->isBusy());
     // After a lost answer only the same advance may go again: the fields stay as they were sent.
     const bool editable = !m_write->inputsLocked();

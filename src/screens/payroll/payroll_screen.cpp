@@ -511,10 +511,18 @@ QWidget *PayrollScreen::tiles(const Paged<PayrollRow> *page)
     };
     // The tiles read as one subtraction: accrued − deductions − advance applied − paid = to pay; the
     // deductions tile names the net they leave, the figure the net column totals.
+    // A server that totals no deductions still gives the month's in its months list: the tile and the
+    // net it leaves come from there.
+    std::optional<Money> deductions = total("deductions");
+    std::optional<Money> net = total("net");
+    if (page && !deductions && record && record->deductions) {
+        deductions = record->deductions;
+        if (!net && record->accrued)
+            net = *record->accrued - *record->deductions;
+    }
     QString netCaption = noCaption;
-    if (page)
-        if (const Money *net = page->totals.find(QStringLiteral("net")))
-            netCaption = orv::tr("payroll.net.caption", {{"amount", Fmt::som(*net)}});
+    if (net)
+        netCaption = orv::tr("payroll.net.caption", {{"amount", Fmt::som(*net)}});
     const TileSpec specs[] = {
         {"pay-tile-accrued", "payroll.accrued", "accrued", Tone::Info, orBlank(accruedCaption)},
         {"pay-tile-deductions", "payroll.deductions", "deductions", Tone::Danger, netCaption},
@@ -524,7 +532,9 @@ QWidget *PayrollScreen::tiles(const Paged<PayrollRow> *page)
         {"pay-tile-over", "payroll.overAdvance", "overpaid_advance", Tone::Neutral, orv::tr("payroll.overAdvance.hint")},
     };
     for (const TileSpec &s : specs) {
-        auto *tile = new StatTile(orv::tr(s.label), s.tone, {.amount = total(s.total), .caption = s.caption});
+        const bool isDeductions = QLatin1String(s.total) == QLatin1String("deductions");
+        auto *tile = new StatTile(orv::tr(s.label), s.tone,
+                                  {.amount = isDeductions ? deductions : total(s.total), .caption = s.caption});
         tile->setObjectName(QString::fromLatin1(s.key));
         // The remaining tile carries the longest caption (the due days and the due state).
         row->addWidget(tile, QLatin1String(s.key) == QLatin1String("pay-tile-remaining") ? 4 : 3);

@@ -2,6 +2,7 @@
 
 #include "api/api_error.h"
 #include "api/orv_api.h"
+#include "api/shift_offer.h"
 #include "l10n/tr.h"
 #include "platform/spawn.h"
 #include "screens/kit_env_of.h"
@@ -71,6 +72,9 @@ QCoro::Task<CashboxesData> loadCashboxes(OrvApi *api, bool admin)
     }
     if (failure)
         std::rethrow_exception(failure);
+    // Against a server without shifts no cashbox reads as closed.
+    auto knowing = withShiftsKnown(api, std::move(b));
+    b = co_await std::move(knowing);
     co_return CashboxesData{std::move(b), std::move(k)};
 }
 
@@ -311,9 +315,10 @@ QWidget *CashboxesSection::build(const CashboxesData &data)
                         auto *box = new QWidget;
                         auto *row = lay::row(box, 10);
                         row->addWidget(new ShellGlyphView(ShellGlyph::PointOfSale, a.isActive ? Pal::accent() : Pal::faint(), 22));
-                        row->addWidget(new TwoLine(a.ref.name, a.openShift ? orv::tr("b.adm.cb.shiftOpen", {{"by", a.openShift->openedBy}})
-                                                                           : orv::tr("cash.shiftClosed")),
-                                       1);
+                        const QString shift = a.openShift ? orv::tr("b.adm.cb.shiftOpen", {{"by", a.openShift->openedBy}})
+                                              : a.shiftClosed() ? orv::tr("cash.shiftClosed")
+                                                                : QString();
+                        row->addWidget(new TwoLine(a.ref.name, shift), 1);
                         return box;
                     },
                     3});

@@ -59,7 +59,7 @@ AccountCard::AccountCard(Account account, bool selected, bool error, std::functi
 
 bool AccountCard::shiftClosed(const Account &account)
 {
-    return account.isCash() && !account.openShift;
+    return account.shiftClosed();
 }
 
 QString AccountCard::balanceLine(const Account &account)

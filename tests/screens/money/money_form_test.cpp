@@ -801,11 +801,30 @@ TEST_F(MoneyForm, RepeatLastRestoresThePostedEntryAndKeepsTheDate)
 TEST_F(MoneyForm, ACashboxWithoutAnOpenShiftIsFlaggedInThePreviewAndAnOverdrawToo)
 {
     cashboxes = Json::array({cashboxJson(1, "Asosiy kassa", "50.00", false)});
+    // A server that keeps shifts: it answers their list.
+    on(QStringLiteral("GET /v1/accounting/cash-shifts"), [](const HttpRequest &) {
+        return ShellApi::data(Json::array());
+    });
     MoneyFormScreen *f = open(Direction::Outflow);
     f->chooseAccount(f->shownAccounts().front());
     QCoreApplication::processEvents();
     EXPECT_NE(f->findChild<QWidget *>(QStringLiteral("pv-shift")), nullptr);
     EXPECT_EQ(f->findChild<QWidget *>(QStringLiteral("pv-insufficient")), nullptr);
+    typeAmount(f->amountField(), QStringLiteral("60"));
+    QCoreApplication::processEvents();
+    EXPECT_NE(f->findChild<QWidget *>(QStringLiteral("pv-insufficient")), nullptr);
+    stack->popToRoot();
+}
+
+// A server without shift operations (their list answers 404) keeps no shifts: the same cashbox asks
+// for none, and an overdraw is still flagged.
+TEST_F(MoneyForm, ACashboxOfAServerWithoutShiftsAsksForNone)
+{
+    cashboxes = Json::array({cashboxJson(1, "Asosiy kassa", "50.00", false)});
+    MoneyFormScreen *f = open(Direction::Outflow);
+    f->chooseAccount(f->shownAccounts().front());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f->findChild<QWidget *>(QStringLiteral("pv-shift")), nullptr);
     typeAmount(f->amountField(), QStringLiteral("60"));
     QCoreApplication::processEvents();
     EXPECT_NE(f->findChild<QWidget *>(QStringLiteral("pv-insufficient")), nullptr);
