@@ -331,6 +331,7 @@ TEST_F(ApprovedEqualsDirect, EveryGatedKindBooksTheSameEitherWay)
         const QString approverName = direct.frame().user(approver)->name;
 
         direct.as(kind.requester);
+        const std::size_t mark = direct.frame().ledger.records(raw()).size();
         awaitTask(finished(kind.write(direct.api, prepared, QStringLiteral("k-1"))));
 
         approved.as(kind.requester);
@@ -344,6 +345,18 @@ TEST_F(ApprovedEqualsDirect, EveryGatedKindBooksTheSameEitherWay)
         const std::set<qint64> booked = bookedBy(decision, approved.frame());
         EXPECT_FALSE(booked.empty());
         EXPECT_TRUE(sameBooks(direct.frame(), approved.frame(), booked, approverName));
+        // Made by the one who asked, on either path: never the ledger's default author.
+        const QString requesterName = direct.frame().user(kind.requester)->name;
+        for (const qint64 entry : booked) {
+            const MoneyRecord *r = approved.frame().ledger.find(raw(), entry);
+            ASSERT_NE(r, nullptr);
+            EXPECT_EQ(r->createdBy, requesterName) << r->number.toStdString();
+            EXPECT_EQ(r->audit.front().actor, requesterName) << r->number.toStdString();
+        }
+        const std::vector<MoneyRecord> &made = direct.frame().ledger.records(raw());
+        ASSERT_GT(made.size(), mark);
+        for (std::size_t i = mark; i < made.size(); ++i)
+            EXPECT_EQ(made[i].createdBy, requesterName) << made[i].number.toStdString() << " booked directly";
 
         // The approver's trail entry names the request by what it asked, and who asked it.
         const AdminAuditRow &run = approved.frame().adminAudit.at(approved.frame().adminAudit.size() - 2);

@@ -118,7 +118,6 @@ DemoApproval approvalsSeedRow(DemoFrame &d, const QString &kind, const QString &
 void approvalsSeed(DemoFrame &d, DemoRawKey key)
 {
     const QDateTime now = d.now();
-    const QDate today = now.date();
     const AccountRef bank3 = approvalsAccount(d, key, FakeData::bank3());
     const AccountRef bank4 = approvalsAccount(d, key, FakeData::bank4());
     std::vector<DemoApproval> &out = d.closing.approvals;
@@ -139,15 +138,17 @@ void approvalsSeed(DemoFrame &d, DemoRawKey key)
         landlord.name = firm ? firm->name : QStringLiteral("Ijara beruvchi");
         a.counterparty = landlord;
         a.reason = codedText("sys.seed.rentOctober");
+        // Booked on the day it was asked for, whenever it is approved.
+        const QDate asked = firmDay(a.requestedAt);
         a.details = {codedText("demo.appr.kindLine", {{QStringLiteral("kind"), codedText("demo.appr.expense")}}),
-                     codedText("demo.line.date", {{QStringLiteral("date"), Fmt::date(today)}}),
+                     codedText("demo.line.date", {{QStringLiteral("date"), Fmt::date(asked)}}),
                      codedText("demo.appr.note", {{QStringLiteral("text"), a.reason}})};
         // The request as the money form sends it: approved, it books through the form's own write.
         MoneyDraft rent;
         rent.operationType = OperationType::ExpenseOut;
         rent.account = FakeData::bank3();
         rent.amount = *a.amount;
-        rent.date = today;
+        rent.date = asked;
         rent.method = PayMethod::Bank;
         if (const Category *c = d.ledger.catByCode(QStringLiteral("c13")))
             rent.expenseCategoryId = c->id;
@@ -177,9 +178,10 @@ void approvalsSeed(DemoFrame &d, DemoRawKey key)
                      codedText("demo.line.date", {{QStringLiteral("date"), Fmt::date(candidate->date.date())}})};
         a.entityType = QStringLiteral("payments");
         a.entityKey = QString::number(entryId);
-        a.command = [frame, entryId, today] {
+        const QDate asked = firmDay(a.requestedAt);
+        a.command = [frame, entryId, asked] {
             return approvalsPaymentIds(
-                {demoBookStorno(*frame, entryId, codedText("sys.seed.enteredTwice"), today).id});
+                {demoBookStorno(*frame, entryId, codedText("sys.seed.enteredTwice"), asked).id});
         };
         out.push_back(std::move(a));
     }
@@ -191,13 +193,14 @@ void approvalsSeed(DemoFrame &d, DemoRawKey key)
         a.account = bank3;
         a.counterparty = d.ledger.ownerRef();
         a.reason = codedText("sys.seed.founderShareSeptember");
+        const QDate asked = firmDay(a.requestedAt);
         a.details = {codedText("demo.appr.kindLine", {{QStringLiteral("kind"), codedText("demo.appr.ownerTook")}}),
-                     codedText("demo.line.date", {{QStringLiteral("date"), Fmt::date(today)}})};
+                     codedText("demo.line.date", {{QStringLiteral("date"), Fmt::date(asked)}})};
         OwnerMoneyDraft took;
         took.kind = Direction::Outflow;
         took.account = FakeData::bank3();
         took.amount = *a.amount;
-        took.date = today;
+        took.date = asked;
         took.comment = a.reason;
         a.command = [frame, took] {
             return approvalsPaymentIds({demoBookOwnerMoney(*frame, took, QString()).id});
