@@ -17,7 +17,8 @@ QString sourceLabel(const QString &source)
         return QStringLiteral("Orvanta");
     if (source == u"click")
         return tr("c.source.click");
-    if (source == u"bank")
+    // An entry posted from a statement line comes from the bank statement, whatever the server calls it.
+    if (source == u"bank" || source == u"bank_import")
         return tr("c.source.bank");
     if (source == u"system")
         return tr("c.source.system");

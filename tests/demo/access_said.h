@@ -337,7 +337,7 @@ inline const std::vector<Audited> &auditActions()
         {"registerDevice", "auth.device.register"},
         {"revokeDevice", "auth.device.revoke"},
         {"setPin", "auth.pin.changed", "auth.pin.set"},
-        {"unlock", "auth.unlock"},
+        {"unlock", "auth.unlock", "auth.pin.confirm"},
         {"lock", "auth.lock"},
         {"totpSetup", "auth.2fa.setup"},
         {"totpConfirm", "auth.2fa.enabled"},

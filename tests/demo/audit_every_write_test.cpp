@@ -709,6 +709,10 @@ std::vector<Case> cases()
         ORV_WRITE("unlock", kAccountant,
                   co_await a.unlock(QStringLiteral("uid-new"), QStringLiteral("284719"), std::nullopt);
                   co_return Named{QStringLiteral("device"), t.ids["device"], AuditEveryWrite::named("name", QStringLiteral("YANGI-PC"))};),
+        // The PIN typed again on the open screen, to confirm an approval: a confirmation, not an unlock.
+        ORV_WRITE_AS("unlock", kAccountant, true,
+                     co_await a.unlock(QStringLiteral("uid-new"), QStringLiteral("284719"), std::nullopt);
+                     co_return Named{QStringLiteral("device"), t.ids["device"], AuditEveryWrite::named("name", QStringLiteral("YANGI-PC"))};),
         // A PIN changed on a computer that has one, the screen open.
         ORV_WRITE("setPin", kAccountant,
                   co_await a.setPin(QStringLiteral("lark"), QStringLiteral("uid-new"), QStringLiteral("395028"),
@@ -1026,7 +1030,12 @@ TEST_F(AuditApprovedWrites, AnApprovedWriteIsRecordedUnderItsOwnAction)
         ASSERT_EQ(added.size(), 2u) << op.toStdString() << ": the write and the decision";
         EXPECT_EQ(added[0].action, QLatin1String(stated->action)) << op.toStdString();
         EXPECT_EQ(added[0].actorId, approver) << op.toStdString();
-        EXPECT_EQ(added[0].details.value("approval", Json()), Json(id)) << op.toStdString();
+        // The request by what it asked, as the approvals screen names it, and who asked it.
+        EXPECT_EQ(added[0].details.value("approval", Json()), Json(frame().closing.approval(id)->subject.toStdString()))
+            << op.toStdString();
+        EXPECT_EQ(added[0].details.value("requested_by", Json()),
+                  Json(frame().user(frame().closing.approval(id)->requestedBy)->name.toStdString()))
+            << op.toStdString();
         EXPECT_EQ(added[1].action, u"approval.decide") << op.toStdString();
         decided.insert(stated->op);
         // A storno names the reversal it booked, by its number and amount.

@@ -2463,8 +2463,10 @@ void Oracle::approvals()
         if (!account)
             continue;
         Moves mv;
+        // An approved write is booked on the day it was asked for, whenever it is approved.
+        const QDate asked = firmDayOf(held->requestedAt);
         if (held->op == u"money.storno") {
-            // The entry it names comes back whole, today.
+            // The entry it names comes back whole, on that day.
             const qint64 entry = held->entityKey.value_or(QString()).toLongLong();
             const MoneyRecord *r = ledger().find(raw(), entry);
             if (!r)
@@ -2486,7 +2488,7 @@ void Oracle::approvals()
         }
         const std::size_t before = ledger().records(raw()).size();
         awaitTask(api().decideApproval(a.id, true, newKey(), std::nullopt));
-        keep(Doc{QStringLiteral("approved ") + held->op, today(), mv, recordsSince(before)});
+        keep(Doc{QStringLiteral("approved ") + held->op, asked, mv, recordsSince(before)});
         break;
     }
     as(FakeData::kAccountantId);

@@ -4,6 +4,7 @@
 #include "api/models/finance_release.h"
 #include "approvals_fixture.h"
 #include "demo_fixture.h"
+#include "money/format.h"
 #include "write_keys.h"
 
 namespace finance_release_test {
@@ -194,6 +195,41 @@ TEST_F(DemoFinanceRelease, BlockUnblockAndQuestions)
 
     frame().currentUserId = FakeData::kCashierId;
     EXPECT_EQ(refusal(api.financeApprovals(ListQuery(1, 25))).status, 403);
+}
+
+// An approved release by exception is the release the director makes at once: the same checks when it
+// runs (an order blocked while the request waited is refused, and the request waits on), and the day the
+// exception holds until, shown to the approver and kept with the release.
+TEST_F(DemoFinanceRelease, AnApprovedExceptionChecksAgainAndKeepsItsDay)
+{
+    const QDate until(2026, 3, 28);
+    const std::optional<PendingApproval> held = heldWith(api.releaseOrder(
+        kBothFail, QStringLiteral("Direktor aytdi"), until, testWriteKey(QStringLiteral("r-1"))));
+    ASSERT_TRUE(held.has_value());
+    frame().currentUserId = 1;
+    const Approval asked = awaitTask(api.approval(held->id));
+    EXPECT_TRUE(asked.details.contains(codedText("demo.appr.untilLine", {{QStringLiteral("date"), Fmt::date(until)}})))
+        << "the approver reads the day the exception holds until";
+
+    frame().currentUserId = 501;
+    awaitTask(finished(api.blockOrder(kBothFail, testWriteKey(QStringLiteral("b-1")), QStringLiteral("Hujjat yoʻq"))));
+    frame().currentUserId = 1;
+    EXPECT_EQ(refusal(api.decideApproval(held->id, true, testWriteKey(QStringLiteral("d-1")), QStringLiteral("ok"))).code,
+              QStringLiteral("ORDER_NOT_AWAITING_RELEASE"));
+    EXPECT_EQ(awaitTask(api.approval(held->id)).status, ApprovalStatus::Pending);
+    EXPECT_FALSE(frame().pack.releasedOrders.count(kBothFail));
+
+    awaitTask(finished(api.unblockOrder(kBothFail, testWriteKey(QStringLiteral("u-1")))));
+    awaitTask(api.decideApproval(held->id, true, testWriteKey(QStringLiteral("d-2")), QStringLiteral("ok")));
+    EXPECT_TRUE(frame().pack.releasedOrders.count(kBothFail));
+    EXPECT_EQ(frame().pack.releaseExceptionUntil[kBothFail], until);
+    EXPECT_EQ(frame().adminAudit.at(frame().adminAudit.size() - 2).details.value("exception_until", ""), "2026-03-28");
+
+    // Released at once by who may, with no day chosen: the policy's days from today.
+    awaitTask(finished(api.releaseOrder(kShort, QStringLiteral("Direktor aytdi"), std::nullopt,
+                                        testWriteKey(QStringLiteral("r-2")))));
+    EXPECT_EQ(frame().pack.releaseExceptionUntil[kShort], today.addDays(7));
+    EXPECT_EQ(frame().adminAudit.back().details.value("exception_until", ""), "2026-03-25");
 }
 
 } // namespace finance_release_test

@@ -8,6 +8,7 @@
 #include "api/models/period_close.h"
 #include "api/models/session.h"
 #include "approvals_fixture.h"
+#include "money/format.h"
 #include "l10n/coded_text.h"
 #include "lang_guard.h"
 #include "write_keys.h"
@@ -204,9 +205,11 @@ TEST_F(DemoPeriodLock, AnUnlockRequestReadsInTheReadersLanguage)
         for (const QString &line : a.details)
             texts << readableText(line);
         EXPECT_FALSE(texts[0].contains(u'{')) << texts[0].toStdString();
-        EXPECT_TRUE(texts[0].contains(QStringLiteral("2026-01"))) << texts[0].toStdString();
+        // The months by their names in the reader's language, as the period screen writes them.
+        const QString january = Fmt::monthYear(2026, 1);
+        EXPECT_TRUE(texts[0].endsWith(january)) << texts[0].toStdString();
         EXPECT_TRUE(texts[1].startsWith(QStringLiteral("xato tuzatiladi {second} — "))) << texts[1].toStdString();
-        EXPECT_TRUE(texts[1].contains(QStringLiteral("2026-01, 2026-02"))) << texts[1].toStdString();
+        EXPECT_TRUE(texts[1].endsWith(january + QStringLiteral(", ") + Fmt::monthYear(2026, 2))) << texts[1].toStdString();
         read[lang] = texts;
     }
     // The request's own words differ by language; Uzbek ones never reach a Russian or English reader.
@@ -233,7 +236,11 @@ TEST_F(DemoPeriodLock, UnlockGoesThroughTheGate)
     EXPECT_EQ(id, frame().closing.approvals.back().id);
     EXPECT_EQ(held->kind, u"period.unlock");
     EXPECT_EQ(uz(QString::fromStdString(held->approval.value("reason", ""))),
-              QStringLiteral("xato tuzatiladi — qayta ochiladi: 2026-01, 2026-02"));
+              QStringLiteral("xato tuzatiladi — qayta ochiladi: Yanvar 2026, Fevral 2026"));
+    // The month by its name, in the reader's language, as the period screen names it.
+    EXPECT_EQ(uz(QString::fromStdString(held->approval.value("subject", ""))), QStringLiteral("Oy qulfini ochish: Yanvar 2026"));
+    EXPECT_EQ(readableTextIn(AppLang::En, QString::fromStdString(held->approval.value("subject", ""))),
+              QStringLiteral("Unlock a month: January 2026"));
     EXPECT_EQ(frame().closing.lockedUntil, QDate(2026, 2, 28)) << "nothing reopens before the approval";
 
     const ApiError twice =
@@ -257,7 +264,9 @@ TEST_F(DemoPeriodLock, UnlockGoesThroughTheGate)
     EXPECT_EQ(approved.result->at("reopened_months"), Json::parse(R"(["2026-01","2026-02"])"));
     EXPECT_EQ(approved.result->value("lock_id", 0), 2);
     EXPECT_EQ(frame().closing.lockedUntil, QDate(2025, 12, 31));
-    EXPECT_EQ(frame().closing.lockHistory.back().value("by", ""), frame().me().name.toStdString());
+    // Asked by the accountant, approved by the director: the history names both.
+    EXPECT_EQ(frame().closing.lockHistory.back().value("by", ""), frame().user(kAccountant)->name.toStdString());
+    EXPECT_EQ(frame().closing.lockHistory.back().value("approved_by", ""), frame().me().name.toStdString());
 
     // Resent under its key after the decision: the decided request, and the lock does not move again.
     as(kAccountant);
@@ -326,12 +335,12 @@ TEST_F(DemoPeriodLock, ApprovalTextsReadAsTheSystemWordsThem)
         const char *reason;
     };
     const Case cases[] = {
-        {AppLang::Uz, "Xarajat — Ijara (oktabr)", "Oy qulfini ochish: 2026-01",
-         "xato tuzatiladi — qayta ochiladi: 2026-01, 2026-02"},
-        {AppLang::Ru, "Затрата — Аренда (октябрь)", "Разблокировка месяца: 2026-01",
-         "xato tuzatiladi — открываются снова: 2026-01, 2026-02"},
-        {AppLang::En, "Expense — Rent (October)", "Unlock a month: 2026-01",
-         "xato tuzatiladi — unlocked again: 2026-01, 2026-02"},
+        {AppLang::Uz, "Xarajat — Ijara (oktabr)", "Oy qulfini ochish: Yanvar 2026",
+         "xato tuzatiladi — qayta ochiladi: Yanvar 2026, Fevral 2026"},
+        {AppLang::Ru, "Затрата — Аренда (октябрь)", "Разблокировка месяца: Январь 2026",
+         "xato tuzatiladi — открываются снова: Январь 2026, Февраль 2026"},
+        {AppLang::En, "Expense — Rent (October)", "Unlock a month: January 2026",
+         "xato tuzatiladi — unlocked again: January 2026, February 2026"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(code(c.lang).toStdString());

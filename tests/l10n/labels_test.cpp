@@ -104,6 +104,8 @@ TEST(Labels, SourceLabel)
         {"desktop", "Orvanta", "Orvanta"},
         {"click", "Click (автоматически)", "Click (automatic)"},
         {"bank", "Банковская выписка", "Bank statement"},
+        // An entry posted from a statement line: the same source, whatever the server calls it.
+        {"bank_import", "Банковская выписка", "Bank statement"},
         {"system", "Система", "System"},
         {"", "—", "—"},
         // Exact, case-sensitive comparisons: anything else is shown as it is.

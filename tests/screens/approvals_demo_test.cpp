@@ -1,6 +1,7 @@
 // The approvals screens on the demo server as the accountant: the inbox, the four-eyes rule on an own
 // request, an approve confirmed by PIN, and a conflict that reloads the request.
 #include "api/models/approvals.h"
+#include "api/models/money_record.h"
 #include "demo_raw_key.h"
 #include "api/orv_api.h"
 #include "l10n/tr.h"
@@ -130,6 +131,35 @@ TEST_F(ApprovalsOnTheDemo, AnApproveConfirmedByPinRunsTheCommandAndAConflictRelo
     page->leave();
     ASSERT_TRUE(waitUntil([&] { return popped.has_value(); }));
     EXPECT_TRUE(popped->toBool());
+}
+
+// The approval names what it booked by the entry's number, as the journal does, not by an internal id;
+// and the PIN typed to confirm it is recorded as a confirmation, not as the screen unlocked.
+TEST_F(ApprovalsOnTheDemo, TheResultNamesTheEntryAndThePinIsAConfirmation)
+{
+    const qint64 id = waitingForMe();
+    ASSERT_GT(id, 0);
+    ApprovalDetailScreen *page = openDetail(id);
+    const std::size_t mark = api.frame().adminAudit.size();
+    page->approve();
+    confirmPin();
+    ASSERT_TRUE(waitUntil([&] {
+        return !page->isBusy() && page->view()->data() && page->view()->data()->status == ApprovalStatus::Approved;
+    })) << page->actionError().toStdString();
+    const std::optional<Json> &result = page->view()->data()->result;
+    ASSERT_TRUE(result);
+    const qint64 entry = result->at("payment_ids").at(0).get<qint64>();
+    const MoneyRecord *booked = ledger().find(orv::test::raw(), entry);
+    ASSERT_NE(booked, nullptr);
+    settle();
+    Btn *open = page->findChild<Btn *>(QStringLiteral("appr-result-") + QString::number(entry));
+    ASSERT_NE(open, nullptr);
+    EXPECT_TRUE(waitUntil([&] { return open->text() == booked->number; })) << open->text().toStdString();
+    QStringList actions;
+    for (std::size_t i = mark; i < api.frame().adminAudit.size(); ++i)
+        actions << api.frame().adminAudit[i].action;
+    EXPECT_TRUE(actions.contains(QStringLiteral("auth.pin.confirm"))) << actions.join(u',').toStdString();
+    EXPECT_FALSE(actions.contains(QStringLiteral("auth.unlock"))) << actions.join(u',').toStdString();
 }
 
 TEST_F(ApprovalsOnTheDemo, ADecisionMadeElsewhereMeanwhileReloadsTheRequest)

@@ -120,6 +120,10 @@ TEST(ApprovalRules, ExpiryHashAndResultIds)
     EXPECT_EQ(resultPaymentIds(Json::parse(R"({"payment_ids":[12,"13","x1",1.5,null]})")),
               (std::vector<qint64>{12, 13}));
     EXPECT_TRUE(resultPaymentIds(Json::parse(R"({"payment_ids":"12"})")).empty());
+    // The months a result reopened are named as the period screen names them; another text stays as it is.
+    EXPECT_EQ(resultReopenedMonths(Json::parse(R"({"reopened_months":["2026-11","2026-12","2026-13","Q4"]})")),
+              (QStringList{Fmt::monthYear(2026, 11), Fmt::monthYear(2026, 12), QStringLiteral("2026-13"),
+                           QStringLiteral("Q4")}));
     EXPECT_TRUE(isPinText(QStringLiteral("123456"), 6));
     EXPECT_FALSE(isPinText(QStringLiteral("12345"), 6));
     EXPECT_FALSE(isPinText(QString::fromUtf8("١٢٣٤٥٦"), 6)) << "other scripts' digits do not count";

@@ -137,6 +137,45 @@ TEST_F(MatchOnTheDemo, PostedWithAFeeThenReclassified)
     EXPECT_EQ(*p->notice(), tr("line.reclass.done"));
 }
 
+// Undoing the match of a line posted as new entries names the entries to reverse by their journal
+// numbers, never by internal ids, and each one opens from the notice.
+TEST_F(MatchOnTheDemo, UndoingAPostedLineNamesTheEntriesToReverse)
+{
+    const qint64 id =
+        addLine(Direction::Inflow, 1000000, QStringLiteral("Noma'lum"), QStringLiteral("Aniqlanmagan"));
+    BankMatchScreen *p = openLine(id);
+    ASSERT_NE(p, nullptr);
+    click(p, QStringLiteral("post-type-suspense"));
+    type(p, QStringLiteral("post-gross"), QStringLiteral("1020000"));
+    type(p, QStringLiteral("post-fee"), QStringLiteral("20000"));
+    click(p, QStringLiteral("post-go"));
+    ConfirmDialog *confirm = waitDialog<ConfirmDialog>();
+    ASSERT_NE(confirm, nullptr);
+    confirm->accept();
+    ASSERT_TRUE(done(p));
+    std::map<qint64, QString> posted;
+    for (const BankLineMatch &m : p->line().matches)
+        if (!m.unmatchedAt)
+            posted[m.paymentId] = m.paymentNumber;
+    ASSERT_EQ(posted.size(), 2u);
+
+    click(p, QStringLiteral("line-unmatch"));
+    ReasonDialog *d = waitDialog<ReasonDialog>();
+    ASSERT_NE(d, nullptr);
+    d->field()->setPlainText(QStringLiteral("Notoʻgʻri qator tanlangan"));
+    click(d, QStringLiteral("dialog-confirm"));
+    ASSERT_TRUE(done(p));
+    ASSERT_TRUE(p->notice());
+    EXPECT_FALSE(p->notice()->contains(u'#')) << p->notice()->toStdString();
+    for (const auto &[entry, number] : posted) {
+        EXPECT_FALSE(number.isEmpty());
+        EXPECT_TRUE(p->notice()->contains(number)) << p->notice()->toStdString();
+        auto *open = p->findChild<Btn *>(QStringLiteral("line-open-payment-") + QString::number(entry));
+        ASSERT_NE(open, nullptr) << number.toStdString();
+        EXPECT_EQ(open->text(), number);
+    }
+}
+
 QString toastText()
 {
     QWidget *t = Toast::current();

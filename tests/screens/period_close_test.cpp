@@ -276,9 +276,10 @@ TEST_F(CloseOnTheDemo, AMonthIsLockedThenUnlockedThroughTheApprovalGate)
     const qint64 approvalId = view->view()->data()->pendingUnlock->approvalId;
     const InfoBanner *pendingBanner = view->findChild<InfoBanner *>(QStringLiteral("pending-unlock"));
     ASSERT_NE(pendingBanner, nullptr);
-    // The request's subject in words, naming its month: no code of the server's.
+    // The request's subject in words, naming its month as the screen names months: no code of the server's.
     EXPECT_FALSE(pendingBanner->text().contains(QStringLiteral("orv-text:"))) << pendingBanner->text().toStdString();
-    EXPECT_TRUE(pendingBanner->text().contains(feb)) << pendingBanner->text().toStdString();
+    EXPECT_TRUE(pendingBanner->text().contains(Fmt::monthYear(2026, 2))) << pendingBanner->text().toStdString();
+    EXPECT_FALSE(pendingBanner->text().contains(feb)) << pendingBanner->text().toStdString();
     EXPECT_EQ(view->findChild<Btn *>(QStringLiteral("month-unlock-") + feb), nullptr)
         << "no unlock button while a request waits";
 

@@ -60,7 +60,7 @@ constexpr std::array kTable{
     DemoAccess{"revokeDevice", kSession, S::OwnActions, "auth.device.revoke"},
     DemoAccess{"capabilities", kSession, S::Cashboxes, ""},
     DemoAccess{"setPin", kSession, S::OwnActions, "auth.pin.changed", "", "auth.pin.set"},
-    DemoAccess{"unlock", kSession, S::OwnActions, "auth.unlock"},
+    DemoAccess{"unlock", kSession, S::OwnActions, "auth.unlock", "", "auth.pin.confirm"},
     DemoAccess{"extendUnlock", kSession, S::Self, ""},
     DemoAccess{"lock", kSession, S::Self, "auth.lock"},
     DemoAccess{"commandStatus", kSession, S::Self, ""},

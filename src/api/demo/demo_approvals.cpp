@@ -12,6 +12,7 @@
 #include "api/enum_codes.h"
 #include "api/json_rules.h"
 #include "api/models/capabilities.h"
+#include "api/models/money_drafts.h"
 #include "api/models/money_record.h"
 #include "api/ordered_map.h"
 #include "l10n/coded_text.h"
@@ -117,7 +118,6 @@ DemoApproval approvalsSeedRow(DemoFrame &d, const QString &kind, const QString &
 void approvalsSeed(DemoFrame &d, DemoRawKey key)
 {
     const QDateTime now = d.now();
-    const QDate today = now.date();
     const AccountRef bank3 = approvalsAccount(d, key, FakeData::bank3());
     const AccountRef bank4 = approvalsAccount(d, key, FakeData::bank4());
     std::vector<DemoApproval> &out = d.closing.approvals;
@@ -138,19 +138,24 @@ void approvalsSeed(DemoFrame &d, DemoRawKey key)
         landlord.name = firm ? firm->name : QStringLiteral("Ijara beruvchi");
         a.counterparty = landlord;
         a.reason = codedText("sys.seed.rentOctober");
+        // Booked on the day it was asked for, whenever it is approved.
+        const QDate asked = firmDay(a.requestedAt);
         a.details = {codedText("demo.appr.kindLine", {{QStringLiteral("kind"), codedText("demo.appr.expense")}}),
-                     codedText("demo.line.date", {{QStringLiteral("date"), Fmt::date(today)}}),
-                     codedText("demo.appr.note", {{QStringLiteral("text"), codedText("sys.seed.rentOctoberShort")}})};
-        a.command = [frame] {
-            FakeData &books = frame->ledger;
-            PostingExtras extras;
-            if (const Category *rent = books.catByCode(QStringLiteral("c13")))
-                extras.category = Ref{rent->id, rent->name};
-            extras.createdBy = books.accountantName();
-            const MoneyRecord r = frame->post(FakeData::bank3(), Money::som(12000000),
-                                              codedText("sys.seed.rentOctoberShort"), frame->today(),
-                                              OperationType::ExpenseOut, std::move(extras));
-            return approvalsPaymentIds({r.id});
+                     codedText("demo.line.date", {{QStringLiteral("date"), Fmt::date(asked)}}),
+                     codedText("demo.appr.note", {{QStringLiteral("text"), a.reason}})};
+        // The request as the money form sends it: approved, it books through the form's own write.
+        MoneyDraft rent;
+        rent.operationType = OperationType::ExpenseOut;
+        rent.account = FakeData::bank3();
+        rent.amount = *a.amount;
+        rent.date = asked;
+        rent.method = PayMethod::Bank;
+        if (const Category *c = d.ledger.catByCode(QStringLiteral("c13")))
+            rent.expenseCategoryId = c->id;
+        rent.counterpartyName = landlord.name;
+        rent.comment = a.reason;
+        a.command = [frame, rent] {
+            return approvalsPaymentIds({demoBookMoney(*frame, rent, QString()).id});
         };
         out.push_back(std::move(a));
     }
@@ -173,13 +178,10 @@ void approvalsSeed(DemoFrame &d, DemoRawKey key)
                      codedText("demo.line.date", {{QStringLiteral("date"), Fmt::date(candidate->date.date())}})};
         a.entityType = QStringLiteral("payments");
         a.entityKey = QString::number(entryId);
-        a.command = [frame, entryId] {
-            const MoneyRecord *r = frame->record(entryId);
-            if (!r || r->status != MoneyStatus::Posted)
-                throw demoError(QStringLiteral("PAYMENT_ALREADY_REVERSED"), QString(), 409);
-            const std::optional<MoneyRecord> reversal =
-                frame->reverse(entryId, codedText("sys.seed.enteredTwice"));
-            return approvalsPaymentIds({reversal ? reversal->id : 0});
+        const QDate asked = firmDay(a.requestedAt);
+        a.command = [frame, entryId, asked] {
+            return approvalsPaymentIds(
+                {demoBookStorno(*frame, entryId, codedText("sys.seed.enteredTwice"), asked).id});
         };
         out.push_back(std::move(a));
     }
@@ -191,15 +193,17 @@ void approvalsSeed(DemoFrame &d, DemoRawKey key)
         a.account = bank3;
         a.counterparty = d.ledger.ownerRef();
         a.reason = codedText("sys.seed.founderShareSeptember");
+        const QDate asked = firmDay(a.requestedAt);
         a.details = {codedText("demo.appr.kindLine", {{QStringLiteral("kind"), codedText("demo.appr.ownerTook")}}),
-                     codedText("demo.line.date", {{QStringLiteral("date"), Fmt::date(today)}})};
-        a.command = [frame] {
-            PostingExtras extras;
-            extras.counterparty = frame->ledger.ownerRef();
-            extras.createdBy = FakeData::directorName();
-            const MoneyRecord r = frame->post(FakeData::bank3(), Money::som(15000000), codedText("sys.seed.founderShare"),
-                                              frame->today(), OperationType::OwnerOut, std::move(extras));
-            return approvalsPaymentIds({r.id});
+                     codedText("demo.line.date", {{QStringLiteral("date"), Fmt::date(asked)}})};
+        OwnerMoneyDraft took;
+        took.kind = Direction::Outflow;
+        took.account = FakeData::bank3();
+        took.amount = *a.amount;
+        took.date = asked;
+        took.comment = a.reason;
+        a.command = [frame, took] {
+            return approvalsPaymentIds({demoBookOwnerMoney(*frame, took, QString()).id});
         };
         out.push_back(std::move(a));
     }
@@ -433,7 +437,8 @@ Json demoGated(DemoFrame &d, const DemoGateRequest &request, std::function<Json(
     // Held for a second person: a month unlock, and a release by exception of a user without that right
     // (its caller gates it only then).
     if (f.replaying || !request.gated ||
-        (request.kind != u"period.unlock" && request.kind != u"order.finance_exception"))
+        (f.approvalsMode != u"two_person" && request.kind != u"period.unlock" &&
+         request.kind != u"order.finance_exception"))
         return command ? command() : Json::object();
 
     const bool keyed = !request.entityKey.isEmpty();
@@ -499,8 +504,8 @@ void demoAddApprovalFeatures(const DemoFrame &d, OrderedMap<Feature> &features, 
     Feature approvals;
     approvals.enabled = true;
     approvals.flags.insert(QStringLiteral("can_decide"), demoAllows(d, "decideApproval"));
-    // Only month unlocks wait for a second person in the demo; every other gated write runs at once.
-    approvals.options.insert(QStringLiteral("mode"), QStringLiteral("off"));
+    // Unless the firm asks two people for every gated write, only month unlocks wait in the demo.
+    approvals.options.insert(QStringLiteral("mode"), d.closing.approvalsMode);
     approvals.options.insert(QStringLiteral("large_out_threshold"), d.largeOutThreshold.toDecimalString());
     features.insert(QStringLiteral("approvals"), approvals);
 

@@ -19,6 +19,9 @@ namespace orv {
 
 class DemoFrame;
 class DemoVisit;
+struct MoneyDraft;
+struct MoneyRecord;
+struct OwnerMoneyDraft;
 class PendingApproval;
 struct DemoApproval;
 struct Feature;
@@ -55,6 +58,14 @@ void demoAddApprovalFeatures(const DemoFrame &d, OrderedMap<Feature> &features, 
 // demo latency and throws an error injected under the key.
 QCoro::Task<DemoVisit> demoCloseCall(DemoFrame &d, QString key,
                                 std::source_location where = std::source_location::current());
+// Money writes as they book once the approval gate let them through: every check of the write, then
+// the booking, by the signed-in user. The direct write runs them at once; an approval runs the same call
+// as its requester, so a request booked either way is the same record.
+MoneyRecord demoBookMoney(DemoFrame &d, const MoneyDraft &draft, const QString &key);
+MoneyRecord demoBookOwnerMoney(DemoFrame &d, const OwnerMoneyDraft &draft, const QString &key);
+// A storno asked on `day`: reversed with that date, or refused when that day takes no more writes.
+MoneyRecord demoBookStorno(DemoFrame &d, qint64 id, const QString &reason, const QDate &day);
+
 // The approval kinds with their labels, in the order the approvals list sends them.
 std::vector<std::pair<QString, QString>> demoApprovalKinds();
 // A time in the server's JSON: ISO 8601 on the firm's wall clock with its offset (+05:00), so a reader

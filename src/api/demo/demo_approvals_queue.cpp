@@ -12,6 +12,7 @@
 #include "api/models/cash_handovers.h"
 #include "api/models/dashboard.h"
 #include "api/write_key_wire.h"
+#include "l10n/coded_text.h"
 
 #include <algorithm>
 #include <functional>
@@ -55,14 +56,46 @@ void approvalsQueueRecordRun(DemoFrame &d, const DemoApproval &a, const Json &pr
         for (const FakeOrder &o : d.ledger.orders)
             if (o.id == a.entityKey->toLongLong())
                 object = DemoAuditObject{QStringLiteral("order"), o.id, Json{{"number", o.number.toStdString()}}};
+        const auto until = d.pack.releaseExceptionUntil.find(a.entityKey->toLongLong());
+        if (until != d.pack.releaseExceptionUntil.end())
+            details["exception_until"] = until->second.toString(Qt::ISODate).toStdString();
     } else if (produced.is_object() && produced.contains("locked_until")) {
         object = DemoAuditObject{QStringLiteral("period"), std::nullopt, Json::object()};
         details["locked_until"] = produced["locked_until"];
         if (produced.contains("reopened_months"))
             details["reopened_months"] = produced["reopened_months"];
     }
-    details["approval"] = a.id;
+    // The request by what it asked, as the approvals screen names it, not by its number alone.
+    details["approval"] = a.subject.toStdString();
+    // Done by its approver, asked for by its requester: the trail names both.
+    if (const AccountingUser *requester = d.user(a.requestedBy))
+        details["requested_by"] = requester->name.toStdString();
     d.recordNow(QString::fromLatin1(action->second), object, std::move(details));
+}
+
+// The entries an approved write booked say in their history who approved them, after who made them.
+void approvalsQueueMarkApproved(DemoFrame &d, const Json &produced)
+{
+    if (!produced.is_object())
+        return;
+    std::vector<qint64> entries;
+    const Json ids = produced.value("payment_ids", Json::array());
+    if (ids.is_array())
+        for (const Json &id : ids)
+            if (id.is_number_integer())
+                entries.push_back(id.get<qint64>());
+    if (const auto advance = produced.find("salary_advance_id");
+        advance != produced.end() && advance->is_number_integer())
+        for (const FakeAdvance &a : d.ledger.advances)
+            if (a.id == advance->get<qint64>() && a.payRecordId)
+                entries.push_back(*a.payRecordId);
+    for (const qint64 entry : entries) {
+        AuditEvent event;
+        event.at = d.now();
+        event.action = codedText("demo.audit.approved");
+        event.actor = d.me().name;
+        d.addEntryEvent(entry, std::move(event));
+    }
 }
 
 Json approvalsQueueSummary(const DemoFrame &d)
@@ -219,15 +252,26 @@ QCoro::Task<ApprovalDecision> DemoCloseApi::decideApproval(qint64 id, bool appro
             if (a.command) {
                 // A copy: the command may add requests and so move the one it belongs to.
                 const std::function<Json()> run = a.command;
+                // The held write runs as the one who asked for it, as it would have run at once: their
+                // checks, their reach, their name on what it books; the approver is named beside it.
+                const qint64 approver = d.currentUserId;
+                d.currentUserId = a.requestedBy;
                 d.closing.replaying = true;
+                d.closing.approver = approver;
+                const auto back = [&d, approver] {
+                    d.currentUserId = approver;
+                    d.closing.replaying = false;
+                    d.closing.approver.reset();
+                };
                 try {
                     produced = run();
                 } catch (...) {
-                    d.closing.replaying = false;
+                    back();
                     throw;
                 }
-                d.closing.replaying = false;
+                back();
                 // The request itself may have moved while its write ran: found again by its id.
+                approvalsQueueMarkApproved(d, produced);
                 approvalsQueueRecordRun(d, *d.closing.approval(id), produced);
             }
             result = produced.is_object() ? produced : Json::object();

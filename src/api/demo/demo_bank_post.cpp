@@ -219,7 +219,15 @@ Json bankPostBook(DemoFrame &d, qint64 lineId, const BankPostDraft &draft, const
     return demoLineJson(d, line);
 }
 
-BankLine bankPostNow(DemoFrame &d, qint64 id, const BankPostDraft &draft, const QString &key)
+// The amounts a posting books (the payment and the fee) once every check of a posting has passed; the
+// same checks whether it books at once or when its approval runs it.
+struct BankPostAmounts
+{
+    Money fee;
+    Money payment;
+};
+
+BankPostAmounts bankPostChecks(DemoFrame &d, qint64 id, const BankPostDraft &draft)
 {
     const DemoBankLine &line = demoLineFind(d, id);
     demoCheckLineVersion(line, draft.version);
@@ -228,7 +236,6 @@ BankLine bankPostNow(DemoFrame &d, qint64 id, const BankPostDraft &draft, const 
                        QStringLiteral("Qator allaqachon toʻliq moslashtirilgan"), 409);
     bankPostCheckType(line, draft.operationType);
     d.assertPeriodOpen(line.date, QStringLiteral("payment"));
-
     const bool out = line.direction == Direction::Outflow;
     const Money fee = draft.feeAmount.value_or(Money());
     const Money unmatched = line.unmatched();
@@ -244,7 +251,14 @@ BankLine bankPostNow(DemoFrame &d, qint64 id, const BankPostDraft &draft, const 
                 QStringLiteral(" = ") + Fmt::som(net) + QStringLiteral(", qoldiq ") + Fmt::som(unmatched),
             422, Json(),
             FieldErrors{{QStringLiteral("gross_amount"), {QStringLiteral("Qator qoldigʻiga mos emas")}}});
+    return BankPostAmounts{fee, payment};
+}
 
+BankLine bankPostNow(DemoFrame &d, qint64 id, const BankPostDraft &draft, const QString &key)
+{
+    const auto [fee, payment] = bankPostChecks(d, id, draft);
+    const DemoBankLine &line = demoLineFind(d, id);
+    const bool out = line.direction == Direction::Outflow;
     DemoGateRequest gate;
     gate.key = key;
     gate.kind = QStringLiteral("money.large_out");
@@ -256,8 +270,10 @@ BankLine bankPostNow(DemoFrame &d, qint64 id, const BankPostDraft &draft, const 
     gate.reason = draft.comment;
     const qint64 lineId = line.id;
     DemoFrame *frame = &d;
-    const Json answer = demoGated(d, gate, [frame, lineId, draft, fee, payment] {
-        return bankPostBook(*frame, lineId, draft, fee, payment);
+    const Json answer = demoGated(d, gate, [frame, lineId, draft] {
+        // Approved later, the posting is checked again: the line may have been matched or locked meanwhile.
+        const BankPostAmounts amounts = bankPostChecks(*frame, lineId, draft);
+        return bankPostBook(*frame, lineId, draft, amounts.fee, amounts.payment);
     });
     return BankLine::fromJson(answer);
 }

@@ -188,6 +188,12 @@ struct DemoCloseState
     qint64 approvalSeq = 100;
     bool seeded = false;
     bool replaying = false;
+    // "off": only month unlocks (and releases by exception without that right) wait for a second person;
+    // "two_person": every gated write waits. The capabilities announce it.
+    QString approvalsMode = QStringLiteral("off");
+    // Who approved the command running now (while `replaying`): the write runs as its requester and
+    // names its approver beside them.
+    std::optional<qint64> approver;
     bool bankEnabled = true;
     std::optional<QDate> lockedUntil;
     std::vector<Json> lockHistory;

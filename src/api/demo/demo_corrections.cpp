@@ -121,6 +121,119 @@ const MoneyRecord &recordOrNotFound(const DemoFrame &d, qint64 id, const QString
     return *r;
 }
 
+AccountRef ownerMoneyChecks(DemoFrame &d, const OwnerMoneyDraft &draft)
+{
+    if (!draft.amount.isPositive())
+        throw correctionRefusal("INVALID_AMOUNT", 422);
+    const AccountRef account = d.knownAccount(draft.account);
+    DemoFrame::checkTextLength(draft.comment, QStringLiteral("comment"));
+    d.dateChecks(draft.date);
+    return account;
+}
+
+// Every check a storno makes before it reverses anything; the entry asked for.
+const MoneyRecord &stornoChecks(DemoFrame &d, qint64 id, const QString &why, const QDate &day)
+{
+    if (why.size() < 5)
+        throw demoError(QStringLiteral("REASON_REQUIRED"), QString(), 422, Json(),
+                       FieldErrors{{QStringLiteral("reason"), {QStringLiteral("Kamida 5 belgi")}}});
+    DemoFrame::checkTextLength(why, QStringLiteral("reason"));
+    const MoneyRecord &r = recordOrNotFound(d, id, QStringLiteral("Yozuv topilmadi"));
+    if (r.status == MoneyStatus::Reversed)
+        throw correctionRefusal("PAYMENT_ALREADY_REVERSED", 409);
+    if (r.status == MoneyStatus::Reversal)
+        throw correctionRefusal("STORNO_OF_STORNO", 409);
+    // The entry is one half of a document that would stay as it is: an accountable advance's move
+    // (its balance counts the move), an accepted handover (it says the debt went down), a referral
+    // reward's payment (the reward counts it paid).
+    if (r.link("accountable_advance_id"))
+        throw correctionRefusal("ACCOUNTABLE_ENTRY", 409,
+                                QStringLiteral("Hisobdor avans harakati storno qilinmaydi"));
+    if (r.link("cash_handover_id"))
+        throw correctionRefusal("HANDOVER_ENTRY", 409,
+                                QStringLiteral("Qabul qilingan naqd topshirish storno qilinmaydi"));
+    // A referral reward's payment: the reward counts it paid, so the money is not given back alone.
+    if (r.link("referral_reward_id"))
+        throw correctionRefusal("REFERRAL_REWARD_ENTRY", 409,
+                                QStringLiteral("Tavsiya mukofoti toʻlovi storno qilinmaydi"));
+    if (r.operationType == OperationType::AdvanceOut)
+        throw correctionRefusal("USE_ADVANCE_VOID", 409,
+                                QStringLiteral("Avans chiqimi — faqat «avansni bekor qilish» orqali"));
+    if (r.operationType == OperationType::OpeningBalance)
+        throw correctionRefusal("OPENING_NOT_REVERSIBLE", 409);
+    if (r.operationType == OperationType::CustomerIn && hasPostedRefund(d, r.id))
+        throw correctionRefusal(
+            "HAS_REFUNDS", 409,
+            QStringLiteral("Bu tushumdan qaytarish qilingan — avval qaytarishlarni bekor qiling"));
+    // A supplier's refund names the payments it returns: undoing one of them alone would leave the
+    // refund returning money that was never paid.
+    if (d.ledger.hasStandingRefunds(r.id))
+        throw correctionRefusal(
+            "HAS_SUPPLIER_REFUNDS", 409,
+            QStringLiteral("Bu toʻlovdan taʼminotchi pul qaytargan — avval qaytimni bekor qiling"));
+    // A transfer is one document: its out, in and fee entries are reversed together or not at all,
+    // so no money appears in one account while it stays in the other.
+    for (const MoneyRecord *entry : d.documentEntries(r))
+        if (!d.reaches(*entry))
+            throw correctionRefusal("ACCOUNT_FORBIDDEN", 403);
+    // A record a statement line stands matched to is what the bank says happened: reversing it (or the
+    // fee leg of the same line) would leave the line matched to money the books no longer hold.
+    demoCloseSeed(d);
+    for (const MoneyRecord *entry : d.documentEntries(r))
+        if (bankMatched(d, entry->id))
+            throw correctionRefusal(
+                "BANK_MATCH_BLOCKS_STORNO", 409,
+                QStringLiteral("Bu pul yozuvi bank qatoriga bogʻlangan — avval moslashtirishni bekor qiling"));
+    d.assertPeriodOpen(day, QStringLiteral("storno"));
+    return r;
+}
+
+// Every check a refund makes before it books: the payment it gives money back from.
+const MoneyRecord &refundChecks(DemoFrame &d, const RefundDraft &draft)
+{
+    const MoneyRecord &payment = recordOrNotFound(d, draft.paymentId, QStringLiteral("Yozuv topilmadi"));
+    // Only a standing payment gives money back: a reversed one has already been undone.
+    if (payment.operationType != OperationType::CustomerIn || payment.status != MoneyStatus::Posted)
+        throw correctionRefusal("PAYMENT_NOT_REFUNDABLE", 409);
+    requirePositive(draft.amount, "amount");
+    const Money refundable = payment.amount - refundedOf(d, payment.id);
+    if (draft.amount > refundable) {
+        Json details = Json::object();
+        details["refundable"] = refundable.toStdString();
+        throw demoError(QStringLiteral("REFUND_EXCEEDS_PAYMENT"), QString(), 409, std::move(details));
+    }
+    if (draft.reason.trimmed().size() < 5)
+        throw correctionRefusal("REASON_REQUIRED", 422);
+    DemoFrame::checkTextLength(draft.reason, QStringLiteral("reason"));
+    d.knownAccount(draft.account);
+    d.dateChecks(draft.date);
+    return payment;
+}
+
+MoneyRecord bookRefund(DemoFrame &d, const RefundDraft &draft)
+{
+    const MoneyRecord &payment = refundChecks(d, draft);
+    const AccountRef account = d.knownAccount(draft.account);
+    d.bankCheck(account, true);
+    d.cashChecks(account, draft.amount, draft.date);
+    PostingExtras extras;
+    extras.counterparty = payment.counterparty;
+    extras.links["refund_of_id"] = payment.id;
+    extras.createdBy = d.me().name;
+    // Money given back is taken off what the payment settled: first what it left as an advance, then
+    // its orders, the last one first, so they are owed again. A reversed refund gives them back.
+    const RefundTake take = refundTake(d, payment, draft.amount);
+    extras.unallocated = -take.fromAdvance;
+    for (const Allocation &a : take.fromOrders) {
+        extras.allocations.push_back(a);
+        for (FakeOrder &o : d.ledger.orders)
+            if (o.id == a.orderId && !demoBooksMutant("refund.orders"))
+                o.paid += a.amount;
+    }
+    return d.post(account, draft.amount, draft.reason, draft.date, OperationType::CustomerRefund,
+                  std::move(extras));
+}
+
 ApiError draftNotFound()
 {
     return demoError(QStringLiteral("NOT_FOUND"), QStringLiteral("Qoralama topilmadi"), 404);
@@ -140,12 +253,8 @@ QCoro::Task<MoneyRecord> DemoMoneyApi::ownerMoney(OwnerMoneyDraft draft, WriteKe
     DemoFrame &d = demo();
     const Json request = demoRequest(draft);
     co_return d.idempotent<MoneyRecord>(idempotencyKey, request, [&d, &draft, &idempotencyKey] {
+        const AccountRef account = ownerMoneyChecks(d, draft);
         const bool out = draft.kind == Direction::Outflow;
-        if (!draft.amount.isPositive())
-            throw correctionRefusal("INVALID_AMOUNT", 422);
-        const AccountRef account = d.knownAccount(draft.account);
-        DemoFrame::checkTextLength(draft.comment, QStringLiteral("comment"));
-        d.dateChecks(draft.date);
         DemoGateRequest gate;
         gate.key = idempotencyKey;
         gate.kind = QStringLiteral("money.large_out");
@@ -156,17 +265,27 @@ QCoro::Task<MoneyRecord> DemoMoneyApi::ownerMoney(OwnerMoneyDraft draft, WriteKe
         gate.account = account;
         gate.counterparty = d.ledger.ownerRef();
         gate.reason = draft.comment;
-        d.gate(gate);
-        d.bankCheck(account, out);
-        d.cashChecks(account, out ? std::optional<Money>(draft.amount) : std::nullopt, draft.date);
-        PostingExtras extras;
-        extras.counterparty = d.ledger.ownerRef();
-        const MoneyRecord posted = d.post(account, draft.amount, draft.comment, draft.date,
-                                          out ? OperationType::OwnerOut : OperationType::OwnerIn, std::move(extras));
-        // The draft this entry was posted from is spent with it.
-        d.retireDrafts(idempotencyKey);
-        return posted;
+        gate.details = QStringList{codedText("demo.line.date", {{QStringLiteral("date"), Fmt::date(draft.date)}})};
+        DemoFrame *frame = &d;
+        return d.gate(gate,
+                      [frame, draft, idempotencyKey] { return demoBookOwnerMoney(*frame, draft, idempotencyKey); });
     });
+}
+
+MoneyRecord demoBookOwnerMoney(DemoFrame &d, const OwnerMoneyDraft &draft, const QString &key)
+{
+    const AccountRef account = ownerMoneyChecks(d, draft);
+    const bool out = draft.kind == Direction::Outflow;
+    d.bankCheck(account, out);
+    d.cashChecks(account, out ? std::optional<Money>(draft.amount) : std::nullopt, draft.date);
+    PostingExtras extras;
+    extras.counterparty = d.ledger.ownerRef();
+    extras.createdBy = d.me().name;
+    const MoneyRecord posted = d.post(account, draft.amount, draft.comment, draft.date,
+                                      out ? OperationType::OwnerOut : OperationType::OwnerIn, std::move(extras));
+    // The draft this entry was posted from is spent with it.
+    d.retireDrafts(key);
+    return posted;
 }
 
 QCoro::Task<void> DemoMoneyApi::transfer(TransferDraft draft, WriteKey writeKey)
@@ -225,58 +344,8 @@ QCoro::Task<MoneyRecord> DemoMoneyApi::storno(qint64 id, WriteKey writeKey, QStr
     const Json request = demoRequest(id, reason);
     co_return d.idempotent<MoneyRecord>(idempotencyKey, request, [&d, id, &idempotencyKey, &reason] {
         const QString why = reason.trimmed();
-        if (why.size() < 5)
-            throw demoError(QStringLiteral("REASON_REQUIRED"), QString(), 422, Json(),
-                           FieldErrors{{QStringLiteral("reason"), {QStringLiteral("Kamida 5 belgi")}}});
-        DemoFrame::checkTextLength(why, QStringLiteral("reason"));
-        const MoneyRecord &r = recordOrNotFound(d, id, QStringLiteral("Yozuv topilmadi"));
-        if (r.status == MoneyStatus::Reversed)
-            throw correctionRefusal("PAYMENT_ALREADY_REVERSED", 409);
-        if (r.status == MoneyStatus::Reversal)
-            throw correctionRefusal("STORNO_OF_STORNO", 409);
-        // The entry is one half of a document that would stay as it is: an accountable advance's move
-        // (its balance counts the move), an accepted handover (it says the debt went down), a referral
-        // reward's payment (the reward counts it paid).
-        if (r.link("accountable_advance_id"))
-            throw correctionRefusal("ACCOUNTABLE_ENTRY", 409,
-                                    QStringLiteral("Hisobdor avans harakati storno qilinmaydi"));
-        if (r.link("cash_handover_id"))
-            throw correctionRefusal("HANDOVER_ENTRY", 409,
-                                    QStringLiteral("Qabul qilingan naqd topshirish storno qilinmaydi"));
-        // A referral reward's payment: the reward counts it paid, so the money is not given back alone.
-        if (r.link("referral_reward_id"))
-            throw correctionRefusal("REFERRAL_REWARD_ENTRY", 409,
-                                    QStringLiteral("Tavsiya mukofoti toʻlovi storno qilinmaydi"));
-        if (r.operationType == OperationType::AdvanceOut)
-            throw correctionRefusal("USE_ADVANCE_VOID", 409,
-                                    QStringLiteral("Avans chiqimi — faqat «avansni bekor qilish» orqali"));
-        if (r.operationType == OperationType::OpeningBalance)
-            throw correctionRefusal("OPENING_NOT_REVERSIBLE", 409);
-        if (r.operationType == OperationType::CustomerIn && hasPostedRefund(d, r.id))
-            throw correctionRefusal(
-                "HAS_REFUNDS", 409,
-                QStringLiteral("Bu tushumdan qaytarish qilingan — avval qaytarishlarni bekor qiling"));
-        // A supplier's refund names the payments it returns: undoing one of them alone would leave the
-        // refund returning money that was never paid.
-        if (d.ledger.hasStandingRefunds(r.id))
-            throw correctionRefusal(
-                "HAS_SUPPLIER_REFUNDS", 409,
-                QStringLiteral("Bu toʻlovdan taʼminotchi pul qaytargan — avval qaytimni bekor qiling"));
-        // A transfer is one document: its out, in and fee entries are reversed together or not at all,
-        // so no money appears in one account while it stays in the other.
-        for (const MoneyRecord *entry : d.documentEntries(r))
-            if (!d.reaches(*entry))
-                throw correctionRefusal("ACCOUNT_FORBIDDEN", 403);
-        // A record a statement line stands matched to is what the bank says happened: reversing it (or the
-        // fee leg of the same line) would leave the line matched to money the books no longer hold.
-        demoCloseSeed(d);
-        for (const MoneyRecord *entry : d.documentEntries(r))
-            if (bankMatched(d, entry->id))
-                throw correctionRefusal(
-                    "BANK_MATCH_BLOCKS_STORNO", 409,
-                    QStringLiteral("Bu pul yozuvi bank qatoriga bogʻlangan — avval moslashtirishni bekor qiling"));
-        d.assertPeriodOpen(d.today(), QStringLiteral("storno"));
-
+        const QDate day = d.today();
+        const MoneyRecord &r = stornoChecks(d, id, why, day);
         DemoGateRequest gate;
         gate.key = idempotencyKey;
         gate.kind = QStringLiteral("money.storno");
@@ -292,31 +361,41 @@ QCoro::Task<MoneyRecord> DemoMoneyApi::storno(qint64 id, WriteKey writeKey, QStr
             codedText("demo.line.date", {{QStringLiteral("date"), Fmt::date(r.date.date())}})};
         gate.entityType = QStringLiteral("payments");
         gate.entityKey = QString::number(r.id);
-        d.gate(gate);
-
-        const MoneyRecord &current = recordOrNotFound(d, id, QStringLiteral("Yozuv topilmadi"));
-        if (current.status == MoneyStatus::Reversed)
-            throw correctionRefusal("PAYMENT_ALREADY_REVERSED", 409);
-        // Every entry is checked before any is reversed: reversing income takes the money out again.
-        std::vector<qint64> entries;
-        for (const MoneyRecord *entry : d.documentEntries(current)) {
-            if (!d.reaches(*entry))
-                throw correctionRefusal("ACCOUNT_FORBIDDEN", 403);
-            if (entry->account.type == AccountType::Cashbox)
-                d.cashChecks(entry->account,
-                             entry->direction == Direction::Inflow ? std::optional<Money>(entry->amount)
-                                                                   : std::nullopt,
-                             std::nullopt);
-            entries.push_back(entry->id);
-        }
-        std::optional<MoneyRecord> answer;
-        for (const qint64 entry : entries) {
-            std::optional<MoneyRecord> reversal = d.reverse(entry, why);
-            if (entry == id)
-                answer = std::move(reversal);
-        }
-        return *answer;
+        DemoFrame *frame = &d;
+        return d.gate(gate, [frame, id, why, day] { return demoBookStorno(*frame, id, why, day); });
     });
+}
+
+MoneyRecord demoBookStorno(DemoFrame &d, qint64 id, const QString &reason, const QDate &day)
+{
+    const QString why = reason.trimmed();
+    stornoChecks(d, id, why, day);
+    // Dated the day it was asked for: an approval decided later books it there, or the check above refused.
+    const std::optional<QDateTime> at =
+        day == d.today() ? std::nullopt : std::optional<QDateTime>(DemoFrame::midnight(day));
+
+    const MoneyRecord &current = recordOrNotFound(d, id, QStringLiteral("Yozuv topilmadi"));
+    if (current.status == MoneyStatus::Reversed)
+        throw correctionRefusal("PAYMENT_ALREADY_REVERSED", 409);
+    // Every entry is checked before any is reversed: reversing income takes the money out again.
+    std::vector<qint64> entries;
+    for (const MoneyRecord *entry : d.documentEntries(current)) {
+        if (!d.reaches(*entry))
+            throw correctionRefusal("ACCOUNT_FORBIDDEN", 403);
+        if (entry->account.type == AccountType::Cashbox)
+            d.cashChecks(entry->account,
+                         entry->direction == Direction::Inflow ? std::optional<Money>(entry->amount)
+                                                               : std::nullopt,
+                         std::nullopt);
+        entries.push_back(entry->id);
+    }
+    std::optional<MoneyRecord> answer;
+    for (const qint64 entry : entries) {
+        std::optional<MoneyRecord> reversal = d.reverse(entry, why, at, d.me().name);
+        if (entry == id)
+            answer = std::move(reversal);
+    }
+    return *answer;
 }
 
 QCoro::Task<MoneyRecord> DemoMoneyApi::refund(RefundDraft draft, WriteKey writeKey)
@@ -326,23 +405,8 @@ QCoro::Task<MoneyRecord> DemoMoneyApi::refund(RefundDraft draft, WriteKey writeK
     DemoFrame &d = demo();
     const Json request = demoRequest(draft);
     co_return d.idempotent<MoneyRecord>(idempotencyKey, request, [&d, &draft, &idempotencyKey] {
-        const MoneyRecord &payment = recordOrNotFound(d, draft.paymentId, QStringLiteral("Yozuv topilmadi"));
-        // Only a standing payment gives money back: a reversed one has already been undone.
-        if (payment.operationType != OperationType::CustomerIn || payment.status != MoneyStatus::Posted)
-            throw correctionRefusal("PAYMENT_NOT_REFUNDABLE", 409);
-        requirePositive(draft.amount, "amount");
-        const Money refundable = payment.amount - refundedOf(d, payment.id);
-        if (draft.amount > refundable) {
-            Json details = Json::object();
-            details["refundable"] = refundable.toStdString();
-            throw demoError(QStringLiteral("REFUND_EXCEEDS_PAYMENT"), QString(), 409, std::move(details));
-        }
-        if (draft.reason.trimmed().size() < 5)
-            throw correctionRefusal("REASON_REQUIRED", 422);
-        DemoFrame::checkTextLength(draft.reason, QStringLiteral("reason"));
+        const MoneyRecord &payment = refundChecks(d, draft);
         const AccountRef account = d.knownAccount(draft.account);
-        d.dateChecks(draft.date);
-
         DemoGateRequest gate;
         gate.key = idempotencyKey;
         gate.kind = QStringLiteral("money.large_out");
@@ -354,25 +418,8 @@ QCoro::Task<MoneyRecord> DemoMoneyApi::refund(RefundDraft draft, WriteKey writeK
         gate.account = account;
         gate.counterparty = payment.counterparty;
         gate.reason = draft.reason;
-        d.gate(gate);
-
-        d.bankCheck(account, true);
-        d.cashChecks(account, draft.amount, draft.date);
-        PostingExtras extras;
-        extras.counterparty = payment.counterparty;
-        extras.links["refund_of_id"] = payment.id;
-        // Money given back is taken off what the payment settled: first what it left as an advance, then
-        // its orders, the last one first, so they are owed again. A reversed refund gives them back.
-        const RefundTake take = refundTake(d, payment, draft.amount);
-        extras.unallocated = -take.fromAdvance;
-        for (const Allocation &a : take.fromOrders) {
-            extras.allocations.push_back(a);
-            for (FakeOrder &o : d.ledger.orders)
-                if (o.id == a.orderId && !demoBooksMutant("refund.orders"))
-                    o.paid += a.amount;
-        }
-        return d.post(account, draft.amount, draft.reason, draft.date, OperationType::CustomerRefund,
-                      std::move(extras));
+        DemoFrame *frame = &d;
+        return d.gate(gate, [frame, draft] { return bookRefund(*frame, draft); });
     });
 }
 

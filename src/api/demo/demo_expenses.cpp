@@ -15,6 +15,7 @@
 #include "money/format.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace orv {
 
@@ -125,6 +126,121 @@ CounterpartyRef employeeParty(const FakeData &books, qint64 employeeId)
     return CounterpartyRef{CounterpartyType::Employee, employeeId, e ? e->name : QString(), std::nullopt};
 }
 
+// Every check a bill's payment makes before it books; the bill's category name.
+QString expensePaymentChecks(DemoFrame &d, qint64 id, const PayDraft &draft)
+{
+    FakeData &books = d.ledger;
+    const FakeExpense *found = demoExpenseById(books, id);
+    if (!found || found->cancelled())
+        throw expenseNotFound(nullptr, QStringLiteral("Xarajat topilmadi"));
+    if (found->remaining().isZero())
+        throw expenseRefusal("EXPENSE_ALREADY_PAID", 409);
+    // A payment of nothing or less would take money off the bill and put it into the account.
+    if (!draft.amount.isPositive())
+        throw demoError(QStringLiteral("INVALID_AMOUNT"), QString(), 422, Json(),
+                       FieldErrors{{QStringLiteral("amount"), {QStringLiteral("Summa musbat boʻlsin")}}});
+    if (draft.amount > found->remaining())
+        throw amountFieldRefusal("EXPENSE_OVERPAYMENT", QStringLiteral("Summa qoldiqdan oshmasin"));
+    requireRegisterDate(draft.date);
+    d.assertPeriodOpen(draft.date, QStringLiteral("expense"));
+    d.knownAccount(draft.account);
+    DemoFrame::checkTextLength(draft.comment, QStringLiteral("comment"));
+    const Category *category = books.category(found->catId);
+    const QString categoryName = category ? category->name : QString();
+    return categoryName;
+}
+
+MoneyRecord bookExpensePayment(DemoFrame &d, qint64 id, const PayDraft &draft)
+{
+    FakeData &books = d.ledger;
+    const QString categoryName = expensePaymentChecks(d, id, draft);
+    const AccountRef account = d.knownAccount(draft.account);
+    d.bankCheck(account, true);
+    d.cashChecks(account, draft.amount, draft.date);
+    FakeExpense &e = *demoExpenseById(books, id);
+    if (draft.amount > e.total - e.paid)
+        throw expenseRefusal("EXPENSE_OVERPAYMENT", 409);
+    PostingExtras extras;
+    if (e.suppId != 0)
+        if (const Counterparty *s = books.supplier(e.suppId))
+            extras.counterparty = s->ref();
+    extras.category = Ref{e.catId, categoryName};
+    extras.links["expense_id"] = e.id;
+    extras.createdBy = d.me().name;
+    const QString comment =
+        draft.comment.isEmpty()
+            ? codedText("sys.joined", {{QStringLiteral("first"), QStringLiteral("XAR-") + QString::number(e.id)},
+                                       {QStringLiteral("second"), e.text}})
+            : draft.comment;
+    MoneyRecord posted =
+        d.post(account, draft.amount, comment, draft.date, OperationType::ExpenseOut, std::move(extras));
+    if (!demoBooksMutant("bill.paid"))
+        demoExpenseById(books, id)->paid += draft.amount;
+    return posted;
+}
+
+// Every check an advance makes before it is given; the employee it goes to.
+const EmployeeRef &advanceChecks(DemoFrame &d, const AdvanceDraft &draft)
+{
+    FakeData &books = d.ledger;
+    requirePositiveAmount(draft.amount);
+    requireRegisterDate(draft.date);
+    if (draft.periodMonth < 1 || draft.periodMonth > 12 || draft.periodYear < 2000 ||
+        draft.periodYear > 9999)
+        throw demoError(QStringLiteral("VALIDATION_FAILED"), QStringLiteral("Davrni tanlang"), 422, Json(),
+                       FieldErrors{{QStringLiteral("period_month"), {QStringLiteral("Oy notoʻgʻri")}}});
+    if (const std::optional<PayWindow> &window = d.settings.advanceWindow; window && window->enforced) {
+        const int day = draft.date.day();
+        if (day < window->from || day > window->to)
+            throw expenseRefusal("ADVANCE_WINDOW_CLOSED", 409,
+                                 QStringLiteral("Avans faqat ") + window->label() +
+                                     QStringLiteral(" oralig‘ida beriladi"));
+    }
+    d.assertPeriodOpen(draft.date, QStringLiteral("advance"));
+    const EmployeeRef *employee = books.employee(draft.userId);
+    if (!employee)
+        throw expenseNotFound("user_id", QStringLiteral("Xodim topilmadi"));
+    if (employee->status != u"active")
+        throw expenseRefusal("EMPLOYEE_INACTIVE", 409);
+    d.knownAccount(draft.account);
+    DemoFrame::checkTextLength(draft.comment, QStringLiteral("comment"));
+    return *employee;
+}
+
+Advance bookAdvance(DemoFrame &d, const AdvanceDraft &draft)
+{
+    FakeData &books = d.ledger;
+    advanceChecks(d, draft);
+    const AccountRef account = d.knownAccount(draft.account);
+    d.bankCheck(account, true);
+    d.cashChecks(account, draft.amount, draft.date);
+    const PayMethod method = DemoFrame::methodFor(account, draft.method);
+
+    FakeAdvance a;
+    a.id = qint64(books.advances.size()) + 40;
+    a.empId = draft.userId;
+    a.date = draft.date;
+    a.total = draft.amount;
+    a.account = account;
+    a.year = draft.periodYear;
+    a.month = draft.periodMonth;
+    a.createdBy = d.me().name;
+    PostingExtras extras;
+    extras.counterparty = employeeParty(books, draft.userId);
+    extras.links["salary_advance_id"] = a.id;
+    extras.method = method;
+    extras.createdBy = d.me().name;
+    const QString comment =
+        draft.comment.isEmpty()
+            ? codedText("sys.advance", {{QStringLiteral("month"), FakeData::monthCoded(draft.periodMonth)}})
+            : draft.comment;
+    const MoneyRecord posted =
+        d.post(account, draft.amount, comment, draft.date, OperationType::AdvanceOut, std::move(extras));
+    a.payRecordId = posted.id;
+    books.advances.push_back(a);
+    return advanceModel(books, a);
+}
+
 } // namespace
 
 QCoro::Task<Paged<Expense>> DemoMoneyApi::expenses(ListQuery query)
@@ -207,25 +323,9 @@ QCoro::Task<MoneyRecord> DemoMoneyApi::payExpense(qint64 id, PayDraft draft, Wri
     DemoFrame &d = demo();
     const Json request = demoRequest(id, draft);
     co_return d.idempotent<MoneyRecord>(idempotencyKey, request, [&d, id, &draft, &idempotencyKey] {
-        FakeData &books = d.ledger;
-        const FakeExpense *found = demoExpenseById(books, id);
-        if (!found || found->cancelled())
-            throw expenseNotFound(nullptr, QStringLiteral("Xarajat topilmadi"));
-        if (found->remaining().isZero())
-            throw expenseRefusal("EXPENSE_ALREADY_PAID", 409);
-        // A payment of nothing or less would take money off the bill and put it into the account.
-        if (!draft.amount.isPositive())
-            throw demoError(QStringLiteral("INVALID_AMOUNT"), QString(), 422, Json(),
-                           FieldErrors{{QStringLiteral("amount"), {QStringLiteral("Summa musbat boʻlsin")}}});
-        if (draft.amount > found->remaining())
-            throw amountFieldRefusal("EXPENSE_OVERPAYMENT", QStringLiteral("Summa qoldiqdan oshmasin"));
-        requireRegisterDate(draft.date);
-        d.assertPeriodOpen(draft.date, QStringLiteral("expense"));
+        const QString categoryName = expensePaymentChecks(d, id, draft);
         const AccountRef account = d.knownAccount(draft.account);
-        DemoFrame::checkTextLength(draft.comment, QStringLiteral("comment"));
-        const Category *category = books.category(found->catId);
-        const QString categoryName = category ? category->name : QString();
-
+        const FakeExpense *found = demoExpenseById(d.ledger, id);
         DemoGateRequest gate;
         gate.key = idempotencyKey;
         gate.kind = QStringLiteral("money.large_out");
@@ -236,29 +336,8 @@ QCoro::Task<MoneyRecord> DemoMoneyApi::payExpense(qint64 id, PayDraft draft, Wri
         gate.amount = draft.amount;
         gate.account = account;
         gate.reason = found->text;
-        d.gate(gate);
-
-        d.bankCheck(account, true);
-        d.cashChecks(account, draft.amount, draft.date);
-        FakeExpense &e = *demoExpenseById(books, id);
-        if (draft.amount > e.total - e.paid)
-            throw expenseRefusal("EXPENSE_OVERPAYMENT", 409);
-        PostingExtras extras;
-        if (e.suppId != 0)
-            if (const Counterparty *s = books.supplier(e.suppId))
-                extras.counterparty = s->ref();
-        extras.category = Ref{e.catId, categoryName};
-        extras.links["expense_id"] = e.id;
-        const QString comment =
-            draft.comment.isEmpty()
-                ? codedText("sys.joined", {{QStringLiteral("first"), QStringLiteral("XAR-") + QString::number(e.id)},
-                                           {QStringLiteral("second"), e.text}})
-                : draft.comment;
-        MoneyRecord posted =
-            d.post(account, draft.amount, comment, draft.date, OperationType::ExpenseOut, std::move(extras));
-        if (!demoBooksMutant("bill.paid"))
-            demoExpenseById(books, id)->paid += draft.amount;
-        return posted;
+        DemoFrame *frame = &d;
+        return d.gate(gate, [frame, id, draft] { return bookExpensePayment(*frame, id, draft); });
     });
 }
 
@@ -299,28 +378,8 @@ QCoro::Task<Advance> DemoPayrollApi::giveAdvance(AdvanceDraft draft, WriteKey wr
     const Json request = demoRequest(draft);
     co_return d.idempotent<Advance>(idempotencyKey, request, [&d, &draft, &idempotencyKey] {
         FakeData &books = d.ledger;
-        requirePositiveAmount(draft.amount);
-        requireRegisterDate(draft.date);
-        if (draft.periodMonth < 1 || draft.periodMonth > 12 || draft.periodYear < 2000 ||
-            draft.periodYear > 9999)
-            throw demoError(QStringLiteral("VALIDATION_FAILED"), QStringLiteral("Davrni tanlang"), 422, Json(),
-                           FieldErrors{{QStringLiteral("period_month"), {QStringLiteral("Oy notoʻgʻri")}}});
-        if (const std::optional<PayWindow> &window = d.settings.advanceWindow; window && window->enforced) {
-            const int day = draft.date.day();
-            if (day < window->from || day > window->to)
-                throw expenseRefusal("ADVANCE_WINDOW_CLOSED", 409,
-                                     QStringLiteral("Avans faqat ") + window->label() +
-                                         QStringLiteral(" oralig‘ida beriladi"));
-        }
-        d.assertPeriodOpen(draft.date, QStringLiteral("advance"));
-        const EmployeeRef *employee = books.employee(draft.userId);
-        if (!employee)
-            throw expenseNotFound("user_id", QStringLiteral("Xodim topilmadi"));
-        if (employee->status != u"active")
-            throw expenseRefusal("EMPLOYEE_INACTIVE", 409);
+        const EmployeeRef *employee = &advanceChecks(d, draft);
         const AccountRef account = d.knownAccount(draft.account);
-        DemoFrame::checkTextLength(draft.comment, QStringLiteral("comment"));
-
         DemoGateRequest gate;
         gate.key = idempotencyKey;
         gate.kind = QStringLiteral("money.large_out");
@@ -331,35 +390,16 @@ QCoro::Task<Advance> DemoPayrollApi::giveAdvance(AdvanceDraft draft, WriteKey wr
         gate.salaryAmount = true;
         gate.account = account;
         gate.counterparty = employeeParty(books, employee->id);
-        d.gate(gate);
-
-        d.bankCheck(account, true);
-        d.cashChecks(account, draft.amount, draft.date);
-        const PayMethod method = DemoFrame::methodFor(account, draft.method);
-
-        FakeAdvance a;
-        a.id = qint64(books.advances.size()) + 40;
-        a.empId = draft.userId;
-        a.date = draft.date;
-        a.total = draft.amount;
-        a.account = account;
-        a.year = draft.periodYear;
-        a.month = draft.periodMonth;
-        a.createdBy = books.accountantName();
-        PostingExtras extras;
-        extras.counterparty = employeeParty(books, draft.userId);
-        extras.links["salary_advance_id"] = a.id;
-        extras.method = method;
-        extras.createdBy = d.me().name;
-        const QString comment =
-            draft.comment.isEmpty()
-                ? codedText("sys.advance", {{QStringLiteral("month"), FakeData::monthCoded(draft.periodMonth)}})
-                : draft.comment;
-        const MoneyRecord posted =
-            d.post(account, draft.amount, comment, draft.date, OperationType::AdvanceOut, std::move(extras));
-        a.payRecordId = posted.id;
-        books.advances.push_back(a);
-        return advanceModel(books, a);
+        DemoFrame *frame = &d;
+        // Run now, the advance comes back through the slot; held, the approval gives the same advance.
+        auto given = std::make_shared<std::optional<Advance>>();
+        d.gateJson(gate, [frame, draft, given] {
+            *given = bookAdvance(*frame, draft);
+            Json out = Json::object();
+            out["salary_advance_id"] = (*given)->id;
+            return out;
+        });
+        return std::move(**given);
     });
 }
 
@@ -441,7 +481,7 @@ QCoro::Task<Advance> DemoPayrollApi::voidAdvance(qint64 advanceId, WriteKey writ
             throw expenseRefusal("PAYMENT_ALREADY_REVERSED", 409);
         if (paid->account.type == AccountType::Cashbox)
             d.cashChecks(paid->account, std::nullopt, std::nullopt);
-        d.reverse(paid->id, reason);
+        d.reverse(paid->id, reason, std::nullopt, d.me().name);
         demoAdvanceById(books, advanceId)->status = QStringLiteral("voided");
         return advanceModel(books, *demoAdvanceById(books, advanceId));
     });

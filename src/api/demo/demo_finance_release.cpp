@@ -101,12 +101,53 @@ FinanceApprovalRow releaseQueueRow(const DemoFrame &d, qint64 orderId)
 }
 
 // The audit entry of a release-queue write names the order, as the queue shows it.
-void namesOrder(DemoFrame &d, qint64 orderId)
+void namesOrder(DemoFrame &d, qint64 orderId, Json details = Json::object())
 {
     for (const FakeOrder &o : d.ledger.orders)
         if (o.id == orderId)
-            d.names(
-                DemoAuditObject{QStringLiteral("order"), orderId, Json{{"number", o.number.toStdString()}}});
+            d.names(DemoAuditObject{QStringLiteral("order"), orderId, Json{{"number", o.number.toStdString()}}},
+                    std::move(details));
+}
+
+// The days an exception holds when no day is chosen, as the queue's policy says.
+constexpr int kExceptionDays = 7;
+
+// Every check a release makes, the same for a release at once and for the approval of a held one: the
+// order still waits in the queue, is not blocked, and what it lacks is answered by a reason.
+FinanceApprovalRow releaseChecks(const DemoFrame &d, qint64 id, const std::optional<QString> &exceptionReason)
+{
+    const FinanceApprovalRow row = releaseQueueRow(d, id);
+    if (row.blocked())
+        throw demoError(QStringLiteral("ORDER_NOT_AWAITING_RELEASE"),
+                        QStringLiteral("Buyurtma bloklangan — avval blokdan chiqaring"), 409);
+    if (row.checks.empty())
+        return row;
+    if (!exceptionReason || exceptionReason->trimmed().isEmpty()) {
+        Json checks = Json::array();
+        for (const ReleaseCheck &c : row.checks)
+            checks.push_back(Json{{"code", c.code.toStdString()}, {"message", c.message.toStdString()}});
+        Json details = Json::object();
+        details["checks"] = std::move(checks);
+        throw demoError(QStringLiteral("RELEASE_BLOCKED"),
+                        QStringLiteral("Sexga ruxsat berilmaydi: ") + row.checks.front().message, 409,
+                        std::move(details));
+    }
+    demoPackReason(*exceptionReason, QStringLiteral("exception_reason"));
+    DemoFrame::checkTextLength(*exceptionReason, QStringLiteral("exception_reason"));
+    return row;
+}
+
+// The release itself; an exception keeps the day it holds until, and the trail says it.
+void releaseBook(DemoFrame &d, qint64 id, const std::optional<QDate> &until, const QString &how)
+{
+    d.pack.releasedOrders.insert(id);
+    if (until) {
+        d.pack.releaseExceptionUntil[id] = *until;
+        // An approval's run is recorded by the approvals queue, which names the request that shows it.
+        if (!d.closing.replaying)
+            namesOrder(d, id, Json{{"exception_until", until->toString(Qt::ISODate).toStdString()}});
+    }
+    d.pack.event(QStringLiteral("release:%1").arg(id) + how);
 }
 
 } // namespace
@@ -138,7 +179,7 @@ QCoro::Task<Paged<FinanceApprovalRow>> DemoReceivablesApi::financeApprovals(List
     policy["debt_basis"] = "order_open_debt";
     policy["note"] = orv::tr("demo.fin.policyNote").toStdString();
     policy["can_exception"] = demoPackCan(d, QStringLiteral("accounting.release.exception"));
-    policy["exception_days"] = 7;
+    policy["exception_days"] = kExceptionDays;
     Json meta = Json::object();
     meta["counts"] = std::move(counts);
     meta["policy"] = std::move(policy);
@@ -155,54 +196,38 @@ QCoro::Task<void> DemoReceivablesApi::releaseOrder(qint64 id, std::optional<QStr
     const Json request = demoRequest(id, exceptionReason, exceptionUntil);
     d.idempotent<bool>(key, request, [&]() {
         demoPackReplay(d, key);
-        const FinanceApprovalRow row = releaseQueueRow(d, id);
         namesOrder(d, id);
-        if (row.blocked())
-            throw demoError(QStringLiteral("ORDER_NOT_AWAITING_RELEASE"),
-                           QStringLiteral("Buyurtma bloklangan — avval blokdan chiqaring"), 409);
+        const FinanceApprovalRow row = releaseChecks(d, id, exceptionReason);
         const bool exception = !row.checks.empty();
-        if (exception) {
-            if (!exceptionReason || exceptionReason->trimmed().isEmpty()) {
-                Json checks = Json::array();
-                for (const ReleaseCheck &c : row.checks)
-                    checks.push_back(Json{{"code", c.code.toStdString()}, {"message", c.message.toStdString()}});
-                Json details = Json::object();
-                details["checks"] = std::move(checks);
-                throw demoError(QStringLiteral("RELEASE_BLOCKED"),
-                               QStringLiteral("Sexga ruxsat berilmaydi: ") + row.checks.front().message, 409,
-                               std::move(details));
-            }
-            demoPackReason(*exceptionReason, QStringLiteral("exception_reason"));
-            DemoFrame::checkTextLength(*exceptionReason, QStringLiteral("exception_reason"));
-            if (!demoPackCan(d, QStringLiteral("accounting.release.exception"))) {
-                // Without the right to release by exception the release waits for a second person:
-                // the gate holds it and answers with the pending approval; the approval releases it.
-                DemoPackStateGateArgs args;
-                args.key = key;
-                args.kind = QStringLiteral("order.finance_exception");
-                args.reason = exceptionReason->trimmed();
-                args.subject = codedText("sys.order", {{QStringLiteral("order"), row.order.name}});
-                for (const auto &[code, coded] : releaseObstacles(row))
-                    args.details << coded;
-                args.entityType = QStringLiteral("order");
-                args.entityKey = QString::number(id);
-                DemoFrame *frame = &d;
-                // Only sent for a second person's decision: recorded as sent, not as released.
-                d.auditAs("approval.release.requested");
-                return demoPackGated<bool>(d, args, [frame, id]() {
-                    // Released meanwhile by someone who may do it alone: this request has nothing left
-                    // to release, as a second release is refused.
-                    if (frame->pack.releasedOrders.contains(id))
-                        throw demoError(QStringLiteral("ORDER_NOT_AWAITING_RELEASE"),
-                                        QStringLiteral("Buyurtma moliyaviy tasdiq navbatida emas"), 409);
-                    frame->pack.releasedOrders.insert(id);
-                    frame->pack.event(QStringLiteral("release:%1:exception:approved").arg(id));
-                    return true;
-                });
-            }
+        // An exception holds until the day chosen, else for the policy's days from the day it is given.
+        const std::optional<QDate> until =
+            exception ? std::optional<QDate>(exceptionUntil.value_or(d.today().addDays(kExceptionDays)))
+                      : std::nullopt;
+        if (exception && !demoPackCan(d, QStringLiteral("accounting.release.exception"))) {
+            // Without the right to release by exception the release waits for a second person: the gate
+            // holds it and answers with the pending approval; the approval runs the same checks and
+            // release, so an order blocked or released meanwhile is refused and the request waits on.
+            DemoPackStateGateArgs args;
+            args.key = key;
+            args.kind = QStringLiteral("order.finance_exception");
+            args.reason = exceptionReason->trimmed();
+            args.subject = codedText("sys.order", {{QStringLiteral("order"), row.order.name}});
+            for (const auto &[code, coded] : releaseObstacles(row))
+                args.details << coded;
+            args.details << codedText("demo.appr.untilLine", {{QStringLiteral("date"), Fmt::date(*until)}});
+            args.entityType = QStringLiteral("order");
+            args.entityKey = QString::number(id);
+            DemoFrame *frame = &d;
+            const std::optional<QString> reason = exceptionReason;
+            // Only sent for a second person's decision: recorded as sent, not as released.
+            d.auditAs("approval.release.requested");
+            return demoPackGated<bool>(d, args, [frame, id, reason, until]() {
+                const FinanceApprovalRow now = releaseChecks(*frame, id, reason);
+                releaseBook(*frame, id, now.checks.empty() ? std::nullopt : until, QStringLiteral(":exception:approved"));
+                return true;
+            });
         }
-        d.pack.releasedOrders.insert(id);
-        d.pack.event(QStringLiteral("release:%1").arg(id) + (exception ? QStringLiteral(":exception") : QString()));
+        releaseBook(d, id, until, exception ? QStringLiteral(":exception") : QString());
         return true;
     });
 }

@@ -278,8 +278,11 @@ void DemoFrame::leave(qint64 id, bool failed)
         return;
     const QString action = visit.action.isEmpty() ? QString::fromLatin1(visit.row->audit) : visit.action;
     Json details = std::move(visit.details);
-    if (visit.held)
-        details["held_for_approval"] = *visit.held;
+    if (visit.held) {
+        const DemoApproval *held = closing.approval(*visit.held);
+        details["held_for_approval"] =
+            held ? Json(held->subject.toStdString()) : Json(*visit.held);
+    }
     recordNow(action, visit.object.value_or(DemoAuditObject{}), std::move(details));
 }
 

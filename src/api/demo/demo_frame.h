@@ -494,6 +494,8 @@ public:
                                        std::optional<QDateTime> at = std::nullopt,
                                        std::optional<QString> by = std::nullopt);
     std::optional<MoneyRecord> setMethod(qint64 recordId, PayMethod method);
+    // A step added to the history of a record the user reaches (who approved the write that booked it).
+    bool addEntryEvent(qint64 recordId, AuditEvent event);
 
     // The cash shifts the user reaches, oldest first; one of them by id; a cashbox's open shift.
     std::vector<const FakeShift *> shifts() const;
@@ -530,9 +532,11 @@ public:
     void bankCheck(const AccountRef &account, bool out) const;
     // Cash for a cashbox; bank, card or click for a bank account; none: the account's own method.
     static PayMethod methodFor(const AccountRef &account, std::optional<PayMethod> method);
-    // The approval gate (demoGated) for a write that runs right after it: throws the PendingApproval a
-    // key already waits with, or for a write the gate holds; else returns and the write runs.
-    void gate(const DemoGateRequest &request);
+    // The approval gate (demoGated) for a money write: runs the write at once and returns its record, or
+    // holds it and throws the PendingApproval. The held write is this same function, run again with its
+    // checks when a second person approves it, so what is booked is what was asked, whoever decides.
+    MoneyRecord gate(const DemoGateRequest &request, std::function<MoneyRecord()> write);
+    Json gateJson(const DemoGateRequest &request, std::function<Json()> write);
     // A money post taken under a key consumes the drafts the signed-in user saved with that key, in the
     // step that books it: the draft is spent with its post, not by a later deletion that may be lost.
     void retireDrafts(const QString &key);

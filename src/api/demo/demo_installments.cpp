@@ -158,6 +158,40 @@ InstallmentPlan applyInstallments(DemoFrame &d, qint64 orderId, const std::vecto
     return installmentPlan(d, order);
 }
 
+// Every check a plan makes before it is saved, at once or when its approval runs it; the plan's sum.
+Money installmentChecks(DemoFrame &d, qint64 orderId, const std::vector<InstallmentDue> &items, const QString &reason)
+{
+    const FakeOrder &order = installmentOrder(d, orderId);
+    demoPackReason(reason);
+    DemoFrame::checkTextLength(reason, QStringLiteral("reason"));
+    const Money debt = order.total - order.paid;
+    if (!debt.isPositive())
+        throw demoError(QStringLiteral("NO_DEBT"), QStringLiteral("Buyurtmada qarz yoʻq"), 409);
+    if (items.empty() || items.size() > kMaxInstallmentRows)
+        throw demoPackInvalid(QStringLiteral("items"), QStringLiteral("Jadvalda 1…36 ta qator boʻlsin"));
+    for (const InstallmentDue &r : items)
+        if (!r.amount.isPositive())
+            throw demoPackInvalid(QStringLiteral("items"), QStringLiteral("Har qator summasi musbat boʻlsin"),
+                                 QStringLiteral("INVALID_AMOUNT"));
+    for (const InstallmentDue &r : items)
+        if (!demoDayInRange(r.dueDate))
+            throw demoPackInvalid(QStringLiteral("items"), QStringLiteral("Har qator sanasini tanlang"));
+    Money sum;
+    for (const InstallmentDue &r : items)
+        sum += r.amount;
+    if (sum != debt) {
+        Json details = Json::object();
+        details["expected"] = debt.toDecimalString().toStdString();
+        details["got"] = sum.toDecimalString().toStdString();
+        throw demoError(QStringLiteral("INSTALLMENTS_SUM_MISMATCH"),
+                       QStringLiteral("Jadval yigʻindisi (") + Fmt::som(sum) + QStringLiteral(") qolgan qarzga (") +
+                           Fmt::som(debt) + QStringLiteral(") teng boʻlishi kerak"),
+                       422, std::move(details),
+                       FieldErrors{{QStringLiteral("items"), QStringList{QStringLiteral("Yigʻindi qarzga teng emas")}}});
+    }
+    return sum;
+}
+
 } // namespace
 
 QCoro::Task<InstallmentPlan> DemoReceivablesApi::installments(qint64 orderId)
@@ -178,34 +212,8 @@ QCoro::Task<InstallmentPlan> DemoReceivablesApi::saveInstallments(qint64 orderId
     demoPackRequire(d, QStringLiteral("accounting.receivables.manage"));
     co_return d.idempotent<InstallmentPlan>(key, installmentsRequest(orderId, items, reason), [&]() {
         demoPackReplay(d, key);
+        const Money sum = installmentChecks(d, orderId, items, reason);
         const FakeOrder &order = installmentOrder(d, orderId);
-        demoPackReason(reason);
-        DemoFrame::checkTextLength(reason, QStringLiteral("reason"));
-        const Money debt = order.total - order.paid;
-        if (!debt.isPositive())
-            throw demoError(QStringLiteral("NO_DEBT"), QStringLiteral("Buyurtmada qarz yoʻq"), 409);
-        if (items.empty() || items.size() > kMaxInstallmentRows)
-            throw demoPackInvalid(QStringLiteral("items"), QStringLiteral("Jadvalda 1…36 ta qator boʻlsin"));
-        for (const InstallmentDue &r : items)
-            if (!r.amount.isPositive())
-                throw demoPackInvalid(QStringLiteral("items"), QStringLiteral("Har qator summasi musbat boʻlsin"),
-                                     QStringLiteral("INVALID_AMOUNT"));
-        for (const InstallmentDue &r : items)
-            if (!demoDayInRange(r.dueDate))
-                throw demoPackInvalid(QStringLiteral("items"), QStringLiteral("Har qator sanasini tanlang"));
-        Money sum;
-        for (const InstallmentDue &r : items)
-            sum += r.amount;
-        if (sum != debt) {
-            Json details = Json::object();
-            details["expected"] = debt.toDecimalString().toStdString();
-            details["got"] = sum.toDecimalString().toStdString();
-            throw demoError(QStringLiteral("INSTALLMENTS_SUM_MISMATCH"),
-                           QStringLiteral("Jadval yigʻindisi (") + Fmt::som(sum) + QStringLiteral(") qolgan qarzga (") +
-                               Fmt::som(debt) + QStringLiteral(") teng boʻlishi kerak"),
-                           422, std::move(details),
-                           FieldErrors{{QStringLiteral("items"), QStringList{QStringLiteral("Yigʻindi qarzga teng emas")}}});
-        }
         const std::vector<InstallmentVersion> &stored = d.pack.installments[orderId];
         // The plan is known by its order's number and its version, as the order's page shows it.
         d.names(DemoAuditObject{
@@ -228,7 +236,11 @@ QCoro::Task<InstallmentPlan> DemoReceivablesApi::saveInstallments(qint64 orderId
         args.entityKey = QString::number(orderId);
         DemoFrame *frame = &d;
         return demoPackGated<InstallmentPlan>(
-            d, args, [frame, orderId, items, reason]() { return applyInstallments(*frame, orderId, items, reason); });
+            d, args, [frame, orderId, items, reason]() {
+                // Approved later, the plan makes its checks again: the order's debt may have moved meanwhile.
+                installmentChecks(*frame, orderId, items, reason);
+                return applyInstallments(*frame, orderId, items, reason);
+            });
     });
 }
 

@@ -870,6 +870,15 @@ bool FakeData::setLink(DemoRawKey, qint64 recordId, const char *key, const Json 
     return true;
 }
 
+bool FakeData::addEvent(DemoRawKey, qint64 recordId, AuditEvent event)
+{
+    const auto found = m_positionById.find(recordId);
+    if (found == m_positionById.end())
+        return false;
+    m_records[found->second].audit.push_back(std::move(event));
+    return true;
+}
+
 std::optional<MoneyRecord> FakeData::setMethod(DemoRawKey, qint64 recordId, PayMethod method)
 {
     const auto found = m_positionById.find(recordId);

@@ -276,6 +276,8 @@ public:
     // Sets a link of a posted entry: the feature sets' seed names the handover the seeded cash belongs
     // to once it lays the handover down. False for an unknown id.
     bool setLink(DemoRawKey, qint64 recordId, const char *key, const Json &value);
+    // A step added to a record's history (an approval of the write that booked it); false for an unknown id.
+    bool addEvent(DemoRawKey, qint64 recordId, AuditEvent event);
 
     const QDateTime &now() const { return m_now; }
     // The running server's clock. Set once the seed is built: from then on a posting carries the time it

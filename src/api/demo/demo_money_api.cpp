@@ -1,5 +1,7 @@
 #include "api/demo/demo_money_api.h"
 
+#include "api/demo/demo_approvals.h"
+
 #include "api/demo/demo_frame.h"
 #include "api/demo/demo_texts.h"
 #include "api/models/accounts.h"
@@ -561,12 +563,20 @@ QCoro::Task<MoneyRecord> DemoMoneyApi::createMoney(MoneyDraft draft, WriteKey wr
         gate.account = draft.account;
         gate.reason = draft.comment;
         gate.details = QStringList{orv::tr("demo.line.date", {{"date", Fmt::date(draft.date)}})};
-        d.gate(gate);
-        const MoneyRecord posted = createMoneyNow(d, draft);
-        // The draft this entry was posted from is spent with it.
-        d.retireDrafts(idempotencyKey);
-        return posted;
+        if (draft.counterpartyName && !draft.counterpartyName->isEmpty())
+            gate.counterparty =
+                CounterpartyRef{CounterpartyType::Other, std::nullopt, *draft.counterpartyName, std::nullopt};
+        DemoFrame *frame = &d;
+        return d.gate(gate, [frame, draft, idempotencyKey] { return demoBookMoney(*frame, draft, idempotencyKey); });
     });
+}
+
+MoneyRecord demoBookMoney(DemoFrame &d, const MoneyDraft &draft, const QString &key)
+{
+    const MoneyRecord posted = createMoneyNow(d, draft);
+    // The draft this entry was posted from is spent with it.
+    d.retireDrafts(key);
+    return posted;
 }
 
 } // namespace orv

@@ -13,6 +13,7 @@
 #include "money/format.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -176,10 +177,25 @@ PayMethod DemoFrame::methodFor(const AccountRef &account, std::optional<PayMetho
     return *method;
 }
 
-void DemoFrame::gate(const DemoGateRequest &request)
+MoneyRecord DemoFrame::gate(const DemoGateRequest &request, std::function<MoneyRecord()> write)
 {
-    // The write itself runs after the gate returns; a held request keeps nothing to run.
-    demoGated(*this, request, {});
+    // Run now, the record comes back through the slot; held, the approval runs the same write later and
+    // its result names the entry booked.
+    auto booked = std::make_shared<std::optional<MoneyRecord>>();
+    demoGated(*this, request, [write = std::move(write), booked] {
+        *booked = write();
+        Json ids = Json::array();
+        ids.push_back((*booked)->id);
+        Json out = Json::object();
+        out["payment_ids"] = std::move(ids);
+        return out;
+    });
+    return std::move(**booked);
+}
+
+Json DemoFrame::gateJson(const DemoGateRequest &request, std::function<Json()> write)
+{
+    return demoGated(*this, request, std::move(write));
 }
 
 void DemoFrame::retireDrafts(const QString &key)

@@ -154,6 +154,57 @@ QCoro::Task<std::vector<NettingCandidate>> DemoReceivablesApi::nettingCandidates
     co_return out;
 }
 
+namespace {
+
+// Every check a netting makes before it is booked, at once or when its approval runs it; the two parties.
+std::pair<const Counterparty *, const Counterparty *> nettingChecks(DemoFrame &d, const NettingDraft &draft)
+{
+    demoPackReason(draft.reason);
+    DemoFrame::checkTextLength(draft.reason, QStringLiteral("reason"));
+    if (!draft.amount.isPositive())
+        throw demoPackInvalid(QStringLiteral("amount"), QStringLiteral("Summa musbat boʻlsin"),
+                             QStringLiteral("INVALID_AMOUNT"));
+    const QDate today = demoPackToday(d);
+    if (!draft.date.isValid() || !demoDayInRange(draft.date.date()))
+        throw demoPackInvalid(QStringLiteral("date"), QStringLiteral("Sanani tanlang"));
+    if (draft.date.date() > today)
+        throw demoPackInvalid(QStringLiteral("date"), QStringLiteral("Kelajakdagi sana bilan yozib boʻlmaydi"),
+                             QStringLiteral("DATE_IN_FUTURE"));
+    // A netting moves both debts on its day: a locked month keeps its balances.
+    d.assertPeriodOpen(draft.date.date(), QStringLiteral("netting"));
+    const Counterparty *customer = d.ledger.customer(draft.customerId);
+    if (!customer)
+        throw demoError(QStringLiteral("NOT_FOUND"), QStringLiteral("Mijoz topilmadi"), 404);
+    const Counterparty *supplier = d.ledger.supplier(draft.supplierId);
+    if (!supplier)
+        throw demoError(QStringLiteral("NOT_FOUND"), QStringLiteral("Taʼminotchi topilmadi"), 404);
+    if (!oneOrganisation(*customer, *supplier))
+        throw demoError(
+            QStringLiteral("NETTING_PARTY_MISMATCH"),
+            QStringLiteral("Oʻzaro hisob faqat bir tashkilot (bitta STIR) ham mijoz, ham taʼminotchi boʻlganda "
+                           "hisobga olinadi."),
+            422, Json(),
+            FieldErrors{{QStringLiteral("supplier_id"),
+                         {QStringLiteral("Bu taʼminotchi mijoz bilan bir tashkilot emas (STIR boshqa).")}}});
+
+    const Money customerDebt = nettableCustomerDebt(d.customerRows(today), draft.customerId);
+    const Money supplierDebt = nettableSupplierDebt(d.supplierRows(today), draft.supplierId);
+    const Money max = std::min(customerDebt, supplierDebt);
+    if (draft.amount > max) {
+        Json details = Json::object();
+        details["customer_debt"] = customerDebt.toDecimalString().toStdString();
+        details["supplier_debt"] = supplierDebt.toDecimalString().toStdString();
+        details["max_amount"] = max.toDecimalString().toStdString();
+        throw demoError(QStringLiteral("NETTING_EXCEEDS_DEBT"),
+                       QStringLiteral("Summa ikki tomon qarzining kichigidan (") + Fmt::som(max) +
+                           QStringLiteral(") oshmasin"),
+                       409, std::move(details));
+    }
+    return {customer, supplier};
+}
+
+} // namespace
+
 QCoro::Task<Netting> DemoReceivablesApi::createNetting(NettingDraft draft, WriteKey writeKey)
 {
     const QString key = wireText(writeKey);
@@ -164,47 +215,7 @@ QCoro::Task<Netting> DemoReceivablesApi::createNetting(NettingDraft draft, Write
     const Json request = demoRequest(draft);
     co_return d.idempotent<Netting>(key, request, [&]() {
         demoPackReplay(d, key);
-        demoPackReason(draft.reason);
-        DemoFrame::checkTextLength(draft.reason, QStringLiteral("reason"));
-        if (!draft.amount.isPositive())
-            throw demoPackInvalid(QStringLiteral("amount"), QStringLiteral("Summa musbat boʻlsin"),
-                                 QStringLiteral("INVALID_AMOUNT"));
-        const QDate today = demoPackToday(d);
-        if (!draft.date.isValid() || !demoDayInRange(draft.date.date()))
-            throw demoPackInvalid(QStringLiteral("date"), QStringLiteral("Sanani tanlang"));
-        if (draft.date.date() > today)
-            throw demoPackInvalid(QStringLiteral("date"), QStringLiteral("Kelajakdagi sana bilan yozib boʻlmaydi"),
-                                 QStringLiteral("DATE_IN_FUTURE"));
-        // A netting moves both debts on its day: a locked month keeps its balances.
-        d.assertPeriodOpen(draft.date.date(), QStringLiteral("netting"));
-        const Counterparty *customer = d.ledger.customer(draft.customerId);
-        if (!customer)
-            throw demoError(QStringLiteral("NOT_FOUND"), QStringLiteral("Mijoz topilmadi"), 404);
-        const Counterparty *supplier = d.ledger.supplier(draft.supplierId);
-        if (!supplier)
-            throw demoError(QStringLiteral("NOT_FOUND"), QStringLiteral("Taʼminotchi topilmadi"), 404);
-        if (!oneOrganisation(*customer, *supplier))
-            throw demoError(
-                QStringLiteral("NETTING_PARTY_MISMATCH"),
-                QStringLiteral("Oʻzaro hisob faqat bir tashkilot (bitta STIR) ham mijoz, ham taʼminotchi boʻlganda "
-                               "hisobga olinadi."),
-                422, Json(),
-                FieldErrors{{QStringLiteral("supplier_id"),
-                             {QStringLiteral("Bu taʼminotchi mijoz bilan bir tashkilot emas (STIR boshqa).")}}});
-
-        const Money customerDebt = nettableCustomerDebt(d.customerRows(today), draft.customerId);
-        const Money supplierDebt = nettableSupplierDebt(d.supplierRows(today), draft.supplierId);
-        const Money max = std::min(customerDebt, supplierDebt);
-        if (draft.amount > max) {
-            Json details = Json::object();
-            details["customer_debt"] = customerDebt.toDecimalString().toStdString();
-            details["supplier_debt"] = supplierDebt.toDecimalString().toStdString();
-            details["max_amount"] = max.toDecimalString().toStdString();
-            throw demoError(QStringLiteral("NETTING_EXCEEDS_DEBT"),
-                           QStringLiteral("Summa ikki tomon qarzining kichigidan (") + Fmt::som(max) +
-                               QStringLiteral(") oshmasin"),
-                           409, std::move(details));
-        }
+        const auto [customer, supplier] = nettingChecks(d, draft);
         d.pack.event(QStringLiteral("netting.create"));
         DemoPackStateGateArgs args;
         args.key = key;
@@ -214,7 +225,11 @@ QCoro::Task<Netting> DemoReceivablesApi::createNetting(NettingDraft draft, Write
         args.subject = codedText("f2g.net.pendingTitle", {{QStringLiteral("c"), customer->name},
                                                           {QStringLiteral("s"), supplier->name}});
         DemoFrame *frame = &d;
-        return demoPackGated<Netting>(d, args, [frame, draft, key]() { return applyNetting(*frame, draft, key); });
+        // Approved later, the netting makes its checks again: the debts may have moved meanwhile.
+        return demoPackGated<Netting>(d, args, [frame, draft, key]() {
+            nettingChecks(*frame, draft);
+            return applyNetting(*frame, draft, key);
+        });
     });
 }
 

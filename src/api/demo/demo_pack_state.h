@@ -156,6 +156,8 @@ struct DemoPackState
     // What each reversed netting had settled, by its id: the books between its day and its reversal's.
     std::map<qint64, std::vector<DemoNettingShare>> undoneNettingShares;
     std::set<qint64> releasedOrders;
+    // The day each order released by exception may go on until.
+    std::map<qint64, QDate> releaseExceptionUntil;
     std::map<qint64, QString> blockedOrders;
     std::map<qint64, int> managerQuestions;
     // Every uploaded file, in upload order.

@@ -43,6 +43,13 @@ std::pair<QDate, QDate> periodLockMonthDays(int year, int month)
     return {first, first.addMonths(1).addDays(-1)};
 }
 
+// A month of a year as a coded text: its name follows the reader's language ("November 2026").
+QString periodLockMonthCoded(int year, int month)
+{
+    return codedText("sys.monthYear", {{QStringLiteral("month"), codedText("sys.monthTitle." + std::to_string(month))},
+                                       {QStringLiteral("year"), year}});
+}
+
 Json periodLockCheck(const char *code, const char *level, const QString &message, qint64 count)
 {
     Json c = Json::object();
@@ -64,6 +71,10 @@ Json periodLockHistoryEntry(DemoFrame &d, const char *action, const QString &mon
     e["previous"] = previous ? periodLockText(Fmt::iso(*previous)) : Json();
     e["reason"] = periodLockText(reason);
     e["by"] = periodLockText(d.me().name);
+    // An unlock is asked by one and approved by another: its history names both.
+    if (d.closing.approver)
+        if (const AccountingUser *approver = d.user(*d.closing.approver))
+            e["approved_by"] = periodLockText(approver->name);
     e["at"] = periodLockText(demoIsoTime(d.now()));
     return e;
 }
@@ -244,14 +255,23 @@ QCoro::Task<void> DemoCloseApi::requestUnlock(int year, int month, WriteKey writ
     gate.kind = QStringLiteral("period.unlock");
     gate.operation = QStringLiteral("period.unlock");
     // Coded: the approver may read another language than the requester; the typed reason stays as typed.
-    gate.title = codedText("demo.appr.unlockTitle", {{QStringLiteral("month"), monthKey}});
+    // The months by their names, as the period screen shows them, in the reader's language.
+    const QString monthNamed = periodLockMonthCoded(year, month);
+    QString reopenedNamed;
+    for (QDate m = first; m <= lockSeen; m = m.addMonths(1)) {
+        const QString named = periodLockMonthCoded(m.year(), m.month());
+        reopenedNamed = reopenedNamed.isEmpty()
+                            ? named
+                            : codedText("sys.listed", {{QStringLiteral("first"), reopenedNamed},
+                                                       {QStringLiteral("second"), named}});
+    }
+    gate.title = codedText("demo.appr.unlockTitle", {{QStringLiteral("month"), monthNamed}});
     gate.gated = true;
     // The typed reason is filled last, so a brace in it is never taken for a placeholder.
     gate.reason = codedText(
-        "sys.dashed", {{QStringLiteral("second"),
-                        codedText("demo.appr.reopens", {{QStringLiteral("months"), reopened.join(QStringLiteral(", "))}})},
+        "sys.dashed", {{QStringLiteral("second"), codedText("demo.appr.reopens", {{QStringLiteral("months"), reopenedNamed}})},
                        {QStringLiteral("first"), why}});
-    gate.details = QStringList{codedText("demo.appr.monthLine", {{QStringLiteral("month"), monthKey}})};
+    gate.details = QStringList{codedText("demo.appr.monthLine", {{QStringLiteral("month"), monthNamed}})};
     gate.entityType = QStringLiteral("period");
     gate.entityKey = QStringLiteral("lock");
     demoGated(d, gate, std::move(unlock));

@@ -321,6 +321,11 @@ std::optional<MoneyRecord> DemoFrame::reverse(qint64 recordId, const QString &re
     return reversal;
 }
 
+bool DemoFrame::addEntryEvent(qint64 recordId, AuditEvent event)
+{
+    return record(recordId) && ledger.addEvent(DemoRawKey(), recordId, std::move(event));
+}
+
 std::optional<MoneyRecord> DemoFrame::setMethod(qint64 recordId, PayMethod method)
 {
     if (!record(recordId))

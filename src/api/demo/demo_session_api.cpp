@@ -440,6 +440,9 @@ QCoro::Task<UnlockResult> DemoSessionApi::unlock(QString deviceUid, QString pin,
     DemoFrame &d = demo();
     const QDateTime now = d.now();
     FakeDevice *device = d.device(deviceUid);
+    // The PIN typed on an open screen (to confirm an approval) unlocks nothing: the trail says it confirmed.
+    if (const std::optional<QString> &held = d.request.unlockTicket(); held && !held->isEmpty())
+        d.auditAs("auth.pin.confirm");
     // Every answer is the audit's: a wrong PIN and a block are what the trail is for.
     const auto outcome = [&d, device](UnlockOutcome result) {
         d.names(device ? DemoAuditObject{QStringLiteral("device"), device->id,

@@ -1,6 +1,7 @@
 #include "screens/approvals/approval_detail.h"
 
 #include "api/api_error.h"
+#include "api/models/money_record.h"
 #include "api/orv_api.h"
 #include "l10n/coded_text.h"
 #include "l10n/tr.h"
@@ -44,6 +45,19 @@
 namespace orv {
 
 namespace {
+
+// A booked entry's button reads the entry's number once the entry is read; without an answer it keeps
+// the plain "money record" label.
+QCoro::Task<> nameEntryButton(QPointer<Btn> button, OrvApi *api, qint64 id)
+{
+    try {
+        auto reading = api->moneyDetail(id);
+        const MoneyRecord entry = co_await std::move(reading);
+        if (button && !entry.number.isEmpty())
+            button->setLabel(entry.number);
+    } catch (const std::exception &) {
+    }
+}
 
 // What a decision's answer leaves for the page: the executed command's result, when it gave one.
 QCoro::Task<std::optional<Json>> decisionResult(QCoro::Task<ApprovalDecision> deciding)
@@ -354,15 +368,20 @@ QWidget *ApprovalDetailScreen::build(const Approval &a)
                 auto *row = new QWidget;
                 auto *rf = new FlowLayout(row);
                 for (qint64 pid : ids) {
-                    rf->addWidget(Btn::ghost(QStringLiteral("#") + QString::number(pid),
-                                             {.dense = true,
-                                              .icon = Glyph::PdfDocument,
-                                              .key = QStringLiteral("appr-result-") + QString::number(pid),
-                                              .onPressed = [this, pid] {
-                                                  spawn(pushPageRaw(this, orv::tr("appr.result.money"),
-                                                                    new MoneyDetailScreen(m_services, pid)),
-                                                        "open a payment");
-                                              }}));
+                    // Named by the entry's number once it is read, as the journal names it; an internal id
+                    // means nothing to the reader.
+                    Btn *open = Btn::ghost(orv::tr("appr.result.money"),
+                                           {.dense = true,
+                                            .icon = Glyph::PdfDocument,
+                                            .key = QStringLiteral("appr-result-") + QString::number(pid),
+                                            .onPressed = [this, pid] {
+                                                spawn(pushPageRaw(this, orv::tr("appr.result.money"),
+                                                                  new MoneyDetailScreen(m_services, pid)),
+                                                      "open a payment");
+                                            }});
+                    rf->addWidget(open);
+                    if (m_services.api)
+                        spawn(nameEntryButton(QPointer<Btn>(open), m_services.api, pid), "name a booked entry");
                 }
                 bc->addWidget(row);
             }

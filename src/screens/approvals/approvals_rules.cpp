@@ -1,6 +1,7 @@
 #include "screens/approvals/approvals_rules.h"
 
 #include "api/json_rules.h"
+#include "money/format.h"
 #include "api/models/approvals.h"
 #include "l10n/tr.h"
 
@@ -75,9 +76,16 @@ QStringList resultReopenedMonths(const Json &result)
     const Json &months = jr::at(result, "reopened_months");
     if (!months.is_array())
         return out;
-    for (const Json &m : months)
-        if (m.is_string())
-            out << QString::fromStdString(m.get<std::string>());
+    // A month as the period screen names it ("November 2026"); a text of another form as it came.
+    static const QRegularExpression kMonth(QRegularExpression::anchoredPattern(QStringLiteral("([0-9]{4})-([0-9]{2})")));
+    for (const Json &m : months) {
+        if (!m.is_string())
+            continue;
+        const QString text = QString::fromStdString(m.get<std::string>());
+        const QRegularExpressionMatch match = kMonth.match(text);
+        const int month = match.hasMatch() ? match.captured(2).toInt() : 0;
+        out << (month >= 1 && month <= 12 ? Fmt::monthYear(match.captured(1).toInt(), month) : text);
+    }
     return out;
 }
 

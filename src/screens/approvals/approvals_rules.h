@@ -27,6 +27,7 @@ QString approvalExpiry(const Approval &approval, const QDateTime &now);
 QString shortHash(const QString &hash);
 // The payment ids of a result map: integers, and texts that read as integers; anything else dropped.
 std::vector<qint64> resultPaymentIds(const Json &result);
+// The months a result reopened, named as the period screen names them.
 QStringList resultReopenedMonths(const Json &result);
 // A PIN as typed: exactly `length` characters, each an ASCII digit (other scripts' digits do not count).
 bool isPinText(const QString &text, int length);

@@ -341,15 +341,26 @@ QCoro::Task<> BankMatchScreen::runWrite(Write write, std::shared_ptr<MatchSugges
     m_changed = true;
     ++m_finishedWrites;
     if (write == Write::Unmatch) {
+        // The entries to reverse by their numbers, read from the line's links before and after the undo.
+        const auto numberOf = [this, &unmatched](qint64 id) {
+            for (const BankLine *line : {m_line.get(), unmatched->line ? &*unmatched->line : nullptr})
+                if (line)
+                    for (const BankLineMatch &m : line->matches)
+                        if (m.paymentId == id && !m.paymentNumber.isEmpty())
+                            return m.paymentNumber;
+            return QStringLiteral("#") + QString::number(id);
+        };
+        m_reversals.clear();
+        for (qint64 r : unmatched->reversalNeeded)
+            m_reversals.emplace_back(r, numberOf(r));
         if (unmatched->line)
             *m_line = *unmatched->line;
-        m_reversals = unmatched->reversalNeeded;
-        QStringList ids;
-        for (qint64 r : m_reversals)
-            ids << QStringLiteral("#") + QString::number(r);
-        m_notice = ids.isEmpty() ? orv::tr("line.unmatched.done")
-                                 : orv::tr("line.unmatched.reversal",
-                                           {{QStringLiteral("ids"), ids.join(QStringLiteral(", "))}});
+        QStringList numbers;
+        for (const auto &[id, number] : m_reversals)
+            numbers << number;
+        m_notice = numbers.isEmpty() ? orv::tr("line.unmatched.done")
+                                     : orv::tr("line.unmatched.reversal",
+                                               {{QStringLiteral("ids"), numbers.join(QStringLiteral(", "))}});
     } else {
         *m_line = *updated;
         const QString restText = Fmt::som(m_line->unmatched());
@@ -721,14 +732,22 @@ void BankMatchScreen::rebuild()
     if (m_notice) {
         QWidget *action = nullptr;
         if (!m_reversals.empty()) {
-            const qint64 first = m_reversals.front();
+            // Each entry to reverse opens from here, named by its number.
+            action = new QWidget;
+            auto *opens = new FlowLayout(action, Space::kS, Space::kS);
             Services *svc = &m_services;
-            action = Btn::secondary(
-                orv::tr("line.openPayment"),
-                {.dense = true, .key = QStringLiteral("line-open-payment"), .onPressed = [this, svc, first] {
-                     spawn(pushPageRaw(this, orv::tr("btn.details"), new MoneyDetailScreen(*svc, first)),
-                           "open payment");
-                 }});
+            for (const auto &[id, number] : m_reversals) {
+                const qint64 entry = id;
+                Btn *open = Btn::secondary(
+                    number, {.dense = true,
+                             .key = QStringLiteral("line-open-payment-") + QString::number(entry),
+                             .onPressed = [this, svc, entry] {
+                                 spawn(pushPageRaw(this, orv::tr("btn.details"), new MoneyDetailScreen(*svc, entry)),
+                                       "open payment");
+                             }});
+                open->setToolTip(orv::tr("line.openPayment"));
+                opens->addWidget(open);
+            }
         }
         auto *b = new InfoBanner(*m_notice, m_reversals.empty() ? Tone::Success : Tone::Warning,
                                  m_reversals.empty() ? Glyph::CheckCircle : Glyph::WarningTriangle, action);

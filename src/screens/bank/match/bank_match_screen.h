@@ -110,7 +110,8 @@ private:
     std::unique_ptr<std::optional<BankLineMatch>> m_reclass;
     std::unique_ptr<std::vector<Category>> m_categories;
     std::unique_ptr<std::vector<Allocation>> m_allocations;
-    std::vector<qint64> m_reversals;
+    // The entries an undone match left to reverse: id and number, as the journal names them.
+    std::vector<std::pair<qint64, QString>> m_reversals;
     QString m_amountText;
     QString m_feeText;
     QString m_commentText;
