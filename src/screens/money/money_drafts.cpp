@@ -292,6 +292,7 @@ void MoneyFormScreen::refreshDraftBanner()
     if (show == (m_draftBanner != nullptr))
         return;
     if (!show) {
+        m_draftBanner->hide();
         m_draftBanner->deleteLater();
         m_draftBanner = nullptr;
         return;

@@ -155,12 +155,12 @@ void handoverRecordBody(PackForm &form, std::shared_ptr<HandoverRecordState> sta
     QPointer<PackTextField> commentRef(comment);
     form.keepInput(
         QStringLiteral("handover.record"),
-        [state, formRef]() -> std::optional<Json> {
+        [state, formRef, amountRef]() -> std::optional<Json> {
             if (!formRef || formRef->keyedWrite().inputsLocked())
                 return std::nullopt;
             Json j = Json::object();
             j["customer"] = keptCounterparty(state->customer);
-            j["amount"] = state->amount.toStdString();
+            j["amount"] = (amountRef ? amountRef->text() : state->amount).toStdString();
             j["day"] = keptDateJson(state->day);
             j["comment"] = state->comment.toStdString();
             return j;
@@ -173,9 +173,10 @@ void handoverRecordBody(PackForm &form, std::shared_ptr<HandoverRecordState> sta
                 if (state->lookup.choose(chosen->id))
                     spawn(handoverLookupOrders(formRef, state, api, chosen->id), "look up a customer's orders");
             }
-            state->amount = keptText(j, "amount");
-            if (amountRef)
-                amountRef->setText(state->amount);
+            if (amountRef) {
+                amountRef->setText(keptText(j, "amount"));
+                state->amount = amountRef->text();
+            }
             // A day the calendar no longer offers stays as the form has it now.
             if (const QDate day = keptDate(j, "day"); day.isValid() && day <= Services::today()) {
                 state->day = day;

@@ -389,13 +389,14 @@ QCoro::Task<std::optional<PackResult<Netting>>> showNettingDialog(QWidget *conte
         QPointer<PackTextField> reasonPtr(reason);
         f.keepInput(
             QStringLiteral("netting"),
-            [state, form]() -> std::optional<Json> {
+            [state, form, amountPtr]() -> std::optional<Json> {
                 if (!form || form->keyedWrite().inputsLocked())
                     return std::nullopt;
                 Json j = Json::object();
                 j["customer"] = keptCounterparty(state->customer);
                 j["supplier"] = keptCounterparty(state->supplier);
-                j["amount"] = state->amountText.toStdString();
+                // As the field shows it.
+                j["amount"] = (amountPtr ? amountPtr->text() : state->amountText).toStdString();
                 j["date"] = keptDateJson(state->date);
                 j["reason"] = state->reason.toStdString();
                 return j;
@@ -413,8 +414,10 @@ QCoro::Task<std::optional<PackResult<Netting>>> showNettingDialog(QWidget *conte
                         state->date = d;
                     state->reason = keptText(j, "reason");
                 });
-                if (amountPtr)
+                if (amountPtr) {
                     amountPtr->setText(state->amountText);
+                    state->amountText = amountPtr->text();
+                }
                 if (datePtr)
                     datePtr->setValue(state->date);
                 if (reasonPtr)
