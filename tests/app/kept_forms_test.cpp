@@ -437,6 +437,8 @@ TEST(OneFormPerPress, KeysOnAListPageDoNotStackASecondForm)
     button->setFocus(Qt::TabFocusReason);
     ASSERT_EQ(QApplication::focusWidget(), button);
     const auto forms = [&] { return rig.window->findChildren<MoneyFormScreen *>().size(); };
+    // The form loads as slowly as the demo's server answers: keys come faster than it.
+    rig.demo->frame().options.latency = std::chrono::milliseconds(400);
     keyAtFocus(rig.window.get(), Qt::Key_Space);
     ASSERT_TRUE(waitUntil([&] { return forms() == 1; })) << "the keyboard's press opens no form";
     for (const auto &[key, mods] : std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>>{
