@@ -28,6 +28,7 @@
 #include "shell/shell_screen.h"
 #include "update/update_service.h"
 #include "widgets/guard/guarded_dialog.h"
+#include "widgets/guard/kept_form.h"
 #include "widgets/layout_kit.h"
 #include "widgets/modal_place.h"
 #include "widgets/root_window.h"
@@ -135,6 +136,11 @@ void OrvApp::onSession()
     m_lastStage = stage;
     const bool unlocked = stage == SessionStage::Unlocked;
     const bool wasUnlocked = previous == SessionStage::Unlocked;
+    // What the open forms hold is kept first, while every one of them is still there.
+    if (wasUnlocked && !unlocked)
+        keepOpenForms(true);
+    if (unlocked)
+        m_windowUser = session.user() ? std::optional<qint64>(session.user()->id) : std::nullopt;
 
     Toast::setMuted(!unlocked);
 
@@ -336,6 +342,29 @@ void OrvApp::closeDialogs(bool keepDirtyGuarded)
     }
 }
 
+void OrvApp::keepOpenForms(bool dialogs)
+{
+    if (!m_windowUser || !m_services.session)
+        return;
+    QList<QWidget *> forms;
+    if (m_screen)
+        forms = m_screen->findChildren<QWidget *>();
+    if (dialogs) {
+        const QList<QWidget *> tops = QApplication::topLevelWidgets();
+        for (QWidget *top : tops)
+            if (qobject_cast<QDialog *>(top) && top->isVisible() && top != window() && rootWindow(top) == window() &&
+                !forms.contains(top))
+                forms.append(top);
+    }
+    for (QWidget *widget : forms) {
+        const auto *form = dynamic_cast<const KeptForm *>(widget);
+        if (!form)
+            continue;
+        if (std::optional<KeptForm::Input> input = form->keptInput())
+            m_services.session->keepDraft(*m_windowUser, input->key, std::move(input->map));
+    }
+}
+
 void OrvApp::closeSensitiveSurfaces()
 {
     Toast::hide();
@@ -357,6 +386,9 @@ void OrvApp::onLang()
         // A form dialog with typed input is kept (in the language it was opened in): a change of
         // language must not throw away what the user typed. Every other dialog closes.
         closeDialogs(true);
+        // The pages of the shell go with it: what their forms hold is kept and offered again.
+        if (m_services.session && m_services.session->stage() == SessionStage::Unlocked)
+            keepOpenForms(false);
         // The shell is built again in the new language; its sections come back to what they showed
         // (the list's search, filters and period, the record open over it).
         std::map<QString, ShellFilter> resume;

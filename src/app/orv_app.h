@@ -76,6 +76,9 @@ private:
     QCoro::Task<> checkPending();
     void fadeIn(QWidget *screen);
     void closeDialogs(bool keepDirtyGuarded);
+    // Before the window closes them: the input of every open form with changes (a page of the screen
+    // shown, and with `dialogs` a dialog over the window) is kept for the user the window was open for.
+    void keepOpenForms(bool dialogs);
     // Hands the session to the meetings hub and keeps the rail's live mark in step with its watcher.
     void syncMeetings();
 
@@ -91,6 +94,9 @@ private:
     ModalPlace *m_modal;
     QTimer *m_capsTimer;
     std::optional<SessionStage> m_lastStage;
+    // The user the window was last unlocked for: what the forms held is kept for them, also when the
+    // session ended before the window learnt of it.
+    std::optional<qint64> m_windowUser;
     bool m_checkingPending = false;
     bool m_langPending = false;
     bool m_fade = true;

@@ -11,8 +11,9 @@
 
 namespace orv {
 
-// Form drafts and the marks of open guarded dialogs, for the running process only. A mark counts in the
-// session's busy state from the moment a guarded dialog opens until it closes.
+// Form drafts and the marks of open guarded dialogs. A mark counts in the session's busy state from the
+// moment a guarded dialog opens until it closes. The marks are for the running process only; the session
+// keeps the drafts of the signed-in user in the secure store (SessionController::keepDraft).
 class DraftStore final : public QObject
 {
     Q_OBJECT
@@ -24,6 +25,7 @@ public:
     void put(const QString &key, Json map);
     // The stored map, or none.
     std::optional<Json> peek(const QString &key) const;
+    const std::map<QString, Json> &all() const { return m_drafts; }
     // Removes the key's draft and its dirty mark; notifies also when nothing was there.
     void remove(const QString &key);
     // Adds or removes the key's mark; notifies only when the set of marks changed.

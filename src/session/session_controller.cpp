@@ -127,6 +127,8 @@ SessionController::SessionController(OrvApi &api, SecureStore &store, QObject *p
     : QObject(parent), m_api(api), m_store(store), m_pending(store), m_caps(defaultCapabilities())
 {
     m_held.setOnChange([this] { heldChanged(); });
+    m_draftsLock = std::make_shared<AsyncMutex>();
+    connect(&m_drafts, &DraftStore::changed, this, &SessionController::draftsChanged);
 }
 
 SessionController::~SessionController() = default;
@@ -164,6 +166,9 @@ void SessionController::go(SessionStage stage)
     if (stage != m_stage)
         qCInfo(lcSession).noquote() << "stage" << stageCode(m_stage) << "->" << stageCode(stage);
     m_stage = stage;
+    // The drafts this user's forms left are offered again in the unlocked window.
+    if (stage == SessionStage::Unlocked && m_user && m_draftsUser != m_user->id)
+        spawn(loadDrafts(), "reading the kept drafts");
     Q_EMIT changed();
 }
 
@@ -657,6 +662,9 @@ void SessionController::purge(bool serverLogout)
     spawn(m_store.remove(key(kUserKey)), "removing the stored user");
     m_user.reset();
     m_password.reset();
+    // The drafts stay kept for their user; the store of the next session starts empty.
+    m_draftsUser.reset();
+    m_draftsSavedText.clear();
     m_drafts.clear();
     // Held keys belong to the user who sent them; they and their stored commands stay kept for that user.
     m_held.clear();

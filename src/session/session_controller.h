@@ -4,6 +4,7 @@
 #include "api/book_changes.h"
 #include "api/models/capabilities.h"
 #include "api/models/session.h"
+#include "session/async_mutex.h"
 #include "session/draft_store.h"
 #include "session/held_writes.h"
 #include "session/pending_command.h"
@@ -188,6 +189,21 @@ public:
     // call reads again.
     QCoro::Task<bool> loadHeld();
 
+    // --- Kept drafts. The draft store's drafts belong to the signed-in user and are kept in the secure
+    // store under that user ("orv.drafts." + the user's id), so a form's input survives a lock, a
+    // sign-out and a restart, and is offered again only to the user who typed it.
+    static QString draftsStoreKey(qint64 userId);
+    // Keeps the input of a form the window closes from outside (a lock, a sign-out, the end of the
+    // session, a change of language) for `userId`, as a saved draft is kept: in the draft store while
+    // that user is signed in (its unsaved-changes mark under `key` goes), and in the secure store.
+    void keepDraft(qint64 userId, const QString &key, Json input);
+    // Reads the signed-in user's kept drafts into the draft store, once per session; a draft already in
+    // the store is newer and stays. Run when the window unlocks.
+    QCoro::Task<void> loadDrafts();
+    // The kept drafts were read for the signed-in user, and are written back on every change.
+    bool draftsLoaded() const { return m_user && m_draftsUser == m_user->id; }
+
+
 Q_SIGNALS:
     // The controller's own notification: the stage and what stage screens read.
     void changed();
@@ -251,6 +267,9 @@ private:
     bool owns(const PendingCommand &command) const;
     void heldChanged();
     QCoro::Task<void> saveHeld();
+    void draftsChanged();
+    QCoro::Task<void> saveDrafts();
+    QCoro::Task<void> mergeKeptDrafts(qint64 userId, Json changes);
     QString deviceUidOrEmpty() const { return m_deviceUid.value_or(QString()); }
 
     OrvApi &m_api;
@@ -289,6 +308,13 @@ private:
     bool m_heldDirty = false;
     // Whether the last write of the kept list went through.
     bool m_heldSaved = true;
+    // The user whose kept drafts the draft store holds (read from the store, written back on change).
+    std::optional<qint64> m_draftsUser;
+    bool m_draftsSaving = false;
+    bool m_draftsDirty = false;
+    QString m_draftsSavedText;
+    // One read-modify-write of a user's kept drafts at a time.
+    std::shared_ptr<AsyncMutex> m_draftsLock;
     // The keys of the commands checkPending offered, by the number it gave each.
     std::map<int, QString> m_offered;
     int m_nextOffer = 0;

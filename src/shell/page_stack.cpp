@@ -1,5 +1,7 @@
 #include "shell/page_stack.h"
 
+#include <QApplication>
+
 #include <QCoro/QCoroSignal>
 #include <QEasingCurve>
 #include <QGraphicsOpacityEffect>
@@ -113,6 +115,13 @@ void PageStack::push(QWidget *page, const QString &title, PageResult *result)
     m_routes.push_back(Route{page, title, result});
     page->show();
     page->raise();
+    // The keyboard goes with the new page: a key meant for it must not reach the page beneath, which
+    // stays shown while the new one slides in (Return or Space on the button that opened a form would
+    // open a second one over it).
+    if (QWidget *focus = QApplication::focusWidget(); focus && below && below->isAncestorOf(focus)) {
+        focus->clearFocus();
+        page->setFocus(Qt::OtherFocusReason);
+    }
 
     // Fade in with an ease-out curve while sliding in from 1.5 % of the width (ease-out cubic).
     auto *effect = new QGraphicsOpacityEffect(page);

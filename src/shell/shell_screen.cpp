@@ -522,8 +522,13 @@ bool ShellScreen::handleKey(QKeyEvent *event)
         m_session.lock();
         return true;
     }
+    // One form per press of "new": while a form stands open in the section (a page that guards its
+    // input), the key opens no second one over it.
+    const bool overList = currentHost() && currentHost()->stack()->canPop() &&
+                          dynamic_cast<PagePopGuard *>(currentHost()->stack()->top());
     if (ctrl && key == Qt::Key_N && actions && actions->onNew.isSet()) {
-        actions->onNew();
+        if (!overList)
+            actions->onNew();
         return true;
     }
     if (ctrl && key == Qt::Key_F && actions && actions->onSearch.isSet()) {
@@ -537,7 +542,8 @@ bool ShellScreen::handleKey(QKeyEvent *event)
     QWidget *focus = QApplication::focusWidget();
     if (!ctrl && !(mods & Qt::AltModifier) && key == Qt::Key_N && !editsText(focus) && actions &&
         actions->onNew.isSet()) {
-        actions->onNew();
+        if (!overList)
+            actions->onNew();
         return true;
     }
     if (key == Qt::Key_Escape) {

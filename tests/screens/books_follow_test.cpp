@@ -11,20 +11,30 @@
 #include "api/models/money_drafts.h"
 #include "api/models/nettings.h"
 #include "money/format.h"
+#include "api/models/audit_words.h"
+#include "api/models/security_records.h"
 #include "screens/customers/clients_screen.h"
 #include "screens/customers/customers_screen.h"
 #include "screens/keyed_write.h"
+#include "screens/money/amount_input.h"
+#include "screens/money/cash_desk.h"
+#include "screens/money/money_form.h"
 #include "screens/operations/management_report.h"
 #include "screens/operations/recon_act_screen.h"
 #include "screens/reports/extras_screens.h"
 #include "screens/reports/report_cell.h"
 #include "screens/reports/report_views.h"
 #include "screens/reports/reports_screen.h"
+#include "screens/security/audit_log_section.h"
 #include "screens/suppliers/supplier_detail.h"
 #include "shell/shell_scope.h"
 #include "widgets/async_view.h"
+#include "widgets/list/data_list_page.h"
+#include "widgets/money_text.h"
 
 #include <QVBoxLayout>
+
+#include <type_traits>
 
 namespace books_follow_test {
 
@@ -57,7 +67,8 @@ protected:
         o.number = QStringLiteral("T-96001");
         o.custId = kCustomer;
         o.date = today.addDays(-50);
-        o.total = Money::som(5000000);
+        // Owes more than every receipt of the tests below pays.
+        o.total = Money::som(9000000);
         o.due = today.addDays(-20);
         books.orders.push_back(o);
         Counterparty s;
@@ -179,7 +190,7 @@ TEST_F(BooksFollow, DebtorsReadAgainAfterAReceiptAndOnF5)
     ASSERT_FALSE(before.isEmpty());
 
     ASSERT_EQ(receive(Money::som(1000000)), WriteEnd::Done);
-    EXPECT_EQ(debtOfOrder(), Money::som(4000000));
+    EXPECT_EQ(debtOfOrder(), Money::som(8000000));
     const QString afterReceipt = freshDebtorsTotal(api);
     ASSERT_NE(afterReceipt, before);
     EXPECT_TRUE(waitUntil([&] { return debtorsTotal(screen) == afterReceipt; }))
@@ -275,9 +286,42 @@ TEST_F(BooksFollow, AHiddenScreenReadsOnceWhenShownAgain)
 
 namespace {
 
-// The figure a screen shows, none while it has none; the same figure read afresh from the server.
-using ShownFigure = std::function<std::optional<Money>()>;
-using FreshFigure = std::function<Money(FakeOrvApi &)>;
+// The figure a screen shows as the user reads it, none while it has none; the same figure read afresh
+// from the server. An amount is read as its text; other figures (a list's newest entry) as their own.
+struct ShownFigure
+{
+    std::function<std::optional<QString>()> read;
+
+    ShownFigure() = default;
+    template<class F>
+        requires(!std::is_same_v<std::decay_t<F>, ShownFigure>)
+    ShownFigure(F f)
+    {
+        if constexpr (std::is_same_v<std::invoke_result_t<F>, std::optional<Money>>)
+            read = [f]() -> std::optional<QString> {
+                const std::optional<Money> m = f();
+                return m ? std::optional<QString>(Fmt::som(*m)) : std::nullopt;
+            };
+        else
+            read = std::move(f);
+    }
+    std::optional<QString> operator()() const { return read ? read() : std::nullopt; }
+};
+struct FreshFigure
+{
+    std::function<QString(FakeOrvApi &)> read;
+
+    template<class F>
+        requires(!std::is_same_v<std::decay_t<F>, FreshFigure>)
+    FreshFigure(F f)
+    {
+        if constexpr (std::is_same_v<std::invoke_result_t<F, FakeOrvApi &>, Money>)
+            read = [f](FakeOrvApi &a) { return Fmt::som(f(a)); };
+        else
+            read = std::move(f);
+    }
+    QString operator()(FakeOrvApi &a) const { return read(a); }
+};
 
 enum class Write { Receipt, Netting, Expense };
 
@@ -291,6 +335,15 @@ struct Follows
     FreshFigure fresh;
     std::function<void(QWidget *)> afterWrite = {};
 };
+
+// The audit log as its reader sees it: how many entries, and what the newest one did to what.
+QString newestAudit(const Paged<AuditLogRow> &page)
+{
+    if (page.rows.empty())
+        return QString::number(page.total);
+    return QString::number(page.total) + u'|' + auditActionLabel(page.rows.front()) + u'|' +
+           auditObject(page.rows.front());
+}
 
 Money yearLine(const YearlyReport &r, const char *key)
 {
@@ -335,6 +388,37 @@ TEST_F(BooksFollow, OpenScreensShowTheFiguresAWriteMoved)
                        }};
     };
     const std::vector<Follows> cases{
+        // First, while the order still owes more than a receipt pays.
+        {"the open money form's order debt, with what was typed kept", Write::Receipt,
+         [this](QWidget *h, ShownFigure &shown) {
+             auto *f = new MoneyFormScreen(services, Direction::Inflow, {}, h);
+             h->layout()->addWidget(f);
+             f->show();
+             waitUntil([f] { return !f->isLoading(); });
+             f->chooseType(OperationType::CustomerIn);
+             Counterparty c;
+             c.type = CounterpartyType::Customer;
+             c.id = kCustomer;
+             c.name = QStringLiteral("Sardor Savdo");
+             f->chooseCounterparty(c);
+             waitUntil([f] { return !f->isLoadingItems() && f->allocationRowCount() == 1; });
+             f->amountField()->setText(QStringLiteral("50 000"));
+             f->allocationField(0)->setText(QStringLiteral("50 000"));
+             shown = [f]() -> std::optional<QString> {
+                 if (f->isLoadingItems() || f->allocationRowCount() != 1)
+                     return std::nullopt;
+                 // What the user typed stays as it was while the debt beside it moves.
+                 return Fmt::som(f->allocationDebt(0)) + u'|' + f->amountField()->text() + u'|' +
+                        f->allocationField(0)->text();
+             };
+             return f;
+         },
+         [](FakeOrvApi &a) {
+             for (const FakeOrder &o : a.frame().ledger.orders)
+                 if (o.id == kOrder)
+                     return Fmt::som(o.open()) + QStringLiteral("|50 000|50 000");
+             return QString();
+         }},
         {"the reports' monthly tab in view", Write::Receipt,
          [this](QWidget *h, ShownFigure &shown) {
              ReportsScreen *s = openReports(services, h, ReportTab::Monthly);
@@ -411,6 +495,59 @@ TEST_F(BooksFollow, OpenScreensShowTheFiguresAWriteMoved)
              q.params.insert(QStringLiteral("as_of"), Fmt::iso(firmDay(a.frame().now())));
              return awaitTask(a.clients(q)).totals.value(QStringLiteral("debt")).value_or(Money());
          }},
+        {"the audit log in view", Write::Receipt,
+         [this](QWidget *h, ShownFigure &shown) {
+             QWidget *s = makeAuditLogSection(services, h);
+             h->layout()->addWidget(s);
+             s->show();
+             auto *list = s->findChild<DataListPage<AuditLogRow> *>();
+             shown = [list]() -> std::optional<QString> {
+                 if (!list || !list->page() || list->isLoading() || list->page()->rows.empty())
+                     return std::nullopt;
+                 return newestAudit(*list->page());
+             };
+             return s;
+         },
+         [](FakeOrvApi &a) { return newestAudit(awaitTask(a.auditLog(ListQuery(1, 25)))); }},
+        {"the open money form's till balance", Write::Receipt,
+         [this](QWidget *h, ShownFigure &shown) {
+             auto *f = new MoneyFormScreen(services, Direction::Outflow, {}, h);
+             h->layout()->addWidget(f);
+             f->show();
+             shown = [f]() -> std::optional<Money> {
+                 if (f->isLoading())
+                     return std::nullopt;
+                 for (const Account &a : f->shownAccounts())
+                     if (a.ref.key() == FakeData::cashbox1().key())
+                         return a.balance;
+                 return std::nullopt;
+             };
+             return f;
+         },
+         [](FakeOrvApi &a) {
+             for (const Account &box : awaitTask(a.cashboxes()))
+                 if (box.ref.key() == FakeData::cashbox1().key())
+                     return box.balance;
+             return Money();
+         }},
+        {"the cash desk's card of the till", Write::Receipt,
+         [this](QWidget *h, ShownFigure &shown) {
+             auto *s = new CashDeskScreen(services, nullptr, h);
+             h->layout()->addWidget(s);
+             s->show();
+             shown = [s]() -> std::optional<Money> {
+                 auto *figure = s->findChild<MoneyText *>(QStringLiteral("cashdesk-figure-") +
+                                                          QString::number(FakeData::cashbox1().id));
+                 return figure && !s->isLoading() ? figure->money() : std::nullopt;
+             };
+             return s;
+         },
+         [](FakeOrvApi &a) {
+             for (const Account &box : awaitTask(a.cashboxes()))
+                 if (box.ref.key() == FakeData::cashbox1().key())
+                     return box.openShift ? box.openShift->expected : box.cashInBox();
+             return Money();
+         }},
         actCase("the supplier's act in view", Write::Netting, QStringLiteral("supplier"), kSupplier, QStringLiteral("Y")),
         actCase("the customer's act in view", Write::Receipt, QStringLiteral("customer"), kCustomer, QStringLiteral("S")),
     };
@@ -420,21 +557,21 @@ TEST_F(BooksFollow, OpenScreensShowTheFiguresAWriteMoved)
         QWidget *screen = c.open(host, shown);
         ASSERT_TRUE(waitUntil([&] { return shown().has_value(); })) << "the screen does not load";
         settle();
-        const Money before = *shown();
+        const QString before = *shown();
         ASSERT_EQ(before, c.fresh(api)) << "the screen does not show the server's figure";
         const WriteEnd end = c.write == Write::Receipt   ? receive(Money::som(700000))
                              : c.write == Write::Netting ? net(Money::som(300000))
                                                          : spend(Money::som(90000));
         ASSERT_EQ(end, WriteEnd::Done);
-        const Money after = c.fresh(api);
+        const QString after = c.fresh(api);
         ASSERT_NE(after, before) << "the write does not move this figure";
         // The notice has gone round before the user comes back to a tab.
         settle();
         if (c.afterWrite)
             c.afterWrite(screen);
         EXPECT_TRUE(waitUntil([&] { return shown() == after; }))
-            << "shows " << (shown() ? Fmt::som(*shown()).toStdString() : std::string("nothing")) << ", the books say "
-            << Fmt::som(after).toStdString();
+            << "shows " << (shown() ? shown()->toStdString() : std::string("nothing")) << ", the books say "
+            << after.toStdString();
         delete screen;
         settle();
     }

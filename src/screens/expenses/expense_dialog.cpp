@@ -140,6 +140,41 @@ ExpenseDialog::ExpenseDialog(QWidget *context, Services &services, std::vector<C
                                                      .onPressed = [this] { cancel(); }}));
     m_save = Btn::primary(orv::tr("btn.save"), {.key = QStringLiteral("expense-save"), .onPressed = [this] { save(); }});
     addAction(m_save);
+
+    keepInput(
+        QStringLiteral("expense.create"),
+        [this]() -> std::optional<Json> {
+            if (m_write->inputsLocked())
+                return std::nullopt;
+            Json j = Json::object();
+            j["category"] = m_categoryId ? Json(*m_categoryId) : Json();
+            j["amount"] = m_amount->text().toStdString();
+            j["date"] = keptDateJson(m_date);
+            j["due"] = keptDateJson(m_dueDate);
+            j["supplier"] = keptCounterparty(m_supplierValue);
+            j["description"] = m_description->toPlainText().toStdString();
+            return j;
+        },
+        [this](const Json &j) {
+            if (const std::optional<qint64> id = keptInt(j, "category"))
+                for (const Category &c : m_categories)
+                    if (c.id == *id)
+                        chooseCategory(c.id);
+            m_amount->setText(keptText(j, "amount"));
+            // A day the calendar no longer offers stays as the form has it now.
+            if (const QDate date = keptDate(j, "date"); date.isValid() && date <= kitEnvOf(m_services).todayDate()) {
+                m_date = date;
+                m_dateField->setValue(date);
+            }
+            if (const QDate due = keptDate(j, "due"); due.isValid()) {
+                m_dueDate = due;
+                m_due->setRange(std::nullopt, std::max(QDate(m_date.year() + 1, 1, 1), due));
+                m_due->setValue(due);
+            }
+            m_supplierValue = counterpartyFromKept(j, "supplier");
+            m_supplier->setValue(m_supplierValue);
+            m_description->setPlainText(keptText(j, "description"));
+        });
 }
 
 const KeyedWrite &ExpenseDialog::keyedWrite() const

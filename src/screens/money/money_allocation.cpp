@@ -136,8 +136,17 @@ void MoneyFormScreen::applyOpenItems(OpenItems items)
     m_pos = std::move(items.pos);
     rebuildAllocation();
     rebuildPurchaseOrders();
-    if (!m_rows.empty())
+    if (m_restoredAlloc) {
+        // A restored form gets back what was put against each order, not a new spread.
+        for (OrderAlloc &row : m_rows) {
+            const auto it = m_restoredAlloc->find(std::to_string(row.order.orderId));
+            if (row.field && it != m_restoredAlloc->end() && it->is_string())
+                row.field->setText(QString::fromStdString(it->get<std::string>()));
+        }
+        m_restoredAlloc.reset();
+    } else if (!m_rows.empty()) {
         runAutoAllocate();
+    }
     refresh();
 }
 
@@ -152,6 +161,11 @@ Money MoneyFormScreen::allocationPay(int row) const
 {
     const AmountInput *field = allocationField(row);
     return field ? field->reading().amount().value_or(Money()) : Money();
+}
+
+Money MoneyFormScreen::allocationDebt(int row) const
+{
+    return row >= 0 && row < int(m_rows.size()) ? m_rows[std::size_t(row)].order.debt : Money();
 }
 
 Money MoneyFormScreen::allocated() const

@@ -98,7 +98,24 @@ Json MoneyFormScreen::snapshot() const
     s["comment"] = m_comment->toPlainText().toStdString();
     s["doc"] = m_doc->text().toStdString();
     s["cp_free"] = m_free->text().toStdString();
+    s["date"] = m_date.isValid() ? Json(m_date.toString(Qt::ISODate).toStdString()) : Json();
+    // What the user put against each open order, as typed.
+    Json alloc = Json::object();
+    for (const OrderAlloc &row : m_rows)
+        if (row.field && !row.field->text().isEmpty())
+            alloc[std::to_string(row.order.orderId)] = row.field->text().toStdString();
+    s["alloc"] = alloc;
+    s["keep_advance"] = m_keepAdvance;
+    s["po"] = m_poId ? Json(*m_poId) : Json();
     return s;
+}
+
+std::optional<KeptForm::Input> MoneyFormScreen::keptInput() const
+{
+    // A post on its way, or one whose end is unclear, keeps its own key and is settled by it.
+    if (!m_dirty || m_leaving || m_posted || m_loading || m_savingDraft || m_write->inputsLocked())
+        return std::nullopt;
+    return Input{draftKey(), snapshot()};
 }
 
 void MoneyFormScreen::restore(const Json &map)
@@ -136,6 +153,16 @@ void MoneyFormScreen::restore(const Json &map)
     }
     m_doc->setText(jsonText(map, "doc"));
     m_free->setText(jsonText(map, "cp_free"));
+    if (const QDate date = QDate::fromString(jsonText(map, "date"), Qt::ISODate); date.isValid())
+        m_date = date;
+    if (const auto keep = map.find("keep_advance"); keep != map.end() && keep->is_boolean())
+        m_keepAdvance = keep->get<bool>();
+    m_poId = jsonInt(map, "po");
+    if (const auto alloc = map.find("alloc"); alloc != map.end() && alloc->is_object() && !alloc->empty())
+        m_restoredAlloc = *alloc;
+    else
+        m_restoredAlloc.reset();
+    rebuildDate();
     rebuildCounterparty();
     rebuildCategory();
     m_accountPicker->setSelected(m_account ? std::optional<AccountRef>(m_account->ref) : std::nullopt);
@@ -265,6 +292,7 @@ void MoneyFormScreen::refreshDraftBanner()
     if (show == (m_draftBanner != nullptr))
         return;
     if (!show) {
+        m_draftBanner->hide();
         m_draftBanner->deleteLater();
         m_draftBanner = nullptr;
         return;

@@ -34,6 +34,8 @@
 #include "widgets/flow_layout.h"
 #include "widgets/info_banner.h"
 #include "screens/keyed_write.h"
+#include "screens/kit_env_of.h"
+#include "widgets/book_watch.h"
 #include "widgets/loading_box.h"
 #include "widgets/page_body.h"
 #include "widgets/page_header.h"
@@ -111,6 +113,9 @@ MoneyFormScreen::MoneyFormScreen(Services &services, Direction direction, MoneyF
         connect(&m_services.session->drafts(), &DraftStore::changed, this, &MoneyFormScreen::refreshDraftBanner);
     }
     FirmDayWatch::follow(this, [this](const QDate &) { followFirmDay(); });
+    followBooks(this, kitEnvOf(m_services),
+                Books(Book::Cash) | Book::Bank | Book::CustomerDebts | Book::Suppliers | Book::Accountables,
+                [this] { readFiguresAgain(); });
     QTimer::singleShot(0, this, [this] { spawn(init(), "money form opening"); });
 }
 
@@ -357,9 +362,15 @@ void MoneyFormScreen::refitAccounts(std::optional<qint64> preferred)
             }
         }
     }
-    if (m_account && std::none_of(m_accounts.begin(), m_accounts.end(),
-                                  [&](const Account &a) { return a.ref.key() == m_account->ref.key(); }))
-        m_account.reset();
+    if (m_account) {
+        // The chosen account as the list has it now (its balance may have moved), or none.
+        const auto fresh = std::find_if(m_accounts.begin(), m_accounts.end(),
+                                        [&](const Account &a) { return a.ref.key() == m_account->ref.key(); });
+        if (fresh == m_accounts.end())
+            m_account.reset();
+        else
+            m_account = *fresh;
+    }
     if (!m_account) {
         for (const Account &a : m_accounts) {
             if (!a.isCash()) {
@@ -373,6 +384,67 @@ void MoneyFormScreen::refitAccounts(std::optional<qint64> preferred)
     syncMethod();
     m_accountPicker->setAccounts(m_accounts);
     m_accountPicker->setSelected(m_account ? std::optional<AccountRef>(m_account->ref) : std::nullopt);
+}
+
+void MoneyFormScreen::readFiguresAgain()
+{
+    // The opening reads them anyway; a form whose entry went reads nothing more.
+    if (m_loading || m_posted)
+        return;
+    spawn(m_figureLoads.run([api = m_services.api, counterparty = m_counterparty,
+                             type = m_type] { return fetchFigures(api, counterparty, type); },
+                            [this](Figures figures) { applyFigures(std::move(figures)); },
+                            [](const std::exception_ptr &) {}), // the figures shown stay until the next read
+          "money form figures");
+}
+
+QCoro::Task<MoneyFormScreen::Figures> MoneyFormScreen::fetchFigures(OrvApi *api,
+                                                                    std::optional<Counterparty> counterparty,
+                                                                    OperationType type)
+{
+    Figures figures;
+    auto accountsTask = loadOwnAccounts(*api);
+    OwnAccounts own = co_await std::move(accountsTask);
+    figures.cashboxes = std::move(own.cashboxes);
+    figures.banks = std::move(own.banks);
+    if (counterparty && (type == OperationType::CustomerIn || type == OperationType::SupplierOut)) {
+        auto itemsTask = fetchOpenItems(api, counterparty, type);
+        figures.items = co_await std::move(itemsTask);
+    }
+    co_return figures;
+}
+
+void MoneyFormScreen::applyFigures(Figures figures)
+{
+    m_loadedCashboxes = std::move(figures.cashboxes);
+    m_loadedBanks = std::move(figures.banks);
+    // The chosen account stays chosen; only its balance is the new one.
+    refitAccounts(m_account ? std::optional<qint64>(m_account->ref.id) : std::nullopt);
+    // The open items of the counterparty chosen when the read started; a later choice loads its own.
+    if (!m_loadingItems && (m_type == OperationType::CustomerIn || m_type == OperationType::SupplierOut) &&
+        m_counterparty) {
+        bool same = figures.items.orders.size() == m_rows.size();
+        for (std::size_t i = 0; same && i < m_rows.size(); ++i)
+            same = figures.items.orders[i].orderId == m_rows[i].order.orderId &&
+                   figures.items.orders[i].debt == m_rows[i].order.debt;
+        if (!same) {
+            // What the user put against each order stays against it.
+            std::map<qint64, QString> typed;
+            for (const OrderAlloc &row : m_rows)
+                if (row.field)
+                    typed[row.order.orderId] = row.field->text();
+            m_rows.clear();
+            for (DebtOrder &o : figures.items.orders)
+                m_rows.push_back(OrderAlloc{std::move(o), nullptr, nullptr});
+            rebuildAllocation();
+            for (OrderAlloc &row : m_rows)
+                if (const auto it = typed.find(row.order.orderId); it != typed.end() && row.field)
+                    row.field->setText(it->second);
+        }
+        m_pos = std::move(figures.items.pos);
+        rebuildPurchaseOrders();
+    }
+    refresh();
 }
 
 void MoneyFormScreen::onFirmChanged()

@@ -7,6 +7,7 @@
 #include "api/models/session.h"
 #include "api/refs.h"
 #include "shell/page_stack.h"
+#include "widgets/guard/kept_form.h"
 #include "widgets/load_runner.h"
 
 #include <QCoro/QCoroTask>
@@ -62,7 +63,7 @@ struct MoneyFormPreset
 //
 // The page closes with true when the entry was posted or went to approval, with the phone
 // confirmation's result after one, and with false when it was left or saved as a draft.
-class MoneyFormScreen final : public QWidget, public PagePopGuard
+class MoneyFormScreen final : public QWidget, public PagePopGuard, public KeptForm
 {
     Q_OBJECT
 public:
@@ -85,6 +86,9 @@ public:
     static std::vector<Money> autoAllocation(const Money &amount, const std::vector<Money> &debts);
 
     bool mayPop() override;
+    // Kept under the form's draft key, where a saved local draft is kept: the next form of this direction
+    // offers it ("Restore").
+    std::optional<Input> keptInput() const override;
 
     // State read by tests and by the page's own parts.
     Direction direction() const { return m_direction; }
@@ -111,6 +115,8 @@ public:
     int allocationRowCount() const { return int(m_rows.size()); }
     AmountInput *allocationField(int row) const;
     Money allocationPay(int row) const;
+    // The open debt of the row's order as the form shows it.
+    Money allocationDebt(int row) const;
     Money allocated() const;
     Money unallocated() const;
     // The amount as the field reads it; zero when blank or not an amount.
@@ -160,6 +166,14 @@ private:
         std::vector<DebtOrder> orders;
         std::vector<SupplierPo> pos;
     };
+    // The figures the form shows beside what the user types: the accounts' balances and the chosen
+    // counterparty's open items (the debts the allocation stands on), read again after a write.
+    struct Figures
+    {
+        std::vector<Account> cashboxes;
+        std::vector<Account> banks;
+        OpenItems items;
+    };
     // What the form opens with; the preset counterparty's open items come with it.
     struct Opening
     {
@@ -187,6 +201,11 @@ private:
                                                  OperationType type);
     void applyOpenItems(OpenItems items);
     void clearOpenItems();
+    // A write moved the books: the balances and debts shown are read again, and nothing typed changes.
+    void readFiguresAgain();
+    static QCoro::Task<Figures> fetchFigures(OrvApi *api, std::optional<Counterparty> counterparty,
+                                             OperationType type);
+    void applyFigures(Figures figures);
 
     // Building and redrawing.
     void buildPage();
@@ -256,6 +275,9 @@ private:
     std::vector<SupplierPo> m_pos;
     std::optional<qint64> m_poId;
     bool m_keepAdvance = false;
+    // A restored snapshot's amounts per order, put in once the open items are there (instead of the
+    // automatic spread).
+    std::optional<Json> m_restoredAlloc;
     bool m_loading = true;
     bool m_loadingItems = false;
     bool m_savingDraft = false;
@@ -275,6 +297,7 @@ private:
     // screen with what was typed, which a view that swaps its content for a loading box would lose.
     LoadRunner m_itemLoads{this};
     LoadRunner m_initLoads{this};
+    LoadRunner m_figureLoads{this};
 
     QStackedWidget *m_states = nullptr;
     QWidget *m_loadingPage = nullptr;

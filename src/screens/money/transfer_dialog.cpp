@@ -183,6 +183,33 @@ TransferDialog::TransferDialog(QWidget *context, Services &services, std::vector
         m_dateField->setRange(DateField::defaultFirst(), today);
         refresh();
     });
+    keepInput(
+        QStringLiteral("transfer"),
+        [this]() -> std::optional<Json> {
+            if (m_write->inputsLocked())
+                return std::nullopt;
+            Json j = Json::object();
+            j["from"] = m_source ? Json(m_source->ref.key().toStdString()) : Json();
+            j["to"] = m_target ? Json(m_target->ref.key().toStdString()) : Json();
+            j["amount"] = m_amount->text().toStdString();
+            j["fee"] = m_fee->text().toStdString();
+            j["date"] = keptDateJson(m_date);
+            j["comment"] = m_comment->text().toStdString();
+            return j;
+        },
+        [this](const Json &j) {
+            // Accounts no longer offered stay as the dialog has them now.
+            if (const QString from = keptText(j, "from"); transferAccountByKey(m_sources, from))
+                chooseSource(from);
+            if (const QString to = keptText(j, "to"); transferAccountByKey(m_targets, to))
+                chooseTarget(to);
+            m_amount->setText(keptText(j, "amount"));
+            m_fee->setText(keptText(j, "fee"));
+            if (const QDate date = keptDate(j, "date"); date.isValid() && date <= m_today)
+                chooseDate(date);
+            m_comment->setText(keptText(j, "comment"));
+            refresh();
+        });
     m_amount->setFocus(Qt::OtherFocusReason);
     refresh();
 }

@@ -152,6 +152,45 @@ void handoverRecordBody(PackForm &form, std::shared_ptr<HandoverRecordState> sta
     note->setObjectName(QStringLiteral("ho-record-note"));
     form.fields()->addWidget(note);
 
+    QPointer<MoneyField> amountRef(amount);
+    QPointer<PackTextField> commentRef(comment);
+    form.keepInput(
+        QStringLiteral("handover.record"),
+        [state, formRef, amountRef]() -> std::optional<Json> {
+            if (!formRef || formRef->keyedWrite().inputsLocked())
+                return std::nullopt;
+            Json j = Json::object();
+            j["customer"] = keptCounterparty(state->customer);
+            j["amount"] = (amountRef ? amountRef->text() : state->amount).toStdString();
+            j["day"] = keptDateJson(state->day);
+            j["comment"] = state->comment.toStdString();
+            return j;
+        },
+        [state, formRef, api, amountRef, commentRef](const Json &j) {
+            if (const std::optional<Counterparty> chosen = counterpartyFromKept(j, "customer")) {
+                state->customer = chosen;
+                if (state->customerField)
+                    state->customerField->setValue(chosen);
+                if (state->lookup.choose(chosen->id))
+                    spawn(handoverLookupOrders(formRef, state, api, chosen->id), "look up a customer's orders");
+            }
+            if (amountRef) {
+                amountRef->setText(keptText(j, "amount"));
+                state->amount = amountRef->text();
+            }
+            // A day the calendar no longer offers stays as the form has it now.
+            if (const QDate day = keptDate(j, "day"); day.isValid() && day <= Services::today()) {
+                state->day = day;
+                if (state->dayField)
+                    state->dayField->setValue(day);
+            }
+            state->comment = keptText(j, "comment");
+            if (commentRef)
+                commentRef->setText(state->comment);
+            if (formRef)
+                formRef->rebuild();
+        });
+
     form.onRebuild([state](const PackFieldErrors &errors) {
         if (SelectField<qint64> *o = state->orderField) {
             o->setOptions(state->lookup.choices());

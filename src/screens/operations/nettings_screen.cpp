@@ -385,6 +385,44 @@ QCoro::Task<std::optional<PackResult<Netting>>> showNettingDialog(QWidget *conte
         QObject::connect(reason, &PackTextField::edited, &f, [state](const QString &t) { state->reason = t; });
         f.field(orv::tr("f2g.col.reason"), reason, QStringLiteral("reason"), true);
         f.fields()->addWidget(new InfoBanner(orv::tr("f2g.net.note"), Tone::Info, Glyph::InfoCircle));
+        QPointer<DateField> datePtr(date);
+        QPointer<PackTextField> reasonPtr(reason);
+        f.keepInput(
+            QStringLiteral("netting"),
+            [state, form, amountPtr]() -> std::optional<Json> {
+                if (!form || form->keyedWrite().inputsLocked())
+                    return std::nullopt;
+                Json j = Json::object();
+                j["customer"] = keptCounterparty(state->customer);
+                j["supplier"] = keptCounterparty(state->supplier);
+                // As the field shows it.
+                j["amount"] = (amountPtr ? amountPtr->text() : state->amountText).toStdString();
+                j["date"] = keptDateJson(state->date);
+                j["reason"] = state->reason.toStdString();
+                return j;
+            },
+            [state, form, amountPtr, datePtr, reasonPtr](const Json &j) {
+                if (!form)
+                    return;
+                form->update([&] {
+                    state->customer = counterpartyFromKept(j, "customer");
+                    state->supplier = counterpartyFromKept(j, "supplier");
+                    state->customerTaxUnknown = false;
+                    state->supplierTaxUnknown = false;
+                    state->amountText = keptText(j, "amount");
+                    if (const QDate d = keptDate(j, "date"); d.isValid() && d <= Services::today())
+                        state->date = d;
+                    state->reason = keptText(j, "reason");
+                });
+                if (amountPtr) {
+                    amountPtr->setText(state->amountText);
+                    state->amountText = amountPtr->text();
+                }
+                if (datePtr)
+                    datePtr->setValue(state->date);
+                if (reasonPtr)
+                    reasonPtr->setText(state->reason);
+            });
 
         QPointer<FieldBox> customerBoxPtr(customerBox), supplierBoxPtr(supplierBox), amountBoxPtr(amountBox);
         QPointer<QWidget> chipsPtr(chipsBox);

@@ -114,6 +114,39 @@ GiveAdvanceDialog::GiveAdvanceDialog(QWidget *context, Services &services, std::
     m_submit = Btn::primary(orv::tr("advance.give"), {.key = QStringLiteral("advance-submit"),
                                                       .onPressed = [this] { submit(); }});
     addAction(m_submit);
+    keepInput(
+        QStringLiteral("advance.give"),
+        [this]() -> std::optional<Json> {
+            if (m_write->inputsLocked())
+                return std::nullopt;
+            Json j = Json::object();
+            j["employee"] = keptCounterparty(m_employeeValue);
+            j["amount"] = m_amount->text().toStdString();
+            j["year"] = m_period.year;
+            j["month"] = m_period.month;
+            j["account"] = m_account ? Json(m_account->ref.key().toStdString()) : Json();
+            j["comment"] = m_comment->text().toStdString();
+            return j;
+        },
+        [this, nextMonth](const Json &j) {
+            if (std::optional<Counterparty> employee = counterpartyFromKept(j, "employee"))
+                chooseEmployee(employee);
+            m_amount->setText(keptText(j, "amount"));
+            const std::optional<qint64> year = keptInt(j, "year");
+            const std::optional<qint64> month = keptInt(j, "month");
+            // A month the stepper no longer offers stays as the dialog has it now.
+            if (year && month && QDate(int(*year), int(*month), 1).isValid() &&
+                QDate(int(*year), int(*month), 1) <= nextMonth) {
+                m_period = {int(*year), int(*month)};
+                m_month->setMonth(m_period.year, m_period.month);
+            }
+            const QString account = keptText(j, "account");
+            for (const Account &a : m_accounts)
+                if (a.ref.key() == account)
+                    chooseAccount(a);
+            m_comment->setText(keptText(j, "comment"));
+            sync();
+        });
     sync();
 }
 

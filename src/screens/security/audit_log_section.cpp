@@ -110,6 +110,10 @@ AuditLogSection::AuditLogSection(OrvApi &api, const KitEnv &env, AuditAccess acc
     args.filters = {action};
     args.searchHint = orv::tr("f2g.audit.search");
     args.key = QStringLiteral("audit");
+    // Every confirmed write leaves an entry here, so the open log reads again after any of them, and F5
+    // reads it afresh (another user's writes announce nothing on this computer).
+    args.books = everyBook();
+    args.sectionKeys = true;
     args.rowKey = [](const AuditLogRow &r) { return QStringLiteral("audit-row-") + QString::number(r.id); };
     const AuditAccess accessCopy = m_access;
     args.header = [accessCopy](const Paged<AuditLogRow> *page) -> QWidget * {

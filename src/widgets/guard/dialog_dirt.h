@@ -1,5 +1,7 @@
 #pragma once
 
+#include "api/json.h"
+
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
@@ -7,14 +9,16 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 
 class QWidget;
 
 namespace orv {
 
-// Where an open form dialog marks itself busy: the session's draft store, which the kit knows only as
-// a QObject with markDirty(key, dirty), so the kit does not depend on the session. Made implicitly from
-// such a store, or from nullptr for none; marks sent after the store went away are dropped.
+// Where an open form dialog marks itself busy and finds the input kept of it: the session's draft store,
+// which the kit knows only as a QObject with markDirty(key, dirty), peek(key) and remove(key), so the
+// kit does not depend on the session. Made implicitly from such a store, or from nullptr for none; calls
+// after the store went away are dropped.
 class DirtyMarks
 {
 public:
@@ -24,6 +28,8 @@ public:
     DirtyMarks(Store *store)
         : m_owner(store)
         , m_mark([store](const QString &key, bool dirty) { store->markDirty(key, dirty); })
+        , m_peek([store](const QString &key) { return store->peek(key); })
+        , m_remove([store](const QString &key) { store->remove(key); })
     {}
 
     void mark(const QString &key, bool dirty) const
@@ -31,10 +37,21 @@ public:
         if (m_owner && m_mark)
             m_mark(key, dirty);
     }
+    std::optional<Json> peek(const QString &key) const
+    {
+        return m_owner && m_peek ? m_peek(key) : std::nullopt;
+    }
+    void remove(const QString &key) const
+    {
+        if (m_owner && m_remove)
+            m_remove(key);
+    }
 
 private:
     QPointer<QObject> m_owner;
     std::function<void(const QString &, bool)> m_mark;
+    std::function<std::optional<Json>(const QString &)> m_peek;
+    std::function<void(const QString &)> m_remove;
 };
 
 // The unsaved-changes mark of one open form dialog, mirrored into the session's draft store so that the

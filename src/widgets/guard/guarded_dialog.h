@@ -1,9 +1,13 @@
 #pragma once
 
 #include "widgets/guard/dialog_dirt.h"
+#include "widgets/guard/kept_form.h"
 #include "widgets/orv_dialog.h"
 
 #include <QCoroTask>
+
+#include <functional>
+#include <optional>
 
 namespace orv {
 
@@ -15,7 +19,7 @@ namespace orv {
 //
 // Usage: build the fields, call watchEdits(this) (or connect dirt().marker() to the change signals),
 // give Cancel closeGuarded(), and run the dialog with showGuardedDialog().
-class GuardedDialog : public OrvDialog
+class GuardedDialog : public OrvDialog, public KeptForm
 {
     Q_OBJECT
 public:
@@ -40,11 +44,32 @@ public:
     // drop-downs, check boxes, spin and date boxes); call it after the fields got their first values.
     void watchEdits(QWidget *root);
 
+    // The form's input is kept when the window closes the dialog from outside while it holds changes:
+    // `take` gives it (none while nothing may be kept: a send on its way, an unclear end), `give` puts it
+    // back as the user's own edits. Input kept of a form of this name is offered at once, in a banner
+    // above the fields ("Restore" or delete). Call it once the fields are built.
+    void keepInput(const QString &name, std::function<std::optional<Json>()> take,
+                   std::function<void(const Json &)> give);
+    std::optional<Input> keptInput() const override;
+    // The draft store key the input of a form of this name is kept under.
+    static QString keptKey(const QString &name) { return QStringLiteral("kept.") + name; }
+    // The banner that offers kept input, while it is shown.
+    QWidget *keptBanner() const { return m_keptBanner; }
+    // The banner's "Restore".
+    void restoreKept();
+
 private:
     QCoro::Task<> askAndClose();
 
+    void dropKeptBanner();
+
+    DirtyMarks m_store;
     DialogDirt m_dirt;
     bool m_asking = false;
+    QString m_keptName;
+    std::function<std::optional<Json>()> m_take;
+    std::function<void(const Json &)> m_give;
+    QPointer<QWidget> m_keptBanner;
 };
 
 // Shows a guarded dialog and waits until it closed, whatever the way: the session counts as busy from
