@@ -55,6 +55,8 @@
 #include <QTextEdit>
 
 #include <algorithm>
+#include <map>
+#include <optional>
 
 namespace orv::test::walk {
 
@@ -702,6 +704,94 @@ inline QStringList coveredOrCut(QWidget *window)
     for (QWidget *top : QApplication::topLevelWidgets())
         if (top != window && top->isVisible() && qobject_cast<QDialog *>(top))
             faults += cutControls(top) + cutTexts(top) + tablesOutOfView(top) + shortLists(top);
+    faults.removeDuplicates();
+    return faults;
+}
+
+
+// The amount a table's cell shows: its first figure, or none (an empty cell adds nothing).
+inline std::optional<Money> cellFigure(const QWidget *cell)
+{
+    if (!cell)
+        return std::nullopt;
+    if (auto *figure = qobject_cast<const MoneyText *>(cell))
+        return figure->money();
+    for (const MoneyText *figure : cell->findChildren<const MoneyText *>())
+        if (figure->money())
+            return figure->money();
+    return std::nullopt;
+}
+
+// Every table that does not foot: a figure of its totals row that is not the sum of its column. The
+// page's own totals are held against the rows on view; the totals of all pages only where the page
+// holds every row. A running balance's closing (the column's last figure, or its first in a list of
+// the newest first) stands in the totals row for what the book holds, not a sum. The rows are built
+// one by one, scrolling the table, which is then put back where it stood.
+inline QStringList unfootedTables(QWidget *root)
+{
+    QStringList faults;
+    if (!root || !root->isVisible())
+        return faults;
+    for (OrvTableBase *table : root->findChildren<OrvTableBase *>()) {
+        if (!table->isVisible() || !table->showsTotals() || table->rowCount() == 0)
+            continue;
+        QWidget *pageRow = table->totalsRow(false);
+        QWidget *grandRow = table->totalsRow(true);
+        const bool onePage = !pageRow || !pageRow->isVisible();
+        QWidget *totals = onePage ? grandRow : pageRow;
+        if (!totals || !totals->isVisible())
+            continue;
+        const std::vector<ColumnInfo> &columns = table->columnInfos();
+        const std::vector<ColumnSpan> spans = OrvTableBase::spans(columns, totals->width());
+        // The totals row's figures, each under the column it stands in.
+        std::map<int, Money> total;
+        for (QWidget *cell : totals->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+            const std::optional<Money> figure = cellFigure(cell);
+            if (!figure || !cell->isVisible())
+                continue;
+            const int middle = cell->geometry().center().x();
+            for (int c = 0; c < int(spans.size()); ++c)
+                if (middle >= spans[std::size_t(c)].x && middle < spans[std::size_t(c)].x + spans[std::size_t(c)].width)
+                    total.emplace(c, *figure);
+        }
+        if (total.empty())
+            continue;
+        const int scrolled = table->scrollBar() ? table->scrollBar()->value() : 0;
+        std::map<int, Money> sum;
+        std::map<int, std::optional<Money>> first, last;
+        bool unread = false;
+        for (int r = 0; r < table->rowCount(); ++r) {
+            if (!table->builtRow(r))
+                table->scrollToRow(r);
+            if (!table->builtRow(r)) {
+                unread = true;
+                break;
+            }
+            for (const auto &[c, figure] : total) {
+                const std::optional<Money> cell = cellFigure(table->cellWidget(r, c));
+                sum[c] += cell.value_or(Money());
+                if (r == 0)
+                    first[c] = cell;
+                last[c] = cell;
+            }
+        }
+        if (table->scrollBar())
+            table->scrollBar()->setValue(scrolled);
+        if (unread) {
+            faults << QStringLiteral("a table's rows cannot be read to foot it (%1)").arg(describeWidget(table));
+            continue;
+        }
+        for (const auto &[c, figure] : total) {
+            if (figure == sum[c])
+                continue;
+            const bool closing = onePage && (first[c] == figure || last[c] == figure);
+            if (!closing)
+                faults << QStringLiteral("a total that is not the sum of its rows: \"%1\" reads %2, its %3 rows add up to %4 (%5)")
+                              .arg(columns[std::size_t(c)].title, figure.toDecimalString())
+                              .arg(table->rowCount())
+                              .arg(sum[c].toDecimalString(), describeWidget(table));
+        }
+    }
     faults.removeDuplicates();
     return faults;
 }
