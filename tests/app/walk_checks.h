@@ -709,7 +709,28 @@ inline QStringList coveredOrCut(QWidget *window)
 }
 
 
-// The amount a table's cell shows: its first figure, or none (an empty cell adds nothing).
+// An amount written as text ("1 234 567,50", "−15 000 soʻm"), or none when the text is no amount.
+inline std::optional<Money> textAmount(const QString &text)
+{
+    static const QRegularExpression amount(
+        QRegularExpression::anchoredPattern(QString::fromUtf8(
+            R"(([-\x{2212}]?)(\d{1,3}(?:[ \x{00A0}\x{202F}]\d{3})+|\d+)(?:,(\d{1,2}))?(?:\s*\p{L}+)?)")),
+        QRegularExpression::UseUnicodePropertiesOption);
+    const QRegularExpressionMatch m = amount.match(text.trimmed());
+    if (!m.hasMatch())
+        return std::nullopt;
+    QString digits = m.captured(2);
+    digits.remove(QRegularExpression(QString::fromUtf8("[ \\x{00A0}\\x{202F}]")));
+    if (!m.captured(3).isEmpty())
+        digits += u'.' + m.captured(3);
+    std::optional<Money> value = Money::tryParse(digits);
+    if (value && !m.captured(1).isEmpty())
+        value = -*value;
+    return value;
+}
+
+// The amount a table's cell shows: its first figure, or the first text of it when that is an amount;
+// none for an empty cell or a dash (it adds nothing).
 inline std::optional<Money> cellFigure(const QWidget *cell)
 {
     if (!cell)
@@ -719,6 +740,21 @@ inline std::optional<Money> cellFigure(const QWidget *cell)
     for (const MoneyText *figure : cell->findChildren<const MoneyText *>())
         if (figure->money())
             return figure->money();
+    QList<const QWidget *> all;
+    all << cell;
+    for (const QWidget *w : cell->findChildren<const QWidget *>())
+        all << w;
+    for (const QWidget *w : all) {
+        QString text;
+        if (auto *label = qobject_cast<const QLabel *>(w))
+            text = label->text();
+        else if (auto *line = qobject_cast<const TextLine *>(w))
+            text = line->text();
+        else if (auto *two = qobject_cast<const TwoLine *>(w))
+            text = two->primary();
+        if (!text.trimmed().isEmpty())
+            return textAmount(text);
+    }
     return std::nullopt;
 }
 
