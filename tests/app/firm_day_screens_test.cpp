@@ -12,7 +12,11 @@
 // - 08:30 the cashier opens the till on what was counted at the closing.
 // After every action each figure on the screens that show it (the cash desk's card and its shift, the
 // count dialog, the dashboard's day) is held against the figure recomputed from the raw records with
-// the books oracle's arithmetic; after every action, at 1366 × 800 with the wide and the narrow rail, a
+// the books oracle's arithmetic. The named figures (the till's balance and the difference beside it
+// that waits for approval, the firm's cash, the customers' and the suppliers' debts) are gathered from
+// every screen that shows them, the books among them, and two screens that differ at one moment of the
+// books fail the step; every table met foots (its totals are the sums of its rows). After every action,
+// at 1366 × 800 with the wide and the narrow rail, a
 // toast, a started meeting's card and an invitation standing, nothing is covered and nothing is cut.
 // The day is lived in each of the three languages, one window each. The computer's zone is the test's
 // environment: the ctest entries run it a day ahead of the firm (Pacific/Kiritimati) and a day behind
@@ -349,7 +353,29 @@ void expectTheDashboard(DayRig &rig, const std::string &step)
     noteFigure(rig, "the main till's difference awaiting approval", "the books", rig.pending());
     noteFigure(rig, "the main till's difference awaiting approval", "the dashboard",
                pendingShown(lineText(rig, QStringLiteral("dash-pending-cashbox:") + QString::number(kMainBox))));
+    // What customers owe and what is owed to suppliers, as the dashboard and their own sections say.
+    if (QWidget *customers = rig.shown(QStringLiteral("kpi-customers")))
+        noteFigure(rig, "the customers' debts", "the dashboard", figureOf(customers));
+    if (QWidget *suppliers = rig.shown(QStringLiteral("kpi-suppliers")))
+        noteFigure(rig, "the suppliers' debts", "the dashboard", figureOf(suppliers));
     look(rig, "the dashboard, " + step);
+    const struct
+    {
+        const char *section, *tile, *figure, *screen;
+    } sections[] = {{"customers", "cust-total", "the customers' debts", "the customers' list"},
+                    {"suppliers", "sup-tile-debt", "the suppliers' debts", "the suppliers' list"}};
+    for (const auto &s : sections) {
+        if (!rig.openSection(QString::fromLatin1(s.section)))
+            continue;
+        QWidget *tile = nullptr;
+        if (!waitUntil([&] { return (tile = rig.shown(QString::fromLatin1(s.tile))) && figureOf(tile); }))
+            continue;
+        noteFigure(rig, s.figure, s.screen, figureOf(tile));
+    }
+    // Back where the day goes on from.
+    ASSERT_NE(rig.openSection(QStringLiteral("dashboard")), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return rig.shown(QStringLiteral("kpi-today-in")) != nullptr; }));
+    layout::settle();
 }
 
 // Nothing covered and nothing cut on what is now shown (the page, and a dialog or an open list over
