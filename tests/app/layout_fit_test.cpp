@@ -327,7 +327,7 @@ QStringList stateFaults(LayoutRig &rig)
                          test::walk::cutFigures(window) + test::walk::openListFaults(window) +
                          test::walk::toastFaults(window) + test::walk::freeTextGivesWayFirst(window) +
                          test::walk::overlappedFigures(window) + test::walk::squeezedFigures(window) +
-                         test::walk::coveredOrCut(window) + test::walk::unfootedTables(window);
+                         test::walk::coveredOrCut(window);
     for (QWidget *top : QApplication::topLevelWidgets()) {
         if (top == window || !top->isVisible())
             continue;
@@ -415,6 +415,8 @@ TEST_P(LayoutFit, EverySectionAndItsDialogsFitAt1366x800)
                 f += stateFaults(rig);
                 return f;
             });
+            // Every total the section shows is the sum of its rows.
+            faults += test::walk::unfootedTables(rig.window.get());
             snap(rig.window.get(), rail + id);
             EXPECT_TRUE(faults.isEmpty())
                 << (rail + id).toStdString() << ":\n  " << faults.join(QStringLiteral("\n  ")).toStdString();
@@ -428,7 +430,7 @@ TEST_P(LayoutFit, EverySectionAndItsDialogsFitAt1366x800)
                 rig.click(key);
                 // A pushed page stands at once (the rig's transitions take no time): the picture shows it.
                 settle();
-                const QStringList more = lasting([&] {
+                QStringList more = lasting([&] {
                     QStringList f;
                     if (host->stack()->depth() > 1) {
                         f += popupFaults(host->stack()->top(), card);
@@ -438,6 +440,7 @@ TEST_P(LayoutFit, EverySectionAndItsDialogsFitAt1366x800)
                     f += stateFaults(rig);
                     return f;
                 });
+                more += test::walk::unfootedTables(rig.window.get());
                 snap(rig.window.get(), rail + id + u'-' + key);
                 EXPECT_TRUE(more.isEmpty()) << (rail + id).toStdString() << " → " << key.toStdString()
                                             << ":\n  " << more.join(QStringLiteral("\n  ")).toStdString();
