@@ -12,7 +12,11 @@
 // - 08:30 the cashier opens the till on what was counted at the closing.
 // After every action each figure on the screens that show it (the cash desk's card and its shift, the
 // count dialog, the dashboard's day) is held against the figure recomputed from the raw records with
-// the books oracle's arithmetic; after every action, at 1366 × 800 with the wide and the narrow rail, a
+// the books oracle's arithmetic. The named figures (the till's balance and the difference beside it
+// that waits for approval, the firm's cash, the customers' and the suppliers' debts) are gathered from
+// every screen that shows them, the books among them, and two screens that differ at one moment of the
+// books fail the step; every table met foots (its totals are the sums of its rows). After every action,
+// at 1366 × 800 with the wide and the narrow rail, a
 // toast, a started meeting's card and an invitation standing, nothing is covered and nothing is cut.
 // The day is lived in each of the three languages, one window each. The computer's zone is the test's
 // environment: the ctest entries run it a day ahead of the firm (Pacific/Kiritimati) and a day behind
@@ -161,7 +165,27 @@ struct DayRig : layout::ThemeApplied, test::DemoAppRig
         host->show(place->anchor(), MeetingAlert{MeetingAlertKind::Invited, meeting, {}}, [] {}, [] {});
     }
 
+    // The books' state a figure belongs to: what is posted, and every shift's count and decision. Two
+    // screens read at one moment show one figure.
+    std::string moment() const
+    {
+        std::string out = std::to_string(ledger().records(test::raw()).size());
+        for (const FakeShift &s : ledger().shifts(test::raw()))
+            out += '|' + std::to_string(s.id) + (s.closeTime ? "c" : "o") + s.diffStatus.value_or(QString()).toStdString();
+        return out;
+    }
+    Money book(qint64 box = kMainBox) const
+    {
+        const books::JournalFigures j = journal();
+        const auto it = j.account.find(AccountRef{AccountType::Cashbox, box, QString()}.key());
+        return it != j.account.end() ? it->second : Money();
+    }
+    Money pending(qint64 box = kMainBox) const { return books::pendingDiffs(ledger(), opening, box); }
+
     std::map<QString, Money> opening;
+    // The named figures the screens showed at `seenAt`: figure → (screen, what it showed).
+    std::string seenAt;
+    std::map<std::string, std::vector<std::pair<std::string, std::string>>> seen;
     QPointer<QWidget> card;
     // The shift the test opened: what was counted, and where the journal stood then.
     std::optional<Money> openedOn;
@@ -183,8 +207,84 @@ std::optional<Money> figureOf(QWidget *holder)
     return std::nullopt;
 }
 
-// The cash desk against the books: the card, and the shift's figures or the cash the next opening
-// counts, are the cash in the box; an open shift's opening, in and out add up to it.
+// One named figure as a screen shows it. Every screen that shows a figure at one moment of the books
+// shows the same; the books themselves are one of the screens. A difference fails the step, naming both.
+void noteFigure(DayRig &rig, const std::string &figure, const std::string &screen, const std::optional<Money> &value)
+{
+    const std::string moment = rig.moment();
+    if (moment != rig.seenAt) {
+        rig.seenAt = moment;
+        rig.seen.clear();
+    }
+    std::vector<std::pair<std::string, std::string>> &shown = rig.seen[figure];
+    for (const auto &[other, was] : shown)
+        if (was != m(value))
+            ADD_FAILURE() << figure << ": " << screen << " shows " << m(value) << " where " << other << " shows " << was;
+    shown.emplace_back(screen, m(value));
+}
+
+// The amount of a till's line naming a difference that waits for approval, with its sign (a shortage
+// below zero); zero when the screen shows no such line.
+Money pendingShown(const QString &line)
+{
+    if (line.isEmpty())
+        return Money();
+    static const QRegularExpression amount(QStringLiteral("\\d[\\d \\x{00A0}\\x{202F}]*(?:,\\d+)?"));
+    QString digits;
+    for (auto it = amount.globalMatch(line); it.hasNext();)
+        digits = it.next().captured(0);
+    digits.remove(QRegularExpression(QStringLiteral("[ \\x{00A0}\\x{202F}]")));
+    digits.replace(u',', u'.');
+    const std::optional<Money> value = Money::tryParse(digits);
+    if (!value)
+        return Money::som(999999999);
+    const bool shortage = line == orv::tr("a.cash.pending.short", {{"amount", Fmt::som(*value)}}) ||
+                          line.endsWith(orv::tr("a.cash.pending.short", {{"amount", Fmt::som(*value)}}));
+    const bool surplus = line == orv::tr("a.cash.pending.surplus", {{"amount", Fmt::som(*value)}}) ||
+                         line.endsWith(orv::tr("a.cash.pending.surplus", {{"amount", Fmt::som(*value)}}));
+    if (!shortage && !surplus)
+        return Money::som(999999999);
+    return shortage ? -*value : *value;
+}
+
+// The text of a shown line, pill or label keyed `key`; empty when none is shown.
+QString lineText(DayRig &rig, const QString &key)
+{
+    if (auto *line = rig.shown<TextLine>(key))
+        return line->text();
+    if (auto *pill = rig.shown<StatusPill>(key))
+        return pill->label();
+    return QString();
+}
+
+// The till's balance and the difference that waits for approval beside it, as one screen shows them,
+// noted with the books' own.
+void noteTheTill(DayRig &rig, const std::string &screen, const std::optional<Money> &balance, const QString &pendingLine)
+{
+    noteFigure(rig, "the main till's balance", "the books", rig.book());
+    noteFigure(rig, "the main till's difference awaiting approval", "the books", rig.pending());
+    noteFigure(rig, "the main till's balance", screen, balance);
+    noteFigure(rig, "the main till's difference awaiting approval", screen, pendingShown(pendingLine));
+}
+
+// The amount a pill reads (an opening or closing balance), none when it is not shown.
+std::optional<Money> pillAmount(DayRig &rig, const QString &key)
+{
+    const QString text = lineText(rig, key);
+    if (text.isEmpty())
+        return std::nullopt;
+    static const QRegularExpression amount(QStringLiteral("-?\\d[\\d \\x{00A0}\\x{202F}]*(?:,\\d+)?"));
+    QString digits;
+    for (auto it = amount.globalMatch(text); it.hasNext();)
+        digits = it.next().captured(0);
+    digits.remove(QRegularExpression(QStringLiteral("[ \\x{00A0}\\x{202F}]")));
+    digits.replace(u',', u'.');
+    return Money::tryParse(digits);
+}
+
+// The cash desk against the books: the card shows the till's balance with the difference that waits
+// for approval named beside it, as the cash book's closing does; the shift's figures or the cash the
+// next opening counts are the cash in the box; an open shift's opening, in and out add up to it.
 void expectTheDesk(DayRig &rig, const std::string &step)
 {
     SCOPED_TRACE("the cash desk, " + step);
@@ -194,8 +294,19 @@ void expectTheDesk(DayRig &rig, const std::string &step)
     desk->select(kMainBox);
     layout::settle();
     const Money cash = rig.cashInBox();
-    EXPECT_EQ(m(figureOf(rig.shown(QStringLiteral("cashdesk-card-") + QString::number(kMainBox)))), m(cash))
-        << "the card's figure is not the cash in the box";
+    noteTheTill(rig, "the cash desk's card", figureOf(rig.shown(QStringLiteral("cashdesk-figure-") + QString::number(kMainBox))),
+                lineText(rig, QStringLiteral("cashdesk-pending-") + QString::number(kMainBox)));
+    // The cash book of the day closes on the till's balance, and says what it opened with.
+    {
+        auto *book = rig.shown(QStringLiteral("cashdesk-book"));
+        ASSERT_NE(book, nullptr) << "the desk shows no cash book";
+        ASSERT_TRUE(waitUntil([&] { return rig.shown(QStringLiteral("cashdesk-book-closing")) != nullptr; }))
+            << "the cash book says nothing of its closing balance";
+        layout::settle();
+        EXPECT_NE(rig.shown(QStringLiteral("cashdesk-book-opening")), nullptr) << "the cash book shows no opening balance";
+        noteTheTill(rig, "the cash book", pillAmount(rig, QStringLiteral("cashdesk-book-closing")),
+                    lineText(rig, QStringLiteral("cashdesk-book-pending")));
+    }
     if (rig.shiftOpen(kMainBox)) {
         const std::optional<Money> opening = figureOf(rig.shown(QStringLiteral("cashdesk-opening")));
         const std::optional<Money> in = figureOf(rig.shown(QStringLiteral("cashdesk-in")));
@@ -232,7 +343,40 @@ void expectTheDashboard(DayRig &rig, const std::string &step)
     const books::JournalFigures j = rig.journal();
     EXPECT_EQ(m(figureOf(rig.shown(QStringLiteral("kpi-today-in")))), m(j.dayIn)) << "money in today";
     EXPECT_EQ(m(figureOf(rig.shown(QStringLiteral("kpi-today-out")))), m(j.dayOut)) << "money out today";
+    // The firm's cash is every till's balance; a till's difference that waits for approval is named
+    // under it.
+    Money firmCash;
+    for (const auto &[key, amount] : j.account)
+        if (key.startsWith(QStringLiteral("cashbox:")))
+            firmCash += amount;
+    noteFigure(rig, "the firm's cash", "the books", firmCash);
+    noteFigure(rig, "the firm's cash", "the dashboard", figureOf(rig.shown(QStringLiteral("kpi-cash"))));
+    noteFigure(rig, "the main till's difference awaiting approval", "the books", rig.pending());
+    noteFigure(rig, "the main till's difference awaiting approval", "the dashboard",
+               pendingShown(lineText(rig, QStringLiteral("dash-pending-cashbox:") + QString::number(kMainBox))));
+    // What customers owe and what is owed to suppliers, as the dashboard and their own sections say.
+    if (QWidget *customers = rig.shown(QStringLiteral("kpi-customers")))
+        noteFigure(rig, "the customers' debts", "the dashboard", figureOf(customers));
+    if (QWidget *suppliers = rig.shown(QStringLiteral("kpi-suppliers")))
+        noteFigure(rig, "the suppliers' debts", "the dashboard", figureOf(suppliers));
     look(rig, "the dashboard, " + step);
+    const struct
+    {
+        const char *section, *tile, *figure, *screen;
+    } sections[] = {{"customers", "cust-total", "the customers' debts", "the customers' list"},
+                    {"suppliers", "sup-tile-debt", "the suppliers' debts", "the suppliers' list"}};
+    for (const auto &s : sections) {
+        if (!rig.openSection(QString::fromLatin1(s.section)))
+            continue;
+        QWidget *tile = nullptr;
+        if (!waitUntil([&] { return (tile = rig.shown(QString::fromLatin1(s.tile))) && figureOf(tile); }))
+            continue;
+        noteFigure(rig, s.figure, s.screen, figureOf(tile));
+    }
+    // Back where the day goes on from.
+    ASSERT_NE(rig.openSection(QStringLiteral("dashboard")), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return rig.shown(QStringLiteral("kpi-today-in")) != nullptr; }));
+    layout::settle();
 }
 
 // Nothing covered and nothing cut on what is now shown (the page, and a dialog or an open list over
@@ -241,6 +385,10 @@ void look(DayRig &rig, const std::string &step)
 {
     QWidget *window = rig.window.get();
     EXPECT_TRUE(rig.card) << step << ": no meeting's card stands over the page";
+    // Every total on the page is the sum of its rows.
+    const QStringList unfooted = test::walk::unfootedTables(window);
+    EXPECT_TRUE(unfooted.isEmpty()) << code(L10n::lang()).toStdString() << ", " << step << ":\n  "
+                                    << unfooted.join(QStringLiteral("\n  ")).toStdString();
     // The rail the last look left first, then the other: one slide of the rail per look.
     for (int turn = 0; turn < 2; ++turn) {
         if (turn == 1)

@@ -417,6 +417,8 @@ TEST_P(LayoutFit, EverySectionAndItsDialogsFitAt1366x800)
                 f += stateFaults(rig);
                 return f;
             });
+            // Every total the section shows is the sum of its rows.
+            faults += test::walk::unfootedTables(rig.window.get());
             snap(rig.window.get(), rail + id);
             EXPECT_TRUE(faults.isEmpty())
                 << (rail + id).toStdString() << ":\n  " << faults.join(QStringLiteral("\n  ")).toStdString();
@@ -430,7 +432,7 @@ TEST_P(LayoutFit, EverySectionAndItsDialogsFitAt1366x800)
                 rig.click(key);
                 // A pushed page stands at once (the rig's transitions take no time): the picture shows it.
                 settle();
-                const QStringList more = lasting([&] {
+                QStringList more = lasting([&] {
                     QStringList f;
                     if (host->stack()->depth() > 1) {
                         f += popupFaults(host->stack()->top(), card);
@@ -440,6 +442,7 @@ TEST_P(LayoutFit, EverySectionAndItsDialogsFitAt1366x800)
                     f += stateFaults(rig);
                     return f;
                 });
+                more += test::walk::unfootedTables(rig.window.get());
                 snap(rig.window.get(), rail + id + u'-' + key);
                 EXPECT_TRUE(more.isEmpty()) << (rail + id).toStdString() << " → " << key.toStdString()
                                             << ":\n  " << more.join(QStringLiteral("\n  ")).toStdString();

@@ -55,6 +55,8 @@
 #include <QTextEdit>
 
 #include <algorithm>
+#include <map>
+#include <optional>
 
 namespace orv::test::walk {
 
@@ -702,6 +704,130 @@ inline QStringList coveredOrCut(QWidget *window)
     for (QWidget *top : QApplication::topLevelWidgets())
         if (top != window && top->isVisible() && qobject_cast<QDialog *>(top))
             faults += cutControls(top) + cutTexts(top) + tablesOutOfView(top) + shortLists(top);
+    faults.removeDuplicates();
+    return faults;
+}
+
+
+// An amount written as text ("1 234 567,50", "−15 000 soʻm"), or none when the text is no amount.
+inline std::optional<Money> textAmount(const QString &text)
+{
+    static const QRegularExpression amount(
+        QRegularExpression::anchoredPattern(QString::fromUtf8(
+            R"(([-\x{2212}]?)(\d{1,3}(?:[ \x{00A0}\x{202F}]\d{3})+|\d+)(?:,(\d{1,2}))?(?:\s*\p{L}+)?)")),
+        QRegularExpression::UseUnicodePropertiesOption);
+    const QRegularExpressionMatch m = amount.match(text.trimmed());
+    if (!m.hasMatch())
+        return std::nullopt;
+    QString digits = m.captured(2);
+    digits.remove(QRegularExpression(QString::fromUtf8("[ \\x{00A0}\\x{202F}]")));
+    if (!m.captured(3).isEmpty())
+        digits += u'.' + m.captured(3);
+    std::optional<Money> value = Money::tryParse(digits);
+    if (value && !m.captured(1).isEmpty())
+        value = -*value;
+    return value;
+}
+
+// The amount a table's cell shows: its first figure, or the first text of it when that is an amount;
+// none for an empty cell or a dash (it adds nothing).
+inline std::optional<Money> cellFigure(const QWidget *cell)
+{
+    if (!cell)
+        return std::nullopt;
+    if (auto *figure = qobject_cast<const MoneyText *>(cell))
+        return figure->money();
+    for (const MoneyText *figure : cell->findChildren<const MoneyText *>())
+        if (figure->money())
+            return figure->money();
+    QList<const QWidget *> all;
+    all << cell;
+    for (const QWidget *w : cell->findChildren<const QWidget *>())
+        all << w;
+    for (const QWidget *w : all) {
+        QString text;
+        if (auto *label = qobject_cast<const QLabel *>(w))
+            text = label->text();
+        else if (auto *line = qobject_cast<const TextLine *>(w))
+            text = line->text();
+        else if (auto *two = qobject_cast<const TwoLine *>(w))
+            text = two->primary();
+        if (!text.trimmed().isEmpty())
+            return textAmount(text);
+    }
+    return std::nullopt;
+}
+
+// Every table that does not foot: a figure of its totals row that is not the sum of its column. The
+// page's own totals are held against the rows on view; the totals of all pages only where the page
+// holds every row. A running balance's closing (the column's last figure, or its first in a list of
+// the newest first) stands in the totals row for what the book holds, not a sum. The rows are built
+// one by one, scrolling the table, which is then put back where it stood.
+inline QStringList unfootedTables(QWidget *root)
+{
+    QStringList faults;
+    if (!root || !root->isVisible())
+        return faults;
+    for (OrvTableBase *table : root->findChildren<OrvTableBase *>()) {
+        if (!table->isVisible() || !table->showsTotals() || table->rowCount() == 0)
+            continue;
+        QWidget *pageRow = table->totalsRow(false);
+        QWidget *grandRow = table->totalsRow(true);
+        const bool onePage = !pageRow || !pageRow->isVisible();
+        QWidget *totals = onePage ? grandRow : pageRow;
+        if (!totals || !totals->isVisible())
+            continue;
+        const std::vector<ColumnInfo> &columns = table->columnInfos();
+        const std::vector<ColumnSpan> spans = OrvTableBase::spans(columns, totals->width());
+        // The totals row's figures, each under the column it stands in.
+        std::map<int, Money> total;
+        for (QWidget *cell : totals->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+            const std::optional<Money> figure = cellFigure(cell);
+            if (!figure || !cell->isVisible())
+                continue;
+            const int middle = cell->geometry().center().x();
+            for (int c = 0; c < int(spans.size()); ++c)
+                if (middle >= spans[std::size_t(c)].x && middle < spans[std::size_t(c)].x + spans[std::size_t(c)].width)
+                    total.emplace(c, *figure);
+        }
+        if (total.empty())
+            continue;
+        const int scrolled = table->scrollBar() ? table->scrollBar()->value() : 0;
+        std::map<int, Money> sum;
+        std::map<int, std::optional<Money>> first, last;
+        bool unread = false;
+        for (int r = 0; r < table->rowCount(); ++r) {
+            if (!table->builtRow(r))
+                table->scrollToRow(r);
+            if (!table->builtRow(r)) {
+                unread = true;
+                break;
+            }
+            for (const auto &[c, figure] : total) {
+                const std::optional<Money> cell = cellFigure(table->cellWidget(r, c));
+                sum[c] += cell.value_or(Money());
+                if (r == 0)
+                    first[c] = cell;
+                last[c] = cell;
+            }
+        }
+        if (table->scrollBar())
+            table->scrollBar()->setValue(scrolled);
+        if (unread) {
+            faults << QStringLiteral("a table's rows cannot be read to foot it (%1)").arg(describeWidget(table));
+            continue;
+        }
+        for (const auto &[c, figure] : total) {
+            if (figure == sum[c])
+                continue;
+            const bool closing = onePage && (first[c] == figure || last[c] == figure);
+            if (!closing)
+                faults << QStringLiteral("a total that is not the sum of its rows: \"%1\" reads %2, its %3 rows add up to %4 (%5)")
+                              .arg(columns[std::size_t(c)].title, figure.toDecimalString())
+                              .arg(table->rowCount())
+                              .arg(sum[c].toDecimalString(), describeWidget(table));
+        }
+    }
     faults.removeDuplicates();
     return faults;
 }

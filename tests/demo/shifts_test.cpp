@@ -243,6 +243,67 @@ TEST_F(TillDay, AnApprovedDifferenceMovesTheBooksAndNotTheCashInTheBox)
     EXPECT_EQ(after.pendingDiff, Money());
 }
 
+// The entry that books an approved difference reversed: the books let go of the shortage, so it waits
+// for a decision again, the shift says so, and the till closes and opens again on the cash it holds.
+TEST_F(TillDay, AReversedDifferenceWaitsAgainAndTheTillStillOpensOnItsCash)
+{
+    const Account before = main();
+    ASSERT_TRUE(before.openShift);
+    const Money inBox = before.cashInBox();
+    qint64 seededShort = 0;
+    for (const FakeShift &s : ledger().shifts(orv::test::raw()))
+        if (s.diffStatus == QStringLiteral("pending"))
+            seededShort = s.id;
+    ASSERT_NE(seededShort, 0);
+    const auto shift = [this, seededShort]() -> const FakeShift & {
+        for (const FakeShift &s : ledger().shifts(orv::test::raw()))
+            if (s.id == seededShort)
+                return s;
+        return ledger().shifts(orv::test::raw()).front();
+    };
+
+    const auto listedPending = [this, seededShort] {
+        for (const Shift &s : awaitTask(api.cashShifts(kMain, ListQuery(1, 50))).rows)
+            if (s.id == seededShort)
+                return s.diffStatus == u"pending" && s.diff == -Money::som(15000);
+        return false;
+    };
+    EXPECT_TRUE(listedPending()) << "the shift's history shows the difference it counted";
+
+    signIn(QStringLiteral("zevardor"));
+    awaitTask(api.approveShiftDiff(seededShort, QStringLiteral("tushuntirildi"), testWriteKey(QStringLiteral("a-1"))));
+    ASSERT_TRUE(shift().adjustmentId);
+    const qint64 adjustment = *shift().adjustmentId;
+    signIn(QStringLiteral("direktor"));
+    const MoneyRecord reversal =
+        awaitTask(api.storno(adjustment, testWriteKey(QStringLiteral("s-1")), QStringLiteral("Notoʻgʻri tasdiqlangan")));
+    EXPECT_EQ(reversal.reversalOfId, adjustment);
+    EXPECT_EQ(shift().diffStatus, QStringLiteral("pending")) << "the difference the books let go of waits again";
+    EXPECT_FALSE(shift().adjustmentId);
+    EXPECT_FALSE(shift().reviewedBy);
+
+    signIn(QStringLiteral("kassir"));
+    const Account after = main();
+    EXPECT_EQ(after.pendingDiff, -Money::som(15000));
+    EXPECT_EQ(after.balance, before.balance) << "the books are back where they stood before the approval";
+    EXPECT_EQ(after.cashInBox(), inBox) << "the cash in the box is what was counted";
+    ASSERT_TRUE(after.openShift);
+    EXPECT_EQ(after.openShift->expected, inBox);
+    EXPECT_TRUE(listedPending()) << "the shift's history shows its difference waiting again";
+
+    // The till closes on its cash and opens on it again.
+    const Money counted = closeWith(Money(), QStringLiteral("close-1"));
+    EXPECT_EQ(counted, inBox);
+    const Shift reopened = awaitTask(api.openShift(kMain, counted, testWriteKey(QStringLiteral("open-1"))));
+    EXPECT_EQ(reopened.openingBalance, inBox);
+
+    // Approved again, the books hold it once more.
+    signIn(QStringLiteral("zevardor"));
+    awaitTask(api.approveShiftDiff(seededShort, std::nullopt, testWriteKey(QStringLiteral("a-2"))));
+    EXPECT_EQ(books(), inBox);
+    EXPECT_EQ(shift().diffStatus, QStringLiteral("approved"));
+}
+
 TEST_F(TillDay, TheOpenShiftHoldsEveryEntryPostedWhileItIsOpenWhateverItsDay)
 {
     const Account before = main();

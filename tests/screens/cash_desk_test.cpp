@@ -131,6 +131,14 @@ TEST_F(CashDeskOnTheDemo, OneFigureForTheCashInTheBoxFromClosingToTheNextOpening
         auto *m = screen->findChild<MoneyText *>(QStringLiteral("cashdesk-figure-1"));
         return m ? m->money() : std::nullopt;
     };
+    // The difference waiting for approval, named on the card under the till's balance.
+    const auto pendingOnCard = [screen] {
+        auto *l = screen->findChild<TextLine *>(QStringLiteral("cashdesk-pending-1"));
+        return l && l->isVisible() ? l->text() : QString();
+    };
+    const auto shortLine = [](qint64 som) {
+        return orv::tr("a.cash.pending.short", {{"amount", Fmt::som(Money::som(som))}});
+    };
     const auto terms = [screen] {
         auto *l = screen->findChild<QLabel *>(QStringLiteral("cashdesk-terms"));
         return l ? l->text() : QString();
@@ -140,7 +148,8 @@ TEST_F(CashDeskOnTheDemo, OneFigureForTheCashInTheBoxFromClosingToTheNextOpening
                                               {"diff", Fmt::som(Money::som(15000))},
                                               {"cash", Fmt::som(cash)}});
     };
-    EXPECT_EQ(figure(), inBox) << "the card shows the cash in the box, not the books";
+    EXPECT_EQ(figure(), books) << "the card shows the till's balance, as every screen does";
+    EXPECT_EQ(pendingOnCard(), shortLine(15000)) << "the shortage waiting for approval is not named beside it";
     EXPECT_EQ(tile(screen, "cashdesk-expected"), inBox);
     EXPECT_EQ(terms(), shortTerms(inBox));
 
@@ -156,7 +165,8 @@ TEST_F(CashDeskOnTheDemo, OneFigureForTheCashInTheBoxFromClosingToTheNextOpening
     click(dialog, QStringLiteral("shift-submit"));
     ASSERT_TRUE(waitUntil([&] { return !screen->cashboxes().front().openShift && !screen->isLoading(); }));
     settle();
-    EXPECT_EQ(figure(), inBox);
+    EXPECT_EQ(figure(), books);
+    EXPECT_EQ(pendingOnCard(), shortLine(15000));
     EXPECT_EQ(tile(screen, "cashdesk-balance"), inBox);
     EXPECT_EQ(terms(), shortTerms(inBox));
 
@@ -179,7 +189,7 @@ TEST_F(CashDeskOnTheDemo, OneFigureForTheCashInTheBoxFromClosingToTheNextOpening
     click(dialog, QStringLiteral("shift-submit"));
     ASSERT_TRUE(waitUntil([&] { return screen->cashboxes().front().openShift && !screen->isLoading(); }));
     settle();
-    EXPECT_EQ(figure(), inBox);
+    EXPECT_EQ(figure(), books);
     EXPECT_EQ(tile(screen, "cashdesk-opening"), inBox);
 
     // Closed 6 000 short, with its reason: the next opening starts from what was counted.
@@ -191,7 +201,8 @@ TEST_F(CashDeskOnTheDemo, OneFigureForTheCashInTheBoxFromClosingToTheNextOpening
     click(dialog, QStringLiteral("shift-submit"));
     ASSERT_TRUE(waitUntil([&] { return !screen->cashboxes().front().openShift && !screen->isLoading(); }));
     settle();
-    EXPECT_EQ(figure(), inBox - Money::som(6000));
+    EXPECT_EQ(figure(), books);
+    EXPECT_EQ(pendingOnCard(), shortLine(21000));
     click(screen, QStringLiteral("cashdesk-open"));
     dialog = waitDialog<ShiftCountDialog>();
     ASSERT_NE(dialog, nullptr);

@@ -98,6 +98,8 @@ QCoro::Task<Dashboard> DemoReportsApi::dashboard(std::optional<QDate> date)
         entry.account = a;
         entry.balance = d.balance(a);
         entry.shiftOpen = a.type == AccountType::Cashbox && d.openShift(a.id) != nullptr;
+        if (a.type == AccountType::Cashbox)
+            entry.pendingDiff = ledger.pendingDiffs(a.id);
         (a.type == AccountType::Cashbox ? cash : bank) += entry.balance;
         out.accounts.push_back(std::move(entry));
     }

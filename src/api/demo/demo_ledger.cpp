@@ -854,6 +854,19 @@ std::optional<MoneyRecord> FakeData::reverse(qint64 recordId, const QString &rea
             else if (original.operationType == OperationType::AdvanceReturnIn)
                 a.returned -= original.amount;
         }
+    // The entry that booked an approved shift difference undone: the books no longer hold the
+    // difference while the box still does, so it waits for a decision again. The box's cash stays what
+    // was counted, and the till opens on it.
+    if (linkText(original, "source") == "shift_diff")
+        if (const auto shiftId = linkOf(original, "shift_id"))
+            for (FakeShift &s : m_shifts)
+                if (s.id == *shiftId && s.adjustmentId == original.id) {
+                    s.diffStatus = QStringLiteral("pending");
+                    s.reviewedBy.reset();
+                    s.reviewTime.reset();
+                    s.reviewComment.clear();
+                    s.adjustmentId.reset();
+                }
     // Documents the reversal opened again, or money ahead it freed, meet the supplier's money ahead.
     if (original.counterparty && original.counterparty->type == CounterpartyType::Supplier &&
         original.counterparty->id)

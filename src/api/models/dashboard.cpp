@@ -14,6 +14,7 @@ DashAccount accountFromJson(const Json &json)
     a.account = AccountRef::fromJson(jr::at(json, "account"));
     a.balance = jr::m(jr::at(json, "balance"));
     a.shiftOpen = jr::b(jr::at(json, "shift_open"));
+    a.pendingDiff = jr::m(jr::at(json, "pending_diff"));
     return a;
 }
 

@@ -21,6 +21,9 @@ struct DashAccount
     AccountRef account;
     Money balance;
     bool shiftOpen = false;
+    // A cashbox's counted differences that still wait for approval: the box holds them, the balance
+    // not yet ("pending_diff", as the cashbox list carries it; zero when missing).
+    Money pendingDiff;
 };
 
 // A piece of work the server puts on the dashboard, with the shell section that does it.

@@ -619,35 +619,7 @@ QWidget *BankScreen::bankBook(const AccountRef &account)
          .onTap = [this](const CashbookRow &r) { openRecord(r.record.id); },
          .controller = &m_movements,
          .showTotals = true,
-         .header = [](const Paged<CashbookRow> *p) -> QWidget * {
-             if (!p)
-                 return nullptr;
-             const Json &openingValue = jr::at(p->meta, "opening");
-             std::optional<Money> opening;
-             if (openingValue.is_string())
-                 opening = Money::tryParse(QString::fromStdString(openingValue.get<std::string>()));
-             else if (openingValue.is_number())
-                 opening = Money::tryParse(QString::fromStdString(openingValue.dump()));
-             const Money *closing = p->totals.find(QStringLiteral("closing"));
-             if (!opening && !closing)
-                 return nullptr;
-             auto *box = new QWidget;
-             auto *row = new QHBoxLayout(box);
-             row->setContentsMargins(0, 0, 0, Space::kL);
-             row->setSpacing(Space::kM);
-             if (opening) {
-                 auto *pill = new StatusPill(orv::tr("a.book.opening", {{"amount", Fmt::som(*opening)}}), Tone::Neutral);
-                 pill->setObjectName(QStringLiteral("bank-book-opening"));
-                 row->addWidget(pill);
-             }
-             if (closing) {
-                 auto *pill = new StatusPill(orv::tr("a.book.closing", {{"amount", Fmt::som(*closing)}}), Tone::Info);
-                 pill->setObjectName(QStringLiteral("bank-book-closing"));
-                 row->addWidget(pill);
-             }
-             row->addStretch(1);
-             return box;
-         },
+         .header = [](const Paged<CashbookRow> *p) { return cashbookHeader(p, QStringLiteral("bank-book")); },
          .sectionKeys = true,
          .key = key});
     page->setObjectName(key);

@@ -314,8 +314,18 @@ QWidget *DayCloseView::buildDay(const DayClose &d)
         name->setObjectName(QStringLiteral("day-cash-") + QString::number(c.id));
         cash->addWidget(name, r, 0);
         cash->addWidget(dayMoney(c.bookEod), r, 1);
-        cash->addWidget(c.counted ? dayMoney(c.counted) : new TextLine(orv::tr("day.cash.notCounted"), Tx::bodyMuted()), r, 2,
-                        Qt::AlignRight);
+        // The difference is the count less the books in the instant of the count; when the books moved
+        // after it (a shift opened again, entries posted), the row says what they held then, so its
+        // figures add up.
+        TextLine *atCount = nullptr;
+        if (c.counted && c.countedDiff && *c.counted - *c.countedDiff != c.bookEod) {
+            atCount = new TextLine(orv::tr("day.cash.bookAtCount", {{"amount", Fmt::som(*c.counted - *c.countedDiff)}}),
+                                   Tx::caption());
+            atCount->setObjectName(QStringLiteral("day-cash-at-count-") + QString::number(c.id));
+        }
+        cash->addWidget(c.counted ? dayCellColumn({dayMoney(c.counted), atCount}, Qt::AlignRight)
+                                  : new TextLine(orv::tr("day.cash.notCounted"), Tx::bodyMuted()),
+                        r, 2, Qt::AlignRight);
         TextLine *pending = c.pendingDiffs > 0
                                 ? new TextLine(orv::tr("day.cash.pendingDiff"), Tx::caption().withColor(toneStrong(Tone::Warning)))
                                 : nullptr;

@@ -140,7 +140,27 @@ QWidget *accountsChips(const Dashboard &d, AccountType type)
     auto *flow = new FlowLayout(box, 6, 6);
     for (const DashAccount *a : shown)
         flow->addWidget(new AccountChip(*a, type == AccountType::Cashbox));
-    return box;
+    // A till's difference that waits for approval is named on its own line under the balance it is not
+    // yet part of, as on every screen that shows the till's figure.
+    std::vector<QWidget *> pending;
+    for (const DashAccount *a : shown) {
+        if (a->pendingDiff.isZero())
+            continue;
+        auto *line = new TextLine(a->account.name + QStringLiteral(" · ") +
+                                      orv::tr(a->pendingDiff.isNegative() ? "a.cash.pending.short" : "a.cash.pending.surplus",
+                                              {{"amount", Fmt::som(a->pendingDiff.abs())}}),
+                                  Tx::caption().withColor(Pal::amber()));
+        line->setObjectName(QStringLiteral("dash-pending-") + a->account.key());
+        pending.push_back(line);
+    }
+    if (pending.empty())
+        return box;
+    auto *holder = new QWidget;
+    auto *column = lay::column(holder, Space::kXs);
+    column->addWidget(box);
+    for (QWidget *line : pending)
+        column->addWidget(line);
+    return holder;
 }
 
 // The count of a task on its tone's soft colour.

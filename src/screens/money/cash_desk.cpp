@@ -110,6 +110,16 @@ QString cashTerms(const Account &box)
                     {"cash", Fmt::som(cashFigure(box))}});
 }
 
+// The difference that waits for approval as its own named line beside the till's balance; none when
+// nothing waits.
+QString pendingLine(const Money &pending)
+{
+    if (pending.isZero())
+        return QString();
+    return orv::tr(pending.isNegative() ? "a.cash.pending.short" : "a.cash.pending.surplus",
+                   {{"amount", Fmt::som(pending.abs())}});
+}
+
 PlainLabel *cashTermsLabel(const Account &box, const char *key)
 {
     auto *label = new PlainLabel(cashTerms(box), Tx::caption().withColor(Pal::amber()));
@@ -291,15 +301,23 @@ QWidget *CashDeskScreen::card(const Account &box)
     const qint64 id = box.ref.id;
     auto *card = new DeskCard(m_selected == id, [this, id] { select(id); });
     card->setObjectName(QStringLiteral("cashdesk-card-") + QString::number(id));
-    card->setFixedHeight(96);
+    const QString pending = pendingLine(box.pendingDiff);
+    card->setFixedHeight(pending.isEmpty() ? 96 : 118);
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(14, 12, 14, 12);
     column->setSpacing(Space::kXs);
     column->addWidget(new TextLine(oneLine(box.ref.name), Tx::bodyStrong()));
-    auto *figure = new MoneyText(cashFigure(box), {.style = Tx::keyFigure(), .currency = true,
-                                                   .align = Qt::AlignLeft | Qt::AlignVCenter});
+    // The till's balance, the one figure every screen shows for it; a difference still waiting for
+    // approval stands beside it on its own line, named.
+    auto *figure = new MoneyText(box.balance, {.style = Tx::keyFigure(), .currency = true,
+                                               .align = Qt::AlignLeft | Qt::AlignVCenter});
     figure->setObjectName(QStringLiteral("cashdesk-figure-") + QString::number(id));
     column->addWidget(figure);
+    if (!pending.isEmpty()) {
+        auto *line = new TextLine(pending, Tx::caption().withColor(Pal::amber()));
+        line->setObjectName(QStringLiteral("cashdesk-pending-") + QString::number(id));
+        column->addWidget(line);
+    }
     if (!box.shiftsKept) {
         column->addStretch(1);
         return card;
@@ -412,6 +430,9 @@ QWidget *CashDeskScreen::lists(const Account &box)
              .period = PeriodPreset::Today,
              .controller = &m_book,
              .showTotals = true,
+             .header = [pending = box.pendingDiff](const Paged<CashbookRow> *p) {
+                 return cashbookHeader(p, QStringLiteral("cashdesk-book"), pendingLine(pending));
+             },
              .sectionKeys = true,
              .key = QStringLiteral("cashdesk-book-") + id,
              .books = Book::Cash});

@@ -9,6 +9,12 @@
 #include "widgets/list/money_record_cells.h"
 #include "widgets/list/two_line.h"
 #include "widgets/money_text.h"
+#include "api/json_rules.h"
+#include "money/format.h"
+#include "theme/metrics.h"
+#include "widgets/status_pill.h"
+
+#include <QHBoxLayout>
 
 namespace orv {
 
@@ -57,6 +63,42 @@ std::vector<Col<CashbookRow>> cashbookColumns(const DataListPage<CashbookRow>::P
                         return grand ? totalCell(page, QStringLiteral("closing"), true) : nullptr;
                     }});
     return cols;
+}
+
+QWidget *cashbookHeader(const Paged<CashbookRow> *page, const QString &key, const QString &pending)
+{
+    if (!page)
+        return nullptr;
+    const Json &openingValue = jr::at(page->meta, "opening");
+    std::optional<Money> opening;
+    if (openingValue.is_string())
+        opening = Money::tryParse(QString::fromStdString(openingValue.get<std::string>()));
+    else if (openingValue.is_number())
+        opening = Money::tryParse(QString::fromStdString(openingValue.dump()));
+    const Money *closing = page->totals.find(QStringLiteral("closing"));
+    if (!opening && !closing && pending.isEmpty())
+        return nullptr;
+    auto *box = new QWidget;
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, Space::kL);
+    row->setSpacing(Space::kM);
+    if (opening) {
+        auto *pill = new StatusPill(orv::tr("a.book.opening", {{"amount", Fmt::som(*opening)}}), Tone::Neutral);
+        pill->setObjectName(key + QStringLiteral("-opening"));
+        row->addWidget(pill);
+    }
+    if (closing) {
+        auto *pill = new StatusPill(orv::tr("a.book.closing", {{"amount", Fmt::som(*closing)}}), Tone::Info);
+        pill->setObjectName(key + QStringLiteral("-closing"));
+        row->addWidget(pill);
+    }
+    if (!pending.isEmpty()) {
+        auto *pill = new StatusPill(pending, Tone::Warning);
+        pill->setObjectName(key + QStringLiteral("-pending"));
+        row->addWidget(pill);
+    }
+    row->addStretch(1);
+    return box;
 }
 
 } // namespace orv

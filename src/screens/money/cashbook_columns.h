@@ -11,4 +11,9 @@ struct CashbookRow;
 // column sums to the book's own total), the running balance after each row, the period's totals.
 std::vector<Col<CashbookRow>> cashbookColumns(const DataListPage<CashbookRow>::PageRef &page);
 
+// The line over an account's book: the balance it opens with, which the first running balance starts
+// from, the balance it closes with and, for a till, the difference still waiting for approval named on
+// its own (`pending`, empty when none). Its pills are keyed `key` + "-opening", "-closing", "-pending".
+QWidget *cashbookHeader(const Paged<CashbookRow> *page, const QString &key, const QString &pending = QString());
+
 } // namespace orv
