@@ -27,4 +27,12 @@ QString sourceLabel(const QString &source)
     return source;
 }
 
+QString moneyStatusWord(MoneyStatus status, Direction direction)
+{
+    if (status == MoneyStatus::Posted)
+        return direction == Direction::Inflow ? QStringLiteral("+ ") + tr("dir.in")
+                                              : QStringLiteral("\u2212 ") + tr("dir.out");
+    return label(status);
+}
+
 } // namespace orv

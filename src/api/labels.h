@@ -50,6 +50,9 @@ struct LabelPrefix<OperationType>
 
 // "salary." + the state text of a payroll month or salary approval; unknown states show their key.
 QString salaryStatusLabel(const QString &status);
+// The word a money entry's status reads as: a standing entry by its direction ("+ Money in",
+// "− Money out"), a reversed entry or a reversal by its status. Lists and their files share it.
+QString moneyStatusWord(MoneyStatus status, Direction direction);
 // Where a money entry or bank line came from ("web", "telvari", "desktop", "click", ...).
 QString sourceLabel(const QString &source);
 

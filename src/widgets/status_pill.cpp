@@ -94,19 +94,16 @@ void StatusPill::paintEvent(QPaintEvent *)
 
 StatusPill *moneyStatusPill(MoneyStatus status, Direction direction, bool dense, QWidget *parent)
 {
+    const QString word = moneyStatusWord(status, direction);
     switch (status) {
     case MoneyStatus::Posted:
-        if (direction == Direction::Inflow)
-            return new StatusPill(QStringLiteral("+ ") + orv::tr("dir.in"), Tone::Success, true, dense,
-                                  parent);
-        return new StatusPill(QStringLiteral("\u2212 ") + orv::tr("dir.out"), Tone::Danger, true, dense,
-                              parent);
+        return new StatusPill(word, direction == Direction::Inflow ? Tone::Success : Tone::Danger, true, dense, parent);
     case MoneyStatus::Reversed:
-        return new StatusPill(label(status), Tone::Neutral, true, dense, parent);
+        return new StatusPill(word, Tone::Neutral, true, dense, parent);
     case MoneyStatus::Reversal:
-        return new StatusPill(label(status), Tone::Violet, true, dense, parent);
+        return new StatusPill(word, Tone::Violet, true, dense, parent);
     }
-    return new StatusPill(label(status), Tone::Neutral, true, dense, parent);
+    return new StatusPill(word, Tone::Neutral, true, dense, parent);
 }
 
 } // namespace orv

@@ -163,6 +163,17 @@ TEST_F(DemoDashboard, SalaryRunOfThePreviousMonth)
     const Dashboard late = awaitTask(api.dashboard(today));
     EXPECT_EQ(late.payrollDueState, DueState::Overdue);
     EXPECT_TRUE(hasTask(late, "payroll_overdue"));
+
+    // The month turns and February is still unpaid: its overdue sum stays, not March's run.
+    const Dashboard turned = awaitTask(api.dashboard(QDate(2026, 4, 2)));
+    EXPECT_EQ(turned.payrollMonth, 2);
+    EXPECT_EQ(turned.payrollDueState, DueState::Overdue);
+    EXPECT_EQ(turned.payrollRemaining, left);
+    const auto still = std::find_if(turned.tasks.begin(), turned.tasks.end(),
+                                    [](const DashTask &t) { return t.kind == u"payroll_overdue"; });
+    ASSERT_NE(still, turned.tasks.end());
+    EXPECT_EQ(still->amount, left);
+    EXPECT_EQ(still->filter.value(QStringLiteral("month")), QStringLiteral("2026-02"));
 }
 
 TEST_F(DemoDashboard, ShiftLeftOpenSinceYesterday)

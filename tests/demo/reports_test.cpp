@@ -373,7 +373,8 @@ TEST_F(DemoReports, YearlyLinesAreTheJournalsSums)
     EXPECT_EQ(y.isFinal, false);
     EXPECT_LE(y.topCustomers.size(), 10u);
     for (const YearCategory &c : y.categories)
-        EXPECT_EQ(ledger().category(c.categoryId)->direction, Direction::Outflow);
+        if (c.categoryId != 0)
+            EXPECT_EQ(ledger().category(c.categoryId)->direction, Direction::Outflow);
 
     const YearlyReport next = awaitTask(api.yearlyReport(2027));
     for (const YearLine &l : next.lines) {
@@ -387,6 +388,62 @@ TEST_F(DemoReports, YearlyLinesAreTheJournalsSums)
     EXPECT_EQ(before.line(QStringLiteral("customer_in"))->yearTotal, Money());
     EXPECT_EQ(before.isFinal, true);
     EXPECT_EQ(refusal(api.yearlyReport(0)).code, u"VALIDATION_FAILED");
+}
+
+// The table of expenses by category explains the "Expenses" line, so it sums to that line in every
+// month and the year: an outflow without a category (an accountable advance, a refund) has a row of
+// its own, named, rather than falling out of the table.
+TEST_F(DemoReports, YearlyCategoriesSumToTheExpensesLine)
+{
+    FakeData &books = frame().ledger;
+    // One outflow of each kind the line counts, none with a category.
+    const QDate day(2026, 3, 2);
+    for (const OperationType type :
+         {OperationType::AdvanceOut, OperationType::OtherOut, OperationType::CustomerRefund, OperationType::BankFeeOut})
+        books.addRecord(orv::test::raw(), FakeData::cashbox1(), Money::som(10000), QStringLiteral("x"), day, type);
+    for (const int year : {2025, 2026}) {
+        SCOPED_TRACE(year);
+        const YearlyReport y = awaitTask(api.yearlyReport(year));
+        const YearLine *expenses = y.line(QStringLiteral("expense_out"));
+        ASSERT_TRUE(expenses);
+        std::vector<Money> months(12);
+        Money total;
+        for (const YearCategory &c : y.categories) {
+            EXPECT_FALSE(c.name.trimmed().isEmpty()) << "every row is named";
+            ASSERT_EQ(c.months.size(), 12u);
+            Money own;
+            for (std::size_t i = 0; i < 12; ++i) {
+                months[i] += c.months[i];
+                own += c.months[i];
+            }
+            EXPECT_EQ(own, c.yearTotal) << c.name.toStdString();
+            total += c.yearTotal;
+        }
+        for (std::size_t i = 0; i < 12; ++i)
+            EXPECT_EQ(months[i], expenses->months[i]) << "month " << i + 1;
+        EXPECT_EQ(total, expenses->yearTotal);
+        if (year == 2026)
+            EXPECT_TRUE(std::any_of(y.categories.begin(), y.categories.end(),
+                                    [](const YearCategory &c) { return c.categoryId == 0; }))
+                << "the outflows without a category have their row";
+    }
+}
+
+// The fund's months read as the payroll screen's: what advances settled of a month's pay is set off
+// (an advance beyond the pay is no part of it), so accrued − deductions − set off − paid is to pay.
+TEST_F(DemoReports, PayrollFundMonthsFoot)
+{
+    const PayrollFund fund = awaitTask(api.payrollFund(2026));
+    ASSERT_FALSE(fund.months.empty());
+    for (const PayrollMonth &m : fund.months) {
+        SCOPED_TRACE(m.month);
+        ListQuery all(1, 100);
+        const Paged<PayrollRow> rows = awaitTask(api.payrollMonth(m.year, m.month, all));
+        EXPECT_EQ(m.advanceApplied, rows.totals.value(QStringLiteral("advance_applied")));
+        EXPECT_EQ(m.accrued.value_or(Money()) - m.deductions.value_or(Money()) - m.advanceApplied.value_or(Money()) -
+                      m.paid.value_or(Money()),
+                  m.remaining.value_or(Money()));
+    }
 }
 
 TEST_F(DemoReports, PayrollFundTotalsAndDepartments)

@@ -1,6 +1,7 @@
 // Salary settings, their change requests and the accountant's fixed reports.
 #include "api/demo/demo_feature_state.h"
 #include "api/models/accountant.h"
+#include "api/models/payroll.h"
 #include "demo_fixture.h"
 
 namespace salary_settings_test {
@@ -220,9 +221,34 @@ TEST_F(DemoSalarySettings, TheManagersRowsAreTheOrdersOfThePeriodAndSearchable)
     q.search = QStringLiteral(" menejersiz ");
     for (const ManagerIncomeRow &r : awaitTask(api.managerIncome(q)).rows)
         EXPECT_EQ(r.manager, u"Menejersiz");
-    const Paged<EmployeePayRow> pay = awaitTask(api.employeePay(ListQuery()));
-    ASSERT_EQ(pay.rows.size(), 1u);
-    EXPECT_EQ(pay.rows[0].total, Money::som(4500000));
+    // The staff pay tab is the payroll's payouts of the year asked: each row's salaries and advances
+    // make its total and its months, and the salaries together are what the payroll fund says was
+    // paid out in cash and by bank that year.
+    for (const int y : {2025, 2026, 2031}) {
+        SCOPED_TRACE(y);
+        ListQuery byYear(1, 100);
+        byYear.filters.insert(QStringLiteral("year"), QString::number(y));
+        const Paged<EmployeePayRow> pay = awaitTask(api.employeePay(byYear));
+        const PayrollFund fund = awaitTask(api.payrollFund(y));
+        const Money paidOut = fund.totals.valueOr(QStringLiteral("paid_cash"), Money()) +
+                              fund.totals.valueOr(QStringLiteral("paid_bank"), Money());
+        Money salaries;
+        for (const EmployeePayRow &r : pay.rows) {
+            EXPECT_EQ(r.advance + r.salary, r.total) << r.fullName.toStdString();
+            Money months;
+            for (const auto &[key, amount] : r.months) {
+                EXPECT_TRUE(key.startsWith(QString::number(y) + u'-')) << key.toStdString();
+                months += amount;
+            }
+            EXPECT_EQ(months, r.total) << r.fullName.toStdString();
+            salaries += r.salary;
+        }
+        EXPECT_EQ(salaries, paidOut);
+        if (y == 2026)
+            EXPECT_GT(pay.rows.size(), 1u) << "every employee the payroll paid, not one fixed row";
+        if (y == 2031)
+            EXPECT_TRUE(pay.rows.empty()) << "a year the payroll paid nothing in";
+    }
     EXPECT_TRUE(awaitTask(api.bankAlerts()).empty());
 }
 

@@ -116,12 +116,24 @@ TEST_F(WireScreens, PayrollFundShowsEveryTotalWhereItsScreenPutsIt)
         const int advance = int(want.indexOf(orv::tr("payroll.advance")));
         const Json &firstMonth = body["data"]["months"][0];
         ASSERT_EQ(months->rowCount(), int(body["data"]["months"].size()) + 1);
-        const QString monthAdvance = firstMonth.contains("advances")
-                                         ? Fmt::amount(amountOf(firstMonth["advances"]))
-                                         : QStringLiteral("\u2014");
-        EXPECT_EQ(cellText(months, 0, advance), monthAdvance) << "a month's advances";
-        EXPECT_EQ(cellText(months, months->rowCount() - 1, advance), Fmt::amount(amountOf(totals["advances"])))
-            << "the year's advances under the months";
+        // A month's advance column is what advances set off against its pay (the advances given when
+        // the server sends no such figure); the year's line sums the months, since the year's
+        // "advances" counts every advance given, an advance beyond the pay included.
+        const auto setOff = [](const Json &month) -> std::optional<Money> {
+            if (month.contains("advance_applied"))
+                return amountOf(month["advance_applied"]);
+            if (month.contains("advances"))
+                return amountOf(month["advances"]);
+            return std::nullopt;
+        };
+        const std::optional<Money> first = setOff(firstMonth);
+        EXPECT_EQ(cellText(months, 0, advance), first ? Fmt::amount(*first) : QStringLiteral("\u2014"))
+            << "a month's advance set off";
+        Money year;
+        for (const Json &m : body["data"]["months"])
+            year += setOff(m).value_or(Money());
+        EXPECT_EQ(cellText(months, months->rowCount() - 1, advance), Fmt::amount(year))
+            << "the year's set-off advances under the months";
 
         auto *departments = screen->findChild<QWidget *>(QStringLiteral("fund-departments"));
         ASSERT_NE(departments, nullptr);

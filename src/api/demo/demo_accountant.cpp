@@ -9,6 +9,10 @@
 #include "api/models/accountant.h"
 #include "l10n/tr.h"
 #include "l10n/text_rules.h"
+#include "money/format.h"
+
+#include <algorithm>
+#include <map>
 
 namespace orv {
 
@@ -71,20 +75,63 @@ const SalaryChange &addSalaryChange(DemoFrame &d, const QString &kind, qint64 em
     return a.changes.back();
 }
 
-void ensureAccountantReports(DemoFrame &d)
+// What the payroll paid each employee in a year, read from the books as the payroll screens read
+// them: the salaries paid out and the salary advances given, by the month they were paid. A fixed
+// row would contradict the payroll on the next tab.
+std::vector<EmployeePayRow> demoEmployeePay(const DemoFrame &d, int year)
 {
-    DemoAccountantState &a = d.features->accountant;
-    if (a.employeePay.empty()) {
-        EmployeePayRow row;
-        const EmployeeRef *e = d.ledger.employee(504);
-        row.fullName = e ? e->name : QStringLiteral("Ergashev Bobur");
-        row.position = QStringLiteral("Operator");
-        row.advance = Money::som(1500000);
-        row.salary = Money::som(3000000);
-        row.total = Money::som(4500000);
-        row.months.insert(QStringLiteral("2026-10"), Money::som(4500000));
-        a.employeePay = {row};
+    const FakeData &ledger = d.ledger;
+    const auto employeeOf = [&ledger](const MoneyRecord &r) -> std::optional<qint64> {
+        if (const std::optional<qint64> salary = r.link("salary_id"))
+            for (const FakePayroll &p : ledger.payroll)
+                if (p.id == *salary)
+                    return p.empId;
+        if (const std::optional<qint64> advance = r.link("salary_advance_id"))
+            for (const FakeAdvance &a : ledger.advances)
+                if (a.id == *advance)
+                    return a.empId;
+        if (r.counterparty && r.counterparty->id && ledger.employee(*r.counterparty->id))
+            return *r.counterparty->id;
+        return std::nullopt;
+    };
+    std::vector<qint64> order;
+    std::map<qint64, EmployeePayRow> byEmployee;
+    std::map<qint64, std::map<int, Money>> monthsOf;
+    for (const MoneyRecord *each : d.journal()) {
+        const MoneyRecord &r = *each;
+        const bool salary = r.operationType == OperationType::SalaryOut;
+        const bool advance = r.operationType == OperationType::AdvanceOut && r.link("salary_advance_id");
+        if ((!salary && !advance) || r.date.date().year() != year)
+            continue;
+        const std::optional<qint64> id = employeeOf(r);
+        if (!id)
+            continue;
+        auto [it, added] = byEmployee.try_emplace(*id);
+        EmployeePayRow &row = it->second;
+        if (added) {
+            order.push_back(*id);
+            if (const EmployeeRef *e = ledger.employee(*id)) {
+                row.fullName = e->name;
+                row.position = e->position;
+            }
+        }
+        (salary ? row.salary : row.advance) += r.amount;
+        row.total += r.amount;
+        monthsOf[*id][r.date.date().month()] += r.amount;
     }
+    std::vector<EmployeePayRow> rows;
+    for (const qint64 id : order) {
+        EmployeePayRow row = byEmployee.at(id);
+        // A month whose payments and their reversals cancel out paid nothing: no entry.
+        for (const auto &[month, amount] : monthsOf.at(id))
+            if (!amount.isZero())
+                row.months.insert(Fmt::isoMonth(year, month), amount);
+        if (!row.total.isZero() || !row.months.isEmpty())
+            rows.push_back(std::move(row));
+    }
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const EmployeePayRow &a, const EmployeePayRow &b) { return a.fullName < b.fullName; });
+    return rows;
 }
 
 QString salarySearchText(const QString &text)
@@ -209,7 +256,6 @@ QCoro::Task<Paged<SalaryChange>> DemoExtrasApi::salaryChanges(ListQuery query)
 QCoro::Task<Paged<ManagerIncomeRow>> DemoExtrasApi::managerIncome(ListQuery query)
 {
     const DemoVisit visit = co_await demo().wait();
-    ensureAccountantReports(demo());
     const QString search = salarySearchText(query.search);
     // Derived from the orders of the filtered year (and month), as the bonuses page and the
     // management report are: the three screens show one set of figures.
@@ -236,12 +282,16 @@ QCoro::Task<Paged<ManagerIncomeRow>> DemoExtrasApi::managerIncome(ListQuery quer
 QCoro::Task<Paged<EmployeePayRow>> DemoExtrasApi::employeePay(ListQuery query)
 {
     const DemoVisit visit = co_await demo().wait();
-    ensureAccountantReports(demo());
+    const DemoFrame &d = demo();
     const QString search = salarySearchText(query.search);
+    bool yearOk = false;
+    int year = query.filters.value(QStringLiteral("year")).value_or(QString()).toInt(&yearOk);
+    if (!yearOk || year < 1 || year > 9999)
+        year = d.today().year();
     std::vector<EmployeePayRow> rows;
-    for (const EmployeePayRow &r : demo().features->accountant.employeePay)
+    for (EmployeePayRow &r : demoEmployeePay(d, year))
         if (searchHas(r.fullName, search))
-            rows.push_back(r);
+            rows.push_back(std::move(r));
     co_return pageLocally(rows, query);
 }
 

@@ -12,6 +12,7 @@
 #include "money/format.h"
 
 #include <algorithm>
+#include <set>
 
 namespace orv {
 
@@ -145,19 +146,37 @@ QCoro::Task<Dashboard> DemoReportsApi::dashboard(std::optional<QDate> date)
         }
     }
 
-    const QDate previous = QDate(day.year(), day.month(), 1).addMonths(-1);
+    // The salaries to pay are last month's, unless an earlier month's are still unpaid past their
+    // window: an overdue sum stays on the dashboard after the month turns, until it is paid.
+    QDate previous = QDate(day.year(), day.month(), 1).addMonths(-1);
+    const auto leftOf = [&](int year, int month, qint64 *unpaid) {
+        Money left;
+        for (const FakePayroll &p : ledger.payroll)
+            if (p.year == year && p.month == month) {
+                // The payroll rows' own rule, as the payroll screen and the fund read it.
+                const Money l = payrollModel(d, p).remaining.value_or(Money());
+                left += l;
+                if (unpaid && l.isPositive())
+                    ++*unpaid;
+            }
+        return left;
+    };
+    {
+        std::set<QDate> earlier;
+        for (const FakePayroll &p : ledger.payroll)
+            if (const QDate month(p.year, p.month, 1); month < previous)
+                earlier.insert(month);
+        for (const QDate &month : earlier)
+            if (salaryDueState(d.settings, month.year(), month.month(), leftOf(month.year(), month.month(), nullptr),
+                               day) == DueState::Overdue) {
+                previous = month;
+                break;
+            }
+    }
     const int payYear = previous.year();
     const int payMonth = previous.month();
-    Money payrollLeft;
     qint64 payrollUnpaid = 0;
-    for (const FakePayroll &p : ledger.payroll)
-        if (p.year == payYear && p.month == payMonth) {
-            // The payroll rows' own rule, as the payroll screen and the fund read it.
-            const Money left = payrollModel(d, p).remaining.value_or(Money());
-            payrollLeft += left;
-            if (left.isPositive())
-                ++payrollUnpaid;
-        }
+    const Money payrollLeft = leftOf(payYear, payMonth, &payrollUnpaid);
     const bool finance = d.can(QStringLiteral("salaries.salary.finance"));
 
     // The firm's payroll (its pay day, whether last month's salaries are overdue) is none of the cash

@@ -344,6 +344,17 @@ QCoro::Task<ExportDoc> xrMoney(DemoFrame *d, Json params)
     const Paged<MoneyRecord> all = co_await std::move(reading);
 
     ExportDoc doc = xrListDoc(*d, orv::tr(titleKey), xrCovers(query, d->today()), query, xrMoneyFilters(*d));
+    // The document column names the counterparty, else (an entry with none) the entry's kind, as the
+    // screen's does.
+    const auto docName = [](const MoneyRecord &r) {
+        if (r.counterparty && !r.counterparty->name.isEmpty())
+            return r.counterparty->name;
+        return r.operationLabel.isEmpty() ? label(r.operationType) : readableText(r.operationLabel);
+    };
+    // The status the screen's pill reads, its sign aside: a file's cell holds a plain word.
+    const auto statusWord = [](const MoneyRecord &r) {
+        return r.status == MoneyStatus::Posted ? label(r.direction) : moneyStatusWord(r.status, r.direction);
+    };
     ExportSection s;
     // The screen's columns, each thing a column shows in a column of its own.
     s.columns = {xrDate("money.col.date"),        {orv::tr("demo.export.col.time"), ExportKind::Time},
@@ -357,7 +368,7 @@ QCoro::Task<ExportDoc> xrMoney(DemoFrame *d, Json params)
         const QString via = r.source == QLatin1String("click") ? orv::tr("a.money.clickAuto") : label(r.method);
         s.rows.push_back({r.date.date(),
                           r.paidAt ? ExportValue(r.paidAt->time()) : ExportValue(),
-                          r.counterparty ? r.counterparty->name : QString(),
+                          docName(r),
                           r.number,
                           FakeData::recordLabel(r),
                           r.category ? r.category->name : QString(),
@@ -366,7 +377,7 @@ QCoro::Task<ExportDoc> xrMoney(DemoFrame *d, Json params)
                           via,
                           in ? ExportValue(r.amount) : ExportValue(),
                           in ? ExportValue() : ExportValue(r.amount),
-                          label(r.status)});
+                          statusWord(r)});
     }
     s.total = XrRow{orv::tr("rep.exp.total"), {}, {}, {}, {}, {}, {}, {}, {},
                     xrTotal(all.totals, "in"), xrTotal(all.totals, "out"), {}};
@@ -462,10 +473,16 @@ QCoro::Task<ExportDoc> xrSupplierDebts(DemoFrame *d, Json params)
     s.columns = {xrText("sup.col.supplier"), xrText("demo.export.col.phone"), xrAmount("a.sup.received"),
                  xrAmount("sup.col.paid"), xrAmount("sup.total"), xrAmount("sup.overdue", true),
                  xrAmount("a.sup.unpaidExpense", true), xrDate("sup.col.due"), xrText("list.status")};
-    for (const SupplierDebt &r : all.rows)
+    // The list's totals hold the debt and the overdue part; what was received and paid adds up from
+    // the rows, which the file holds every one of.
+    Money received, paid;
+    for (const SupplierDebt &r : all.rows) {
         s.rows.push_back({r.supplier.name, r.phone, r.received, r.paid, r.debt, r.overdue, r.unpaidExpenses,
                           xrDay(r.nextDueDate), r.stateText()});
-    s.total = XrRow{orv::tr("rep.exp.total"), {}, {}, {}, xrTotal(all.totals, "debt"),
+        received += r.received;
+        paid += r.paid;
+    }
+    s.total = XrRow{orv::tr("rep.exp.total"), {}, received, paid, xrTotal(all.totals, "debt"),
                     xrTotal(all.totals, "overdue"), {}, {}, {}};
     doc.sections.push_back(std::move(s));
     co_return doc;
@@ -517,7 +534,7 @@ QCoro::Task<ExportDoc> xrAdvances(DemoFrame *d, Json params)
     for (const Advance &a : all.rows)
         s.rows.push_back({a.date.date(), a.number(), a.user.name, Fmt::monthYear(a.periodYear, a.periodMonth),
                           a.amount, a.allocated, a.open, a.account ? a.account->name : QString(), label(a.method),
-                          orv::tr(std::string("advance.status.") + a.status.toStdString())});
+                          orv::tr(std::string("advance.status.") + a.shownStatus().toStdString())});
     s.total = XrRow{orv::tr("rep.exp.total"), {}, {}, {}, xrTotal(all.totals, "amount"),
                     xrTotal(all.totals, "allocated"), xrTotal(all.totals, "open"), {}, {}, {}};
     doc.sections.push_back(std::move(s));
@@ -795,14 +812,20 @@ QCoro::Task<ExportDoc> xrPayrollFund(DemoFrame *d, Json params)
     ExportDoc doc = xrYearDoc(*d, orv::tr("rep.tab.payrollFund"), year);
     xrMade(*d, doc);
     ExportSection s;
+    // The advance column is what advances settled of each month's pay, as on the screen: the row then
+    // reads accrued − deductions − set off − paid = to pay.
     s.columns = {xrText("demo.export.col.month"), xrCount("rep.fund.col.employees"), xrAmount("payroll.accrued"),
-                 xrAmount("payroll.deductions"),   xrAmount("demo.export.col.advances"), xrAmount("payroll.paid"),
+                 xrAmount("payroll.deductions"),   xrAmount("payroll.advance"),        xrAmount("payroll.paid"),
                  xrAmount("payroll.remaining")};
-    for (const PayrollMonth &m : r.months)
+    Money setOff;
+    for (const PayrollMonth &m : r.months) {
+        const std::optional<Money> applied = m.advanceApplied ? m.advanceApplied : m.advances;
+        setOff += applied.value_or(Money());
         s.rows.push_back({Fmt::monthYear(m.year, m.month), m.employees, xrMoney(m.accrued), xrMoney(m.deductions),
-                          xrMoney(m.advances), xrMoney(m.paid), xrMoney(m.remaining)});
+                          xrMoney(applied), xrMoney(m.paid), xrMoney(m.remaining)});
+    }
     s.total = XrRow{orv::tr("rep.year.total"), {}, xrTotal(r.totals, "accrued"), xrTotal(r.totals, "deductions"),
-                    xrTotal(r.totals, "advances"), xrTotal(r.totals, "paid"), xrTotal(r.totals, "remaining")};
+                    setOff, xrTotal(r.totals, "paid"), xrTotal(r.totals, "remaining")};
     doc.sections.push_back(std::move(s));
     co_return doc;
 }
@@ -1230,23 +1253,25 @@ QCoro::Task<ExportDoc> xrPayrollHistory(DemoFrame *d, Json params)
     xrMade(*d, doc);
 
     ExportSection months;
-    months.columns = {xrText("b.pay.col.month"),     xrAmount("payroll.accrued"),
-                      xrAmount("payroll.advance"),   xrAmount("payroll.paid"),
-                      xrAmount("payroll.remaining"), xrAmount("payroll.overAdvance"),
-                      xrText("list.status")};
-    Money accrued, advance, paid, remaining;
+    // The screen's columns: what is withheld stands between the accrual and the advance, so that each
+    // month reads accrued − deductions − advance − paid = to pay.
+    months.columns = {xrText("b.pay.col.month"),   xrAmount("payroll.accrued"),   xrAmount("payroll.deductions"),
+                      xrAmount("payroll.advance"), xrAmount("payroll.paid"),      xrAmount("payroll.remaining"),
+                      xrAmount("payroll.overAdvance"), xrText("list.status")};
+    Money accrued, deductions, advance, paid, remaining;
     for (const PayrollRow &r : h.months) {
         const bool over = r.overpaidAdvance && r.overpaidAdvance->isPositive();
-        months.rows.push_back({Fmt::monthYear(r.year, r.month), xrMoney(r.accrued), xrMoney(r.advanceApplied),
-                               xrMoney(r.paid), xrMoney(r.remaining),
+        months.rows.push_back({Fmt::monthYear(r.year, r.month), xrMoney(r.accrued), xrMoney(r.deductions),
+                               xrMoney(r.advanceApplied), xrMoney(r.paid), xrMoney(r.remaining),
                                over ? xrMoney(r.overpaidAdvance) : ExportValue(), r.statusText()});
         accrued += r.accrued.value_or(Money());
+        deductions += r.deductions.value_or(Money());
         advance += r.advanceApplied.value_or(Money());
         paid += r.paid.value_or(Money());
         remaining += r.remaining.value_or(Money());
     }
     if (!h.months.empty())
-        months.total = XrRow{orv::tr("rep.year.total"), accrued, advance, paid, remaining, {}, {}};
+        months.total = XrRow{orv::tr("rep.year.total"), accrued, deductions, advance, paid, remaining, {}, {}};
     doc.sections.push_back(std::move(months));
 
     ExportSection events;

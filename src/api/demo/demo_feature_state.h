@@ -70,9 +70,8 @@ struct DemoAccountantState
     // Every change request, in creation order, superseded ones included.
     std::vector<SalaryChange> changes;
     qint64 lastChangeId = 0;
-    // The two reports' fixed rows, made on the first read.
+    // The managers' report's rows, when fixed ones are kept.
     std::vector<ManagerIncomeRow> managerIncome;
-    std::vector<EmployeePayRow> employeePay;
     std::vector<BankAlert> bankAlerts;
 };
 

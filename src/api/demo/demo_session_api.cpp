@@ -332,8 +332,10 @@ QCoro::Task<Capabilities> DemoSessionApi::capabilities(std::optional<QString> de
                                                                              {"can_pay", may("paySalary")}}));
     f.insert(QStringLiteral("stock_value"), feature(has("warehouse.stock.view")));
     f.insert(QStringLiteral("reports"),
+             // The demo writes every file it writes as CSV too: a list the user may export (the
+             // cashier's own money list among them) offers it as the other lists do.
              feature(has("reports.report.view"), {{"export", has("reports.report.export")},
-                                                  {"csv", has("reports.report.export")},
+                                                  {"csv", true},
                                                   {"management", u && has("reports.report.view")}}));
     f.insert(QStringLiteral("settings"), feature(true, {{"manage", may("createCategory")},
                                                         {"opening_approve", may("approveOpening")},

@@ -277,10 +277,11 @@ QByteArray demoXlsx(const XlsxSheet &sheet)
             } else if (const auto *time = std::get_if<QTime>(&cell.value)) {
                 if (!time->isValid())
                     continue;
+                // Whole seconds: a reader shows no milliseconds the screen never shows.
                 data += QStringLiteral("<c r=\"%1\" s=\"%2\"><v>%3</v></c>")
                             .arg(ref)
                             .arg(formatOf({kXlsxClock, font, false}))
-                            .arg(QString::number(time->msecsSinceStartOfDay() / 86400000.0, 'g', 15));
+                            .arg(QString::number(time->msecsSinceStartOfDay() / 1000 / 86400.0, 'g', 15));
             }
         }
         data += QStringLiteral("</row>");

@@ -94,6 +94,13 @@ QCoro::Task<YearlyReport> DemoReportsApi::yearlyReport(int year)
                (r.operationType == OperationType::AdvanceOut && r.link("salary_advance_id").has_value());
     };
 
+    // Every other outflow that is not a salary, a supplier or the owner (refunds and money out of the
+    // books before the accounting start included): opening + net is the closing.
+    const auto otherOutflow = [&](const MoneyRecord &r) {
+        return r.direction == Direction::Outflow && !yearlyTransfer(r.operationType) && !payroll(r) &&
+               !t(r, OperationType::SupplierOut) && !t(r, OperationType::OwnerOut);
+    };
+
     // The eleven lines of a year, month by month, read from the books; the previous year's column is
     // the same lines of the year before.
     const auto linesOf = [&](int y) {
@@ -119,12 +126,7 @@ QCoro::Task<YearlyReport> DemoReportsApi::yearlyReport(int year)
                    r.operationType != OperationType::CustomerIn && r.operationType != OperationType::OwnerIn;
         });
         l[4] = perMonthOf(y, [&](const MoneyRecord &r) { return t(r, OperationType::OwnerIn); });
-        // Every other outflow that is not a salary, a supplier or the owner (refunds and money out of
-        // the books before the accounting start included): opening + net is the closing.
-        l[5] = perMonthOf(y, [&](const MoneyRecord &r) {
-            return r.direction == Direction::Outflow && !yearlyTransfer(r.operationType) &&
-                   !payroll(r) && !t(r, OperationType::SupplierOut) && !t(r, OperationType::OwnerOut);
-        });
+        l[5] = perMonthOf(y, otherOutflow);
         l[6] = perMonthOf(y, payroll);
         l[7] = perMonthOf(y, [&](const MoneyRecord &r) { return t(r, OperationType::SupplierOut); });
         l[8] = perMonthOf(y, [&](const MoneyRecord &r) { return t(r, OperationType::OwnerOut); });
@@ -181,11 +183,14 @@ QCoro::Task<YearlyReport> DemoReportsApi::yearlyReport(int year)
         report.lines.push_back(std::move(l));
     }
 
+    // The table explains the "Expenses" line, so it holds exactly that line's entries: each category,
+    // then each kind of outflow that carries no category (an accountable advance, a refund) under its
+    // own name.
     for (const Category &c : ledger.categories) {
         if (c.direction != Direction::Outflow)
             continue;
-        const Twelve months = perMonth([&c](const MoneyRecord &r) {
-            return r.direction == Direction::Outflow && r.category && r.category->id == c.id;
+        const Twelve months = perMonth([&](const MoneyRecord &r) {
+            return otherOutflow(r) && r.category && r.category->id == c.id;
         });
         const Money total = sumOf(months);
         if (total.isZero())
@@ -197,6 +202,40 @@ QCoro::Task<YearlyReport> DemoReportsApi::yearlyReport(int year)
         yc.yearTotal = total;
         report.categories.push_back(std::move(yc));
     }
+    const auto kindOf = [](const MoneyRecord &r) {
+        const QString type = code(r.operationType);
+        return r.link("accountable_advance_id") ? QStringLiteral("accountable_") + type : type;
+    };
+    std::vector<YearCategory> kinds;
+    std::vector<QString> kindKeys;
+    for (const MoneyRecord *each : d.journal()) {
+        const MoneyRecord &r = *each;
+        if (r.date.date().year() != year || !otherOutflow(r) ||
+            (r.category && std::any_of(ledger.categories.begin(), ledger.categories.end(),
+                                       [&r](const Category &c) {
+                                           return c.direction == Direction::Outflow && c.id == r.category->id;
+                                       })))
+            continue;
+        const QString key = kindOf(r);
+        auto at = std::find(kindKeys.begin(), kindKeys.end(), key);
+        if (at == kindKeys.end()) {
+            YearCategory yc;
+            if (!r.link("accountable_advance_id"))
+                yc.operationType = code(r.operationType);
+            yc.name = r.link("accountable_advance_id") ? orv::tr("demo.op.accountable.issue")
+                                                        : FakeData::operationLabel(r.operationType);
+            yc.months.resize(12);
+            kinds.push_back(std::move(yc));
+            kindKeys.push_back(key);
+            at = kindKeys.end() - 1;
+        }
+        YearCategory &yc = kinds[std::size_t(at - kindKeys.begin())];
+        yc.months[std::size_t(r.date.date().month() - 1)] += r.amount;
+        yc.yearTotal += r.amount;
+    }
+    for (YearCategory &yc : kinds)
+        if (!yc.yearTotal.isZero())
+            report.categories.push_back(std::move(yc));
     std::stable_sort(report.categories.begin(), report.categories.end(),
                      [](const YearCategory &a, const YearCategory &b) { return a.yearTotal > b.yearTotal; });
 

@@ -168,6 +168,8 @@ YearlyReport YearlyReport::fromJson(const Json &json)
     for (const Json &c : jr::list(jr::at(json, "expenses_by_category"))) {
         YearCategory cat;
         cat.categoryId = jr::i(jr::at(c, "category_id"));
+        if (const QString type = jr::s(jr::at(c, "operation_type")); !type.isEmpty())
+            cat.operationType = type;
         cat.name = jr::s(jr::at(c, "name"));
         cat.months = monthAmounts(jr::at(c, "months"), r.months);
         cat.yearTotal = jr::m(jr::at(c, "year"));

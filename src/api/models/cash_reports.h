@@ -118,10 +118,13 @@ struct YearLine
     std::optional<Drill> drill() const;
 };
 
-// One expense category's line of the yearly report.
+// One line of the yearly report's expenses by category: a category, or (category id 0) the outflows of
+// one kind that carry no category, so that the table sums to its "Expenses" line.
 struct YearCategory
 {
     qint64 categoryId = 0;
+    // The operation type code of an uncategorised line, when its entries can be listed by it.
+    std::optional<QString> operationType;
     QString name;
     std::vector<Money> months;
     Money yearTotal;

@@ -159,6 +159,13 @@ QString Advance::number() const
     return QStringLiteral("AVN-") + QString::number(id);
 }
 
+QString Advance::shownStatus() const
+{
+    if (voided())
+        return QStringLiteral("voided");
+    return open.isZero() ? QStringLiteral("closed") : QStringLiteral("active");
+}
+
 PayBatchItem PayBatchItem::fromJson(const Json &json)
 {
     PayBatchItem r;

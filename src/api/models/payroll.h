@@ -148,6 +148,9 @@ struct Advance
     // "AVN-42".
     QString number() const;
     bool voided() const { return status == u"voided"; }
+    // The status a reader is shown: voided, else closed once nothing of it is left open, else active
+    // (whatever the record's own status still says); a code of the "advance.status." labels.
+    QString shownStatus() const;
 };
 
 // One salary of a batch payment.

@@ -132,11 +132,9 @@ StatusLook payrollRowStatus(const PayrollRow &row)
 
 StatusLook advanceStatus(const Advance &advance)
 {
-    if (advance.voided())
-        return {tr("advance.status.voided"), Tone::Neutral};
-    if (advance.open.isZero())
-        return {tr("advance.status.closed"), Tone::Success};
-    return {tr("advance.status.active"), Tone::Warning};
+    const QString shown = advance.shownStatus();
+    const Tone tone = shown == u"voided" ? Tone::Neutral : shown == u"closed" ? Tone::Success : Tone::Warning;
+    return {tr("advance.status." + shown.toStdString()), tone};
 }
 
 QString payslipFileName(const QString &employeeName, int year, int month)

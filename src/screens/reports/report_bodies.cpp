@@ -716,8 +716,18 @@ QWidget *yearlyBody(const YearlyReport &r, const ReportBodyEnv &env)
     if (!r.categories.empty()) {
         std::vector<YearRowData> cats;
         for (const YearCategory &c : r.categories)
-            cats.push_back({readableText(c.name), c.months, c.yearTotal, std::nullopt, std::nullopt, YearLineKind::Outflow, false,
-                            Drill::ofCategory(c.categoryId), QStringLiteral("cat") + QString::number(c.categoryId)});
+        {
+            // A line of outflows without a category opens their kind, when it has one to open.
+            std::optional<Drill> drill;
+            if (c.categoryId != 0)
+                drill = Drill::ofCategory(c.categoryId);
+            else if (c.operationType)
+                drill = Drill::ofOperationType(*c.operationType);
+            cats.push_back({readableText(c.name), c.months, c.yearTotal, std::nullopt, std::nullopt, YearLineKind::Outflow,
+                            false, drill,
+                            c.categoryId != 0 ? QStringLiteral("cat") + QString::number(c.categoryId)
+                                              : QStringLiteral("kind-") + c.operationType.value_or(QStringLiteral("other"))});
+        }
         column->addWidget(repPanel(orv::tr("b.rep.year.byCategory"), orv::tr("rep.drill"), nullptr,
                                    new YearTable(std::move(cats), r.months, r.legacyMonths, year, env),
                                    QStringLiteral("year-categories")));
@@ -740,6 +750,12 @@ struct FundLine
     const PayrollMonth *month = nullptr;
     const PayrollFund *fund = nullptr;
 };
+
+// A month's advance set off against its pay; a server that sends no such figure leaves the advances.
+std::optional<Money> fundSetOff(const PayrollMonth &m)
+{
+    return m.advanceApplied ? m.advanceApplied : m.advances;
+}
 
 QWidget *fundAmount(const std::optional<Money> &value, bool muted, bool bold = false)
 {
@@ -825,7 +841,20 @@ QWidget *fundBody(const PayrollFund &f, const ReportBodyEnv &env)
     money("payroll.accrued", &PayrollMonth::accrued, "accrued", false, true);
     if (breakdownShown)
         money("rep.fund.deductions", &PayrollMonth::deductions, "deductions", true, false);
-    money("payroll.advance", &PayrollMonth::advances, "advances", true, true);
+    // What advances settled of each month's pay, as the payroll screen shows it: an advance beyond the
+    // pay is no part of the month's row (accrued − deductions − set off − paid is what is left). The
+    // year's line is the sum of the months, since the year's "advances" counts every advance given.
+    cols.push_back({.title = orv::tr("payroll.advance"),
+                    .cell = [](const FundLine &l) {
+                        if (l.month)
+                            return fundAmount(fundSetOff(*l.month), true);
+                        Money total;
+                        for (const PayrollMonth &m : l.fund->months)
+                            total += fundSetOff(m).value_or(Money());
+                        return fundAmount(total, false, true);
+                    },
+                    .flex = 2,
+                    .align = kAlignNumeric});
     money("payroll.paid", &PayrollMonth::paid, "paid", true, true);
     money("payroll.remaining", &PayrollMonth::remaining, "remaining", false, true);
     cols.push_back({.title = orv::tr("exp.form.due"),
