@@ -1,6 +1,7 @@
 #include "api/demo/demo_money_api.h"
 
 #include "api/demo/demo_frame.h"
+#include "api/demo/demo_storno_rule.h"
 #include "api/demo/demo_texts.h"
 #include "api/models/accounts.h"
 #include "api/models/expense_analysis.h"
@@ -535,7 +536,13 @@ QCoro::Task<MoneyRecord> DemoMoneyApi::moneyDetail(qint64 id)
 {
     const DemoVisit visit = co_await demo().wait();
     if (const MoneyRecord *r = demo().record(id)) {
-        co_return moneyShown(*r);
+        MoneyRecord shown = moneyShown(*r);
+        // The storno this entry's state makes the server refuse, by the storno's own rule: a posted entry
+        // only (a reversed one or a reversal offers none anyway).
+        if (r->status == MoneyStatus::Posted)
+            if (const std::optional<ApiError> refusal = stornoRefusal(demo(), *r))
+                shown.stornoBlocked = refusal->code;
+        co_return shown;
     }
     throw demoError(QStringLiteral("NOT_FOUND"), QStringLiteral("Yozuv topilmadi"), 404);
 }
