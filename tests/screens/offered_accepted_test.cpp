@@ -7,6 +7,7 @@
 #include "api/api_error.h"
 #include "api/demo/fake_orv_api.h"
 #include "api/models/money_record.h"
+#include "demo_raw_key.h"
 #include "l10n/tr.h"
 #include "platform/spawn.h"
 #include "screens/money/entry_detail.h"
@@ -193,9 +194,13 @@ TEST_F(OfferedIsAccepted, EveryCorrectionAnEntryPageOffersIsTakenByTheServer)
 {
     // One record of every state the books hold, as the server shows it.
     std::map<QString, qint64> states;
-    for (const MoneyRecord *r : api.frame().journal()) {
-        const MoneyRecord shown = awaitTask(api.moneyDetail(r->id));
-        states.emplace(stateOf(shown), r->id);
+    for (const MoneyRecord &r : api.frame().ledger.records(test::raw())) {
+        // A record the accountant does not reach has no page of theirs.
+        try {
+            const MoneyRecord shown = test::awaitTask(api.moneyDetail(r.id));
+            states.emplace(stateOf(shown), r.id);
+        } catch (const ApiError &) {
+        }
     }
     ASSERT_GT(states.size(), 10u);
 

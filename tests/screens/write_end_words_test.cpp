@@ -35,6 +35,8 @@
 
 namespace write_end_words_screens {
 
+using namespace orv;
+using namespace orv::test;
 using namespace std::chrono_literals;
 using exactly_once_test::Fault;
 using exactly_once_test::Form;
@@ -95,6 +97,8 @@ struct Told
     bool phonePage = false;
     // The form is still open and the fields its write made are locked.
     bool locked = false;
+    // What reached the server, for a failure's story.
+    QStringList requests;
 
     bool says(const QString &words) const
     {
@@ -109,9 +113,9 @@ struct Told
     }
     QString story() const
     {
-        return QStringLiteral("form: \"%1\"; toasts: [%2]%3%4")
+        return QStringLiteral("form: \"%1\"; toasts: [%2]%3%4; server: %5")
             .arg(form, toasts.join(QStringLiteral(" | ")), phonePage ? QStringLiteral("; phone page") : QString(),
-                 locked ? QStringLiteral("; fields locked") : QString());
+                 locked ? QStringLiteral("; fields locked") : QString(), requests.join(QStringLiteral("; ")));
     }
 };
 
@@ -137,7 +141,10 @@ void rest(Program &program, const Form &form)
     for (int round = 0; round < 200; ++round) {
         test::settle(4);
         answerQuestions(form);
-        if (!program.working() && round > 2)
+        // A page that follows the owner's phone polls while the owner does not answer: it is what the
+        // user is shown, and the program works on under it.
+        const bool followsPhone = program.stack && qobject_cast<PhoneConfirmScreen *>(program.stack->top());
+        if ((!program.working() || followsPhone) && round > 2)
             return;
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
     }
@@ -204,6 +211,7 @@ std::optional<Told> run(const Kind &kind, End end)
             if (program.stack)
                 told.phonePage = qobject_cast<PhoneConfirmScreen *>(program.stack->top()) != nullptr;
         }
+        told.requests = server.events;
         exactly_once_test::runningProgram() = nullptr;
         program.end();
     }
@@ -268,9 +276,10 @@ TEST(EveryEndInWords, EachFormShowsTheOneTextOfEachEnd)
                 break;
             }
             // Fields a write keeps locked say why, on the form itself (a toast goes away).
-            if (told->locked)
+            if (told->locked) {
                 EXPECT_FALSE(told->form.trimmed().isEmpty()) << "fields locked without a reason: "
                                                              << told->story().toStdString();
+            }
         }
     }
     EXPECT_GT(ran, 0) << "no form ran";

@@ -185,7 +185,9 @@ SettleRewardDialog::SettleRewardDialog(QWidget *context, Services &services, Key
     content()->addWidget(m_error);
     if (held) {
         m_held = held;
-        m_error->setText(WriteReport{.end = WriteEnd::Held}.text());
+        WriteReport waiting;
+        waiting.end = WriteEnd::Held;
+        m_error->setText(waiting.text());
         m_error->show();
     }
 
