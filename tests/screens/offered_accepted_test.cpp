@@ -6,7 +6,12 @@
 // server refuses. A storno the server would refuse is shown disabled, with the refusal's words.
 #include "api/api_error.h"
 #include "api/demo/fake_orv_api.h"
+#include "api/models/bank_lines.h"
+#include "api/models/money_drafts.h"
 #include "api/models/money_record.h"
+#include "api/list_query.h"
+#include "money/firm_clock.h"
+#include "write_keys.h"
 #include "demo_raw_key.h"
 #include "l10n/tr.h"
 #include "platform/spawn.h"
@@ -192,6 +197,57 @@ protected:
 
 TEST_F(OfferedIsAccepted, EveryCorrectionAnEntryPageOffersIsTakenByTheServer)
 {
+    // The states a bookkeeper's day brings that the seed alone does not: a customer payment partly
+    // refunded, a supplier payment the supplier paid part of back, and statement lines matched.
+    int keys = 0;
+    const auto key = [&keys] { return testWriteKey(QStringLiteral("offered-%1").arg(++keys)); };
+    const FakeData &books = api.frame().ledger;
+    std::optional<MoneyRecord> customerPayment;
+    std::optional<MoneyRecord> supplierPayment;
+    for (const MoneyRecord &r : books.records(test::raw())) {
+        if (r.status != MoneyStatus::Posted || r.amount < Money::som(10000))
+            continue;
+        if (!customerPayment && r.operationType == OperationType::CustomerIn && r.counterparty &&
+            r.account.type == AccountType::Bank)
+            customerPayment = r;
+        if (!supplierPayment && r.operationType == OperationType::SupplierOut && r.counterparty &&
+            r.account.type == AccountType::Bank)
+            supplierPayment = r;
+    }
+    ASSERT_TRUE(customerPayment && supplierPayment);
+    RefundDraft refund;
+    refund.paymentId = customerPayment->id;
+    refund.amount = Money::som(1000);
+    refund.account = customerPayment->account;
+    refund.date = firmDay(clock.now());
+    refund.reason = QStringLiteral("Mijozga qisman qaytarildi");
+    test::awaitTask(api.refund(refund, key()));
+    MoneyDraft takeBack;
+    takeBack.operationType = OperationType::SupplierRefundIn;
+    takeBack.account = supplierPayment->account;
+    takeBack.method = PayMethod::Bank;
+    takeBack.amount = Money::som(1000);
+    takeBack.date = firmDay(clock.now());
+    takeBack.supplierId = supplierPayment->counterparty->id;
+    takeBack.comment = QStringLiteral("Taʼminotchi qaytardi");
+    test::awaitTask(api.createMoney(takeBack, key()));
+    int matched = 0;
+    for (const BankLine &line : test::awaitTask(api.bankLines(ListQuery())).rows) {
+        if (line.status != BankLineStatus::Unmatched || matched >= 2)
+            continue;
+        for (const MatchSuggestion &s : test::awaitTask(api.bankLineSuggestions(line.id))) {
+            if (s.type != u"payment" || !s.amount || *s.amount != line.amount)
+                continue;
+            try {
+                test::awaitTask(api.matchBankLine(line.id, {MatchPart{s.id, *s.amount}}, key(), line.version));
+                ++matched;
+            } catch (const ApiError &) {
+            }
+            break;
+        }
+    }
+    EXPECT_GT(matched, 0) << "no statement line could be matched";
+
     // One record of every state the books hold, as the server shows it.
     std::map<QString, qint64> states;
     for (const MoneyRecord &r : api.frame().ledger.records(test::raw())) {
