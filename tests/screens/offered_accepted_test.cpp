@@ -231,6 +231,9 @@ TEST_F(OfferedIsAccepted, EveryCorrectionAnEntryPageOffersIsTakenByTheServer)
     takeBack.supplierId = supplierPayment->counterparty->id;
     takeBack.comment = QStringLiteral("Taʼminotchi qaytardi");
     test::awaitTask(api.createMoney(takeBack, key()));
+    // The records put in those states, visited whatever the server says of them.
+    std::map<QString, qint64> made{{QStringLiteral("refunded"), customerPayment->id},
+                                   {QStringLiteral("supplier refunded"), supplierPayment->id}};
     int matched = 0;
     for (const BankLine &line : test::awaitTask(api.bankLines(ListQuery())).rows) {
         if (line.status != BankLineStatus::Unmatched || matched >= 2)
@@ -240,7 +243,7 @@ TEST_F(OfferedIsAccepted, EveryCorrectionAnEntryPageOffersIsTakenByTheServer)
                 continue;
             try {
                 test::awaitTask(api.matchBankLine(line.id, {MatchPart{s.id, *s.amount}}, key(), line.version));
-                ++matched;
+                made.emplace(QStringLiteral("matched %1").arg(++matched), s.id);
             } catch (const ApiError &) {
             }
             break;
@@ -259,6 +262,8 @@ TEST_F(OfferedIsAccepted, EveryCorrectionAnEntryPageOffersIsTakenByTheServer)
         }
     }
     ASSERT_GT(states.size(), 10u);
+    for (const auto &[state, id] : made)
+        states.emplace(state, id);
 
     std::set<QString> blockedSeen;
     int pressed = 0;

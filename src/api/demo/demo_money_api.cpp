@@ -3,6 +3,7 @@
 #include "api/demo/demo_frame.h"
 #include "api/demo/demo_storno_rule.h"
 #include "api/demo/demo_texts.h"
+#include "api/json_rules.h"
 #include "api/models/accounts.h"
 #include "api/models/expense_analysis.h"
 #include "api/models/expenses.h"
@@ -542,6 +543,16 @@ QCoro::Task<MoneyRecord> DemoMoneyApi::moneyDetail(qint64 id)
         if (r->status == MoneyStatus::Posted)
             if (const std::optional<ApiError> refusal = stornoRefusal(demo(), *r))
                 shown.stornoBlocked = refusal->code;
+        // A request to change the entry that still waits: the page offers no second one, which the
+        // server refuses (CHANGE_REQUEST_PENDING).
+        if (!shown.changeRequest)
+            for (const DemoEntryChange *known : demo().reach(demo().entryChanges))
+                if (jr::s(jr::at(known->change, "entity_type")) == u"payments" &&
+                    jr::i(jr::at(known->change, "entity_id")) == r->id &&
+                    jr::s(jr::at(known->change, "status")) == u"pending") {
+                    shown.changeRequest = known->change;
+                    break;
+                }
         co_return shown;
     }
     throw demoError(QStringLiteral("NOT_FOUND"), QStringLiteral("Yozuv topilmadi"), 404);
