@@ -68,11 +68,36 @@ QString bookedWritesText(const std::vector<WriteSummary> &booked)
 
 QString WriteReport::text() const
 {
-    if (end == WriteEnd::Held)
+    return text(ErrorCodeTexts{});
+}
+
+QString WriteReport::text(const ErrorCodeTexts &own) const
+{
+    switch (end) {
+    case WriteEnd::Skipped:
+    case WriteEnd::Done:
+        return {};
+    case WriteEnd::Held:
         return orv::tr(notKept ? "c.write.notKept" : earlierUnchecked ? "c.write.keptUnread" : "c.write.held");
-    if (end == WriteEnd::Booked)
+    case WriteEnd::Booked:
         return bookedWritesText(booked);
-    return end != WriteEnd::Done && failure ? errorDisplayText(failure) : QString();
+    case WriteEnd::Approval:
+        return orv::tr("c.err.PENDING_APPROVAL");
+    case WriteEnd::PhoneConfirm:
+        return orv::tr("acc.pc.sent");
+    case WriteEnd::Refused:
+        return failure ? errorDisplayText(failure, own) : QString();
+    case WriteEnd::Unclear:
+        break;
+    }
+    // The server still works on it: no failure yet, and the status check follows it.
+    if (inProgress)
+        return orv::tr("c.write.checking");
+    // Whatever cut the answer, the user must not take it for a refusal and do the same another way: the
+    // write may be on the books, and only the same send under its key finds out without a second one.
+    const QString why = failure ? errorDisplayText(failure, own) : QString();
+    const QString unknown = orv::tr("c.write.unknown");
+    return why.isEmpty() ? unknown : why + QLatin1Char('\n') + unknown;
 }
 
 bool WriteReport::showApproval(QWidget *context) const
@@ -93,12 +118,17 @@ bool WriteReport::followPhone(QWidget *context) const
 
 void WriteReport::report(QWidget *context) const
 {
+    report(context, ErrorCodeTexts{});
+}
+
+void WriteReport::report(QWidget *context, const ErrorCodeTexts &own) const
+{
     if (!context || end == WriteEnd::Done || end == WriteEnd::Skipped || showQueued(context))
         return;
-    if (end == WriteEnd::Held || end == WriteEnd::Booked)
-        Toast::show(context, text(), Tone::Warning);
-    else if (failure)
-        Toast::error(context, failure);
+    if (end == WriteEnd::Refused && failure)
+        Toast::error(context, failure, own);
+    else
+        Toast::show(context, text(own), Tone::Warning, Toast::kErrorDuration);
 }
 
 KeyedWrite::KeyedWrite(SessionController &session, QObject *parent)

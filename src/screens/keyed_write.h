@@ -6,6 +6,7 @@
 #include "session/pending_command.h"
 #include "session/session_controller.h"
 #include "session/write_outcome.h"
+#include "widgets/error_text.h"
 
 #include <QObject>
 #include <QPointer>
@@ -73,8 +74,12 @@ struct WriteReport
 
     bool sent() const { return end != WriteEnd::Skipped && end != WriteEnd::Held && end != WriteEnd::Booked; }
     bool failed() const { return end == WriteEnd::Refused || end == WriteEnd::Unclear; }
-    // The display text of what was thrown, or why nothing went (Held, Booked); empty after a success.
+    // The words of this end, the one text every screen shows for it: why nothing went (Held, Booked),
+    // that it waits for an approval or the owner's phone, the refusal, or that it is not known whether
+    // it was booked (with what cut the answer); empty after a success or when nothing was pressed.
     QString text() const;
+    // The same with a screen's own texts of some refusal codes (errorDisplayText with ErrorCodeTexts).
+    QString text(const ErrorCodeTexts &own) const;
     // The one report of a queued write (the shell's banner, else a toast); false for other ends.
     bool showApproval(QWidget *context) const;
     // The one report of a write that waits for the owner's phone: the page that follows the
@@ -85,6 +90,7 @@ struct WriteReport
     bool showQueued(QWidget *context) const { return showApproval(context) || followPhone(context); }
     // Any end but a success as the page's toast: the approval report, the error, or why nothing went.
     void report(QWidget *context) const;
+    void report(QWidget *context, const ErrorCodeTexts &own) const;
 };
 
 template<class T> struct WriteAnswer : WriteReport

@@ -260,9 +260,20 @@ TEST_F(HandoverFlow, TheAcceptFormOffersOnlyCashboxesWhoseShiftIsOpen)
     EXPECT_EQ(f->findChild<AccountPicker *>(QStringLiteral("ho-cashbox")), nullptr);
     auto *none = f->findChild<InfoBanner *>(QStringLiteral("ho-no-open-shift"));
     ASSERT_NE(none, nullptr);
-    EXPECT_EQ(none->text(), ApiError::known(QStringLiteral("SHIFT_REQUIRED")).value_or(QString()));
-    click(f, QStringLiteral("ho-accept-submit"));
+    const QString noShift = ApiError::known(QStringLiteral("SHIFT_REQUIRED")).value_or(QString());
+    EXPECT_EQ(none->text(), noShift);
+    // The acceptance the server would refuse is not offered, and the closed shift is said once.
+    auto *accept = f->findChild<Btn *>(QStringLiteral("ho-accept-submit"));
+    ASSERT_NE(accept, nullptr);
+    EXPECT_FALSE(accept->isEnabled());
+    QTest::mouseClick(accept, Qt::LeftButton, {}, accept->rect().center());
     settle();
+    int said = 0;
+    for (QWidget *w : f->findChildren<QWidget *>())
+        if (w->isVisible() && w->property("text").toString() == noShift)
+            ++said;
+    EXPECT_EQ(said, 1);
+    EXPECT_TRUE(f->errorText().isEmpty());
     EXPECT_FALSE(testKeyOf(f->keyedWrite())) << "nothing was sent";
     EXPECT_TRUE(handover(QStringLiteral("NT-00101"))->pending());
 }

@@ -125,20 +125,23 @@ TEST_F(NettingsOnTheDemo, OnlyAPairOfOneOrganisationIsOfferedOrSent)
     pickFrom(supplier, stranger->name);
     EXPECT_TRUE(supplier->options().empty()) << "a supplier of another tax number is not offered";
 
-    // Chosen from a suggestion, then the customer changed to another organisation: refused, nothing sent.
+    // Chosen from a suggestion (whose sides carry no tax number here), the other side's search offers
+    // only what the form would send with it: another organisation's customer is not offered.
     const QString chipKey = QStringLiteral("net-cand-%1-%2").arg(pair.customer.id).arg(pair.supplier.id);
     ASSERT_TRUE(waitUntil([&] { return f->findChild<Btn *>(chipKey) != nullptr; }));
     click(f, chipKey);
     settle();
     pickFrom(customer, otherCustomer->name);
-    ASSERT_FALSE(customer->options().empty());
-    customer->pick(0);
+    EXPECT_TRUE(customer->options().empty()) << "a customer of another organisation is not offered";
+
+    // A refusal shown goes once the pair is chosen again, and nothing was sent.
+    click(f, chipKey);
     settle();
-    typeInto(amountEdit(f), QStringLiteral("1000"));
-    writeText(f, QStringLiteral("net-reason"), QStringLiteral("Oʻzaro hisob-kitob"));
     const std::size_t before = frame().pack.nettings.size();
     submit(f, QStringLiteral("net-submit"));
-    EXPECT_EQ(f->errorText(), orv::tr("f2g.net.notOnePair"));
+    EXPECT_FALSE(f->errorText().isEmpty()) << "no amount, no reason";
+    pickFrom(customer, pairCustomer->name);
+    EXPECT_TRUE(f->errorText().isEmpty()) << "the refusal stays after the pair changed";
     EXPECT_EQ(frame().pack.nettings.size(), before) << "nothing was sent";
     click(f, QStringLiteral("f2g-form-cancel"));
 }

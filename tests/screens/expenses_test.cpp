@@ -151,7 +151,9 @@ TEST_F(ExpensesTest, TheExpenseDialogChecksInOrderAndRetriesWithItsKey)
     d->descriptionField()->setPlainText(QStringLiteral("Elektr"));
     d->save();
     ASSERT_TRUE(waitUntil([&] { return keys.size() == 1 && !d->isBusy(); }));
-    EXPECT_EQ(d->errorText(), ApiError(QStringLiteral("UNAVAILABLE"), QStringLiteral("Rad"), 503).userMessage());
+    // A server fault leaves it unknown whether the expense was booked: the one text of that end says so.
+    EXPECT_EQ(d->errorText(), ApiError(QStringLiteral("UNAVAILABLE"), QStringLiteral("Rad"), 503).userMessage() +
+                                  QLatin1Char('\n') + orv::tr("c.write.unknown"));
     EXPECT_FALSE(d->amountField()->isEnabled()) << "what was sent stays as it was";
     d->save();
     EXPECT_EQ(awaitTask(std::move(task)), true);

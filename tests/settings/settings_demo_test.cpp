@@ -86,7 +86,9 @@ TEST_F(SettingsDemo, MaterialRequestCardSavesOnlyWhatTheServerAccepts)
     type(card, QStringLiteral("qv-markup"), QStringLiteral("12,5"));
     press(card, QStringLiteral("qv-save"));
     ASSERT_TRUE(waitUntil([&] { return !card->isBusy(); }));
-    EXPECT_EQ(card->message(), orv::tr("qv.loadFailed"));
+    // The refusal's own words: a save refused is not a load that failed.
+    EXPECT_FALSE(card->message().isEmpty());
+    EXPECT_NE(card->message(), orv::tr("qv.loadFailed"));
     EXPECT_NE(card->message(), orv::tr("qv.saved"));
     EXPECT_EQ(storedMaterialConfig().markupPercent, 10.0);
 

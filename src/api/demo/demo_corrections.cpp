@@ -6,6 +6,7 @@
 #include "api/demo/demo_frame.h"
 #include "api/demo/demo_money_api.h"
 #include "api/demo/demo_session_api.h"
+#include "api/demo/demo_storno_rule.h"
 #include "api/demo/demo_texts.h"
 #include "api/json_rules.h"
 #include "api/json_write.h"
@@ -139,51 +140,10 @@ const MoneyRecord &stornoChecks(DemoFrame &d, qint64 id, const QString &why, con
                        FieldErrors{{QStringLiteral("reason"), {QStringLiteral("Kamida 5 belgi")}}});
     DemoFrame::checkTextLength(why, QStringLiteral("reason"));
     const MoneyRecord &r = recordOrNotFound(d, id, QStringLiteral("Yozuv topilmadi"));
-    if (r.status == MoneyStatus::Reversed)
-        throw correctionRefusal("PAYMENT_ALREADY_REVERSED", 409);
-    if (r.status == MoneyStatus::Reversal)
-        throw correctionRefusal("STORNO_OF_STORNO", 409);
-    // The entry is one half of a document that would stay as it is: an accountable advance's move
-    // (its balance counts the move), an accepted handover (it says the debt went down), a referral
-    // reward's payment (the reward counts it paid).
-    if (r.link("accountable_advance_id"))
-        throw correctionRefusal("ACCOUNTABLE_ENTRY", 409,
-                                QStringLiteral("Hisobdor avans harakati storno qilinmaydi"));
-    if (r.link("cash_handover_id"))
-        throw correctionRefusal("HANDOVER_ENTRY", 409,
-                                QStringLiteral("Qabul qilingan naqd topshirish storno qilinmaydi"));
-    // A referral reward's payment: the reward counts it paid, so the money is not given back alone.
-    if (r.link("referral_reward_id"))
-        throw correctionRefusal("REFERRAL_REWARD_ENTRY", 409,
-                                QStringLiteral("Tavsiya mukofoti toʻlovi storno qilinmaydi"));
-    if (r.operationType == OperationType::AdvanceOut)
-        throw correctionRefusal("USE_ADVANCE_VOID", 409,
-                                QStringLiteral("Avans chiqimi — faqat «avansni bekor qilish» orqali"));
-    if (r.operationType == OperationType::OpeningBalance)
-        throw correctionRefusal("OPENING_NOT_REVERSIBLE", 409);
-    if (r.operationType == OperationType::CustomerIn && hasPostedRefund(d, r.id))
-        throw correctionRefusal(
-            "HAS_REFUNDS", 409,
-            QStringLiteral("Bu tushumdan qaytarish qilingan — avval qaytarishlarni bekor qiling"));
-    // A supplier's refund names the payments it returns: undoing one of them alone would leave the
-    // refund returning money that was never paid.
-    if (d.ledger.hasStandingRefunds(r.id))
-        throw correctionRefusal(
-            "HAS_SUPPLIER_REFUNDS", 409,
-            QStringLiteral("Bu toʻlovdan taʼminotchi pul qaytargan — avval qaytimni bekor qiling"));
-    // A transfer is one document: its out, in and fee entries are reversed together or not at all,
-    // so no money appears in one account while it stays in the other.
-    for (const MoneyRecord *entry : d.documentEntries(r))
-        if (!d.reaches(*entry))
-            throw correctionRefusal("ACCOUNT_FORBIDDEN", 403);
-    // A record a statement line stands matched to is what the bank says happened: reversing it (or the
-    // fee leg of the same line) would leave the line matched to money the books no longer hold.
-    demoCloseSeed(d);
-    for (const MoneyRecord *entry : d.documentEntries(r))
-        if (bankMatched(d, entry->id))
-            throw correctionRefusal(
-                "BANK_MATCH_BLOCKS_STORNO", 409,
-                QStringLiteral("Bu pul yozuvi bank qatoriga bogʻlangan — avval moslashtirishni bekor qiling"));
+    // The record's own state: the same rule the entry's answer names, so a page never offers a storno
+    // this refuses.
+    if (std::optional<ApiError> refusal = stornoRefusal(d, r))
+        throw *refusal;
     d.assertPeriodOpen(day, QStringLiteral("storno"));
     return r;
 }
@@ -334,6 +294,58 @@ QCoro::Task<void> DemoMoneyApi::transfer(TransferDraft draft, WriteKey writeKey)
                 Json{{"amount", draft.amount.toStdString()}});
         return TransferDone{};
     });
+}
+
+// What the record's state makes the server refuse of a storno, checked before anything else is (the
+// reason, the period, the gate): the one rule behind both the refusal and the entry's page.
+std::optional<ApiError> stornoRefusal(DemoFrame &d, const MoneyRecord &r)
+{
+    if (r.status == MoneyStatus::Reversed)
+        return correctionRefusal("PAYMENT_ALREADY_REVERSED", 409);
+    if (r.status == MoneyStatus::Reversal)
+        return correctionRefusal("STORNO_OF_STORNO", 409);
+    // The entry is one half of a document that would stay as it is: an accountable advance's move
+    // (its balance counts the move), an accepted handover (it says the debt went down), a referral
+    // reward's payment (the reward counts it paid).
+    if (r.link("accountable_advance_id"))
+        return correctionRefusal("ACCOUNTABLE_ENTRY", 409,
+                                QStringLiteral("Hisobdor avans harakati storno qilinmaydi"));
+    if (r.link("cash_handover_id"))
+        return correctionRefusal("HANDOVER_ENTRY", 409,
+                                QStringLiteral("Qabul qilingan naqd topshirish storno qilinmaydi"));
+    // A referral reward's payment: the reward counts it paid, so the money is not given back alone.
+    if (r.link("referral_reward_id"))
+        return correctionRefusal("REFERRAL_REWARD_ENTRY", 409,
+                                QStringLiteral("Tavsiya mukofoti toʻlovi storno qilinmaydi"));
+    if (r.operationType == OperationType::AdvanceOut)
+        return correctionRefusal("USE_ADVANCE_VOID", 409,
+                                QStringLiteral("Avans chiqimi — faqat «avansni bekor qilish» orqali"));
+    if (r.operationType == OperationType::OpeningBalance)
+        return correctionRefusal("OPENING_NOT_REVERSIBLE", 409);
+    if (r.operationType == OperationType::CustomerIn && hasPostedRefund(d, r.id))
+        return correctionRefusal(
+            "HAS_REFUNDS", 409,
+            QStringLiteral("Bu tushumdan qaytarish qilingan — avval qaytarishlarni bekor qiling"));
+    // A supplier's refund names the payments it returns: undoing one of them alone would leave the
+    // refund returning money that was never paid.
+    if (d.ledger.hasStandingRefunds(r.id))
+        return correctionRefusal(
+            "HAS_SUPPLIER_REFUNDS", 409,
+            QStringLiteral("Bu toʻlovdan taʼminotchi pul qaytargan — avval qaytimni bekor qiling"));
+    // A transfer is one document: its out, in and fee entries are reversed together or not at all,
+    // so no money appears in one account while it stays in the other.
+    for (const MoneyRecord *entry : d.documentEntries(r))
+        if (!d.reaches(*entry))
+            return correctionRefusal("ACCOUNT_FORBIDDEN", 403);
+    // A record a statement line stands matched to is what the bank says happened: reversing it (or the
+    // fee leg of the same line) would leave the line matched to money the books no longer hold.
+    demoCloseSeed(d);
+    for (const MoneyRecord *entry : d.documentEntries(r))
+        if (bankMatched(d, entry->id))
+            return correctionRefusal(
+                "BANK_MATCH_BLOCKS_STORNO", 409,
+                QStringLiteral("Bu pul yozuvi bank qatoriga bogʻlangan — avval moslashtirishni bekor qiling"));
+    return std::nullopt;
 }
 
 QCoro::Task<MoneyRecord> DemoMoneyApi::storno(qint64 id, WriteKey writeKey, QString reason)

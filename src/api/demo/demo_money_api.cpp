@@ -3,7 +3,9 @@
 #include "api/demo/demo_approvals.h"
 
 #include "api/demo/demo_frame.h"
+#include "api/demo/demo_storno_rule.h"
 #include "api/demo/demo_texts.h"
+#include "api/json_rules.h"
 #include "api/models/accounts.h"
 #include "api/models/expense_analysis.h"
 #include "api/models/expenses.h"
@@ -538,7 +540,23 @@ QCoro::Task<MoneyRecord> DemoMoneyApi::moneyDetail(qint64 id)
 {
     const DemoVisit visit = co_await demo().wait();
     if (const MoneyRecord *r = demo().record(id)) {
-        co_return moneyShown(*r);
+        MoneyRecord shown = moneyShown(*r);
+        // The storno this entry's state makes the server refuse, by the storno's own rule: a posted entry
+        // only (a reversed one or a reversal offers none anyway).
+        if (r->status == MoneyStatus::Posted)
+            if (const std::optional<ApiError> refusal = stornoRefusal(demo(), *r))
+                shown.stornoBlocked = refusal->code;
+        // A request to change the entry that still waits: the page offers no second one, which the
+        // server refuses (CHANGE_REQUEST_PENDING).
+        if (!shown.changeRequest)
+            for (const DemoEntryChange *known : demo().reach(demo().entryChanges))
+                if (jr::s(jr::at(known->change, "entity_type")) == u"payments" &&
+                    jr::i(jr::at(known->change, "entity_id")) == r->id &&
+                    jr::s(jr::at(known->change, "status")) == u"pending") {
+                    shown.changeRequest = known->change;
+                    break;
+                }
+        co_return shown;
     }
     throw demoError(QStringLiteral("NOT_FOUND"), QStringLiteral("Yozuv topilmadi"), 404);
 }

@@ -115,6 +115,9 @@ MoneyRecord MoneyRecord::fromJson(const Json &json)
     r.createdAt = jr::dt(jr::at(json, "created_at"));
     r.audit = jr::listOf(jr::at(json, "audit"), AuditEvent::fromJson);
     r.source = jr::s(jr::at(json, "source"));
+    r.stornoBlocked = jr::sn(jr::at(json, "storno_blocked"));
+    if (r.stornoBlocked && r.stornoBlocked->isEmpty())
+        r.stornoBlocked.reset();
     return r;
 }
 

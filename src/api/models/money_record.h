@@ -81,6 +81,10 @@ struct MoneyRecord
     std::optional<QDateTime> createdAt;
     std::vector<AuditEvent> audit;
     QString source;
+    // Why the server would refuse a storno of this entry as it stands now (the refusal's code: a posted
+    // refund, a supplier's refund, a bank line matched to it ...), when the server says so; none when it
+    // would take one or does not say. The page offers no storno the server refuses.
+    std::optional<QString> stornoBlocked;
 
     // Throws BadAmountException when "amount", "unallocated" or an allocation's amount is unreadable.
     static MoneyRecord fromJson(const Json &json);

@@ -304,13 +304,15 @@ QCoro::Task<> CashierTransfersScreen::runSend(QString from, qint64 amount, QStri
             auto sending =
                 keyed->send(payload, [api, draft](WriteKey k) { return api->sendCashierTransfer(draft, std::move(k)); });
             const WriteAnswer<CashierSendOutcome> answer = co_await std::move(sending);
-            if (answer.value)
+            if (answer.value) {
                 outcome = answer.value;
-            else if (answer.end == WriteEnd::Held)
+            } else {
+                // A lost answer, a transfer found booked or one queued for an approval is no failure:
+                // the one text of the end says what became of it, and why the fields stay as sent.
                 failure = answer.text();
-            else if (answer.error && answer.error->status >= 400 && answer.error->status < 500 &&
-                     !answer.error->message.isEmpty())
-                failure = answer.error->message;
+                if (self)
+                    answer.showApproval(this);
+            }
         } catch (const std::exception &) {
         }
     }
@@ -318,7 +320,10 @@ QCoro::Task<> CashierTransfersScreen::runSend(QString from, qint64 amount, QStri
         co_return;
     m_sending = false;
     if (!outcome) {
-        m_notice = failure;
+        if (failure.isEmpty())
+            m_notice.reset();
+        else
+            m_notice = failure;
     } else if (*outcome == CashierSendOutcome::AwaitingPhone) {
         // The same request goes again after the confirmation: fields and key stay, the fields locked to
         // what waits for the phone until the user starts a new transfer.

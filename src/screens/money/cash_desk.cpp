@@ -336,6 +336,11 @@ QWidget *CashDeskScreen::shiftPanel(const Account &box)
     auto *inner = new QWidget;
     auto *column = lay::column(inner, Space::kL);
     auto *top = lay::row(nullptr, Space::kL);
+    // Opened and closed by who works the cashbox (the flag cashbox.shifts); others read the desk, and
+    // are not told to open a shift they cannot open.
+    const bool shifts = box.shiftsKept &&
+                        (!m_services.session ||
+                         m_services.session->caps().flag(QStringLiteral("cashbox"), QStringLiteral("shifts"), true));
     QString state;
     if (!box.shiftsKept) {
         // No shifts: the cash is the book's, counted at the day's close.
@@ -344,16 +349,14 @@ QWidget *CashDeskScreen::shiftPanel(const Account &box)
         state = orv::tr("a.cash.day.shiftOpen",
                         {{"time", shiftTime(box.openShift->openedAt, firmToday())}, {"by", box.openShift->openedBy}});
     } else {
-        state = orv::tr("a.cash.shift.closed") + QStringLiteral(" · ") + orv::tr("a.cash.openToRecord");
+        state = orv::tr("a.cash.shift.closed");
+        if (shifts)
+            state += QStringLiteral(" · ") + orv::tr("a.cash.openToRecord");
     }
     auto *title = new TwoLine(orv::tr("a.cash.selected", {{"name", box.ref.name}}), state, Tx::bodyStrong());
     title->setObjectName(QStringLiteral("cashdesk-shift-state"));
     top->addWidget(title, 1);
     const Account copy = box;
-    // Opened and closed by who works the cashbox (the flag cashbox.shifts); others read the desk.
-    const bool shifts = box.shiftsKept &&
-                        (!m_services.session ||
-                         m_services.session->caps().flag(QStringLiteral("cashbox"), QStringLiteral("shifts"), true));
     if (shifts && box.openShift)
         top->addWidget(Btn::secondary(orv::tr("cash.closeShift"),
                                       {.key = QStringLiteral("cashdesk-close"),
@@ -613,11 +616,11 @@ QCoro::Task<> ShiftCountDialog::run(Money counted, QString reason)
     if (!error)
         co_return;
     // A refused opening says which figure the box should hold, whatever words the server chose.
-    if (!closing && answer.end == WriteEnd::Refused && answer.error &&
-        answer.error->code == u"OPENING_COUNT_MISMATCH") {
+    if (!closing && answer.error) {
         const std::optional<Money> named = jr::mnLenient(jr::at(answer.error->details, "system_balance"));
-        error = orv::tr("a.cash.open.mismatch",
-                        {{"counted", Fmt::som(counted)}, {"expected", Fmt::som(named.value_or(expected()))}});
+        error = answer.text({{QStringLiteral("OPENING_COUNT_MISMATCH"),
+                              orv::tr("a.cash.open.mismatch", {{"counted", Fmt::som(counted)},
+                                                               {"expected", Fmt::som(named.value_or(expected()))}})}});
     }
     m_error->setText(*error);
     m_error->setVisible(!error->isEmpty());

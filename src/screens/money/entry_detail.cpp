@@ -185,6 +185,10 @@ DetailActions DetailActions::of(const MoneyRecord &r, const Capabilities &caps)
     a.storno = storno && r.operationType != OperationType::AdvanceOut &&
                r.operationType != OperationType::OpeningBalance && !r.link("accountable_advance_id") &&
                !r.link("cash_handover_id") && !r.link("referral_reward_id");
+    if (a.storno && r.stornoBlocked) {
+        a.stornoBlocked = r.stornoBlocked;
+        a.storno = false;
+    }
     a.voidAdvance = posted && r.operationType == OperationType::AdvanceOut &&
                     r.link("salary_advance_id").has_value() &&
                     caps.flag(QStringLiteral("payroll"), QStringLiteral("amounts"), caps.features.isEmpty()) &&
@@ -389,6 +393,11 @@ void MoneyDetailScreen::fill(QWidget *holder, const MoneyRecord &r)
     if (acts.storno)
         flow->addWidget(Btn::danger(orv::tr("btn.storno"), {.busy = busy, .key = QStringLiteral("money-storno"),
                                                             .onPressed = [this] { storno(); }}));
+    if (acts.stornoBlocked) {
+        auto *b = Btn::danger(orv::tr("btn.storno"), {.key = QStringLiteral("money-storno")});
+        b->setEnabled(false);
+        flow->addWidget(b);
+    }
     if (acts.voidAdvance)
         flow->addWidget(Btn::danger(orv::tr("a.detail.voidAdvance"),
                                     {.busy = busy, .key = QStringLiteral("advance-void"),
@@ -406,6 +415,13 @@ void MoneyDetailScreen::fill(QWidget *holder, const MoneyRecord &r)
         flow->addWidget(b);
     }
     mainColumn->addWidget(actions);
+    // Why the storno is not offered: the words of the refusal the server would give.
+    if (acts.stornoBlocked) {
+        auto *why = new InfoBanner(errorDisplayText(ApiError(*acts.stornoBlocked, QString(), 409)), Tone::Neutral,
+                                   Glyph::InfoCircle);
+        why->setObjectName(QStringLiteral("money-storno-blocked"));
+        mainColumn->addWidget(why);
+    }
     if (m_action)
         mainColumn->addWidget(requestPanel(r), 0, Qt::AlignLeft);
     auto *mainPanel = new Panel(main);

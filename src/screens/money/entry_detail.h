@@ -38,6 +38,10 @@ struct DetailActions
     bool voidAdvance = false;
     bool askDelete = false;
     bool askEdit = false;
+    // The storno the record qualifies for that the server says it refuses as the record stands (a
+    // posted refund, a supplier's refund, a matched bank line): the refusal's code. The page shows the
+    // storno disabled with the refusal's words instead of letting the user type a reason for nothing.
+    std::optional<QString> stornoBlocked;
 
     static DetailActions of(const MoneyRecord &record, const Capabilities &caps);
 };

@@ -809,7 +809,7 @@ QCoro::Task<> MoneyFormScreen::runPost()
             }
         }
         if (answer.error && answer.error->isPeriodLocked())
-            fields[QStringLiteral("date")] = errorDisplayText(*answer.error);
+            fields[QStringLiteral("date")] = answer.text();
         m_fieldErrors = std::move(fields);
         refresh();
         co_return;

@@ -372,9 +372,7 @@ QCoro::Task<> AccountableDetailScreen::runVoid(AccountableItem item)
         co_return;
     if (answer.end == WriteEnd::Done)
         Toast::show(this, orv::tr("f2g.acc.voided"));
-    else if (answer.failure && !answer.showApproval(this))
-        packFail(this, answer.failure);
-    else if (!answer.failure)
+    else
         answer.report(this);
     co_await reload();
 }

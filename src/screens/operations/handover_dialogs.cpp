@@ -265,7 +265,11 @@ void handoverAcceptBody(PackForm &form, std::shared_ptr<HandoverAcceptState> sta
     state->diffSlot = slot;
     form.fields()->addWidget(slot);
 
-    form.onRebuild([state, recorded](const PackFieldErrors &errors) {
+    form.onRebuild([state, recorded, formRef](const PackFieldErrors &errors) {
+        // No cashbox can take the cash: the banner in the field says why once, and the acceptance the
+        // server would refuse is not offered.
+        if (state->cashboxes.empty() && formRef)
+            formRef->submitButton()->setEnabled(false);
         state->marks.apply(errors);
         QWidget *slotWidget = state->diffSlot;
         if (!slotWidget)

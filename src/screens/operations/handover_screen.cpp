@@ -363,9 +363,7 @@ QCoro::Task<> CashHandoversScreen::runReject(CashHandover handover)
         co_return;
     if (answer.end == WriteEnd::Done)
         Toast::show(this, orv::tr("f2g.ho.rejectedToast"));
-    else if (answer.failure && !answer.showApproval(this))
-        packFail(this, answer.failure);
-    else if (!answer.failure)
+    else
         answer.report(this);
     co_await m_controller.refresh();
 }

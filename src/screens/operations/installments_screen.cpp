@@ -273,7 +273,7 @@ QCoro::Task<> InstallmentsScreen::save()
         redraw();
         co_return;
     default:
-        m_error = answer.failure ? packError(answer.failure) : answer.text();
+        m_error = answer.text();
         redraw();
         co_return;
     }

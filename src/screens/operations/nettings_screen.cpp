@@ -62,14 +62,21 @@ struct NettingFormState
     bool supplierTaxUnknown = false;
 };
 
-// A side's search while the other side is chosen: the matches of the other side's organisation only.
+// A side's search while the other side is chosen: only the matches the form would send with it, by the
+// same rule its check applies before the send (the other side's organisation, or a pair the server
+// suggested), so no pick ends in a refusal on save.
 QCoro::Task<std::vector<Counterparty>> netSearch(CounterpartySearch base, std::shared_ptr<NettingFormState> state,
                                                  bool forSupplier, std::vector<CounterpartyType> kinds, QString text)
 {
     auto searching = base(std::move(kinds), std::move(text));
     std::vector<Counterparty> found = co_await std::move(searching);
-    co_return nettingSameOrganisation(std::move(found), forSupplier ? state->customer : state->supplier,
-                                      forSupplier ? state->customerTaxUnknown : state->supplierTaxUnknown);
+    const std::optional<Counterparty> other = forSupplier ? state->customer : state->supplier;
+    if (other)
+        std::erase_if(found, [&](const Counterparty &c) {
+            return forSupplier ? !nettingPairAccepted(*other, c, state->candidates)
+                               : !nettingPairAccepted(c, *other, state->candidates);
+        });
+    co_return found;
 }
 
 CounterpartySearch netSearchFor(OrvApi *api, std::shared_ptr<NettingFormState> state, bool forSupplier)
@@ -346,6 +353,8 @@ QCoro::Task<std::optional<PackResult<Netting>>> showNettingDialog(QWidget *conte
                 (isCustomer ? state->customer : state->supplier) = std::move(c);
                 (isCustomer ? state->customerTaxUnknown : state->supplierTaxUnknown) = false;
             });
+            // A refusal of the pair before is not about the pair now chosen.
+            form->dropRefusal();
         };
         auto *customer = new CounterpartyField(
             CounterpartyType::Customer, netSearchFor(api, state, false),

@@ -35,14 +35,6 @@ bool reportFailure(QWidget *context, const WriteReport &end)
     switch (end.end) {
     case WriteEnd::Done:
         return false;
-    case WriteEnd::Approval:
-        end.showApproval(context);
-        return true;
-    case WriteEnd::Refused:
-    case WriteEnd::Unclear:
-        if (end.failure)
-            packFail(context, end.failure);
-        return true;
     default:
         end.report(context);
         return true;

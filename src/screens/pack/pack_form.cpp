@@ -126,6 +126,16 @@ void PackForm::update(const std::function<void()> &change)
     rebuild();
 }
 
+void PackForm::dropRefusal()
+{
+    // An unclear send keeps its words: they say why the fields are locked.
+    if (m_write->inputsLocked() || m_error.isEmpty())
+        return;
+    m_error.clear();
+    m_fieldErrors.clear();
+    rebuild();
+}
+
 void PackForm::finishBuild()
 {
     watchEdits(m_body);
@@ -243,15 +253,10 @@ QCoro::Task<> PackForm::run()
         break;
     case WriteEnd::PhoneConfirm:
         m_phoneSent = true;
-        m_error = end.phone ? packError(*end.phone) : orv::tr("acc.pc.sent");
-        break;
-    case WriteEnd::Held:
-    case WriteEnd::Booked:
         m_error = end.text();
         break;
     default:
-        // The server still works on it: it is no failure, and the form says that it follows it.
-        m_error = end.inProgress ? orv::tr("c.write.checking") : packError(end.failure);
+        m_error = end.text();
         if (end.error && end.error->fields) {
             for (const auto &[name, messages] : *end.error->fields)
                 if (!messages.isEmpty())
@@ -297,11 +302,10 @@ void reportEnd(QWidget *context, const WriteReport &end, bool closedWhileBusy)
     if (end.end == WriteEnd::Done)
         return;
     if (end.end == WriteEnd::PhoneConfirm) {
-        Toast::show(context, orv::tr("acc.pc.sent"), Tone::Info);
+        Toast::show(context, end.text(), Tone::Info);
         return;
     }
-    if (end.failure)
-        packFail(context, end.failure);
+    end.report(context);
 }
 
 } // namespace packdetail

@@ -90,6 +90,9 @@ public:
     void onRebuild(std::function<void(const PackFieldErrors &)> hook);
     // Applies a change of the body's own state and rebuilds.
     void update(const std::function<void()> &change);
+    // Clears a refusal shown (the check's or the server's) once the input it was about changed; the
+    // words of an unclear send stay while they lock the fields.
+    void dropRefusal();
     void rebuild();
 
     void setSender(Sender sender) { m_sender = std::move(sender); }

@@ -460,11 +460,7 @@ QCoro::Task<> PolicyTabView::runActivate(ReferralPolicyModel policy)
     m_busy = false;
     if (answer.end != WriteEnd::Done) {
         // The four-eyes refusal has its own words: a policy the user made is activated by another.
-        if (answer.error && answer.error->code == u"SELF_APPROVAL_FORBIDDEN") {
-            Toast::show(this, orv::tr("ref.err.self"), Tone::Danger, Toast::kErrorDuration);
-            co_return;
-        }
-        answer.report(this);
+        answer.report(this, {{QStringLiteral("SELF_APPROVAL_FORBIDDEN"), orv::tr("ref.err.self")}});
         co_return;
     }
     Toast::show(this, orv::tr("ref.p.activate.done"));

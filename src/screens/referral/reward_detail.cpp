@@ -142,21 +142,6 @@ std::optional<SettleArgs> settleOfPayload(qint64 id, const QString &payload)
 
 } // namespace
 
-void showRewardFailure(QWidget *context, const std::exception_ptr &failure)
-{
-    if (!context || !failure)
-        return;
-    try {
-        std::rethrow_exception(failure);
-    } catch (const PendingApproval &e) {
-        showApprovalSent(context, e);
-        return;
-    } catch (...) {
-    }
-    // On a reward the self-approval refusal means the user's own referral or payout, whatever the server
-    // wrote of it.
-    Toast::error(context, failure, {{QStringLiteral("SELF_APPROVAL_FORBIDDEN"), orv::tr("ref.err.self")}});
-}
 
 SettleRewardDialog::SettleRewardDialog(QWidget *context, Services &services, KeyedWrite *write,
                                        ReferralRewardRow reward, std::vector<Account> accounts,
@@ -200,7 +185,9 @@ SettleRewardDialog::SettleRewardDialog(QWidget *context, Services &services, Key
     content()->addWidget(m_error);
     if (held) {
         m_held = held;
-        m_error->setText(orv::tr("c.write.held"));
+        WriteReport waiting;
+        waiting.end = WriteEnd::Held;
+        m_error->setText(waiting.text());
         m_error->show();
     }
 
@@ -311,7 +298,7 @@ QCoro::Task<> SettleRewardDialog::send(SettleArgs args)
     if (!self)
         co_return;
     // The server still works on the payout: no failure, and the page follows it.
-    const QString text = answer.inProgress ? orv::tr("c.write.checking") : answer.text();
+    const QString text = answer.text();
     m_error->setText(text);
     m_error->setVisible(!text.isEmpty());
     sync();
@@ -570,7 +557,9 @@ QCoro::Task<> RewardDetailScreen::run(QCoro::Task<WriteAnswer<ReferralRewardRow>
         co_return;
     }
     if (answer.end != WriteEnd::Done) {
-        showRewardFailure(this, answer.failure);
+        // On a reward the self-approval refusal means the user's own referral or payout, whatever the
+        // server wrote of it.
+        answer.report(this, {{QStringLiteral("SELF_APPROVAL_FORBIDDEN"), orv::tr("ref.err.self")}});
         if (answer.end == WriteEnd::Approval)
             reloadReward();
         co_return;

@@ -140,8 +140,4 @@ private:
     AsyncView<ReferralRewardRow> *m_view;
 };
 
-// How a decision on a reward failed, as a toast: a refusal of one's own approval, the server's text,
-// the approval queue or phone confirmation of a 202, a network failure's user text.
-void showRewardFailure(QWidget *context, const std::exception_ptr &failure);
-
 } // namespace orv

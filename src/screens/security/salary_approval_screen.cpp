@@ -246,25 +246,17 @@ QCoro::Task<> SalaryApprovalScreen::approve(SalaryApprovalRow row)
         const QString done = orv::tr("f2g.sal.approved", {{QStringLiteral("name"), name}});
         Toast::show(this, done);
         reload = true;
-    } else if (answer.end == WriteEnd::Held) {
-        // A lost answer for another revision of this salary still holds its key.
-        m_errorText = orv::tr("f2g.sal.revisionChanged");
-        showError();
     } else if (answer.end != WriteEnd::Skipped) {
-        // A refusal frees the key; a lost answer keeps it for this revision alone.
-        if (answer.error) {
-            const ApiError &e = *answer.error;
-            m_errorCode = e.code;
-            if (e.code == u"SELF_APPROVAL_FORBIDDEN")
-                m_errorText = selfForbiddenText(name);
-            else if (e.code == u"SALARY_REVISION_CHANGED")
-                m_errorText = orv::tr("f2g.sal.revisionChanged");
-            else
-                m_errorText = securityErrorText(e);
-            reload = e.code == u"SALARY_REVISION_CHANGED";
-        } else {
-            m_errorText = answer.text();
+        // A refusal frees the key; a lost answer keeps it for this revision alone, and a lost answer for
+        // another revision of this salary holds it: the one text of the end says which. Only the
+        // server's decision has a code of its own here.
+        if (answer.failed() && answer.error && !answer.error->codeFromStatus &&
+            writeOutcome(answer.failure) == WriteOutcome::Refused) {
+            m_errorCode = answer.error->code;
+            reload = answer.error->code == u"SALARY_REVISION_CHANGED";
         }
+        m_errorText = answer.text({{QStringLiteral("SELF_APPROVAL_FORBIDDEN"), selfForbiddenText(name)},
+                                   {QStringLiteral("SALARY_REVISION_CHANGED"), orv::tr("f2g.sal.revisionChanged")}});
         showError();
     }
     if (reload) {

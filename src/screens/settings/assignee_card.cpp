@@ -112,7 +112,7 @@ QCoro::Task<> AssigneeCard::runSave(MaterialConfigChange change)
     const auto answer = co_await std::move(sending);
     if (!self || answer.end == WriteEnd::Skipped)
         co_return;
-    m_message = orv::tr(answer.end == WriteEnd::Done ? "qv.saved" : "qv.loadFailed");
+    m_message = answer.end == WriteEnd::Done ? orv::tr("qv.saved") : answer.text();
     render();
 }
 

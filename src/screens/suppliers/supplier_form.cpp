@@ -297,7 +297,7 @@ QCoro::Task<> SupplierFormScreen::save()
     }
     if (answer.end == WriteEnd::Skipped)
         co_return;
-    m_error = answer.inProgress ? orv::tr("c.write.checking") : answer.text();
+    m_error = answer.text();
     if (answer.error && answer.error->fields)
         for (const auto &[field, messages] : *answer.error->fields)
             m_fieldErrors.insert(field, messages.isEmpty() ? QString() : messages.first());

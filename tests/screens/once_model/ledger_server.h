@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace exactly_once_test {
@@ -104,6 +105,8 @@ public:
 
     // The next write that would be booked at once is kept instead (an approval, or the owner's phone).
     Hold holdNext = Hold::None;
+    // The next write is refused with these words (a 409 the server decided; nothing is booked), when set.
+    std::optional<QString> refuseNext;
     // A kept write's phone page is told "waiting" this many polls before the owner confirms.
     int phonePolls = 2;
     // The approver approves the oldest write kept for an approval at every this many requests (never
@@ -440,6 +443,10 @@ private:
         if (booker == m_bookers.end()) {
             keyFaults << QStringLiteral("key %1 came for a write the program never started").arg(key);
             return json(500, Json{{"error", {{"code", "INTERNAL"}}}});
+        }
+        if (refuseNext) {
+            const QString words = *std::exchange(refuseNext, std::nullopt);
+            return json(409, Json{{"error", {{"code", "STALE_OBJECT"}, {"message", words.toStdString()}}}});
         }
         if (slowNext) {
             slowNext = false;

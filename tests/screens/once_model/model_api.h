@@ -500,6 +500,8 @@ private:
         co_await QCoro::sleepFor(std::chrono::milliseconds(1));
         if (fault == Fault::Down)
             throw ApiError(QStringLiteral("NETWORK"), QString(), 0);
+        if (server->refuseNext)
+            throw ApiError(QStringLiteral("STALE_OBJECT"), *std::exchange(server->refuseNext, std::nullopt), 409);
         auto running = demoCall();
         T value = co_await std::move(running);
         server->bookKeyless(what);
