@@ -62,6 +62,14 @@ inline constexpr WireAddition kWireAdditions[] = {
      "the differences counted at shift closings that still wait for approval: the cash desk shows the cash "
      "in the box as the book balance plus them, with the sum spelled out",
      "none pending: the desk shows the book balance as the cash in the box, with no note"},
+    {"DashAccount", "pending_diff", WireWay::Read,
+     "a cashbox's differences counted at shift closings that still wait for approval: the dashboard's cash "
+     "card names them on a line of their own beside the till's balance",
+     "none pending: no line"},
+    {"MoneyRecord", "storno_blocked", WireWay::Read,
+     "the code of the refusal a storno of this entry would meet now (a posted refund, a supplier's refund, a "
+     "matched statement line): the entry page shows the storno disabled with those words",
+     "the page offers the storno as before and shows the server's refusal if it comes"},
     {"bankLines.meta.totals", "unmatched_in", WireWay::Read,
      "the grand total of what is left to match, split by direction: the money in (\"+\") over the money out "
      "(\"−\"), where the documented \"unmatched\" adds an incoming payment to an outgoing one",

@@ -11,7 +11,9 @@
 #include "api/demo/fake_orv_api.h"
 #include "api/models/accounts.h"
 #include "api/models/bank_lines.h"
+#include "api/models/dashboard.h"
 #include "api/models/finance_release.h"
+#include "api/models/money_record.h"
 #include "api/models/payroll.h"
 #include "api/models/security_records.h"
 #include "api/paged.h"
@@ -41,6 +43,8 @@ inline constexpr PartsOnlyRow kPartsOnlyRows[] = {
     {"ManagementReport", "by_customer_total", "left out"},
     {"managementReport.data.totals", "debt_start", "left out"},
     {"Cashbox", "pending_diff", "left out of every cashbox"},
+    {"DashAccount", "pending_diff", "left out of every account of the dashboard"},
+    {"MoneyRecord", "storno_blocked", "left out of every entry's detail"},
     {"bankLines.meta.totals", "unmatched_in", "left out of the grand totals"},
     {"bankLines.meta.totals", "unmatched_out", "left out of the grand totals"},
     {"bankLines.meta.page_totals", "unmatched_in", "left out of the page's totals"},
@@ -84,6 +88,21 @@ public:
         for (Account &a : boxes)
             a.pendingDiff = Money();
         co_return boxes;
+    }
+    QCoro::Task<Dashboard> dashboard(std::optional<QDate> date) override
+    {
+        auto asking = FakeOrvApi::dashboard(std::move(date));
+        Dashboard board = co_await std::move(asking);
+        for (DashAccount &a : board.accounts)
+            a.pendingDiff = Money();
+        co_return board;
+    }
+    QCoro::Task<MoneyRecord> moneyDetail(qint64 id) override
+    {
+        auto asking = FakeOrvApi::moneyDetail(id);
+        MoneyRecord record = co_await std::move(asking);
+        record.stornoBlocked.reset();
+        co_return record;
     }
     QCoro::Task<Paged<PayrollRow>> payrollMonth(int year, int month, ListQuery query) override
     {
