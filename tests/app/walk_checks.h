@@ -938,6 +938,7 @@ inline const QStringList &notYetWhole()
         QStringLiteral("/table-body/reward-row-"),   // referral rewards
         QStringLiteral("policy-view/policy-table/"), // referral policies
         QStringLiteral("list-panel/orv-table/table-body/orv::TwoLine)"),
+        QStringLiteral("list-panel/orv-table/table-body/orv::TextLine)"), // the payment calendar's rows
         QStringLiteral("/attended-"),                // meetings' history
         QStringLiteral("history-summary/"),
         // Titles and subtitles of headers, and the meeting cards' title and conditions.

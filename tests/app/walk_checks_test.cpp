@@ -112,7 +112,7 @@ const std::vector<Case> &cases()
              auto *title = new QLabel(QStringLiteral("Kassa"), w);
              title->setGeometry(sound ? 10 : 500, 10, 100, 24);
              auto *card = new MeetingBannerCard(startedMeeting(), [] {}, [] {}, [] {}, false, w);
-             card->setGeometry(400, 0, 400, 120);
+             card->setGeometry(300, 0, 580, 120);
          },
          "a meeting's card over"},
         // A name narrowed to a fixed width beside a comment: the name is cut with "…" though the
