@@ -81,6 +81,10 @@ void SelectFieldBase::placePopup()
         if (list->viewport()->height() >= rows)
             break;
     }
+    // Opened short, the list scrolled to the chosen item; grown to hold every row, it shows them from
+    // the first.
+    if (list->viewport()->height() >= rows)
+        list->scrollToTop();
 }
 
 void SelectFieldBase::paintEvent(QPaintEvent *)
