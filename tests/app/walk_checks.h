@@ -827,6 +827,12 @@ inline QStringList boxedLists(QWidget *root)
             const QRect view = onView(p);
             if (!view.isEmpty())
                 free = std::max(free, view.bottom() + 1 - lowestShown(p));
+            // Room a layout spreads over its gaps rather than giving it to the box.
+            if (auto *column = qobject_cast<QBoxLayout *>(p->layout()); column && !view.isEmpty() &&
+                                                                       column->direction() == QBoxLayout::TopToBottom &&
+                                                                       column->indexOf(box) >= 0)
+                free = std::max(free, std::min(view.height(), p->height()) - column->sizeHint().height() -
+                                          std::max(0, box->height() - box->sizeHint().height()));
             if (p->isWindow() || (p->parentWidget() && qobject_cast<QAbstractScrollArea *>(p->parentWidget())))
                 break;
         }
