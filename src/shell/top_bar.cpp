@@ -464,6 +464,8 @@ TopBar::TopBar(ShellController *shell, GlobalSearch::SearchFn search, GlobalSear
     , m_profile(new ProfileAnchor(this))
 {
     setObjectName(QStringLiteral("top-bar"));
+    // The branch, the online state and the bar's buttons are read at a glance: a toast keeps off the bar.
+    setProperty("orvToastKeepsClear", true);
     setFixedHeight(ShellLayout::kTopBarHeight);
     m_demoBadge->setObjectName(QStringLiteral("demo-badge"));
     m_demoBadge->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

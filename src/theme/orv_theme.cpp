@@ -244,6 +244,13 @@ QString lightStyleSheet()
                         " { border: 2px solid %1; padding: 10px; }\n")
              .arg(css(Pal::danger()));
     s += QStringLiteral("QComboBox::drop-down { border: none; width: 24px; }\n");
+    // A drop-down's list opens under its field, whole (no scroll arrows for a short list), in a thin
+    // frame of the kit's line colour rather than the style's dark one.
+    s += QStringLiteral("QComboBox { combobox-popup: 0; }\n"
+                        "QComboBoxPrivateContainer { border: none; background-color: %1; }\n"
+                        "QComboBox QAbstractItemView { border: 1px solid %2; background-color: %1; color: %3;"
+                        " selection-background-color: %4; selection-color: %3; outline: 0px; }\n")
+             .arg(css(Pal::white()), css(Pal::line()), css(Pal::ink()), css(Pal::hover()));
     // Standard push buttons (those the kit does not draw): the outlined form.
     s += QStringLiteral(
              "QPushButton { background-color: %1; color: %2; border: 1px solid %3; border-radius: %4px;"

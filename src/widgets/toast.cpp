@@ -8,6 +8,8 @@
 #include "widgets/error_text.h"
 #include "widgets/icon_btn.h"
 #include "widgets/list/orv_table.h"
+#include "widgets/money_text.h"
+#include "widgets/status_pill.h"
 #include "widgets/plain_label.h"
 #include "widgets/root_window.h"
 
@@ -126,8 +128,9 @@ protected:
 };
 
 // What a toast must not stand over, in global pixels: the controls of the window and its open dialogs
-// (buttons, fields, and anything that shows the hand cursor: a tile or a row that opens its page), and,
-// less, the rows of a table.
+// (buttons, fields, and anything that shows the hand cursor: a tile or a row that opens its page), its
+// figures and statuses, what is kept clear as a whole (the top bar, a meeting's card), and, less, the
+// rows of a table.
 struct ToastObstacles
 {
     QList<QRect> controls;
@@ -174,7 +177,9 @@ ToastObstacles toastObstacles(QWidget *host, const QWidget *self)
                     out.controls << r;
                 continue;
             }
-            if (!w->isEnabled() || !toastCoversControl(w))
+            // A figure and a status are read: the toast keeps off them as off a control.
+            const bool read = qobject_cast<MoneyText *>(w) || qobject_cast<StatusPill *>(w);
+            if (!read && (!w->isEnabled() || !toastCoversControl(w)))
                 continue;
             if (const QRect r = toastVisiblePart(w); !r.isEmpty())
                 out.controls << r;

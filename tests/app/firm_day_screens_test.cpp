@@ -408,7 +408,7 @@ void look(DayRig &rig, const std::string &step)
             QStringList f = layout::popupFaults(rig.shell(), rig.card);
             f += layout::layoutFaults(rig.shell());
             f += layout::dialogFaults(window);
-            f += test::walk::coveredOrCut(window);
+            f += test::walk::withoutKnownCuts(test::walk::coveredOrCut(window));
             f.removeDuplicates();
             return f;
         });

@@ -299,6 +299,12 @@ inline QStringList layoutFaults(QWidget *root)
                     continue;
                 for (int r = 0; r < table->rowCount(); ++r) {
                     QWidget *cell = table->cellWidget(r, c);
+                    // A two-line cell names the row on its first line; its second, a note, may give way.
+                    if (auto *two = qobject_cast<TwoLine *>(cell)) {
+                        if (two->isVisible() && two->width() < kNameCap && !walk::cutOfTwoLine(two, false).isEmpty())
+                            faults << QStringLiteral("cut name: ") + two->primary() + QStringLiteral(" in ") + describe(table);
+                        continue;
+                    }
                     if (cell && cell->isVisible() && cell->width() < kNameCap && cell->sizeHint().width() > cell->width())
                         faults << QStringLiteral("cut name: ") + cell->accessibleName().section(u'\n', 0, 0) +
                                       QStringLiteral(" in ") + describe(table);

@@ -329,7 +329,7 @@ QStringList stateFaults(LayoutRig &rig)
                          test::walk::cutFigures(window) + test::walk::openListFaults(window) +
                          test::walk::toastFaults(window) + test::walk::freeTextGivesWayFirst(window) +
                          test::walk::overlappedFigures(window) + test::walk::squeezedFigures(window) +
-                         test::walk::coveredOrCut(window);
+                         test::walk::withoutKnownCuts(test::walk::coveredOrCut(window));
     for (QWidget *top : QApplication::topLevelWidgets()) {
         if (top == window || !top->isVisible())
             continue;

@@ -8,6 +8,9 @@
 #include "screens/meetings/meeting_banners.h"
 #include "theme/text_style.h"
 #include "widgets/btn.h"
+#include "widgets/choice_menu.h"
+#include "widgets/clamped_text.h"
+#include "widgets/toast.h"
 #include "widgets/fields/select_field.h"
 #include "widgets/list/orv_table.h"
 #include "widgets/money_text.h"
@@ -16,6 +19,8 @@
 
 #include <QAbstractItemView>
 #include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
 
@@ -107,9 +112,49 @@ const std::vector<Case> &cases()
              auto *title = new QLabel(QStringLiteral("Kassa"), w);
              title->setGeometry(sound ? 10 : 500, 10, 100, 24);
              auto *card = new MeetingBannerCard(startedMeeting(), [] {}, [] {}, [] {}, false, w);
-             card->setGeometry(400, 0, 400, 120);
+             card->setGeometry(300, 0, 580, 120);
          },
          "a meeting's card over"},
+        // A name narrowed to a fixed width beside a comment: the name is cut with "…" though the
+        // comment could give way. At its own width, the name stands whole and the comment gives way.
+        {"a name column narrowed",
+         [](QWidget *w, bool sound) {
+             auto *row = new QHBoxLayout(w);
+             auto *name = new TextLine(QStringLiteral("Transport xarajatlari"), Tx::cell());
+             if (!sound)
+                 name->setFixedWidth(70);
+             row->addWidget(name);
+             row->addWidget(new ClampedText(QStringLiteral("Yoqilgʻi va taksi, oy boʻyi"), Tx::cell(), 1), 1);
+         },
+         "cut with"},
+        // A title cut by hand ("Reconciliation act with …") while the line has room for it.
+        {"a title shortened by hand",
+         [](QWidget *w, bool sound) {
+             const QString whole = QStringLiteral("Solishtirish dalolatnomasi: Nur Print MChJ");
+             auto *title = new QLabel(sound ? whole : QStringLiteral("Solishtirish dalolatnomasi: …"), w);
+             title->setToolTip(sound ? QString() : whole);
+             title->setGeometry(10, 10, 600, 24);
+         },
+         "cut with"},
+        // The page's main list in a box of three rows over an empty page, against the list that takes
+        // the page's free height.
+        {"a list boxed",
+         [](QWidget *w, bool sound) {
+             auto *column = new QVBoxLayout(w);
+             column->addWidget(new QLabel(QStringLiteral("Bank harakatlari")));
+             std::vector<Col<int>> cols{{.title = QStringLiteral("Summa"),
+                                         .cell = [](const int &) { return new MoneyText(Money::som(1'250'000)); },
+                                         .align = kAlignNumeric}};
+             auto *table = new OrvTable<int>(cols, std::vector<int>(30, 1), {});
+             if (sound) {
+                 column->addWidget(table, 1);
+             } else {
+                 table->setFixedHeight(3 * 44 + 40);
+                 column->addWidget(table);
+                 column->addStretch(1);
+             }
+         },
+         "a list boxed"},
     };
     return list;
 }
@@ -174,8 +219,10 @@ TEST(CoveredOrCut, AStatusStandsWholeBesideATitleThatGivesWay)
     test::layout::settle();
     EXPECT_GE(pill->width(), pill->sizeHint().width()) << "the status is cut";
     EXPECT_TRUE(title->isCut());
+    // The title cut is told as such (a title is shown whole where there is room); the status is not.
     const QStringList faults = test::walk::coveredOrCut(window.get());
-    EXPECT_TRUE(faults.isEmpty()) << faults.join(QStringLiteral("\n")).toStdString();
+    EXPECT_EQ(faults.size(), 1) << faults.join(QStringLiteral("\n")).toStdString();
+    EXPECT_TRUE(faults.value(0).contains(QStringLiteral("Dalolatnoma"))) << faults.join(QStringLiteral("\n")).toStdString();
 }
 
 // A drop-down low on a form opens its list whole within the window: above the field when below has
@@ -204,6 +251,93 @@ TEST(CoveredOrCut, ADropDownLowOnAFormOpensWhole)
     const QStringList faults = test::walk::coveredOrCut(window.get());
     EXPECT_TRUE(faults.isEmpty()) << faults.join(QStringLiteral("\n")).toStdString();
     field->hidePopup();
+}
+
+// A toast finds a place clear of the top bar (the branch, the online state), its figures and controls:
+// over a page whose foot is all buttons, it stands in the free strip between, not on the bar.
+TEST(CoveredOrCut, AToastKeepsOffTheTopBarAndTheControls)
+{
+    const test::layout::ThemeApplied theme;
+    auto window = std::make_unique<QWidget>();
+    window->resize(900, 480);
+    auto *bar = new QWidget(window.get());
+    bar->setObjectName(QStringLiteral("top-bar"));
+    bar->setProperty("orvToastKeepsClear", true);
+    bar->setGeometry(0, 0, 900, 90);
+    auto *online = new StatusPill(QStringLiteral("Onlayn"), Tone::Success, false, true, bar);
+    online->setGeometry(560, 30, online->sizeHint().width(), online->sizeHint().height());
+    auto *total = new MoneyText(Money::som(16'656'000), {.currency = true}, window.get());
+    total->setGeometry(20, 100, 860, 60);
+    // Buttons everywhere but a strip in the middle.
+    for (int y = 160; y < 480; y += 40)
+        for (int x = 0; x < 900; x += 100)
+            if (y < 240 || y >= 320)
+                (new QPushButton(QStringLiteral("Tugma"), window.get()))->setGeometry(x, y, 100, 40);
+    window->show();
+    test::layout::settle();
+    Toast::show(window.get(), QStringLiteral("Smena yopildi"));
+    test::layout::settle();
+    ASSERT_NE(Toast::current(), nullptr);
+    const QStringList faults = test::walk::coveredOrCut(window.get());
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QStringLiteral("\n")).toStdString();
+    // Moved onto the top bar, over the online state, it is told.
+    Toast::current()->move(online->mapToGlobal(QPoint(0, 0)));
+    const QStringList moved = test::walk::coveredOrCut(window.get());
+    Toast::hide();
+    EXPECT_TRUE(std::any_of(moved.begin(), moved.end(), [](const QString &f) { return f.contains(QStringLiteral("top bar")); }))
+        << moved.join(QStringLiteral("\n")).toStdString();
+}
+
+// A select list of six items opens whole, with no scroll arrow.
+TEST(CoveredOrCut, ASelectListOfSixOpensWhole)
+{
+    const test::layout::ThemeApplied theme;
+    auto window = std::make_unique<QWidget>();
+    window->resize(1366, 800);
+    SelectField<int>::Options options;
+    for (int i = 1; i <= 6; ++i)
+        options.emplace_back(i, QStringLiteral("Xarajat toifasi %1").arg(i));
+    auto *field = new SelectField<int>(3, options, [](const int &) {}, QStringLiteral("Toifa"), false, true,
+                                       window.get());
+    field->setGeometry(300, 200, 400, field->height());
+    window->show();
+    test::layout::settle();
+    field->showPopup();
+    test::layout::settle();
+    const QStringList faults = test::walk::coveredOrCut(window.get());
+    field->hidePopup();
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QStringLiteral("\n")).toStdString();
+}
+
+// Ids, numbers and codes are no words: a device's id that happens to hold an Uzbek word ("deb") passes
+// on every screen, while the same word standing alone, or beside a number, is still caught.
+TEST(ForeignWords, IdsNumbersAndCodesAreNoWords)
+{
+    const QStringList none;
+    struct Row
+    {
+        const char *text;
+        bool foreign; // on an English screen
+    };
+    const Row rows[] = {
+        {"ce62c034…0deb", false},
+        {"Qurilma ID: ce62c034…0deb", true}, // the label's words are still read
+        {"ce62c034-7a1f-4d2e-9b3c-a8e1f2d40deb", false},
+        {"deadbeef…cafedeb", false},
+        {"PAY-20250310-184 · QSM-2611-004217", false},
+        {"deb", true},
+        {"12-dekabr", true},
+    };
+    for (const Row &row : rows) {
+        const QString text = QString::fromUtf8(row.text);
+        SCOPED_TRACE(row.text);
+        EXPECT_EQ(!test::walk::foreignWord(text, AppLang::En, none).isEmpty(), row.foreign)
+            << test::walk::foreignWord(text, AppLang::En, none).toStdString();
+        if (!row.foreign) {
+            EXPECT_TRUE(test::walk::foreignWord(text, AppLang::Ru, none).isEmpty());
+            EXPECT_TRUE(test::walk::foreignWord(text, AppLang::Uz, none).isEmpty());
+        }
+    }
 }
 
 } // namespace

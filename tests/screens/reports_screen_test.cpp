@@ -246,6 +246,25 @@ TEST_F(ReportsOnTheDemo, TheYearTableScrollsSidewaysFromAboveItsHeader)
     bar->setValue(bar->maximum());
     settle();
     EXPECT_TRUE(inView()) << "the bar brought the year's total into view";
+    // The row labels stay in place while the months scroll: each stands whole beside them.
+    int labels = 0;
+    for (QWidget *label : body->findChildren<QWidget *>()) {
+        if (!label->objectName().startsWith(QStringLiteral("year-label-")) || !label->isVisible())
+            continue;
+        ++labels;
+        QRect shown(label->mapTo(body, QPoint()), label->size());
+        for (QWidget *p = label->parentWidget(); p && p != body; p = p->parentWidget())
+            shown &= QRect(p->mapTo(body, QPoint()), p->size());
+        EXPECT_EQ(shown.size(), label->size()) << label->objectName().toStdString();
+    }
+    EXPECT_GT(labels, 5);
+    // The wheel turned down over the months does not move them sideways.
+    const int sideways = area->horizontalScrollBar()->value();
+    QWheelEvent down(QPointF(20, 20), area->viewport()->mapToGlobal(QPointF(20, 20)), QPoint(), QPoint(0, -120),
+                     Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(area->viewport(), &down);
+    settle();
+    EXPECT_EQ(area->horizontalScrollBar()->value(), sideways) << "the wheel scrolled the months sideways";
 }
 
 TEST_F(ReportsOnTheDemo, PayrollFundTotalsAreTheSumsOfItsMonths)

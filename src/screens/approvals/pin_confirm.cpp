@@ -32,6 +32,9 @@ PinConfirmDialog::PinConfirmDialog(QWidget *context, SessionController &session,
     intro->setWordWrap(true);
     // A fixed content width lets the wrapped text take its real height above the field.
     intro->setFixedWidth(420);
+    // The dialog sizes its column before the wrapped lines are known: without its height kept, the
+    // text ran on over the field's label below it.
+    intro->setMinimumHeight(intro->heightForWidth(420));
     content()->addWidget(intro);
     m_field = new QLineEdit;
     m_field->setObjectName(QStringLiteral("pin-confirm-field"));

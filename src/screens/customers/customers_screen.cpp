@@ -218,7 +218,8 @@ std::vector<Col<CustomerDebt>> CustomersScreen::columns(const DataListPage<Custo
                     .align = kAlignNumeric});
     cols.push_back({.title = orv::tr("cust.col.manager"),
                     .cell = [](const CustomerDebt &r) { return cellMuted(r.manager); },
-                    .flex = 3});
+                    .flex = 3,
+                    .names = true});
     cols.push_back({.title = orv::tr("list.status"),
                     .cell = [](const CustomerDebt &r) { return debtPillCell(r.dueState()); },
                     .width = 150});

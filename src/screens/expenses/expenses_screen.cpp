@@ -214,7 +214,8 @@ std::vector<Col<Expense>> ExpensesScreen::columns(const DataListPage<Expense>::P
                     .width = 104});
     cols.push_back({.title = orv::tr("exp.col.category"),
                     .cell = [](const Expense &e) { return cellText(readableText(e.category.name), Tx::cell().withWeight(600)); },
-                    .flex = 3});
+                    .flex = 3,
+                    .names = true});
     cols.push_back({.title = orv::tr("exp.col.supplier"),
                     .cell =
                         [](const Expense &e) {

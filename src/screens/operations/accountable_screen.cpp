@@ -18,6 +18,7 @@
 #include "theme/palette.h"
 #include "widgets/btn.h"
 #include "widgets/layout_kit.h"
+#include "widgets/clamped_text.h"
 #include "widgets/list/cells.h"
 #include "widgets/list/two_line.h"
 #include "widgets/stat_tile.h"
@@ -142,7 +143,10 @@ AccountableScreen::columns(const DataListPage<AccountableAdvance>::PageRef &page
                     .flex = 3,
                     .names = true});
     cols.push_back({.title = orv::tr("f2g.acc.purpose"),
-                    .cell = [](const AccountableAdvance &a) { return cellMuted(oneLine(readableText(a.purpose))); },
+                    // Free text: on two lines, cut with "…" only past them.
+                    .cell = [](const AccountableAdvance &a) -> QWidget * {
+                        return new ClampedText(oneLine(readableText(a.purpose)), Tx::cell().withColor(Pal::muted()), 2);
+                    },
                     .flex = 4});
     cols.push_back({.title = orv::tr("f2g.acc.amount"),
                     .cell = [](const AccountableAdvance &a) { return cellMoney(a.amount); },

@@ -89,7 +89,8 @@ std::vector<Col<ExpenseTemplate>> tplColumns(const DataListPage<ExpenseTemplate>
                         return cellText(t.supplier && !t.supplier->name.isEmpty() ? t.supplier->name
                                                                                   : QStringLiteral("—"));
                     },
-                    .flex = 3});
+                    .flex = 3,
+                    .names = true});
     cols.push_back({.title = orv::tr("f2g.tpl.amount"),
                     .cell = [](const ExpenseTemplate &t) -> QWidget * { return cellMoney(t.amount); },
                     .width = 130,

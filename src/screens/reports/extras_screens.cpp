@@ -13,6 +13,7 @@
 #include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/text_style.h"
+#include "widgets/free_text.h"
 #include "widgets/async_view.h"
 #include "widgets/book_watch.h"
 #include "widgets/btn.h"
@@ -294,7 +295,8 @@ QWidget *DebtorsScreen::buildTable(const DebtorsList &list)
                         return new TextLine(oneLine(exText(r, "name")) + QStringLiteral("  ") + orders + u' ' + noun,
                                             Tx::cell().withWeight(600));
                     },
-                    .flex = 4});
+                    .flex = 4,
+                    .names = true});
     cols.push_back({.title = orv::tr("ex.col.phone"),
                     .cell = [](const Json &r) {
                         const QString phone = oneLine(exText(r, "phone"));
@@ -308,7 +310,8 @@ QWidget *DebtorsScreen::buildTable(const DebtorsList &list)
                     },
                     .width = 190});
     cols.push_back({.title = orv::tr("ex.lastCall"),
-                    .cell = [](const Json &r) { return cellMuted(oneLine(extras::debtorLastCall(r))); },
+                    // What was said on the last call is free text: it gives way to the name.
+                    .cell = [](const Json &r) { return freeText(cellMuted(oneLine(extras::debtorLastCall(r)))); },
                     .flex = 4});
     cols.push_back({.title = orv::tr("ex.nextCall"),
                     .cell = [](const Json &r) {

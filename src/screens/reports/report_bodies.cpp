@@ -37,6 +37,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -293,8 +294,11 @@ constexpr int kYearLabelWidth = 234;
 constexpr int kYearFixed = 576;
 constexpr int kYearLabelMax = 360;
 
+// Which part of a year row to build: the label (it stays in place) or the figures (they scroll).
+enum class YearPart { Label, Figures };
+
 QWidget *yearRow(const YearRowData &row, int year, int cellWidth, const ReportBodyEnv &env, bool header,
-                 const QStringList &headerTexts = {}, int labelWidth = kYearLabelWidth)
+                 const QStringList &headerTexts, int labelWidth, YearPart part)
 {
     auto *line = new QWidget;
     line->setFixedHeight(header ? 38 : 36);
@@ -310,14 +314,15 @@ QWidget *yearRow(const YearRowData &row, int year, int cellWidth, const ReportBo
     p.setColor(QPalette::Window, ground);
     line->setPalette(p);
     auto *h = new QHBoxLayout(line);
-    h->setContentsMargins(Space::kL, 0, Space::kL, 0);
+    const bool labels = part == YearPart::Label;
+    h->setContentsMargins(labels ? Space::kL : 0, 0, labels ? 0 : Space::kL, 0);
     h->setSpacing(0);
     const bool bold = row.kind == YearLineKind::Balance || row.kind == YearLineKind::Total;
     const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
     if (header) {
-        for (int i = 0; i < headerTexts.size(); ++i) {
+        for (int i = labels ? 0 : 1; i < (labels ? std::min<qsizetype>(1, headerTexts.size()) : headerTexts.size()); ++i) {
             auto *c = new ReportCell(headerTexts[i], Tx::columnHead(), i == 0 ? Qt::AlignLeft | Qt::AlignVCenter : right);
-            c->setFixedWidth(i == 0    ? labelWidth - 12
+            c->setFixedWidth(i == 0    ? labelWidth - Space::kL
                              : i <= 12 ? cellWidth
                              : i == 13 ? 120
                              : i == 14 ? 110
@@ -326,12 +331,16 @@ QWidget *yearRow(const YearRowData &row, int year, int cellWidth, const ReportBo
         }
         return line;
     }
+    if (labels) {
+        line->setObjectName(QStringLiteral("year-label-") + row.key);
+        auto *label = new ReportCell(oneLine(row.label), bold ? Tx::cell().withWeight(700) : Tx::cell(),
+                                     Qt::AlignLeft | Qt::AlignVCenter);
+        label->setFixedWidth(labelWidth - Space::kL);
+        label->setToolTip(row.label);
+        h->addWidget(label);
+        return line;
+    }
     line->setObjectName(QStringLiteral("year-row-") + row.key);
-    auto *label = new ReportCell(oneLine(row.label), bold ? Tx::cell().withWeight(700) : Tx::cell(),
-                                 Qt::AlignLeft | Qt::AlignVCenter);
-    label->setFixedWidth(labelWidth - 12);
-    label->setToolTip(row.label);
-    h->addWidget(label);
     if (row.masked) {
         auto *masked = new ReportCell(QStringLiteral("\U0001F512 ") + orv::tr("b.rep.masked"),
                                       [] {
@@ -403,7 +412,11 @@ public:
         , m_labelWidth(labelWidthFor(m_rows))
     {
         auto *column = lay::column(this);
+        // The labels stand in a column of their own beside the months, which scroll under the bar.
+        m_labels = new QWidget;
+        m_labels->setObjectName(QStringLiteral("year-labels"));
         m_scroll = new QScrollArea;
+        m_scroll->viewport()->installEventFilter(this);
         m_scroll->setFrameShape(QFrame::NoFrame);
         m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         m_scroll->setWidgetResizable(false);
@@ -421,8 +434,16 @@ public:
         });
         connect(own, &QScrollBar::valueChanged, m_topBar, &QScrollBar::setValue);
         connect(m_topBar, &QScrollBar::valueChanged, own, &QScrollBar::setValue);
-        column->addWidget(m_topBar);
-        column->addWidget(m_scroll);
+        auto *barRow = new QHBoxLayout;
+        barRow->setContentsMargins(m_labelWidth, 0, 0, 0);
+        barRow->addWidget(m_topBar);
+        column->addLayout(barRow);
+        auto *table = new QHBoxLayout;
+        table->setContentsMargins(0, 0, 0, 0);
+        table->setSpacing(0);
+        table->addWidget(m_labels, 0, Qt::AlignTop);
+        table->addWidget(m_scroll, 1, Qt::AlignTop);
+        column->addLayout(table);
         build(96);
     }
     QScrollBar *topBar() const { return m_topBar; }
@@ -454,10 +475,30 @@ protected:
             build(w);
     }
 
+    // The wheel turned up or down scrolls the page, not the months: the table has no rows of its own to
+    // scroll, and a sideways turn (or Shift) still moves the months.
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_scroll->viewport() && event->type() == QEvent::Wheel) {
+            auto *wheel = static_cast<QWheelEvent *>(event);
+            const QPoint delta = wheel->angleDelta();
+            if (std::abs(delta.y()) >= std::abs(delta.x()) && !(wheel->modifiers() & Qt::ShiftModifier)) {
+                wheel->ignore();
+                return true;
+            }
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+
 private:
     void build(int cellWidth)
     {
         m_cellWidth = cellWidth;
+        if (!m_labels->layout())
+            lay::column(m_labels, 1);
+        QLayout *labels = m_labels->layout();
+        lay::clear(labels, {.now = true});
+        m_labels->setFixedWidth(m_labelWidth);
         auto *inner = new QWidget;
         auto *lines = lay::column(inner, 1);
         QStringList head{orv::tr("b.rep.col.metric")};
@@ -469,14 +510,18 @@ private:
             head << name;
         }
         head << orv::tr("rep.year.total") << orv::tr("rep.year.prev") << orv::tr("rep.year.change");
-        lines->addWidget(yearRow({}, m_year, cellWidth, m_env, true, head, m_labelWidth));
-        for (const YearRowData &row : m_rows)
-            lines->addWidget(yearRow(row, m_year, cellWidth, m_env, false, {}, m_labelWidth));
-        const int width = cellWidth * 12 + kYearFixed - kYearLabelWidth + m_labelWidth;
+        labels->addWidget(yearRow({}, m_year, cellWidth, m_env, true, head, m_labelWidth, YearPart::Label));
+        lines->addWidget(yearRow({}, m_year, cellWidth, m_env, true, head, m_labelWidth, YearPart::Figures));
+        for (const YearRowData &row : m_rows) {
+            labels->addWidget(yearRow(row, m_year, cellWidth, m_env, false, {}, m_labelWidth, YearPart::Label));
+            lines->addWidget(yearRow(row, m_year, cellWidth, m_env, false, {}, m_labelWidth, YearPart::Figures));
+        }
+        const int width = cellWidth * 12 + kYearFixed - kYearLabelWidth;
         inner->setFixedWidth(width);
         inner->adjustSize();
         m_scroll->setWidget(inner);
         m_scroll->setFixedHeight(inner->sizeHint().height() + 14);
+        m_labels->setFixedHeight(inner->sizeHint().height());
     }
 
     std::vector<YearRowData> m_rows;
@@ -485,6 +530,7 @@ private:
     int m_year;
     ReportBodyEnv m_env;
     int m_labelWidth;
+    QWidget *m_labels;
     QScrollArea *m_scroll;
     QScrollBar *m_topBar;
     int m_cellWidth = 0;

@@ -199,12 +199,13 @@ QWidget *CategoriesSection::build(const std::vector<Category> &rows)
 {
     QPointer<CategoriesSection> self(this);
     std::vector<Col<Category>> cols;
-    cols.push_back({orv::tr("money.col.category"),
-                    [](const Category &c) -> QWidget * {
+    cols.push_back({.title = orv::tr("money.col.category"),
+                    .cell = [](const Category &c) -> QWidget * {
                         auto *t = new TextLine(readableText(c.name), c.isActive ? Tx::bodyStrong() : Tx::bodyMuted());
                         return t;
                     },
-                    3});
+                    .flex = 3,
+                    .names = true});
     cols.push_back({orv::tr("money.filter.direction"),
                     [](const Category &c) -> QWidget * {
                         const bool in = c.direction == Direction::Inflow;

@@ -59,7 +59,8 @@ void SelectFieldBase::placePopup()
     const QRect field(mapToGlobal(QPoint(0, 0)), size());
     int rows = 0;
     for (int i = 0; i < std::min(count(), maxVisibleItems()); ++i)
-        rows += std::max(1, list->visualRect(model()->index(i, modelColumn(), rootModelIndex())).height());
+        rows += std::max({1, list->sizeHintForRow(i),
+                          list->visualRect(model()->index(i, modelColumn(), rootModelIndex())).height()});
     const int below = area.bottom() - field.bottom();
     const int above = field.top() - area.top();
     // The popup's frame and scroll arrows change with its height: placed once, it is grown by what the
@@ -80,6 +81,10 @@ void SelectFieldBase::placePopup()
         if (list->viewport()->height() >= rows)
             break;
     }
+    // Opened short, the list scrolled to the chosen item; grown to hold every row, it shows them from
+    // the first.
+    if (list->viewport()->height() >= rows)
+        list->scrollToTop();
 }
 
 void SelectFieldBase::paintEvent(QPaintEvent *)

@@ -683,7 +683,13 @@ void OrvTableBase::measureColumns()
             const std::unique_ptr<QWidget> cell(view);
             if (!cell)
                 return;
-            widest = std::max(widest, cell->sizeHint().width() + 2 * kCellPad + kNameSlack);
+            // A two-line cell asks for its first line: the name. Its second, muted line (a comment, a
+            // category under a type) gives way first, as free text does.
+            int natural = cell->sizeHint().width();
+            if (auto *pair = qobject_cast<TwoLine *>(cell.get()); pair && !pair->secondary().isEmpty() &&
+                                                                 !tableCodeText(pair->secondary()))
+                natural = int(std::ceil(textAdvance(pair->primaryStyle().font(), pair->primary())));
+            widest = std::max(widest, natural + 2 * kCellPad + kNameSlack);
             QList<StatusPill *> pills = cell->findChildren<StatusPill *>();
             if (auto *own = qobject_cast<StatusPill *>(cell.get()))
                 pills << own;
