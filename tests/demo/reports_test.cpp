@@ -373,8 +373,9 @@ TEST_F(DemoReports, YearlyLinesAreTheJournalsSums)
     EXPECT_EQ(y.isFinal, false);
     EXPECT_LE(y.topCustomers.size(), 10u);
     for (const YearCategory &c : y.categories)
-        if (c.categoryId != 0)
+        if (c.categoryId != 0) {
             EXPECT_EQ(ledger().category(c.categoryId)->direction, Direction::Outflow);
+        }
 
     const YearlyReport next = awaitTask(api.yearlyReport(2027));
     for (const YearLine &l : next.lines) {
@@ -422,10 +423,11 @@ TEST_F(DemoReports, YearlyCategoriesSumToTheExpensesLine)
         for (std::size_t i = 0; i < 12; ++i)
             EXPECT_EQ(months[i], expenses->months[i]) << "month " << i + 1;
         EXPECT_EQ(total, expenses->yearTotal);
-        if (year == 2026)
+        if (year == 2026) {
             EXPECT_TRUE(std::any_of(y.categories.begin(), y.categories.end(),
                                     [](const YearCategory &c) { return c.categoryId == 0; }))
                 << "the outflows without a category have their row";
+        }
     }
 }
 

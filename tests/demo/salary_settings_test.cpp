@@ -244,10 +244,12 @@ TEST_F(DemoSalarySettings, TheManagersRowsAreTheOrdersOfThePeriodAndSearchable)
             salaries += r.salary;
         }
         EXPECT_EQ(salaries, paidOut);
-        if (y == 2026)
+        if (y == 2026) {
             EXPECT_GT(pay.rows.size(), 1u) << "every employee the payroll paid, not one fixed row";
-        if (y == 2031)
+        }
+        if (y == 2031) {
             EXPECT_TRUE(pay.rows.empty()) << "a year the payroll paid nothing in";
+        }
     }
     EXPECT_TRUE(awaitTask(api.bankAlerts()).empty());
 }
