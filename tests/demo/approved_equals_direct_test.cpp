@@ -204,6 +204,9 @@ std::vector<std::pair<std::string, QString>> factsOf(const MoneyRecord &r)
         {"method", QString::fromLatin1(codeView(r.method).data())},
         {"account", r.account.key() + u'|' + r.account.name},
         {"date", r.date.toString(Qt::ISODate)},
+        {"paid_at", r.paidAt ? r.paidAt->toString(Qt::ISODate) : QString()},
+        {"currency", r.currency},
+        {"doc_number", r.docNumber},
         {"counterparty", party(r.counterparty)},
         {"category", r.category ? QString::number(r.category->id) + u'|' + r.category->name : QString()},
         {"allocations", allocations.join(u',')},
@@ -505,6 +508,118 @@ TEST_F(ApprovedEqualsDirect, AnApprovalOnALaterDayBooksTheDayAsked)
     ASSERT_NE(rent, nullptr);
     EXPECT_EQ(firmDay(rent->date), QDate(2026, 3, 18));
     EXPECT_TRUE(rent->number.startsWith(QStringLiteral("PAY-20260318-"))) << rent->number.toStdString();
+}
+
+// A held write sent again under its key once approved (its first answer lost, the outbox resending it)
+// is answered with the approved request: never booked a second time, never refused by a check the
+// approval's own booking now fails (the entry it reversed, the bill it paid).
+TEST_F(ApprovedEqualsDirect, AnApprovedWriteResentUnderItsKeyAnswersWithTheApproval)
+{
+    for (const Kind &kind : kinds()) {
+        SCOPED_TRACE(kind.name);
+        Side side(&clock);
+        side.frame().closing.approvalsMode = QStringLiteral("two_person");
+        const qint64 prepared = kind.prepare(side.frame());
+        side.as(kind.requester);
+        const std::optional<PendingApproval> held = heldWith(kind.write(side.api, prepared, QStringLiteral("k-1")));
+        ASSERT_TRUE(held);
+        const qint64 approver = kind.requester == kDirector ? kAccountant : kDirector;
+        side.as(approver);
+        awaitTask(side.api.decideApproval(held->id, true, testWriteKey(QStringLiteral("d-1")), QStringLiteral("mayli")));
+        const std::size_t records = side.frame().ledger.records(raw()).size();
+
+        side.as(kind.requester);
+        std::optional<PendingApproval> again;
+        QString refused;
+        try {
+            awaitTask(finished(kind.write(side.api, prepared, QStringLiteral("k-1"))));
+        } catch (const PendingApproval &p) {
+            again = p;
+        } catch (const ApiError &e) {
+            refused = e.code;
+        }
+        EXPECT_EQ(refused, QString()) << "a booked write is not refused when asked again";
+        if (!again) {
+            ADD_FAILURE() << "no answer with the approval";
+            continue;
+        }
+        EXPECT_EQ(again->id, held->id);
+        EXPECT_EQ(again->approval.value("status", ""), "approved");
+        EXPECT_EQ(side.frame().ledger.records(raw()).size(), records) << "nothing booked twice";
+    }
+}
+
+// A cash storno asked on one day and approved on the next is not slipped into the day before: cash is
+// written with today's date only, so the approval is refused and the request waits, as the direct
+// storno of that past day would be.
+TEST_F(ApprovedEqualsDirect, ACashStornoApprovedOnALaterDayIsNotBookedIntoThePastDay)
+{
+    Side side(&clock);
+    side.frame().closing.approvalsMode = QStringLiteral("two_person");
+    const qint64 entry = side.frame()
+                             .ledger
+                             .addRecord(raw(), FakeData::cashbox1(), Money::som(40000), QStringLiteral("Suv"),
+                                        QDate(2026, 3, 18), OperationType::OtherOut)
+                             .id;
+    side.as(kAccountant);
+    const std::optional<PendingApproval> held = heldWith(
+        side.api.storno(entry, testWriteKey(QStringLiteral("k-1")), QStringLiteral("Summa ikki marta kiritilgan")));
+    ASSERT_TRUE(held);
+    const std::size_t records = side.frame().ledger.records(raw()).size();
+    const Money box = side.frame().ledger.balanceOf(raw(), FakeData::cashbox1());
+    clock.set(firmMoment(QDate(2026, 3, 19), QTime(9, 0)));
+    side.as(kDirector);
+    const ApiError refused =
+        refusal(side.api.decideApproval(held->id, true, testWriteKey(QStringLiteral("d-1")), QStringLiteral("mayli")));
+    EXPECT_EQ(refused.code, QStringLiteral("CASH_DATE_NOT_TODAY"));
+    EXPECT_EQ(side.frame().ledger.records(raw()).size(), records) << "nothing booked into the day before";
+    EXPECT_EQ(side.frame().ledger.balanceOf(raw(), FakeData::cashbox1()), box);
+    EXPECT_EQ(awaitTask(side.api.approval(held->id)).status, ApprovalStatus::Pending);
+}
+
+// Writes that book at once name who made them, whoever that is: a transfer made by a second accountant
+// (each of its legs) and the director's change of a payment's due date are not recorded as the
+// seeded accountant's, the ledger's default author.
+TEST_F(ApprovedEqualsDirect, AWriteBookedAtOnceNamesWhoMadeIt)
+{
+    Side side(&clock);
+    constexpr qint64 kSecondAccountant = 502;
+    for (AccountingUser &u : side.frame().usersForChange())
+        if (u.id == kSecondAccountant)
+            u.accountingRoles = QStringList{QStringLiteral("accountant")};
+    side.as(kSecondAccountant);
+    const QString second = side.frame().user(kSecondAccountant)->name;
+    ASSERT_NE(second, side.frame().ledger.accountantName());
+
+    const std::size_t mark = side.frame().ledger.records(raw()).size();
+    awaitTask(finished(side.api.transfer(TransferDraft(FakeData::bank3(), FakeData::bank4(), Money::som(700000),
+                                                       QDate(2026, 3, 18), QStringLiteral("Ichki oʻtkazma"),
+                                                       Money::som(3500)),
+                                         testWriteKey(QStringLiteral("t-1")))));
+    const std::vector<MoneyRecord> &records = side.frame().ledger.records(raw());
+    ASSERT_EQ(records.size(), mark + 3) << "out, in and fee";
+    for (std::size_t i = mark; i < records.size(); ++i) {
+        EXPECT_EQ(records[i].createdBy, second) << records[i].number.toStdString();
+        EXPECT_EQ(records[i].audit.front().actor, second) << records[i].number.toStdString();
+    }
+
+    side.as(kDirector);
+    const QString director = side.frame().user(kDirector)->name;
+    const FakeOrder *order = nullptr;
+    for (const FakeOrder &o : side.frame().ledger.orders)
+        if (o.open().isPositive() && o.due && *o.due > QDate(2026, 3, 18)) {
+            order = &o;
+            break;
+        }
+    ASSERT_NE(order, nullptr);
+    const qint64 orderId = order->id;
+    awaitTask(side.api.changePaymentDue(orderId, QDate(2026, 4, 10), testWriteKey(QStringLiteral("due-1")),
+                                        QStringLiteral("Mijoz bilan kelishildi")));
+    for (const FakeOrder &o : side.frame().ledger.orders)
+        if (o.id == orderId) {
+            ASSERT_FALSE(o.dueChanges.empty());
+            EXPECT_EQ(o.dueChanges.back().changedBy, director);
+        }
 }
 
 } // namespace approved_direct_test

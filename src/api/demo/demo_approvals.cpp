@@ -410,6 +410,16 @@ std::optional<DemoApprovalOutcome> demoApprovalCommand(const DemoFrame &d, const
     return out;
 }
 
+void demoHeldReplay(const DemoFrame &d, const QString &idempotencyKey)
+{
+    const auto held = d.closing.approvalByKey.find(d.ownKey(idempotencyKey));
+    if (held == d.closing.approvalByKey.end())
+        return;
+    for (const DemoApproval &a : d.closing.approvals)
+        if (a.id == held->second)
+            throw demoPending(d, a);
+}
+
 void demoExpireApprovals(DemoFrame &d)
 {
     const QDateTime now = d.now();

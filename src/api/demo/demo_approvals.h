@@ -46,6 +46,10 @@ struct DemoApprovalOutcome
     Json data;
 };
 std::optional<DemoApprovalOutcome> demoApprovalCommand(const DemoFrame &d, const QString &idempotencyKey);
+// A key a held write made a request under answers with that request, before the write makes any check:
+// once approved, the checks its own booking now fails (the entry it reversed, the bill it paid) would
+// refuse a write that is done. Returns when the key made no request.
+void demoHeldReplay(const DemoFrame &d, const QString &idempotencyKey);
 // Whether the user (default: the current user) may decide other people's requests.
 bool demoCanDecide(const DemoFrame &d, std::optional<qint64> userId = std::nullopt);
 // Pending requests whose expiry has passed become "expired".

@@ -1,4 +1,5 @@
 #include "api/demo/demo_bank_api.h"
+#include "api/demo/demo_approvals.h"
 #include "api/demo/demo_bank_lines.h"
 #include "api/demo/demo_close_state.h"
 #include "api/demo/demo_frame.h"
@@ -330,6 +331,8 @@ QCoro::Task<BankLine> DemoBankApi::postBankLine(qint64 id, BankPostDraft draft, 
     d.require(QStringLiteral("payments.payment.create"));
     const Json request = demoRequest(id, draft);
     co_return d.idempotent<BankLine>(idempotencyKey, request, [&d, id, &draft, &idempotencyKey] {
+        // Approved, the line is matched: a key resent after that answers with the approval, not a refusal.
+        demoHeldReplay(d, idempotencyKey);
         return bankPostNow(d, id, draft, idempotencyKey);
     });
 }

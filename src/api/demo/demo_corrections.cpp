@@ -213,6 +213,7 @@ QCoro::Task<MoneyRecord> DemoMoneyApi::ownerMoney(OwnerMoneyDraft draft, WriteKe
     DemoFrame &d = demo();
     const Json request = demoRequest(draft);
     co_return d.idempotent<MoneyRecord>(idempotencyKey, request, [&d, &draft, &idempotencyKey] {
+        demoHeldReplay(d, idempotencyKey);
         const AccountRef account = ownerMoneyChecks(d, draft);
         const bool out = draft.kind == Direction::Outflow;
         DemoGateRequest gate;
@@ -274,9 +275,11 @@ QCoro::Task<void> DemoMoneyApi::transfer(TransferDraft draft, WriteKey writeKey)
 
         // Random, so no two transfers share a group, whoever can see the other's records.
         const QString group = DemoFrame::unguessableId(QStringLiteral("tg-"));
-        const auto linked = [&group] {
+        const auto linked = [&group, &d] {
             PostingExtras extras;
             extras.links["transfer_group_id"] = group.toStdString();
+            // Each leg names who made the transfer, not the ledger's default author.
+            extras.createdBy = d.me().name;
             return extras;
         };
 
@@ -355,6 +358,7 @@ QCoro::Task<MoneyRecord> DemoMoneyApi::storno(qint64 id, WriteKey writeKey, QStr
     DemoFrame &d = demo();
     const Json request = demoRequest(id, reason);
     co_return d.idempotent<MoneyRecord>(idempotencyKey, request, [&d, id, &idempotencyKey, &reason] {
+        demoHeldReplay(d, idempotencyKey);
         const QString why = reason.trimmed();
         const QDate day = d.today();
         const MoneyRecord &r = stornoChecks(d, id, why, day);
@@ -394,11 +398,13 @@ MoneyRecord demoBookStorno(DemoFrame &d, qint64 id, const QString &reason, const
     for (const MoneyRecord *entry : d.documentEntries(current)) {
         if (!d.reaches(*entry))
             throw correctionRefusal("ACCOUNT_FORBIDDEN", 403);
+        // Dated the day it was asked for: cash is written with today's date only, so a cash storno
+        // approved after its day is refused, not slipped into a day its till has left.
         if (entry->account.type == AccountType::Cashbox)
             d.cashChecks(entry->account,
                          entry->direction == Direction::Inflow ? std::optional<Money>(entry->amount)
                                                                : std::nullopt,
-                         std::nullopt);
+                         day);
         entries.push_back(entry->id);
     }
     std::optional<MoneyRecord> answer;
@@ -417,6 +423,7 @@ QCoro::Task<MoneyRecord> DemoMoneyApi::refund(RefundDraft draft, WriteKey writeK
     DemoFrame &d = demo();
     const Json request = demoRequest(draft);
     co_return d.idempotent<MoneyRecord>(idempotencyKey, request, [&d, &draft, &idempotencyKey] {
+        demoHeldReplay(d, idempotencyKey);
         const MoneyRecord &payment = refundChecks(d, draft);
         const AccountRef account = d.knownAccount(draft.account);
         DemoGateRequest gate;

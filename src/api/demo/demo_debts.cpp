@@ -322,7 +322,8 @@ QCoro::Task<DebtOrder> DemoPayrollApi::changePaymentDue(qint64 orderId, QDate ne
             change.oldDate = DemoFrame::midnight(*order->due);
         change.newDate = DemoFrame::midnight(newDueDate);
         change.reason = reason;
-        change.changedBy = d.ledger.accountantName();
+        // Who changed it, not the ledger's default author.
+        change.changedBy = d.me().name;
         order->dueChanges.push_back(std::move(change));
         order->due = newDueDate;
         order->dueSource = QStringLiteral("manual");

@@ -1,5 +1,6 @@
 // The demo server's expenses register and salary advances.
 
+#include "api/demo/demo_approvals.h"
 #include "api/demo/demo_frame.h"
 #include "api/demo/demo_money_api.h"
 #include "api/demo/demo_payroll_api.h"
@@ -323,6 +324,7 @@ QCoro::Task<MoneyRecord> DemoMoneyApi::payExpense(qint64 id, PayDraft draft, Wri
     DemoFrame &d = demo();
     const Json request = demoRequest(id, draft);
     co_return d.idempotent<MoneyRecord>(idempotencyKey, request, [&d, id, &draft, &idempotencyKey] {
+        demoHeldReplay(d, idempotencyKey);
         const QString categoryName = expensePaymentChecks(d, id, draft);
         const AccountRef account = d.knownAccount(draft.account);
         const FakeExpense *found = demoExpenseById(d.ledger, id);
@@ -377,6 +379,7 @@ QCoro::Task<Advance> DemoPayrollApi::giveAdvance(AdvanceDraft draft, WriteKey wr
     DemoFrame &d = demo();
     const Json request = demoRequest(draft);
     co_return d.idempotent<Advance>(idempotencyKey, request, [&d, &draft, &idempotencyKey] {
+        demoHeldReplay(d, idempotencyKey);
         FakeData &books = d.ledger;
         const EmployeeRef *employee = &advanceChecks(d, draft);
         const AccountRef account = d.knownAccount(draft.account);

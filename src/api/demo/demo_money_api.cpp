@@ -568,6 +568,7 @@ QCoro::Task<MoneyRecord> DemoMoneyApi::createMoney(MoneyDraft draft, WriteKey wr
     DemoFrame &d = demo();
     const Json request = demoRequest(draft);
     co_return d.idempotent<MoneyRecord>(idempotencyKey, request, [&d, &draft, &idempotencyKey] {
+        demoHeldReplay(d, idempotencyKey);
         d.dateChecks(draft.date);
         DemoGateRequest gate;
         gate.key = idempotencyKey;

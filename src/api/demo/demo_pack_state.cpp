@@ -603,12 +603,7 @@ void demoPackReason(const QString &text, const QString &field)
 void demoPackReplay(const DemoFrame &d, const QString &key)
 {
     // A key that a held write made a request under answers with that request, like the gate.
-    const auto held = d.closing.approvalByKey.find(d.ownKey(key));
-    if (held == d.closing.approvalByKey.end())
-        return;
-    for (const DemoApproval &a : d.closing.approvals)
-        if (a.id == held->second)
-            throw demoPending(d, a);
+    demoHeldReplay(d, key);
 }
 
 Json demoPackGate(DemoFrame &d, const DemoPackStateGateArgs &args, std::function<Json()> run)
