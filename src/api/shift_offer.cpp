@@ -9,7 +9,14 @@ namespace orv {
 
 bool shiftsNotOffered(const ApiError &error)
 {
-    return error.status == 404 && (error.code == u"NOT_FOUND" || error.code == u"COMING_SOON");
+    if (error.status != 404)
+        return false;
+    if (error.code == u"COMING_SOON")
+        return true;
+    // A "not found" in the server's own words or with details speaks of a record (the cashbox asked
+    // about, gone or not the user's): the route is there, and so may the shifts be.
+    const bool namesRecord = !error.message.isEmpty() || (error.details.is_object() && !error.details.empty());
+    return error.code == u"NOT_FOUND" && !namesRecord;
 }
 
 QCoro::Task<> learnShifts(OrvApi *api, qint64 closedCashboxId)

@@ -260,11 +260,35 @@ std::vector<FormCase> formCases()
                  rig, [](QWidget *c, Services &s) { spawn(showHandoverRecordDialog(c, s), "handover"); });
          },
          [](KeptRig &, QWidget *w) {
+             // The customer and the order the cash came for.
+             auto *customer = w->findChild<CounterpartyField *>(QStringLiteral("ho-customer"));
+             ASSERT_NE(customer, nullptr);
+             customer->searchField()->setText(QStringLiteral("Nodira"));
+             int index = -1;
+             ASSERT_TRUE(waitUntil([customer, &index] {
+                 for (int i = 0; !customer->isLoading() && i < int(customer->options().size()); ++i)
+                     if (customer->options()[std::size_t(i)].id == kCustomer)
+                         index = i;
+                 return index >= 0;
+             }));
+             customer->pick(index);
+             settle();
+             auto *orders = w->findChild<SelectField<qint64> *>(QStringLiteral("ho-order"));
+             ASSERT_NE(orders, nullptr);
+             ASSERT_TRUE(waitUntil([orders] { return !orders->options().empty(); }));
+             settle();
+             Q_EMIT orders->activated(0);
+             settle();
+             ASSERT_EQ(orders->value(), std::optional<qint64>(kOrder));
              typeInto(lineOf(w, QStringLiteral("ho-amount")), QStringLiteral("640000"));
              typeInto(lineOf(w, QStringLiteral("ho-comment")), QStringLiteral("Kuryer olib keldi"));
          },
          [](QWidget *w) {
-             return QStringList{textOf(w, QStringLiteral("ho-amount")), textOf(w, QStringLiteral("ho-comment"))};
+             auto *customer = w->findChild<CounterpartyField *>(QStringLiteral("ho-customer"));
+             auto *orders = w->findChild<SelectField<qint64> *>(QStringLiteral("ho-order"));
+             return QStringList{customer && customer->value() ? customer->value()->name : QString(),
+                                orders && orders->value() ? QString::number(*orders->value()) : QString(),
+                                textOf(w, QStringLiteral("ho-amount")), textOf(w, QStringLiteral("ho-comment"))};
          },
          QStringLiteral("kept-restore")},
         {"a netting",

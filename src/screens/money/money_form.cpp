@@ -403,6 +403,8 @@ QCoro::Task<MoneyFormScreen::Figures> MoneyFormScreen::fetchFigures(OrvApi *api,
                                                                     OperationType type)
 {
     Figures figures;
+    figures.counterparty = counterparty;
+    figures.type = type;
     auto accountsTask = loadOwnAccounts(*api);
     OwnAccounts own = co_await std::move(accountsTask);
     figures.cashboxes = std::move(own.cashboxes);
@@ -421,8 +423,11 @@ void MoneyFormScreen::applyFigures(Figures figures)
     // The chosen account stays chosen; only its balance is the new one.
     refitAccounts(m_account ? std::optional<qint64>(m_account->ref.id) : std::nullopt);
     // The open items of the counterparty chosen when the read started; a later choice loads its own.
+    const bool sameParty = m_counterparty && figures.counterparty && figures.type == m_type &&
+                           figures.counterparty->type == m_counterparty->type &&
+                           figures.counterparty->id == m_counterparty->id;
     if (!m_loadingItems && (m_type == OperationType::CustomerIn || m_type == OperationType::SupplierOut) &&
-        m_counterparty) {
+        sameParty) {
         bool same = figures.items.orders.size() == m_rows.size();
         for (std::size_t i = 0; same && i < m_rows.size(); ++i)
             same = figures.items.orders[i].orderId == m_rows[i].order.orderId &&

@@ -173,6 +173,9 @@ private:
         std::vector<Account> cashboxes;
         std::vector<Account> banks;
         OpenItems items;
+        // Whose open items these are: only while the same counterparty and kind stay chosen do they count.
+        std::optional<Counterparty> counterparty;
+        OperationType type = OperationType::CustomerIn;
     };
     // What the form opens with; the preset counterparty's open items come with it.
     struct Opening

@@ -93,8 +93,14 @@ void MoneyFormScreen::buildPage()
                                      .onPressed = [this] {
                                          if (m_services.session) {
                                              if (auto snap = m_services.session->drafts().peek(
-                                                     QStringLiteral("last.") + code(m_direction)))
+                                                     QStringLiteral("last.") + code(m_direction))) {
+                                                 // A pattern of the last entry, not its day or its split:
+                                                 // the date stays today's, and the amount is spread over
+                                                 // the orders open now.
+                                                 snap->erase("date");
+                                                 snap->erase("alloc");
                                                  restore(*snap);
+                                             }
                                          }
                                      }});
     m_copyLastBtn = copyLast;

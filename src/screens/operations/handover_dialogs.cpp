@@ -83,6 +83,19 @@ QCoro::Task<> handoverLookupOrders(QPointer<PackForm> form, std::shared_ptr<Hand
     form->rebuild();
 }
 
+// The customer's orders asked for a restored input, then the order it named, while it is still open and
+// the user chose no other meanwhile.
+QCoro::Task<> handoverKeptOrder(QPointer<PackForm> form, std::shared_ptr<HandoverRecordState> state, OrvApi *api,
+                                qint64 customerId, std::optional<qint64> order)
+{
+    auto asking = handoverLookupOrders(form, state, api, customerId);
+    co_await std::move(asking);
+    if (!form || !order || state->lookup.customer() != customerId || state->lookup.order())
+        co_return;
+    state->lookup.chooseOrder(order);
+    form->rebuild();
+}
+
 void handoverRecordBody(PackForm &form, std::shared_ptr<HandoverRecordState> state, OrvApi *api)
 {
     QPointer<PackForm> formRef(&form);
@@ -161,6 +174,7 @@ void handoverRecordBody(PackForm &form, std::shared_ptr<HandoverRecordState> sta
                 return std::nullopt;
             Json j = Json::object();
             j["customer"] = keptCounterparty(state->customer);
+            j["order"] = state->lookup.order() ? Json(*state->lookup.order()) : Json();
             j["amount"] = (amountRef ? amountRef->text() : state->amount).toStdString();
             j["day"] = keptDateJson(state->day);
             j["comment"] = state->comment.toStdString();
@@ -171,8 +185,11 @@ void handoverRecordBody(PackForm &form, std::shared_ptr<HandoverRecordState> sta
                 state->customer = chosen;
                 if (state->customerField)
                     state->customerField->setValue(chosen);
+                const std::optional<qint64> order = keptInt(j, "order");
                 if (state->lookup.choose(chosen->id))
-                    spawn(handoverLookupOrders(formRef, state, api, chosen->id), "look up a customer's orders");
+                    spawn(handoverKeptOrder(formRef, state, api, chosen->id, order), "look up a customer's orders");
+                else if (order)
+                    state->lookup.chooseOrder(order);
             }
             if (amountRef) {
                 amountRef->setText(keptText(j, "amount"));

@@ -20,6 +20,7 @@
 #include "widgets/error_text.h"
 #include "widgets/fields/date_field.h"
 #include "widgets/info_banner.h"
+#include "widgets/kit_env.h"
 
 #include <QLineEdit>
 #include <QScopeGuard>
@@ -345,6 +346,39 @@ TEST_F(MoneyForm, AnAnswerForAnEarlierCustomerIsDropped)
     typeAmount(f->amountField(), QStringLiteral("30"));
     EXPECT_EQ(f->allocationPay(0), Money::som(30));
     EXPECT_EQ(f->allocationField(0)->objectName(), QStringLiteral("alloc-pay-601"));
+}
+
+// A write moved the books while a customer was chosen; the user chose another before the figures came
+// back: the late read's orders are the first customer's and never take the place of the second's.
+TEST_F(MoneyForm, FiguresReadAfterAWriteNeverBringAnEarlierCustomersOrders)
+{
+    int askedFor5 = 0;
+    on(QStringLiteral("GET /v1/accounting/debts/orders"), [&askedFor5](const HttpRequest &r) {
+        const bool first = r.url.query(QUrl::FullyDecoded).contains(QStringLiteral("customer_id]=5"));
+        const bool late = first && ++askedFor5 > 1;
+        Json rows = first ? Json::array({orderJson(501, "A-501", "70.00", "2026-11-01")})
+                          : Json::array({orderJson(601, "B-601", "30.00", "2026-11-01")});
+        return FakeReply::json(200, pageOf(rows)).after(late ? 200ms : 0ms);
+    });
+    // The form hears of writes through the books the session announces.
+    KitEnv env;
+    env.books = &services().session->books();
+    services().kitEnv = &env;
+    const auto unbind = qScopeGuard([this] {
+        stack->popToRoot();
+        services().kitEnv = nullptr;
+    });
+    MoneyFormScreen *f = open(Direction::Inflow, {.customer = customer(5, "Avval")});
+    ASSERT_TRUE(waitFor([&] { return !f->isLoadingItems() && f->allocationRowCount() == 1; }));
+    services().session->books().announce(Book::CustomerDebts);
+    ASSERT_TRUE(waitFor([&] { return askedFor5 == 2; }));
+    f->chooseCounterparty(customer(6, "Keyin"));
+    ASSERT_TRUE(waitFor([&] { return api().transport->inFlight() == 0; }));
+    orv::test::settle();
+    ASSERT_EQ(f->counterparty()->id, 6);
+    ASSERT_EQ(f->allocationRowCount(), 1);
+    EXPECT_EQ(f->allocationField(0)->objectName(), QStringLiteral("alloc-pay-601"));
+    EXPECT_EQ(f->allocationDebt(0), Money::som(30));
 }
 
 TEST_F(MoneyForm, ADoubleClickOnPostSendsOneRequest)
@@ -795,6 +829,42 @@ TEST_F(MoneyForm, RepeatLastRestoresThePostedEntryAndKeepsTheDate)
     EXPECT_EQ(next->account()->ref.key(), QStringLiteral("cashbox:1"));
     EXPECT_EQ(next->freeNameField()->text(), QStringLiteral("Bozor"));
     EXPECT_EQ(next->date(), Services::today());
+    stack->popToRoot();
+}
+
+// The last entry is kept over days (with the drafts), and it is a pattern, not the day or the split it
+// was booked with: repeated the next day it takes today's date, and its amount is spread over the
+// customer's orders open now (the one it paid is paid).
+TEST_F(MoneyForm, RepeatLastTakesTodaysDateAndTheOrdersOpenNow)
+{
+    routeOrders(Json::array({orderJson(101, "ZK-101", "100.00", "2026-11-01")}));
+    MoneyFormScreen *f = open(Direction::Inflow, {.customer = customer(5, "Barakat MChJ")});
+    ASSERT_EQ(f->allocationRowCount(), 1);
+    typeAmount(f->amountField(), QStringLiteral("100"));
+    ASSERT_EQ(f->allocationPay(0), Money::som(100));
+    f->postButton()->click();
+    ASSERT_TRUE(waitFor([&] { return closed; }));
+    ASSERT_EQ(api().writes.size(), 1u);
+
+    // As kept the day before: the last entry made yesterday.
+    DraftStore &drafts = services().session->drafts();
+    std::optional<Json> last = drafts.peek(QStringLiteral("last.in"));
+    ASSERT_TRUE(last.has_value());
+    (*last)["date"] = Services::today().addDays(-1).toString(Qt::ISODate).toStdString();
+    drafts.put(QStringLiteral("last.in"), *last);
+
+    routeOrders(Json::array({orderJson(102, "ZK-102", "150.00", "2026-12-01")}));
+    closed = false;
+    MoneyFormScreen *next = open(Direction::Inflow);
+    auto *copy = next->findChild<Btn *>(QStringLiteral("copy-last"));
+    ASSERT_NE(copy, nullptr);
+    copy->click();
+    ASSERT_TRUE(waitFor([&] { return next->allocationRowCount() == 1; }));
+    EXPECT_EQ(next->counterparty()->id, 5);
+    EXPECT_EQ(next->amountValue(), Money::som(100));
+    EXPECT_EQ(next->date(), Services::today());
+    EXPECT_EQ(next->allocationPay(0), Money::som(100)) << "the amount goes to the order open now";
+    EXPECT_TRUE(next->unallocated().isZero());
     stack->popToRoot();
 }
 
