@@ -67,9 +67,11 @@ struct KeptRig : DemoAppRig
         ASSERT_TRUE(waitUntil([&] { return key() == u"auth-locked"; }));
         settle();
         // Nothing of the unlocked window stands over the lock screen.
-        for (QWidget *top : QApplication::topLevelWidgets())
-            if (qobject_cast<QDialog *>(top))
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (qobject_cast<QDialog *>(top)) {
                 EXPECT_FALSE(top->isVisible()) << "a dialog over the lock screen: " << top->objectName().toStdString();
+            }
+        }
         EXPECT_EQ(window->findChild<MoneyFormScreen *>(), nullptr) << "a money form under the lock screen";
         auto *lock = qobject_cast<LockScreen *>(screen());
         ASSERT_NE(lock, nullptr);
