@@ -232,15 +232,19 @@ MoneyRecord flow(qint64 id, Direction direction, qint64 som, MoneyStatus status 
 QWidget *journalTable(qint64 in, qint64 out)
 {
     auto page = std::make_shared<Paged<MoneyRecord>>();
-    page->rows = {flow(1, Direction::Inflow, 1'000'000), flow(2, Direction::Outflow, 500'000),
-                  flow(3, Direction::Outflow, 300'000), flow(4, Direction::Inflow, 400'000),
+    page->rows = {flow(1, Direction::Inflow, 1'000'000),
+                  flow(2, Direction::Outflow, 500'000),
+                  flow(3, Direction::Outflow, 300'000),
+                  flow(4, Direction::Inflow, 400'000),
                   flow(5, Direction::Outflow, -200'000, MoneyStatus::Reversal),
                   flow(6, Direction::Inflow, -100'000, MoneyStatus::Reversal)};
     page->total = qint64(page->rows.size());
-    page->totals = OrderedMap<Money>{{QStringLiteral("in"), Money::som(in)}, {QStringLiteral("out"), Money::som(out)}};
+    page->totals =
+        OrderedMap<Money>{{QStringLiteral("in"), Money::som(in)}, {QStringLiteral("out"), Money::som(out)}};
     page->pageTotals = page->totals;
     const DataListPage<MoneyRecord>::PageRef ref = page;
-    auto *table = new OrvTable<MoneyRecord>(moneyJournalColumns(ref), page->rows, {.showTotals = true, .shrinkWrap = true});
+    auto *table = new OrvTable<MoneyRecord>(moneyJournalColumns(ref), page->rows,
+                                            {.showTotals = true, .shrinkWrap = true});
     // One page holds every row: the grand totals alone, as the list shows them.
     table->setShowPageTotals(false);
     return table;
@@ -282,16 +286,21 @@ TEST(UnfootedTables, ReadsEachTotalAgainstTheRowsItCounts)
 {
     const test::layout::ThemeApplied theme;
     const std::vector<FootCase> cases{
-        {"the money list, an inflow and an outflow undone", [] { return journalTable(1'300'000, 600'000); }, {}},
+        {"the money list, an inflow and an outflow undone",
+         [] { return journalTable(1'300'000, 600'000); },
+         {}},
         {"the money list's money out leaving out the outflow undone",
          [] { return journalTable(1'300'000, 800'000); },
          {"money.col.out"}},
         {"the money list's money in leaving out the inflow undone",
          [] { return journalTable(1'400'000, 600'000); },
          {"money.col.in"}},
-        {"the money list's money out counted as money in", [] { return journalTable(1'300'000, -600'000); },
+        {"the money list's money out counted as money in",
+         [] { return journalTable(1'300'000, -600'000); },
          {"money.col.out"}},
-        {"the managers' customers cut to three of five", [] { return customersReport(5, 70'000, 300'000, 520'000); }, {}},
+        {"the managers' customers cut to three of five",
+         [] { return customersReport(5, 70'000, 300'000, 520'000); },
+         {}},
         {"the managers' customers whole, their totals as their rows",
          [] { return customersReport(3, 35'000, 150'000, 380'000); },
          {}},
@@ -313,8 +322,10 @@ TEST(UnfootedTables, ReadsEachTotalAgainstTheRowsItCounts)
             EXPECT_EQ(faults.size(), qsizetype(c.unfooted.size())) << faults.join(u'\n').toStdString();
             for (const char *title : c.unfooted) {
                 const QString named = QStringLiteral("\"%1\"").arg(L10n::t(title));
-                EXPECT_TRUE(std::any_of(faults.begin(), faults.end(), [&](const QString &f) { return f.contains(named); }))
-                    << named.toStdString() << "\n" << faults.join(u'\n').toStdString();
+                EXPECT_TRUE(std::any_of(faults.begin(), faults.end(),
+                                        [&](const QString &f) { return f.contains(named); }))
+                    << named.toStdString() << "\n"
+                    << faults.join(u'\n').toStdString();
             }
         }
     }

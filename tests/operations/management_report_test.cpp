@@ -204,13 +204,15 @@ TEST(ManagementRules, ACutCustomerListSaysSoAndTotalsEveryCustomer)
         return out;
     };
     // Receipts 70, debt at start 300, at end 520, change 520 − 300.
-    EXPECT_EQ(figures(grand), (std::vector<Money>{Money::som(70), Money::som(300), Money::som(520), Money::som(220)}));
+    EXPECT_EQ(figures(grand),
+              (std::vector<Money>{Money::som(70), Money::som(300), Money::som(520), Money::som(220)}));
     EXPECT_TRUE(texts(grand).contains(tr("f2g.mgr.allCustomers")));
     // Above it, the two customers shown add up on their own row, named as theirs: receipts 20 + 10,
     // debt at start 100 + 50, at end 200 + 150, change 100 + 100.
     QWidget *shown = table->totalsRow(false);
     ASSERT_NE(shown, nullptr) << "a cut list shows what its rows add up to";
-    EXPECT_EQ(figures(shown), (std::vector<Money>{Money::som(30), Money::som(150), Money::som(350), Money::som(200)}));
+    EXPECT_EQ(figures(shown),
+              (std::vector<Money>{Money::som(30), Money::som(150), Money::som(350), Money::som(200)}));
     EXPECT_TRUE(texts(shown).contains(tr("f2g.mgr.shownCustomers", {{"n", "2"}})));
     EXPECT_TRUE(texts(body.get()).contains(tr("f2g.mgr.byCustomerCut", {{"shown", "2"}, {"total", "5"}})));
 

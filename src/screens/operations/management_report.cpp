@@ -360,7 +360,8 @@ QWidget *ManagementReportView::buildBody(const ManagementReport &r)
             shownEnd += c.debtEnd;
             shownChange += c.change();
         }
-        const auto total = [](const std::optional<Money> &amount, bool grand, bool isSigned = false) -> QWidget * {
+        const auto total = [](const std::optional<Money> &amount, bool grand,
+                              bool isSigned = false) -> QWidget * {
             return amount ? totalMoneyCell(*amount, grand, isSigned) : nullptr;
         };
         customerCols[1].total = [total, receipts, shownReceipts](bool grand) {
@@ -369,7 +370,9 @@ QWidget *ManagementReportView::buildBody(const ManagementReport &r)
         customerCols[2].total = [total, start, shownStart](bool grand) {
             return total(grand ? start : shownStart, grand);
         };
-        customerCols[3].total = [total, end, shownEnd](bool grand) { return total(grand ? end : shownEnd, grand); };
+        customerCols[3].total = [total, end, shownEnd](bool grand) {
+            return total(grand ? end : shownEnd, grand);
+        };
         customerCols[4].total = [total, start, end, shownChange](bool grand) -> QWidget * {
             if (!grand)
                 return total(shownChange, false, true);
@@ -379,8 +382,9 @@ QWidget *ManagementReportView::buildBody(const ManagementReport &r)
     auto *customers = new OrvTable<CustomerDynamicsRow>(
         std::move(customerCols), r.byCustomer,
         {.rowHeight = 40,
-         .totalsLabels = std::make_pair(orv::tr("f2g.mgr.shownCustomers", {{"n", QString::number(shownCustomers)}}),
-                                        orv::tr("f2g.mgr.allCustomers")),
+         .totalsLabels =
+             std::make_pair(orv::tr("f2g.mgr.shownCustomers", {{"n", QString::number(shownCustomers)}}),
+                            orv::tr("f2g.mgr.allCustomers")),
          .showTotals = customerTotals,
          .placeholder = r.byCustomer.empty() ? mgrEmpty() : nullptr,
          .shrinkWrap = true});
