@@ -659,6 +659,9 @@ TEST_P(LayoutFit, EveryPageAndDialogOfTheNewSectionsFits)
                 f += stateFaults(rig);
                 return f;
             });
+            // Every total the page and its open dialogs show is the sum of its rows.
+            for (QWidget *top : surfaces(rig.window.get()))
+                faults += test::walk::unfootedTables(top);
             faults.removeDuplicates();
             snap(rig.window.get(), name);
             EXPECT_TRUE(faults.isEmpty())

@@ -1023,9 +1023,12 @@ inline std::optional<Money> cellFigure(const QWidget *cell)
         return std::nullopt;
     if (auto *figure = qobject_cast<const MoneyText *>(cell))
         return figure->money();
+    // A flow's amount is written without its sign, the sign stands before it: "− 500 000" is money out.
+    const TextLine *sign = cell->findChild<const TextLine *>(QStringLiteral("flow-sign"));
+    const bool out = sign && sign->isVisibleTo(cell) && sign->text().trimmed() == QString(QChar(0x2212));
     for (const MoneyText *figure : cell->findChildren<const MoneyText *>())
         if (figure->money())
-            return figure->money();
+            return out ? -*figure->money() : figure->money();
     QList<const QWidget *> all;
     all << cell;
     for (const QWidget *w : cell->findChildren<const QWidget *>())
@@ -1044,11 +1047,20 @@ inline std::optional<Money> cellFigure(const QWidget *cell)
     return std::nullopt;
 }
 
+// Whether a column is the money list's money out: its flows are read the other way round, a "−" there
+// is an amount gone out (what its total adds up) and a "+" an outflow undone.
+inline bool moneyOutColumn(const ColumnInfo &column)
+{
+    return column.title == L10n::t("money.col.out");
+}
+
 // Every table that does not foot: a figure of its totals row that is not the sum of its column. The
 // page's own totals are held against the rows on view; the totals of all pages only where the page
-// holds every row. A running balance's closing (the column's last figure, or its first in a list of
-// the newest first) stands in the totals row for what the book holds, not a sum. The rows are built
-// one by one, scrolling the table, which is then put back where it stood.
+// holds every row (a table that shows fewer rows than its totals count shows its page's own totals
+// beside them). A running balance's closing (the column's last figure, or its first in a list of
+// the newest first) stands in the totals row for what the book holds, not a sum. A column of money
+// flows adds them with the signs they show, and the money-out column counts what went out. The rows
+// are built one by one, scrolling the table, which is then put back where it stood.
 inline QStringList unfootedTables(QWidget *root)
 {
     QStringList faults;
@@ -1090,7 +1102,11 @@ inline QStringList unfootedTables(QWidget *root)
                 break;
             }
             for (const auto &[c, figure] : total) {
-                const std::optional<Money> cell = cellFigure(table->cellWidget(r, c));
+                QWidget *shown = table->cellWidget(r, c);
+                std::optional<Money> cell = cellFigure(shown);
+                if (cell && shown && shown->findChild<const TextLine *>(QStringLiteral("flow-sign")) &&
+                    moneyOutColumn(columns[std::size_t(c)]))
+                    cell = -*cell;
                 sum[c] += cell.value_or(Money());
                 if (r == 0)
                     first[c] = cell;

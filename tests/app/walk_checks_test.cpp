@@ -5,7 +5,13 @@
 #include "layout_checks.h"
 #include "walk_checks.h"
 
+#include "api/models/finance_release.h"
+#include "api/models/money_record.h"
+#include "api/paged.h"
+#include "l10n/l10n.h"
 #include "screens/meetings/meeting_banners.h"
+#include "screens/money/journal.h"
+#include "screens/operations/management_report.h"
 #include "theme/text_style.h"
 #include "widgets/btn.h"
 #include "widgets/choice_menu.h"
@@ -338,6 +344,125 @@ TEST(ForeignWords, IdsNumbersAndCodesAreNoWords)
             EXPECT_TRUE(test::walk::foreignWord(text, AppLang::Uz, none).isEmpty());
         }
     }
+
+// The footing check reads each table as its reader does. The money list's columns write a flow's sign
+// before its amount: money in adds "+" and takes back "−", money out adds "−" and takes back "+" (an
+// outflow undone). A list cut to its largest rows shows their own total above that of every row, and
+// only the former is the sum of what is shown. Each table, footing, is passed; with a total that
+// leaves a row out, it is caught.
+MoneyRecord flow(qint64 id, Direction direction, qint64 som, MoneyStatus status = MoneyStatus::Posted)
+{
+    MoneyRecord r;
+    r.id = id;
+    r.direction = direction;
+    r.amount = Money::som(som);
+    r.status = status;
+    r.date = QDateTime(QDate(2026, 3, 18), QTime(10, 0));
+    r.number = QStringLiteral("K-%1").arg(id);
+    return r;
+}
+
+QWidget *journalTable(qint64 in, qint64 out)
+{
+    auto page = std::make_shared<Paged<MoneyRecord>>();
+    page->rows = {flow(1, Direction::Inflow, 1'000'000),
+                  flow(2, Direction::Outflow, 500'000),
+                  flow(3, Direction::Outflow, 300'000),
+                  flow(4, Direction::Inflow, 400'000),
+                  flow(5, Direction::Outflow, -200'000, MoneyStatus::Reversal),
+                  flow(6, Direction::Inflow, -100'000, MoneyStatus::Reversal)};
+    page->total = qint64(page->rows.size());
+    page->totals =
+        OrderedMap<Money>{{QStringLiteral("in"), Money::som(in)}, {QStringLiteral("out"), Money::som(out)}};
+    page->pageTotals = page->totals;
+    const DataListPage<MoneyRecord>::PageRef ref = page;
+    auto *table = new OrvTable<MoneyRecord>(moneyJournalColumns(ref), page->rows,
+                                            {.showTotals = true, .shrinkWrap = true});
+    // One page holds every row: the grand totals alone, as the list shows them.
+    table->setShowPageTotals(false);
+    return table;
+}
+
+CustomerDynamicsRow customer(qint64 id, qint64 receipts, qint64 start, qint64 end)
+{
+    CustomerDynamicsRow c;
+    c.customer.id = id;
+    c.customer.name = QStringLiteral("Mijoz %1").arg(id);
+    c.receipts = Money::som(receipts);
+    c.debtStart = Money::som(start);
+    c.debtEnd = Money::som(end);
+    return c;
+}
+
+// Three customers of the report's `all`, whose totals are `receipts`, `start` and `end`.
+QWidget *customersReport(qint64 all, qint64 receipts, qint64 start, qint64 end)
+{
+    ManagementReport r;
+    r.byCustomer = {customer(1, 20'000, 100'000, 200'000), customer(2, 10'000, 50'000, 150'000),
+                    customer(3, 5'000, 0, 30'000)};
+    r.customersTotal = all;
+    r.receipts = Money::som(receipts);
+    r.debtStart = Money::som(start);
+    r.debtEnd = Money::som(end);
+    return ManagementReportView::buildBody(r);
+}
+
+struct FootCase
+{
+    const char *table;
+    std::function<QWidget *()> build;
+    // The titles of the columns the check must name; none: the table foots.
+    std::vector<const char *> unfooted;
+};
+
+TEST(UnfootedTables, ReadsEachTotalAgainstTheRowsItCounts)
+{
+    const test::layout::ThemeApplied theme;
+    const std::vector<FootCase> cases{
+        {"the money list, an inflow and an outflow undone",
+         [] { return journalTable(1'300'000, 600'000); },
+         {}},
+        {"the money list's money out leaving out the outflow undone",
+         [] { return journalTable(1'300'000, 800'000); },
+         {"money.col.out"}},
+        {"the money list's money in leaving out the inflow undone",
+         [] { return journalTable(1'400'000, 600'000); },
+         {"money.col.in"}},
+        {"the money list's money out counted as money in",
+         [] { return journalTable(1'300'000, -600'000); },
+         {"money.col.out"}},
+        {"the managers' customers cut to three of five",
+         [] { return customersReport(5, 70'000, 300'000, 520'000); },
+         {}},
+        {"the managers' customers whole, their totals as their rows",
+         [] { return customersReport(3, 35'000, 150'000, 380'000); },
+         {}},
+        {"the managers' customers whole, a receipt left out of the total",
+         [] { return customersReport(3, 25'000, 150'000, 380'000); },
+         {"f2g.mgr.receipts"}},
+    };
+    for (const AppLang lang : {AppLang::Uz, AppLang::Ru, AppLang::En}) {
+        L10n::setLang(lang);
+        for (const FootCase &c : cases) {
+            SCOPED_TRACE(code(lang).toStdString() + ": " + c.table);
+            auto window = std::make_unique<QWidget>();
+            window->resize(1200, 700);
+            auto *column = new QVBoxLayout(window.get());
+            column->addWidget(c.build());
+            window->show();
+            test::layout::settle();
+            const QStringList faults = test::walk::unfootedTables(window.get());
+            EXPECT_EQ(faults.size(), qsizetype(c.unfooted.size())) << faults.join(u'\n').toStdString();
+            for (const char *title : c.unfooted) {
+                const QString named = QStringLiteral("\"%1\"").arg(L10n::t(title));
+                EXPECT_TRUE(std::any_of(faults.begin(), faults.end(),
+                                        [&](const QString &f) { return f.contains(named); }))
+                    << named.toStdString() << "\n"
+                    << faults.join(u'\n').toStdString();
+            }
+        }
+    }
+    L10n::setLang(AppLang::Uz);
 }
 
 } // namespace

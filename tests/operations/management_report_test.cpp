@@ -196,14 +196,24 @@ TEST(ManagementRules, ACutCustomerListSaysSoAndTotalsEveryCustomer)
     ASSERT_TRUE(table->showsTotals());
     QWidget *grand = table->totalsRow(true);
     ASSERT_NE(grand, nullptr);
-    EXPECT_EQ(table->totalsRow(false), nullptr) << "one total row: all customers, not the page";
-    std::vector<Money> totals;
-    for (auto *m : grand->findChildren<MoneyText *>())
-        if (m->money())
-            totals.push_back(*m->money());
+    const auto figures = [](QWidget *row) {
+        std::vector<Money> out;
+        for (auto *m : row->findChildren<MoneyText *>())
+            if (m->money())
+                out.push_back(*m->money());
+        return out;
+    };
     // Receipts 70, debt at start 300, at end 520, change 520 − 300.
-    EXPECT_EQ(totals, (std::vector<Money>{Money::som(70), Money::som(300), Money::som(520), Money::som(220)}));
+    EXPECT_EQ(figures(grand),
+              (std::vector<Money>{Money::som(70), Money::som(300), Money::som(520), Money::som(220)}));
     EXPECT_TRUE(texts(grand).contains(tr("f2g.mgr.allCustomers")));
+    // Above it, the two customers shown add up on their own row, named as theirs: receipts 20 + 10,
+    // debt at start 100 + 50, at end 200 + 150, change 100 + 100.
+    QWidget *shown = table->totalsRow(false);
+    ASSERT_NE(shown, nullptr) << "a cut list shows what its rows add up to";
+    EXPECT_EQ(figures(shown),
+              (std::vector<Money>{Money::som(30), Money::som(150), Money::som(350), Money::som(200)}));
+    EXPECT_TRUE(texts(shown).contains(tr("f2g.mgr.shownCustomers", {{"n", "2"}})));
     EXPECT_TRUE(texts(body.get()).contains(tr("f2g.mgr.byCustomerCut", {{"shown", "2"}, {"total", "5"}})));
 
     auto *managers = body->findChild<OrvTableBase *>(QStringLiteral("mgr-managers-table"));
@@ -214,10 +224,16 @@ TEST(ManagementRules, ACutCustomerListSaysSoAndTotalsEveryCustomer)
     EXPECT_TRUE(titles.contains(tr("f2g.mgr.debtEnd")));
     EXPECT_FALSE(titles.contains(tr("f2g.mgr.debt")));
 
-    // A list the server did not cut keeps its own hint.
+    // A list the server did not cut keeps its own hint, and its one total row is that of its rows.
     const ManagementReport whole = reportOf(R"({"by_customer_total":1,
+        "totals":{"receipts":"20.00","debt_start":"100.00","debt_end":"200.00"},
         "by_customer":[{"customer":{"id":1,"name":"Olmos"},"receipts":"20.00","debt_start":"100.00","debt_end":"200.00"}]})");
     EXPECT_EQ(managementCustomersHint(whole), tr("f2g.mgr.byCustomerHint"));
+    std::unique_ptr<QWidget> wholeBody(ManagementReportView::buildBody(whole));
+    auto *wholeTable = wholeBody->findChild<OrvTableBase *>(QStringLiteral("mgr-customers-table"));
+    ASSERT_NE(wholeTable, nullptr);
+    EXPECT_NE(wholeTable->totalsRow(true), nullptr);
+    EXPECT_EQ(wholeTable->totalsRow(false), nullptr) << "the rows are every customer: one total row";
 }
 
 class ManagementOnTheDemo : public PeriodDemoTest

@@ -343,31 +343,52 @@ QWidget *ManagementReportView::buildBody(const ManagementReport &r)
          .cell = [](const CustomerDynamicsRow &c) { return mgrAmount(c.change(), false, true); },
          .flex = 2,
          .align = kAlignNumeric});
-    // The total row is every customer's, also those the server left out of the list: the receipts and
-    // the debts at both ends as the report totals them.
+    // The last total row is every customer's, also those the server left out of the list: the receipts
+    // and the debts at both ends as the report totals them. When the list is cut, the rows shown have
+    // their own total above it, so what the list shows adds up where it stands.
     const bool customerTotals = r.receipts || r.debtStart || r.debtEnd;
+    const qint64 shownCustomers = qint64(r.byCustomer.size());
+    const bool customersCut = r.customersTotal && *r.customersTotal > shownCustomers;
     if (customerTotals) {
         const std::optional<Money> receipts = r.receipts;
         const std::optional<Money> start = r.debtStart;
         const std::optional<Money> end = r.debtEnd;
-        const auto total = [](const std::optional<Money> &amount, bool isSigned = false) -> QWidget * {
-            return amount ? totalMoneyCell(*amount, true, isSigned) : nullptr;
+        Money shownReceipts, shownStart, shownEnd, shownChange;
+        for (const CustomerDynamicsRow &c : r.byCustomer) {
+            shownReceipts += c.receipts;
+            shownStart += c.debtStart;
+            shownEnd += c.debtEnd;
+            shownChange += c.change();
+        }
+        const auto total = [](const std::optional<Money> &amount, bool grand,
+                              bool isSigned = false) -> QWidget * {
+            return amount ? totalMoneyCell(*amount, grand, isSigned) : nullptr;
         };
-        customerCols[1].total = [total, receipts](bool) { return total(receipts); };
-        customerCols[2].total = [total, start](bool) { return total(start); };
-        customerCols[3].total = [total, end](bool) { return total(end); };
-        customerCols[4].total = [total, start, end](bool) -> QWidget * {
-            return start && end ? total(*end - *start, true) : nullptr;
+        customerCols[1].total = [total, receipts, shownReceipts](bool grand) {
+            return total(grand ? receipts : shownReceipts, grand);
+        };
+        customerCols[2].total = [total, start, shownStart](bool grand) {
+            return total(grand ? start : shownStart, grand);
+        };
+        customerCols[3].total = [total, end, shownEnd](bool grand) {
+            return total(grand ? end : shownEnd, grand);
+        };
+        customerCols[4].total = [total, start, end, shownChange](bool grand) -> QWidget * {
+            if (!grand)
+                return total(shownChange, false, true);
+            return start && end ? total(*end - *start, true, true) : nullptr;
         };
     }
     auto *customers = new OrvTable<CustomerDynamicsRow>(
         std::move(customerCols), r.byCustomer,
         {.rowHeight = 40,
-         .totalsLabels = std::make_pair(QString(), orv::tr("f2g.mgr.allCustomers")),
+         .totalsLabels =
+             std::make_pair(orv::tr("f2g.mgr.shownCustomers", {{"n", QString::number(shownCustomers)}}),
+                            orv::tr("f2g.mgr.allCustomers")),
          .showTotals = customerTotals,
          .placeholder = r.byCustomer.empty() ? mgrEmpty() : nullptr,
          .shrinkWrap = true});
-    customers->setShowPageTotals(false);
+    customers->setShowPageTotals(customersCut);
     customers->setObjectName(QStringLiteral("mgr-customers-table"));
     pairRow->addWidget(mgrPanel(orv::tr("f2g.mgr.byCustomer"), managementCustomersHint(r), mgrTable(customers),
                                 QStringLiteral("mgr-customers")),
