@@ -344,6 +344,7 @@ TEST(ForeignWords, IdsNumbersAndCodesAreNoWords)
             EXPECT_TRUE(test::walk::foreignWord(text, AppLang::Uz, none).isEmpty());
         }
     }
+}
 
 // The footing check reads each table as its reader does. The money list's columns write a flow's sign
 // before its amount: money in adds "+" and takes back "−", money out adds "−" and takes back "+" (an
