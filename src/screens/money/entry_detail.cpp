@@ -422,9 +422,10 @@ void MoneyDetailScreen::fill(QWidget *holder, const MoneyRecord &r)
         why->setObjectName(QStringLiteral("money-storno-blocked"));
         mainColumn->addWidget(why);
     }
-    // A correction whose answer was lost stays said on the page, not in a toast alone: pressed again, it
-    // goes under the same key, and another way of undoing the entry could undo it twice.
-    if (!m_endText.isEmpty() && r.status == MoneyStatus::Posted) {
+    // A correction whose answer was lost stays said on the page, not in a toast alone, while its key is
+    // held: pressed again, it goes under the same key, and another way of undoing the entry could undo
+    // it twice.
+    if (!m_endText.isEmpty() && m_write->inputsLocked()) {
         auto *unknown = new InfoBanner(m_endText, Tone::Warning, Glyph::WarningTriangle);
         unknown->setObjectName(QStringLiteral("money-write-end"));
         mainColumn->addWidget(unknown);
