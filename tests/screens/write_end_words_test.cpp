@@ -252,8 +252,7 @@ TEST(EveryEndInWords, EachFormShowsTheOneTextOfEachEnd)
     const QString only = qEnvironmentVariable("ORV_END_KIND");
     // Pairs that still show no words of their end (open faults, listed so the rest stays guarded): the
     // payment dialogs that close on a write waiting for the owner's phone leave no page and no notice,
-    // three lost answers are told with the network's words alone or not at all, and the entry page
-    // holds a storno whose answer was lost with its reason in a toast only. Each is checked to
+    // and a continued draft's lost answer is told with the network's words alone. Each is checked to
     // still fail, so a mend has to take it off this list.
     const QSet<QString> open{
         QStringLiteral("advance give / waiting for the phone"),
@@ -264,9 +263,6 @@ TEST(EveryEndInWords, EachFormShowsTheOneTextOfEachEnd)
         QStringLiteral("refund / waiting for the phone"),
         QStringLiteral("salary pay / waiting for the phone"),
         QStringLiteral("money draft / answer lost"),
-        QStringLiteral("recon act / answer lost"),
-        QStringLiteral("salary request / answer lost"),
-        QStringLiteral("storno / answer lost"),
     };
     int ran = 0;
     for (const Kind &kind : exactly_once_test::kinds()) {

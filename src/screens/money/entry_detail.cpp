@@ -422,6 +422,14 @@ void MoneyDetailScreen::fill(QWidget *holder, const MoneyRecord &r)
         why->setObjectName(QStringLiteral("money-storno-blocked"));
         mainColumn->addWidget(why);
     }
+    // A correction whose answer was lost stays said on the page, not in a toast alone, while its key is
+    // held: pressed again, it goes under the same key, and another way of undoing the entry could undo
+    // it twice.
+    if (!m_endText.isEmpty() && m_write->inputsLocked()) {
+        auto *unknown = new InfoBanner(m_endText, Tone::Warning, Glyph::WarningTriangle);
+        unknown->setObjectName(QStringLiteral("money-write-end"));
+        mainColumn->addWidget(unknown);
+    }
     if (m_action)
         mainColumn->addWidget(requestPanel(r), 0, Qt::AlignLeft);
     auto *mainPanel = new Panel(main);
@@ -591,6 +599,8 @@ QCoro::Task<> MoneyDetailScreen::runStorno(MoneyRecord record)
         Toast::show(this, orv::tr("storno.done", {{"number", answer.value->number}}));
     }
     answer.report(this);
+    if (answer.end != WriteEnd::Skipped)
+        m_endText = answer.end == WriteEnd::Unclear ? answer.text() : QString();
     setBusy(false);
     co_await reload();
     if (self)
@@ -629,6 +639,8 @@ QCoro::Task<> MoneyDetailScreen::runVoidAdvance(qint64 advanceId)
         Toast::show(this, orv::tr("a.detail.advanceVoided"));
     }
     answer.report(this);
+    if (answer.end != WriteEnd::Skipped)
+        m_endText = answer.end == WriteEnd::Unclear ? answer.text() : QString();
     setBusy(false);
     co_await reload();
     if (self)

@@ -119,6 +119,9 @@ private:
     std::optional<QDateTime> m_initialTime;
     std::optional<QDateTime> m_chosenTime;
     std::optional<QString> m_requestError;
+    // The words of a storno or an advance's void whose answer was lost: the entry may be corrected
+    // already, and the page says so until a send settles it.
+    QString m_endText;
 };
 
 } // namespace orv

@@ -237,13 +237,19 @@ QCoro::Task<> ReconActScreen::saveAndPdf()
             if (!self)
                 co_return;
             if (!answer.value) {
-                if (answer.failure)
+                // A refusal in the pack's words; any other end (a lost answer above all: the act may be
+                // saved, and a second press replays it under the same key) in the one text of that end.
+                if (answer.end == WriteEnd::Refused && answer.failure)
                     std::rethrow_exception(answer.failure);
+                answer.report(this);
+                if (answer.end == WriteEnd::Unclear)
+                    m_saveEnds[recon_act::saveScope(type, id, from, to)] = answer.text();
                 m_saving = false;
                 render();
                 co_return;
             }
             ReconAct saved = *answer.value;
+            m_saveEnds.erase(recon_act::saveScope(type, id, from, to));
             // A period chosen while the save ran has its own preview on display by now: the saved act
             // goes to the history and its PDF is fetched, but it never takes the new period's place,
             // where a later press would otherwise act on it.
@@ -421,9 +427,17 @@ QWidget *ReconActScreen::actView(const ReconAct &act)
 {
     auto *body = new QWidget;
     auto *column = lay::column(body, Space::kXl);
-    if (!act.id)
+    if (!act.id) {
         column->addWidget(new InfoBanner(orv::tr("f2g.act.previewNote"), Tone::Info, Glyph::InfoCircle));
-    else
+        // A save of this period whose answer was lost: said here as long as its key is held, not in a
+        // toast alone.
+        const auto lost = m_saveEnds.find(recon_act::saveScope(m_type, m_id, act.from.date(), act.to.date()));
+        if (lost != m_saveEnds.end()) {
+            auto *b = new InfoBanner(lost->second, Tone::Warning, Glyph::WarningTriangle);
+            b->setObjectName(QStringLiteral("act-write-end"));
+            column->addWidget(b);
+        }
+    } else
         column->addWidget(statusBar(act));
     if (!act.checkOk) {
         auto *b = new InfoBanner(

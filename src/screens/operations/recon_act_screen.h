@@ -67,6 +67,8 @@ private:
     quint64 m_sequence = 0;
     std::optional<std::vector<ReconAct>> m_history;
     std::map<QString, QPointer<KeyedWrite>> m_saves;
+    // Per period's save: the words of a save whose answer was lost (the act may be on the server).
+    std::map<QString, QString> m_saveEnds;
     QVBoxLayout *m_column;
     QPointer<QWidget> m_page;
     QDate m_today;

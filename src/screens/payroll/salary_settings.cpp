@@ -90,13 +90,6 @@ private:
     std::function<void()> m_onTap;
 };
 
-QString requestErrorText(const ApiError &e, const QString &field)
-{
-    if (std::optional<QString> f = e.fieldError(field))
-        return *f;
-    return errorDisplayText(e);
-}
-
 } // namespace
 
 SalarySettingsPanel::SalarySettingsPanel(Services &services, qint64 employeeId, QWidget *parent)
@@ -278,9 +271,13 @@ QCoro::Task<> SalarySettingsPanel::run(SalaryType type, DecimalNumber value, QSt
         co_await load();
         co_return;
     }
-    m_error = answer.error ? requestErrorText(*answer.error, QString::fromLatin1(salaryAmountKey(type).data(),
-                                                                                  qsizetype(salaryAmountKey(type).size())))
-                           : answer.text();
+    // A refusal of the amount is told at the amount; every other end (a lost answer above all: the request
+    // may be filed, and only the same send under its key finds out) in the one text of that end.
+    const QString amountField =
+        QString::fromLatin1(salaryAmountKey(type).data(), qsizetype(salaryAmountKey(type).size()));
+    const std::optional<QString> onAmount =
+        answer.end == WriteEnd::Refused && answer.error ? answer.error->fieldError(amountField) : std::nullopt;
+    m_error = onAmount ? *onAmount : answer.text();
     render();
 }
 

@@ -41,6 +41,7 @@
 #include "l10n/tr.h"
 #include "money/format.h"
 #include "widgets/btn.h"
+#include "widgets/info_banner.h"
 #include "widgets/fields/counterparty_field.h"
 #include "widgets/fields/money_field.h"
 #include "widgets/money_line_edit.h"
@@ -639,6 +640,10 @@ inline const std::vector<Kind> &kinds()
             return f;
         };
         storno.isOpen = [](const Form &f) { return f.surface && f.surface->isVisible(); };
+        storno.shown = [](const Form &f) {
+            auto *banner = f.surface ? f.surface->findChild<InfoBanner *>(QStringLiteral("money-write-end")) : nullptr;
+            return banner && banner->isVisible() ? banner->text() : QString();
+        };
         storno.closeByUser = escape;
         storno.closeOutside = kinds_detail::closeOutside;
         storno.doneShown = [](const Form &f) {
@@ -1302,6 +1307,10 @@ inline const std::vector<Kind> &kinds()
             return f;
         };
         act.isOpen = [](const Form &f) { return f.surface && f.surface->isVisible(); };
+        act.shown = [](const Form &f) {
+            auto *banner = f.surface ? f.surface->findChild<InfoBanner *>(QStringLiteral("act-write-end")) : nullptr;
+            return banner && banner->isVisible() ? banner->text() : QString();
+        };
         act.closeByUser = escape;
         act.closeOutside = kinds_detail::closeOutside;
         act.doneShown = [](const Form &f) {
