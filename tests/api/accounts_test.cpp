@@ -192,6 +192,13 @@ TEST(Shift, DecodesAShift)
     EXPECT_TRUE(Shift::fromJson(parseJson(R"({"status": "open"})")).isOpen);
     EXPECT_FALSE(Shift::fromJson(parseJson(R"({"status": "OPEN"})")).isOpen);
     EXPECT_FALSE(Shift::fromJson(parseJson(R"({"status": ""})")).isOpen);
+    // The closer by id where the server names them so (the one who may not approve the difference);
+    // a closer named by text alone has no id.
+    const Shift named = Shift::fromJson(parseJson(R"({"closed_by": {"id": 508, "name": "Kassir"}})"));
+    EXPECT_EQ(named.closedById, 508);
+    EXPECT_EQ(named.closedBy, u"Kassir");
+    EXPECT_FALSE(Shift::fromJson(parseJson(R"({"closed_by": "Kassir"})")).closedById);
+    EXPECT_FALSE(empty.closedById);
 }
 
 TEST(Shift, UnreadableAmountsFailTheShift)

@@ -8,7 +8,8 @@
 //   passes, the form says its date can no longer be booked, today is taken and the payment goes with
 //   the new day; the list shows the new day and the payment;
 // - 00:10 the cashier closes the till counting 5 000 less than it expects, with the reason;
-// - 00:20 the director reads the day on the dashboard;
+// - 00:20 the director reads the day on the dashboard and approves, from the cash desk's shift history,
+//   the two differences that wait (the seed's shortage and the night's);
 // - 08:30 the cashier opens the till on what was counted at the closing.
 // After every action each figure on the screens that show it (the cash desk's card and its shift, the
 // count dialog, the dashboard's day) is held against the figure recomputed from the raw records with
@@ -43,7 +44,9 @@
 #include "shell/section_host.h"
 #include "shell/shell_controller.h"
 #include "shell/shell_screen.h"
+#include "widgets/btn.h"
 #include "widgets/fields/money_field.h"
+#include "widgets/segment_tabs.h"
 #include "widgets/info_banner.h"
 #include "widgets/list/two_line.h"
 #include "widgets/money_line_edit.h"
@@ -626,6 +629,55 @@ TEST_P(FirmDayOnTheScreens, TheCashierTheAccountantAndTheDirectorThroughOneDay)
     rig.at(nextDay, QTime(0, 20));
     ASSERT_TRUE(rig.signInAsAndCard(QStringLiteral("direktor")));
     expectTheDashboard(rig, "the director's");
+    // The differences that wait (the seed's shortage and the night's) are the director's to decide: the
+    // cash desk's shift history offers each, and once approved the till's balance and the line beside it
+    // follow on every screen while the cash in the box stays what was counted.
+    {
+        auto *desk = qobject_cast<CashDeskScreen *>(rig.openSection(QStringLiteral("cash")));
+        ASSERT_NE(desk, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return !desk->isLoading() && !desk->cashboxes().empty(); }));
+        desk->select(kMainBox);
+        layout::settle();
+        auto *tabs = desk->findChild<SegmentTabs<int> *>(QStringLiteral("cashdesk-tabs"));
+        ASSERT_NE(tabs, nullptr);
+        tabs->segment(1)->click();
+        const auto offered = [&rig] {
+            for (Btn *b : rig.window->findChildren<Btn *>())
+                if (b->isVisible() && b->objectName().startsWith(QStringLiteral("cashdesk-approve-")))
+                    return b;
+            return static_cast<Btn *>(nullptr);
+        };
+        for (int decided = 0; decided < 2; ++decided) {
+            ASSERT_TRUE(waitUntil([&] { return offered() != nullptr; }))
+                << "no difference is offered to the director for approval";
+            layout::settle();
+            look(rig, "the shift history with differences waiting");
+            // The look turns the rail, and the history may be drawn anew meanwhile: the control as it stands now.
+            Btn *approve = nullptr;
+            ASSERT_TRUE(waitUntil([&] { return (approve = offered()) != nullptr; }));
+            layout::settle();
+            approve = offered();
+            ASSERT_NE(approve, nullptr);
+            QTest::mouseClick(approve, Qt::LeftButton);
+            auto *dialog = test::waitDialog<ShiftDiffDialog>();
+            ASSERT_NE(dialog, nullptr) << "no approval dialog";
+            layout::settle();
+            look(rig, "the approval of a shift's difference");
+            const Money before = rig.pending();
+            QPointer<ShiftDiffDialog> open(dialog);
+            QTest::mouseClick(dialog->findChild<QAbstractButton *>(QStringLiteral("shift-diff-submit")), Qt::LeftButton);
+            ASSERT_TRUE(waitUntil([&] { return (!open || !open->isVisible()) && rig.pending() != before; }))
+                << "the difference was not approved";
+        }
+        EXPECT_EQ(m(rig.pending()), m(Money())) << "a difference still waits";
+        EXPECT_EQ(m(rig.cashInBox()), m(counted)) << "the approval moved the cash in the box";
+        tabs = desk->findChild<SegmentTabs<int> *>(QStringLiteral("cashdesk-tabs"));
+        ASSERT_NE(tabs, nullptr);
+        tabs->segment(0)->click();
+        layout::settle();
+        expectTheDesk(rig, "after the director's approvals");
+        expectTheDashboard(rig, "after the director's approvals");
+    }
 
     // 08:30, the cashier opens the till on what was counted at the closing.
     rig.at(nextDay, QTime(8, 30));

@@ -6,9 +6,17 @@
 #include "lang_guard.h"
 #include "theme/orv_theme.h"
 #include "write_keys.h"
+#include "money/firm_clock.h"
 #include "money/format.h"
 #include "period_demo_fixture.h"
+#include "screens/dashboard/dash_loader.h"
+#include "screens/dashboard/dashboard_screen.h"
 #include "screens/money/cash_desk.h"
+#include "widgets/async_view.h"
+#include "widgets/btn.h"
+#include "widgets/list/data_list_page.h"
+#include "widgets/segment_tabs.h"
+#include "widgets/status_pill.h"
 #include "widgets/fields/money_field.h"
 #include "widgets/money_line_edit.h"
 #include "widgets/money_text.h"
@@ -45,6 +53,53 @@ protected:
     {
         dialog->amount()->setText(amount.toDecimalString());
         settle();
+    }
+    // The shift history of the chosen cashbox, loaded.
+    static DataListPageBase *openShifts(CashDeskScreen *screen)
+    {
+        auto *tabs = screen->findChild<SegmentTabs<int> *>(QStringLiteral("cashdesk-tabs"));
+        EXPECT_NE(tabs, nullptr);
+        if (!tabs)
+            return nullptr;
+        tabs->segment(1)->click();
+        settle();
+        auto *shifts = screen->findChild<DataListPageBase *>(QStringLiteral("cashdesk-shifts"));
+        EXPECT_NE(shifts, nullptr);
+        if (shifts)
+            EXPECT_TRUE(waitUntil([shifts] { return shifts->hasPage() && !shifts->isLoading(); }));
+        settle();
+        return shifts;
+    }
+    // The seeded shift whose 15 000 shortage waits for approval.
+    FakeShift &seededShortage()
+    {
+        for (FakeShift &s : api.frame().ledger.shifts(orv::test::raw()))
+            if (s.diffStatus == QStringLiteral("pending"))
+                return s;
+        ADD_FAILURE() << "the seed leaves no difference waiting";
+        return api.frame().ledger.shifts(orv::test::raw()).front();
+    }
+    FakeShift &shiftOf(qint64 id)
+    {
+        for (FakeShift &s : api.frame().ledger.shifts(orv::test::raw()))
+            if (s.id == id)
+                return s;
+        ADD_FAILURE() << "no shift " << id;
+        return api.frame().ledger.shifts(orv::test::raw()).front();
+    }
+    static Btn *shownButton(QWidget *root, const QString &key)
+    {
+        auto *b = root->findChild<Btn *>(key);
+        return b && b->isVisible() ? b : nullptr;
+    }
+    // The rows of the history that say their difference waits.
+    static int waitingNotes(QWidget *root)
+    {
+        int n = 0;
+        for (TextLine *t : root->findChildren<TextLine *>())
+            if (t->isVisible() && t->text() == orv::tr("shift.diff.pending"))
+                ++n;
+        return n;
     }
     Money boxBalance(qint64 id) { return api.frame().ledger.balanceOf(orv::test::raw(), AccountRef{AccountType::Cashbox, id, QString()}); }
 };
@@ -211,6 +266,153 @@ TEST_F(CashDeskOnTheDemo, OneFigureForTheCashInTheBoxFromClosingToTheNextOpening
     click(dialog, QStringLiteral("shift-submit"));
     ASSERT_TRUE(waitUntil([&] { return screen->cashboxes().front().openShift && !screen->isLoading(); }));
     EXPECT_EQ(screen->cashboxes().front().openShift->openingBalance, inBox - Money::som(6000));
+}
+
+// The seeded shortage waits in the queue of whoever decides it: the director and the accountant find
+// it over the shift history with the control that approves it; the cashier who closed it sees it
+// waiting, and no such control.
+TEST_F(CashDeskOnTheDemo, ThePendingShortageIsOfferedToWhoDecidesItOnly)
+{
+    const struct
+    {
+        const char *login;
+        bool decides;
+    } cases[] = {{"direktor", true}, {"zevardor", true}, {"kassir", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.login);
+        CashDeskScreen *screen = open(QString::fromLatin1(c.login));
+        screen->select(1);
+        settle();
+        DataListPageBase *shifts = openShifts(screen);
+        ASSERT_NE(shifts, nullptr);
+        const QString id = QString::number(seededShortage().id);
+        EXPECT_EQ(waitingNotes(shifts), 1) << "the shift's row does not say its difference waits";
+        EXPECT_EQ(shownButton(shifts, QStringLiteral("cashdesk-approve-") + id) != nullptr, c.decides);
+        auto *line = shifts->findChild<TextLine *>(QStringLiteral("cashdesk-waiting-") + id);
+        EXPECT_EQ(line && line->isVisible(), c.decides);
+        if (line && c.decides)
+            EXPECT_EQ(line->text(), Fmt::date(firmDay(seededShortage().openTime)) + QStringLiteral(" · ") +
+                                        orv::tr("a.cash.pending.short", {{"amount", Fmt::som(Money::som(15000))}}));
+    }
+}
+
+// The director approves the seeded shortage from the desk: the shortage is booked out of the till, so
+// the till's balance, the line naming the pending difference and the shift's state agree on the
+// desk's card, its cash book and the dashboard, and the cash in the box does not move.
+TEST_F(CashDeskOnTheDemo, TheDirectorApprovesTheShortageAndEveryScreenFollows)
+{
+    signIn(QStringLiteral("direktor"));
+    auto *dashboard = new DashboardScreen(services, &shell);
+    showRoot(dashboard);
+    ASSERT_TRUE(waitUntil([&] { return dashboard->view()->hasData() && !dashboard->view()->isLoading(); }));
+    settle();
+    const auto firmCash = [](QWidget *root) -> std::optional<Money> {
+        auto *card = root->findChild<QWidget *>(QStringLiteral("kpi-cash"));
+        if (!card)
+            return std::nullopt;
+        for (MoneyText *m : card->findChildren<MoneyText *>())
+            if (m->isVisible() && m->money())
+                return m->money();
+        return std::nullopt;
+    };
+    const auto dashPending = [](QWidget *root) {
+        auto *l = root->findChild<TextLine *>(QStringLiteral("dash-pending-cashbox:1"));
+        return l && l->isVisible() ? l->text() : QString();
+    };
+    const std::optional<Money> cashBefore = firmCash(dashboard);
+    ASSERT_TRUE(cashBefore);
+    EXPECT_FALSE(dashPending(dashboard).isEmpty());
+
+    const Money books = boxBalance(1);
+    CashDeskScreen *screen = open(QStringLiteral("direktor"));
+    screen->select(1);
+    settle();
+    const Money inBox = tile(screen, "cashdesk-expected").value_or(Money());
+    EXPECT_EQ(inBox, books - Money::som(15000));
+    FakeShift &shortage = seededShortage();
+    const qint64 id = shortage.id;
+    DataListPageBase *shifts = openShifts(screen);
+    ASSERT_NE(shifts, nullptr);
+    click(shifts, QStringLiteral("cashdesk-approve-") + QString::number(id));
+    ShiftDiffDialog *dialog = waitDialog<ShiftDiffDialog>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(),
+              orv::tr("shift.diff.approve.title", {{"date", Fmt::date(firmDay(shortage.openTime))}}));
+    auto *text = dialog->findChild<QLabel *>(QStringLiteral("shift-diff-text"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(), orv::tr("shift.diff.approve.text", {{"kind", orv::tr("a.cash.kind.shortage")},
+                                                                {"amount", Fmt::som(Money::som(15000))}}));
+    dialog->setComment(QStringLiteral("  Kassir tushuntirdi  "));
+    click(dialog, QStringLiteral("shift-diff-submit"));
+    ASSERT_TRUE(waitUntil([&] { return shiftOf(id).diffStatus == QStringLiteral("approved"); }));
+    ASSERT_TRUE(waitUntil([&] { return !screen->isLoading() && screen->cashboxes().front().pendingDiff.isZero(); }));
+    settle();
+    EXPECT_EQ(toastText(), orv::tr("shift.diff.approved.done"));
+    EXPECT_EQ(shiftOf(id).reviewComment, QStringLiteral("Kassir tushuntirdi"));
+
+    // The books: the shortage booked out of the till, today.
+    EXPECT_EQ(boxBalance(1), books - Money::som(15000));
+    // The desk: the card's figure is the new balance, nothing waits beside it, the cash in the box stays.
+    auto *figure = screen->findChild<MoneyText *>(QStringLiteral("cashdesk-figure-1"));
+    ASSERT_NE(figure, nullptr);
+    EXPECT_EQ(figure->money(), books - Money::som(15000));
+    auto *pending = screen->findChild<TextLine *>(QStringLiteral("cashdesk-pending-1"));
+    EXPECT_FALSE(pending && pending->isVisible()) << pending->text().toStdString();
+    EXPECT_EQ(screen->findChild<QLabel *>(QStringLiteral("cashdesk-terms")), nullptr);
+    EXPECT_EQ(tile(screen, "cashdesk-expected"), inBox);
+    // The shift history: the shift no longer waits, and nothing is offered for it.
+    shifts = openShifts(screen);
+    ASSERT_NE(shifts, nullptr);
+    EXPECT_EQ(waitingNotes(shifts), 0);
+    EXPECT_EQ(shownButton(shifts, QStringLiteral("cashdesk-approve-") + QString::number(id)), nullptr);
+    // The cash book closes on the same balance, with no pending pill.
+    auto *tabs = screen->findChild<SegmentTabs<int> *>(QStringLiteral("cashdesk-tabs"));
+    ASSERT_NE(tabs, nullptr);
+    tabs->segment(0)->click();
+    settle();
+    auto *book = screen->findChild<DataListPageBase *>(QStringLiteral("cashdesk-book"));
+    ASSERT_NE(book, nullptr);
+    ASSERT_TRUE(waitUntil([book] { return book->hasPage() && !book->isLoading(); }));
+    settle();
+    auto *closing = screen->findChild<StatusPill *>(QStringLiteral("cashdesk-book-closing"));
+    ASSERT_NE(closing, nullptr);
+    EXPECT_EQ(closing->label(), orv::tr("a.book.closing", {{"amount", Fmt::som(books - Money::som(15000))}}));
+    EXPECT_EQ(screen->findChild<StatusPill *>(QStringLiteral("cashdesk-book-pending")), nullptr);
+    // The dashboard: the firm's cash is 15 000 less, and no line names a difference waiting.
+    dashboard = new DashboardScreen(services, &shell);
+    showRoot(dashboard);
+    ASSERT_TRUE(waitUntil([&] { return dashboard->view()->hasData() && !dashboard->view()->isLoading(); }));
+    settle();
+    EXPECT_EQ(firmCash(dashboard), *cashBefore - Money::som(15000));
+    EXPECT_TRUE(dashPending(dashboard).isEmpty()) << dashPending(dashboard).toStdString();
+}
+
+// Whoever closed a shift does not approve its difference: the desk offers them nothing, and a server
+// that does not name the closer by id refuses the approval in words.
+TEST_F(CashDeskOnTheDemo, TheOneWhoClosedTheShiftIsNotOfferedItsApprovalAndIsRefusedInWords)
+{
+    LangGuard english(AppLang::En);
+    signIn(QStringLiteral("direktor"));
+    ASSERT_TRUE(session.user());
+    seededShortage().closedByUserId = session.user()->id;
+    CashDeskScreen *screen = open(QStringLiteral("direktor"));
+    screen->select(1);
+    settle();
+    DataListPageBase *shifts = openShifts(screen);
+    ASSERT_NE(shifts, nullptr);
+    const qint64 id = seededShortage().id;
+    EXPECT_EQ(waitingNotes(shifts), 1);
+    EXPECT_EQ(shownButton(shifts, QStringLiteral("cashdesk-approve-") + QString::number(id)), nullptr);
+
+    Shift unnamed = api.frame().ledger.shiftModel(seededShortage());
+    unnamed.closedById.reset();
+    const WriteDialogPtr<ShiftDiffDialog> dialog(new ShiftDiffDialog(screen, services, unnamed));
+    dialog->open();
+    settle();
+    dialog->submit();
+    ASSERT_TRUE(waitUntil([&] { return !dialog->isBusy() && !dialog->errorText().isEmpty(); }));
+    EXPECT_EQ(dialog->errorText(), orv::tr("c.err.FOUR_EYES_SELF"));
+    EXPECT_EQ(seededShortage().diffStatus, QStringLiteral("pending"));
 }
 
 TEST_F(CashDeskOnTheDemo, TheDirectorReadsTheDeskWithoutShiftControls)

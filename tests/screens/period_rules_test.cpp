@@ -375,6 +375,9 @@ TEST(CloseRules, LinksByViewAndCode)
     };
     const std::vector<Case> cases{
         {"OPEN_SHIFTS", {}, "cash", {}, "cash", {}},
+        // A shift's difference waits for its decider at the cash desk, where it is approved.
+        {"PENDING_SHIFT_DIFF", QStringLiteral("cashbox:1"), "cash", {}, "cash", {}},
+        {"PENDING_SHIFT_DIFFS", {}, "cash", {}, "cash", {}},
         {"PENDING_HANDOVERS", {}, "cash", {}, "cash", {}},
         {"UNMATCHED_BANK_LINES", QStringLiteral("bank:7"), "bank", "tab=match&account=bank:7", "bank", "tab=match"},
         {"BANK_OBSERVED_DIFF", {}, "bank", "tab=match", "bank", "tab=match"},

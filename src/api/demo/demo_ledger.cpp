@@ -1134,6 +1134,7 @@ Shift FakeData::shiftModel(const FakeShift &shift) const
     s.cashboxId = shift.boxId;
     s.closedAt = shift.closeTime;
     s.closedBy = shift.closedBy;
+    s.closedById = shift.closedByUserId;
     s.actualBalance = shift.countedCash;
     s.diffReason = shift.diffReason;
     s.diffStatus = shift.diffStatus.value_or(QString());

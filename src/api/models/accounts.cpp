@@ -110,6 +110,8 @@ Shift Shift::fromJson(const Json &json)
     s.cashboxId = jr::i(jr::at(json, "cashbox_id"));
     s.closedAt = jr::dt(jr::at(json, "closed_at"));
     s.closedBy = jr::name(jr::at(json, "closed_by"));
+    if (const Json &closer = jr::at(json, "closed_by"); closer.is_object())
+        s.closedById = jr::in(jr::at(closer, "id"));
     s.actualBalance = jr::mn(jr::at(json, "actual_balance"));
     s.diffReason = jr::s(jr::at(json, "diff_reason"));
     s.diffStatus = jr::s(jr::at(json, "diff_status"));

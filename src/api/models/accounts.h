@@ -93,6 +93,8 @@ struct Shift
     // difference ("pending", "approved"; empty without one).
     std::optional<QDateTime> closedAt;
     QString closedBy;
+    // Who closed it, when the server names them by id: the one person who may not approve its difference.
+    std::optional<qint64> closedById;
     std::optional<Money> actualBalance;
     QString diffReason;
     QString diffStatus;

@@ -448,6 +448,7 @@ QWidget *CashDeskScreen::lists(const Account &box)
             &deskShiftColumns,
             {.initial = ListQuery(1, 25),
              .controller = &m_shifts,
+             .header = [this](const Paged<Shift> *p) { return pendingHeader(p); },
              .sectionKeys = true,
              .key = QStringLiteral("cashdesk-shifts-") + id,
              .books = Book::Cash});
@@ -471,6 +472,166 @@ QCoro::Task<> CashDeskScreen::runShift(Account box)
         Toast::show(this, orv::tr(closing ? "cash.close.done" : "cash.open.done"));
     if (end.took())
         co_await reload();
+}
+
+bool CashDeskScreen::mayApprove(const Shift &shift) const
+{
+    if (shift.isOpen || shift.diffStatus != u"pending" || !m_services.session)
+        return false;
+    if (!m_services.session->caps().flag(QStringLiteral("cashbox"), QStringLiteral("diff_review"), false))
+        return false;
+    // Four eyes: whoever counted the shortage does not also wave it through.
+    const std::optional<UserInfo> &me = m_services.session->user();
+    return !(shift.closedById && me && *shift.closedById == me->id);
+}
+
+// Over the shift history, the differences of this page that wait for the user's decision, each with
+// the control that approves it.
+QWidget *CashDeskScreen::pendingHeader(const Paged<Shift> *page)
+{
+    if (!page)
+        return nullptr;
+    QWidget *box = nullptr;
+    QVBoxLayout *column = nullptr;
+    for (const Shift &s : page->rows) {
+        if (!mayApprove(s))
+            continue;
+        if (!box) {
+            box = new QWidget;
+            column = lay::column(box, Space::kXs);
+            column->setContentsMargins(0, 0, 0, Space::kL);
+        }
+        const QString id = QString::number(s.id);
+        auto *row = lay::row(nullptr, Space::kM);
+        const QString what = pendingLine(s.diff.value_or(Money()));
+        auto *line = new TextLine(Fmt::date(firmDay(s.openedAt)) + (what.isEmpty() ? QString() : QStringLiteral(" · ") + what),
+                                  Tx::body().withColor(Pal::amber()));
+        line->setObjectName(QStringLiteral("cashdesk-waiting-") + id);
+        row->addWidget(line);
+        const Shift copy = s;
+        row->addWidget(Btn::secondary(orv::tr("shift.diff.approve"),
+                                      {.dense = true,
+                                       .key = QStringLiteral("cashdesk-approve-") + id,
+                                       .onPressed = [this, copy] { spawn(runApprove(copy), "approve a shift's difference"); }}));
+        row->addStretch(1);
+        column->addLayout(row);
+    }
+    return box;
+}
+
+QCoro::Task<> CashDeskScreen::runApprove(Shift shift)
+{
+    QPointer<CashDeskScreen> self(this);
+    const WriteDialogPtr<ShiftDiffDialog> dialog(new ShiftDiffDialog(this, m_services, std::move(shift)));
+    auto showing = showWriteDialog(dialog.get());
+    const WriteDialogEnd end = co_await std::move(showing);
+    if (!self)
+        co_return;
+    reportUnseenEnd(this, end, orv::tr("shift.diff.approved.done"));
+    if (end.done() && !end.closedWhileBusy)
+        Toast::show(this, orv::tr("shift.diff.approved.done"));
+    if (end.took())
+        co_await reload();
+}
+
+ShiftDiffDialog::ShiftDiffDialog(QWidget *context, Services &services, Shift shift)
+    : WriteDialog(context, orv::tr("shift.diff.approve.title", {{"date", Fmt::date(firmDay(shift.openedAt))}}),
+                  services)
+    , m_services(services)
+    , m_shift(std::move(shift))
+{
+    setObjectName(QStringLiteral("shift-diff-dialog"));
+    setFixedWidth(460);
+    content()->setSpacing(Space::kL);
+    const Money diff = m_shift.diff.value_or(Money());
+    auto *text = new PlainLabel(
+        orv::tr("shift.diff.approve.text",
+                {{"kind", orv::tr(diff.isPositive() ? "a.cash.kind.surplus" : "a.cash.kind.shortage")},
+                 {"amount", Fmt::som(diff.abs())}}),
+        Tx::body());
+    text->setWordWrap(true);
+    text->setObjectName(QStringLiteral("shift-diff-text"));
+    content()->addWidget(text);
+    // The cashier's reason, in the reader's language when the server wrote it as a coded text.
+    if (!m_shift.diffReason.isEmpty()) {
+        auto *reason = new TwoLine(orv::tr("cash.close.reason"), readableText(m_shift.diffReason), Tx::body());
+        reason->setObjectName(QStringLiteral("shift-diff-reason"));
+        content()->addWidget(reason);
+    }
+    m_comment = new QPlainTextEdit;
+    m_comment->setObjectName(QStringLiteral("shift-diff-comment"));
+    m_comment->setFixedHeight(72);
+    content()->addWidget(new FieldBox(orv::tr("shift.diff.approve.comment"), m_comment));
+    m_error = new InfoBanner(QString(), Tone::Danger, Glyph::ErrorCircle);
+    m_error->setObjectName(QStringLiteral("shift-diff-error"));
+    m_error->hide();
+    content()->addWidget(m_error);
+    QPointer<ShiftDiffDialog> self(this);
+    auto *cancel = Btn::secondary(orv::tr("btn.cancel"), {.onPressed = [self] {
+                                                              if (self)
+                                                                  self->reject();
+                                                          }});
+    addAction(cancel);
+    guardCancel(cancel);
+    m_submit = Btn::primary(orv::tr("shift.diff.approve"), {.key = QStringLiteral("shift-diff-submit"), .onPressed = [self] {
+                                                                if (self)
+                                                                    self->submit();
+                                                            }});
+    addAction(m_submit);
+}
+
+void ShiftDiffDialog::setComment(const QString &text)
+{
+    m_comment->setPlainText(text);
+}
+
+QString ShiftDiffDialog::errorText() const
+{
+    return m_error->isHidden() ? QString() : m_error->text();
+}
+
+void ShiftDiffDialog::submit()
+{
+    if (isBusy())
+        return;
+    const QString comment = m_comment->toPlainText().trimmed();
+    spawn(run(comment.isEmpty() ? std::nullopt : std::optional<QString>(comment)), "approve a shift's difference");
+}
+
+QCoro::Task<> ShiftDiffDialog::run(std::optional<QString> comment)
+{
+    QPointer<ShiftDiffDialog> self(this);
+    OrvApi *api = m_services.api;
+    const qint64 id = m_shift.id;
+    // The approval books money: kept as a command until its answer is final, so a lost answer is
+    // checked (and the same approval sent again) after the next unlock.
+    PendingCommand command;
+    command.op = QStringLiteral("shift.diff_approve");
+    command.title = windowTitle();
+    command.amount = m_shift.diff.value_or(Money()).abs();
+    command.args = Json::object();
+    command.args["id"] = id;
+    command.args["comment"] = comment ? Json(comment->toStdString()) : Json();
+    keyedWrite()->setScope(QStringLiteral("shift.diff_approve:") + QString::number(id));
+    const QString payload = requestPayload(command.op, command.args);
+    std::function<QCoro::Task<Shift>(WriteKey)> call = [api, id, comment](WriteKey key) {
+        return api->approveShiftDiff(id, comment, std::move(key));
+    };
+    auto sending = keyedWrite()->send(payload, std::move(call), std::move(command));
+    m_submit->setBusy(true);
+    m_comment->setReadOnly(true);
+    m_error->hide();
+    const WriteAnswer<Shift> answer = co_await std::move(sending);
+    if (!self || answer.end == WriteEnd::Skipped)
+        co_return;
+    m_submit->setBusy(false);
+    // An unclear end keeps the comment as it was sent: only that approval may go again.
+    m_comment->setReadOnly(keyedWrite()->inputsLocked());
+    const std::optional<QString> error = finish(answer);
+    if (!error)
+        co_return;
+    m_error->setText(*error);
+    m_error->setVisible(!error->isEmpty());
 }
 
 ShiftCountDialog::ShiftCountDialog(QWidget *context, Services &services, Account cashbox)

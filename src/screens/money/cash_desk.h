@@ -48,6 +48,10 @@ private:
     QWidget *lists(const Account &box);
     const Account *chosen() const;
     QCoro::Task<> runShift(Account box);
+    // The user decides this shift's difference: it waits, they hold the right, and they did not close it.
+    bool mayApprove(const Shift &shift) const;
+    QWidget *pendingHeader(const Paged<Shift> *page);
+    QCoro::Task<> runApprove(Shift shift);
 
     Services &m_services;
     std::vector<Account> m_cashboxes;
@@ -92,6 +96,28 @@ private:
     TextLine *m_difference = nullptr;
     QPlainTextEdit *m_reason = nullptr;
     FieldBox *m_reasonBox = nullptr;
+    InfoBanner *m_error = nullptr;
+    Btn *m_submit = nullptr;
+};
+
+// Approving a closed shift's difference: what was found and why, as the cashier wrote it, and an
+// optional comment. The approval books the difference into the cashbox; the write is the dialog's.
+class ShiftDiffDialog final : public WriteDialog
+{
+    Q_OBJECT
+public:
+    ShiftDiffDialog(QWidget *context, Services &services, Shift shift);
+
+    void setComment(const QString &text);
+    QString errorText() const;
+    void submit();
+
+private:
+    QCoro::Task<> run(std::optional<QString> comment);
+
+    Services &m_services;
+    Shift m_shift;
+    QPlainTextEdit *m_comment = nullptr;
     InfoBanner *m_error = nullptr;
     Btn *m_submit = nullptr;
 };
