@@ -545,7 +545,7 @@ TEST_F(BooksFollow, OpenScreensShowTheFiguresAWriteMoved)
          [](FakeOrvApi &a) {
              for (const Account &box : awaitTask(a.cashboxes()))
                  if (box.ref.key() == FakeData::cashbox1().key())
-                     return box.openShift ? box.openShift->expected : box.cashInBox();
+                     return box.balance; // the till's one figure; a waiting difference stands on its own line
              return Money();
          }},
         actCase("the supplier's act in view", Write::Netting, QStringLiteral("supplier"), kSupplier, QStringLiteral("Y")),
