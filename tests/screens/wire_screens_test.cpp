@@ -11,6 +11,7 @@
 #include "widgets/list/orv_table.h"
 #include "widgets/money_text.h"
 #include "widgets/stat_tile.h"
+#include "widgets/text_line.h"
 #include "wire_ops.h"
 
 #include <gtest/gtest.h>
@@ -143,6 +144,43 @@ TEST_F(WireScreens, PayrollFundShowsEveryTotalWhereItsScreenPutsIt)
                                               orv::tr("rep.fund.deductions"), orv::tr("rep.fund.net"),
                                               orv::tr("payroll.paid"), orv::tr("payroll.remaining")}));
     }
+}
+
+// A tile and a months column under one heading show one figure: the year's line under the column
+// reads what the tile does. A year where an advance went beyond a month's pay (so what the advances set
+// off is less than the advances given) keeps the two apart.
+TEST_F(WireScreens, PayrollFundTileAndColumnOfOneHeadingAgree)
+{
+    Json body = wire::documentedAnswer("payrollFund", true);
+    Json &months = body["data"]["months"];
+    ASSERT_FALSE(months.empty());
+    Money given;
+    for (Json &m : months) {
+        m["advances"] = "1000000.00";
+        m["advance_applied"] = "700000.00";
+        given += Money::som(1000000);
+    }
+    body["data"]["totals"]["advances"] = given.toStdString();
+    answerWith(body);
+    const PayrollFund fund = awaitTask(api.payrollFund(2025));
+    std::unique_ptr<QWidget> screen(fundBody(fund, ReportBodyEnv{QDate(2026, 1, 10), std::nullopt, {}}));
+    auto *table = screen->findChild<OrvTableBase *>(QStringLiteral("fund-months"));
+    ASSERT_NE(table, nullptr);
+    const QStringList heads = titles(table);
+    int compared = 0;
+    for (StatTile *tile : screen->findChildren<StatTile *>()) {
+        if (!tile->amountText() || !tile->amountText()->money())
+            continue;
+        for (const TextLine *line : tile->findChildren<TextLine *>()) {
+            const int column = int(heads.indexOf(line->text()));
+            if (column < 0)
+                continue;
+            ++compared;
+            EXPECT_EQ(cellText(table, table->rowCount() - 1, column), Fmt::amount(*tile->amountText()->money()))
+                << "the tile \"" << line->text().toStdString() << "\" and the year's line of its column";
+        }
+    }
+    EXPECT_GT(compared, 0) << "no tile shares a heading with the months' columns";
 }
 
 // The daily and monthly reports' tiles read the documented members: each tile shows its member's

@@ -827,7 +827,9 @@ QWidget *fundBody(const PayrollFund &f, const ReportBodyEnv &env)
     column->addWidget(reportTiles({repTile(orv::tr("payroll.accrued"), Tone::Info, t("accrued"),
                                            orv::tr("b.rep.fund.year", {{"year", QString::number(year)}}),
                                            QStringLiteral("fund-accrued")),
-                                   repTile(orv::tr("payroll.advance"), Tone::Violet, t("advances"), {},
+                                   // Every advance the year gave, beyond a month's pay included: named
+                                   // apart from the months' column of what advances set off.
+                                   repTile(orv::tr("rep.fund.advancesGiven"), Tone::Violet, t("advances"), {},
                                            QStringLiteral("fund-advances")),
                                    repTile(orv::tr("payroll.paid"), Tone::Success, t("paid"), {}, QStringLiteral("fund-paid")),
                                    repTile(orv::tr("payroll.remaining"), Tone::Warning, t("remaining"), {},
