@@ -384,6 +384,28 @@ void expectTheDashboard(DayRig &rig, const std::string &step)
 
 // Nothing covered and nothing cut on what is now shown (the page, and a dialog or an open list over
 // it), with either rail, while a toast and the meeting cards stand over it: the walk's own checks.
+// From the dashboard's handovers tile to the acceptance form of the first handover waiting, and the
+// main cashbox it offers to take the cash into.
+void openTheFirstAcceptance(DayRig &rig, PackForm *&form, QWidget *&mainBox)
+{
+    auto *tile = rig.shown<QWidget>(QStringLiteral("dash-handovers"));
+    ASSERT_NE(tile, nullptr) << "the dashboard offers no handovers to accept";
+    QTest::mouseClick(tile, Qt::LeftButton);
+    QAbstractButton *accept = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QAbstractButton *b : rig.window->findChildren<QAbstractButton *>())
+            if (b->isVisible() && b->objectName().startsWith(QStringLiteral("ho-accept-")))
+                return (accept = b) != nullptr;
+        return false;
+    })) << "no handover to accept";
+    QTest::mouseClick(accept, Qt::LeftButton);
+    form = test::waitDialog<PackForm>();
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(waitUntil([&] {
+        return (mainBox = form->findChild<QWidget *>(QStringLiteral("account-cashbox:1"))) != nullptr;
+    })) << "the main cashbox is not offered";
+}
+
 void look(DayRig &rig, const std::string &step)
 {
     QWidget *window = rig.window.get();
@@ -503,23 +525,10 @@ TEST_P(FirmDayOnTheScreens, TheCashierTheAccountantAndTheDirectorThroughOneDay)
     ASSERT_TRUE(rig.signInAsAndCard(QStringLiteral("zevardor")));
     expectTheDashboard(rig, "before the handover");
     {
-        auto *tile = rig.shown<QWidget>(QStringLiteral("dash-handovers"));
-        ASSERT_NE(tile, nullptr) << "the dashboard offers no handovers to accept";
-        QTest::mouseClick(tile, Qt::LeftButton);
-        QAbstractButton *accept = nullptr;
-        ASSERT_TRUE(waitUntil([&] {
-            for (QAbstractButton *b : rig.window->findChildren<QAbstractButton *>())
-                if (b->isVisible() && b->objectName().startsWith(QStringLiteral("ho-accept-")))
-                    return (accept = b) != nullptr;
-            return false;
-        })) << "no handover to accept";
-        QTest::mouseClick(accept, Qt::LeftButton);
-        PackForm *form = test::waitDialog<PackForm>();
-        ASSERT_NE(form, nullptr);
+        PackForm *form = nullptr;
         QWidget *mainBox = nullptr;
-        ASSERT_TRUE(waitUntil([&] {
-            return (mainBox = form->findChild<QWidget *>(QStringLiteral("account-cashbox:1"))) != nullptr;
-        })) << "the main cashbox is not offered";
+        openTheFirstAcceptance(rig, form, mainBox);
+        ASSERT_NE(mainBox, nullptr);
         layout::settle();
         look(rig, "the handover's acceptance");
         // Nothing offered that the server would refuse: a cash entry needs an open shift.
@@ -732,23 +741,10 @@ TEST_P(FirmDayOnTheDocumentedWire, TheCashierTheAccountantAndTheDirectorWithoutO
     expectTheDashboard(rig, "before the handover, on the documented wire");
     expectNoAddition(rig, "the accountant's dashboard");
     {
-        auto *tile = rig.shown<QWidget>(QStringLiteral("dash-handovers"));
-        ASSERT_NE(tile, nullptr) << "the dashboard offers no handovers to accept";
-        QTest::mouseClick(tile, Qt::LeftButton);
-        QAbstractButton *accept = nullptr;
-        ASSERT_TRUE(waitUntil([&] {
-            for (QAbstractButton *b : rig.window->findChildren<QAbstractButton *>())
-                if (b->isVisible() && b->objectName().startsWith(QStringLiteral("ho-accept-")))
-                    return (accept = b) != nullptr;
-            return false;
-        })) << "no handover to accept";
-        QTest::mouseClick(accept, Qt::LeftButton);
-        PackForm *form = test::waitDialog<PackForm>();
-        ASSERT_NE(form, nullptr);
+        PackForm *form = nullptr;
         QWidget *mainBox = nullptr;
-        ASSERT_TRUE(waitUntil([&] {
-            return (mainBox = form->findChild<QWidget *>(QStringLiteral("account-cashbox:1"))) != nullptr;
-        })) << "the main cashbox is not offered without a shift";
+        openTheFirstAcceptance(rig, form, mainBox);
+        ASSERT_NE(mainBox, nullptr);
         expectNoAddition(rig, "the handover's acceptance");
         QTest::mouseClick(mainBox, Qt::LeftButton);
         layout::settle();
