@@ -229,6 +229,9 @@ QList<QList<Shown>> linesOf(QWidget *view)
         int y;
         int x;
         QList<Shown> shown;
+        // The year table keeps its row labels in a column of their own beside the scrolling months:
+        // a label and its row's cells are one line by the row's key.
+        QString yearRow;
     };
     std::vector<Leaf> leaves;
     for (QWidget *w : view->findChildren<QWidget *>()) {
@@ -252,7 +255,12 @@ QList<QList<Shown>> linesOf(QWidget *view)
                parent->findChildren<QWidget *>().size() <= 3)
             parent = parent->parentWidget();
         const QPoint at = w->mapTo(view, QPoint(0, w->height() / 2));
-        leaves.push_back({parent, at.y(), at.x(), shown});
+        QString yearRow;
+        for (QWidget *p = w; p && p != view && yearRow.isEmpty(); p = p->parentWidget())
+            for (const QString &prefix : {QStringLiteral("year-label-"), QStringLiteral("year-row-")})
+                if (p->objectName().startsWith(prefix))
+                    yearRow = p->objectName().mid(prefix.size());
+        leaves.push_back({parent, at.y(), at.x(), shown, yearRow});
     }
     QList<QList<Shown>> lines;
     std::vector<bool> taken(leaves.size(), false);
@@ -262,7 +270,9 @@ QList<QList<Shown>> linesOf(QWidget *view)
         std::vector<const Leaf *> line{&leaves[i]};
         taken[i] = true;
         for (std::size_t j = i + 1; j < leaves.size(); ++j)
-            if (!taken[j] && leaves[j].parent == leaves[i].parent && std::abs(leaves[j].y - leaves[i].y) <= 6) {
+            if (!taken[j] && ((!leaves[i].yearRow.isEmpty() && leaves[j].yearRow == leaves[i].yearRow) ||
+                              (leaves[i].yearRow.isEmpty() && leaves[j].yearRow.isEmpty() &&
+                               leaves[j].parent == leaves[i].parent && std::abs(leaves[j].y - leaves[i].y) <= 6))) {
                 line.push_back(&leaves[j]);
                 taken[j] = true;
             }

@@ -255,6 +255,8 @@ QString lineText(DayRig &rig, const QString &key)
 {
     if (auto *line = rig.shown<TextLine>(key))
         return line->text();
+    if (auto *label = rig.shown<QLabel>(key))
+        return label->text();
     if (auto *pill = rig.shown<StatusPill>(key))
         return pill->label();
     return QString();

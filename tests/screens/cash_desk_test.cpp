@@ -65,8 +65,9 @@ protected:
         settle();
         auto *shifts = screen->findChild<DataListPageBase *>(QStringLiteral("cashdesk-shifts"));
         EXPECT_NE(shifts, nullptr);
-        if (shifts)
+        if (shifts) {
             EXPECT_TRUE(waitUntil([shifts] { return shifts->hasPage() && !shifts->isLoading(); }));
+        }
         settle();
         return shifts;
     }
@@ -290,9 +291,10 @@ TEST_F(CashDeskOnTheDemo, ThePendingShortageIsOfferedToWhoDecidesItOnly)
         EXPECT_EQ(shownButton(shifts, QStringLiteral("cashdesk-approve-") + id) != nullptr, c.decides);
         auto *line = shifts->findChild<TextLine *>(QStringLiteral("cashdesk-waiting-") + id);
         EXPECT_EQ(line && line->isVisible(), c.decides);
-        if (line && c.decides)
+        if (line && c.decides) {
             EXPECT_EQ(line->text(), Fmt::date(firmDay(seededShortage().openTime)) + QStringLiteral(" · ") +
                                         orv::tr("a.cash.pending.short", {{"amount", Fmt::som(Money::som(15000))}}));
+        }
     }
 }
 
@@ -316,7 +318,7 @@ TEST_F(CashDeskOnTheDemo, TheDirectorApprovesTheShortageAndEveryScreenFollows)
         return std::nullopt;
     };
     const auto dashPending = [](QWidget *root) {
-        auto *l = root->findChild<TextLine *>(QStringLiteral("dash-pending-cashbox:1"));
+        auto *l = root->findChild<QLabel *>(QStringLiteral("dash-pending-cashbox:1"));
         return l && l->isVisible() ? l->text() : QString();
     };
     const std::optional<Money> cashBefore = firmCash(dashboard);

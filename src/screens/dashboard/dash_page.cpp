@@ -146,10 +146,12 @@ QWidget *accountsChips(const Dashboard &d, AccountType type)
     for (const DashAccount *a : shown) {
         if (a->pendingDiff.isZero())
             continue;
-        auto *line = new TextLine(a->account.name + QStringLiteral(" · ") +
-                                      orv::tr(a->pendingDiff.isNegative() ? "a.cash.pending.short" : "a.cash.pending.surplus",
-                                              {{"amount", Fmt::som(a->pendingDiff.abs())}}),
-                                  Tx::caption().withColor(Pal::amber()));
+        // Read whole: it wraps under the chips rather than cutting the amount.
+        auto *line = new PlainLabel(a->account.name + QStringLiteral(" · ") +
+                                        orv::tr(a->pendingDiff.isNegative() ? "a.cash.pending.short" : "a.cash.pending.surplus",
+                                                {{"amount", Fmt::som(a->pendingDiff.abs())}}),
+                                    Tx::caption().withColor(Pal::amber()));
+        line->setWordWrap(true);
         line->setObjectName(QStringLiteral("dash-pending-") + a->account.key());
         pending.push_back(line);
     }
