@@ -70,6 +70,12 @@ inline constexpr WireAddition kWireAdditions[] = {
      "the code of the refusal a storno of this entry would meet now (a posted refund, a supplier's refund, a "
      "matched statement line): the entry page shows the storno disabled with those words",
      "the page offers the storno as before and shows the server's refusal if it comes"},
+    {"CashbookRow", "storno_blocked", WireWay::Read,
+     "a cash book row is read as the money record it is, whose decoder reads the storno block",
+     "none: the row is shown as before"},
+    {"YearCategory", "operation_type", WireWay::Read,
+     "a yearly row of outflows without a category names their kind, so pressing it lists those entries",
+     "the row opens nothing"},
     {"bankLines.meta.totals", "unmatched_in", WireWay::Read,
      "the grand total of what is left to match, split by direction: the money in (\"+\") over the money out "
      "(\"−\"), where the documented \"unmatched\" adds an incoming payment to an outgoing one",

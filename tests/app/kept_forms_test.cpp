@@ -477,6 +477,15 @@ TEST(OneFormPerPress, KeysOnAListPageDoNotStackASecondForm)
         settle();
         EXPECT_EQ(forms(), 1) << "key " << key << " stacked a form";
     }
+    // The form ends its slow load before the rig goes: nothing it waits on outlives the demo.
+    rig.demo->frame().options.latency = std::chrono::milliseconds(0);
+    EXPECT_TRUE(waitUntil([&] {
+        for (MoneyFormScreen *form : rig.window->findChildren<MoneyFormScreen *>())
+            if (form->isLoading() || form->isLoadingItems() || form->isBusy())
+                return false;
+        return true;
+    }));
+    settle();
 }
 
 } // namespace kept_forms_test

@@ -11,6 +11,8 @@
 #include "api/demo/fake_orv_api.h"
 #include "api/models/accounts.h"
 #include "api/models/bank_lines.h"
+#include "api/models/cash_reports.h"
+#include "api/models/expense_analysis.h"
 #include "api/models/dashboard.h"
 #include "api/models/finance_release.h"
 #include "api/models/money_record.h"
@@ -45,6 +47,8 @@ inline constexpr PartsOnlyRow kPartsOnlyRows[] = {
     {"Cashbox", "pending_diff", "left out of every cashbox"},
     {"DashAccount", "pending_diff", "left out of every account of the dashboard"},
     {"MoneyRecord", "storno_blocked", "left out of every entry's detail"},
+    {"CashbookRow", "storno_blocked", "left out of every row of the cash book"},
+    {"YearCategory", "operation_type", "left out of every row of the year's categories"},
     {"bankLines.meta.totals", "unmatched_in", "left out of the grand totals"},
     {"bankLines.meta.totals", "unmatched_out", "left out of the grand totals"},
     {"bankLines.meta.page_totals", "unmatched_in", "left out of the page's totals"},
@@ -103,6 +107,22 @@ public:
         MoneyRecord record = co_await std::move(asking);
         record.stornoBlocked.reset();
         co_return record;
+    }
+    QCoro::Task<Paged<CashbookRow>> cashbook(AccountRef account, ListQuery query) override
+    {
+        auto asking = FakeOrvApi::cashbook(std::move(account), std::move(query));
+        Paged<CashbookRow> page = co_await std::move(asking);
+        for (CashbookRow &row : page.rows)
+            row.record.stornoBlocked.reset();
+        co_return page;
+    }
+    QCoro::Task<YearlyReport> yearlyReport(int year) override
+    {
+        auto asking = FakeOrvApi::yearlyReport(year);
+        YearlyReport report = co_await std::move(asking);
+        for (YearCategory &c : report.categories)
+            c.operationType.reset();
+        co_return report;
     }
     QCoro::Task<Paged<PayrollRow>> payrollMonth(int year, int month, ListQuery query) override
     {
