@@ -180,15 +180,27 @@ bool holds(const QStringList &whole, const Shown &s)
     return false;
 }
 
-// A figure of money as a screen shows it: grouped, with tiyin, or short ("13,7 mln").
+// A figure of money as a screen shows it: grouped, with tiyin, or short ("13,7 mln"). A word after
+// a number is a figure's only when it is the language's word for thousands, millions or billions; a
+// count's word ("4 ta", "4 шт.") is no money.
 bool amountLike(const QString &text)
 {
     static const QRegularExpression amount(QRegularExpression::anchoredPattern(
-        QStringLiteral("[+-]?[0-9]{1,3}(?: [0-9]{3})+(?:[.,][0-9]+)?|[+-]?[0-9]+[.,][0-9]{2}|[+-]?[0-9]+(?:[.,][0-9])? ?[^\\W\\d_]{1,5}\\.?")),
+        QStringLiteral("[+-]?[0-9]{1,3}(?: [0-9]{3})+(?:[.,][0-9]+)?|[+-]?[0-9]+[.,][0-9]{2}|[+-]?[0-9]+(?:[.,][0-9])? ?([^\\W\\d_]{1,5}\\.?)")),
         QRegularExpression::UseUnicodePropertiesOption);
     QString t = test::flat(text);
     t.replace(QChar(0x2212), u'-');
-    return amount.match(t).hasMatch() && !t.contains(QStringLiteral(" ta")) ;
+    const QRegularExpressionMatch m = amount.match(t);
+    if (!m.hasMatch())
+        return false;
+    const QString word = m.captured(1);
+    if (word.isEmpty())
+        return true;
+    for (const char *whole : {"1000", "1000000", "1000000000"})
+        if (const std::optional<Money> scale = Money::tryParse(QString::fromLatin1(whole));
+            scale && test::flat(Fmt::compact(*scale)).section(u' ', -1) == word)
+            return true;
+    return false;
 }
 
 // A count with its word ("5 days", "2 ta"): what the screen derives (from a due day, from the rows)
@@ -262,7 +274,8 @@ QList<QList<Shown>> linesOf(QWidget *view)
                     yearRow = p->objectName().mid(prefix.size());
         leaves.push_back({parent, at.y(), at.x(), shown, yearRow});
     }
-    QList<QList<Shown>> lines;
+    std::vector<std::vector<const Leaf *>> grouped;
+    std::vector<const Leaf *> lone;
     std::vector<bool> taken(leaves.size(), false);
     for (std::size_t i = 0; i < leaves.size(); ++i) {
         if (taken[i])
@@ -276,9 +289,30 @@ QList<QList<Shown>> linesOf(QWidget *view)
                 line.push_back(&leaves[j]);
                 taken[j] = true;
             }
-        if (line.size() < 2)
-            continue;
         std::stable_sort(line.begin(), line.end(), [](const Leaf *a, const Leaf *b) { return a->x < b->x; });
+        if (line.size() < 2)
+            lone.push_back(line.front());
+        else
+            grouped.push_back(std::move(line));
+    }
+    // A table may keep its labels in a column of their own that stays while its figures scroll: a line
+    // of figures alone takes the nearest lone text standing at its height left of it as its label.
+    std::vector<bool> lent(lone.size(), false);
+    for (std::vector<const Leaf *> &line : grouped) {
+        if (!amountLike(line.front()->shown.front().text))
+            continue;
+        std::optional<std::size_t> label;
+        for (std::size_t k = 0; k < lone.size(); ++k)
+            if (!lent[k] && std::abs(lone[k]->y - line.front()->y) <= 6 && lone[k]->x < line.front()->x &&
+                !amountLike(lone[k]->shown.front().text) && (!label || lone[k]->x > lone[*label]->x))
+                label = k;
+        if (label) {
+            lent[*label] = true;
+            line.insert(line.begin(), lone[*label]);
+        }
+    }
+    QList<QList<Shown>> lines;
+    for (const std::vector<const Leaf *> &line : grouped) {
         QList<Shown> texts;
         for (const Leaf *l : line)
             texts << l->shown;
@@ -315,10 +349,13 @@ class ExportsCellByCell : public ::testing::TestWithParam<AppLang>
 
 TEST_P(ExportsCellByCell, EveryCellOfAScreenIsItsFilesCell)
 {
-    L10n::setLang(GetParam());
+    // The app takes its stored language as it is built: the walk's language is set after it.
     test::DemoAppRig rig;
+    L10n::setLang(GetParam());
+    ASSERT_EQ(L10n::lang(), GetParam());
     rig.window->resize(1366, 800);
     rig.start();
+    ASSERT_EQ(L10n::lang(), GetParam()) << "the walk runs in another language than it names";
     ASSERT_TRUE(rig.signInAs(QStringLiteral("zevardor")));
     auto *shell = qobject_cast<ShellScreen *>(rig.screen());
     ASSERT_NE(shell, nullptr);
@@ -424,11 +461,14 @@ TEST_P(ExportsCellByCell, EveryCellOfAScreenIsItsFilesCell)
 
     test::ExportReaders readers;
     std::map<QString, QString> files;
+    // An English file is comma-separated, its decimal mark a point, as English spreadsheets read it;
+    // an Uzbek or Russian file is separated with semicolons, its decimal mark a comma.
+    const QChar separator = GetParam() == AppLang::En ? u',' : u';';
     const auto fileOf = [&](const QString &report, const Json &params) {
         const ExportJob job = awaitTask(rig.demo->createExport(report, QStringLiteral("csv"), params,
                                                                testWriteKey(QStringLiteral("cells-") + report)));
         const QByteArray csv = awaitTask(rig.demo->exportDownload(job.id));
-        files[report] = readers.add(report + QStringLiteral(".csv"), csv, QStringLiteral("csv"), u';');
+        files[report] = readers.add(report + QStringLiteral(".csv"), csv, QStringLiteral("csv"), separator);
     };
     for (const auto &[report, s] : lists)
         fileOf(report, s.params);
