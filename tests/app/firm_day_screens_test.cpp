@@ -386,6 +386,31 @@ void expectTheDashboard(DayRig &rig, const std::string &step)
 
 // Nothing covered and nothing cut on what is now shown (the page, and a dialog or an open list over
 // it), with either rail, while a toast and the meeting cards stand over it: the walk's own checks.
+// The day's cash payment out of the main cashbox (120 000 for fuel), typed into a new money-out form
+// opened from the money list.
+void fillThePayment(DayRig &rig, MoneyScreen *journal, MoneyFormScreen *&form)
+{
+    QTest::mouseClick(rig.shown<QAbstractButton>(QStringLiteral("money-new-out")), Qt::LeftButton);
+    MoneyFormScreen *opened = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        opened = qobject_cast<MoneyFormScreen *>(PageStack::of(journal)->top());
+        return opened && !opened->isLoading();
+    }));
+    layout::settle();
+    opened->chooseType(OperationType::OtherOut);
+    for (const Category &c : rig.ledger().categories)
+        if (c.code == u"c18")
+            opened->chooseCategory(c.id);
+    for (const Account &a : opened->shownAccounts())
+        if (a.ref.type == AccountType::Cashbox && a.ref.id == kMainBox)
+            opened->chooseAccount(a);
+    ASSERT_TRUE(opened->account() && opened->account()->ref.id == kMainBox) << "the main cashbox is not offered";
+    opened->amountField()->setFocus();
+    QTest::keyClicks(opened->amountField(), QStringLiteral("120000"));
+    opened->commentField()->setPlainText(QStringLiteral("Yoqilgʻi"));
+    form = opened;
+}
+
 // From the dashboard's handovers tile to the acceptance form of the first handover waiting, and the
 // main cashbox it offers to take the cash into.
 void openTheFirstAcceptance(DayRig &rig, PackForm *&form, QWidget *&mainBox)
@@ -558,24 +583,9 @@ TEST_P(FirmDayOnTheScreens, TheCashierTheAccountantAndTheDirectorThroughOneDay)
         ASSERT_NE(journal, nullptr);
         ASSERT_TRUE(waitUntil([&] { return journal->list()->page() && !journal->list()->isLoading(); }));
         look(rig, "the money list");
-        QTest::mouseClick(rig.shown<QAbstractButton>(QStringLiteral("money-new-out")), Qt::LeftButton);
         MoneyFormScreen *form = nullptr;
-        ASSERT_TRUE(waitUntil([&] {
-            form = qobject_cast<MoneyFormScreen *>(PageStack::of(journal)->top());
-            return form && !form->isLoading();
-        }));
-        layout::settle();
-        form->chooseType(OperationType::OtherOut);
-        for (const Category &c : rig.ledger().categories)
-            if (c.code == u"c18")
-                form->chooseCategory(c.id);
-        for (const Account &a : form->shownAccounts())
-            if (a.ref.type == AccountType::Cashbox && a.ref.id == kMainBox)
-                form->chooseAccount(a);
-        ASSERT_TRUE(form->account() && form->account()->ref.id == kMainBox) << "the main cashbox is not offered";
-        form->amountField()->setFocus();
-        QTest::keyClicks(form->amountField(), QStringLiteral("120000"));
-        form->commentField()->setPlainText(QStringLiteral("Yoqilgʻi"));
+        fillThePayment(rig, journal, form);
+        ASSERT_NE(form, nullptr);
         EXPECT_EQ(form->date(), kDay);
         look(rig, "the payment's form");
         // The category's list opens whole over the form, its sticky footer included.
@@ -768,24 +778,9 @@ TEST_P(FirmDayOnTheDocumentedWire, TheCashierTheAccountantAndTheDirectorWithoutO
         auto *journal = qobject_cast<MoneyScreen *>(rig.openSection(QStringLiteral("money")));
         ASSERT_NE(journal, nullptr);
         ASSERT_TRUE(waitUntil([&] { return journal->list()->page() && !journal->list()->isLoading(); }));
-        QTest::mouseClick(rig.shown<QAbstractButton>(QStringLiteral("money-new-out")), Qt::LeftButton);
         MoneyFormScreen *form = nullptr;
-        ASSERT_TRUE(waitUntil([&] {
-            form = qobject_cast<MoneyFormScreen *>(PageStack::of(journal)->top());
-            return form && !form->isLoading();
-        }));
-        layout::settle();
-        form->chooseType(OperationType::OtherOut);
-        for (const Category &c : rig.ledger().categories)
-            if (c.code == u"c18")
-                form->chooseCategory(c.id);
-        for (const Account &a : form->shownAccounts())
-            if (a.ref.type == AccountType::Cashbox && a.ref.id == kMainBox)
-                form->chooseAccount(a);
-        ASSERT_TRUE(form->account() && form->account()->ref.id == kMainBox) << "the main cashbox is not offered";
-        form->amountField()->setFocus();
-        QTest::keyClicks(form->amountField(), QStringLiteral("120000"));
-        form->commentField()->setPlainText(QStringLiteral("Yoqilgʻi"));
+        fillThePayment(rig, journal, form);
+        ASSERT_NE(form, nullptr);
         expectNoAddition(rig, "the payment's form");
         const Money before = rig.cashInBox();
         QTest::mouseClick(rig.shown<QAbstractButton>(QStringLiteral("post-button")), Qt::LeftButton);
