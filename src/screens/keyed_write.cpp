@@ -8,6 +8,7 @@
 #include "platform/spawn.h"
 #include "session/books_touched.h"
 #include "session/services.h"
+#include "shell/page_stack.h"
 #include "shell/phone_confirm_screen.h"
 #include "shell/shell_scope.h"
 #include "widgets/confirm_dialog.h"
@@ -86,7 +87,10 @@ QString WriteReport::text(const ErrorCodeTexts &own) const
     case WriteEnd::PhoneConfirm:
         return orv::tr("acc.pc.sent");
     case WriteEnd::Refused:
-        return failure ? errorDisplayText(failure, own) : QString();
+        // Nothing went now, but the draft's earlier post may be on the books: said as a lost answer is.
+        if (!draftUnknown)
+            return failure ? errorDisplayText(failure, own) : QString();
+        break;
     case WriteEnd::Unclear:
         break;
     }
@@ -112,6 +116,13 @@ bool WriteReport::followPhone(QWidget *context) const
 {
     if (end != WriteEnd::PhoneConfirm || !phone || !context)
         return false;
+    // The page goes on the page stack that holds `context`. A context outside every stack (a window) can
+    // hold no page: the user is still told the write waits for the phone, never left with a form that
+    // closed without a word.
+    if (!PageStack::of(context) || !ServicesScope::find(context)) {
+        Toast::show(context, text(), Tone::Info, Toast::kErrorDuration);
+        return true;
+    }
     spawn(awaitPhoneConfirm(context, *phone), "follow a write waiting for the phone");
     return true;
 }
@@ -125,7 +136,7 @@ void WriteReport::report(QWidget *context, const ErrorCodeTexts &own) const
 {
     if (!context || end == WriteEnd::Done || end == WriteEnd::Skipped || showQueued(context))
         return;
-    if (end == WriteEnd::Refused && failure)
+    if (end == WriteEnd::Refused && failure && !draftUnknown)
         Toast::error(context, failure, own);
     else
         Toast::show(context, text(own), Tone::Warning, Toast::kErrorDuration);
@@ -207,9 +218,9 @@ QCoro::Task<KeyedWrite::DraftRead> KeyedWrite::takeDraftKey()
     // leave a question about the key that the draft's earlier post answers "booked"; the next press
     // asks again.
     if (state == PendingState::Unknown || state == PendingState::Processing) {
-        const QString code = state == PendingState::Processing ? QStringLiteral("IDEMPOTENCY_IN_PROGRESS")
-                                                               : QStringLiteral("NETWORK");
-        co_return DraftRead{std::make_exception_ptr(ApiError(code, QString())), std::nullopt, QString()};
+        const bool processing = state == PendingState::Processing;
+        const QString code = processing ? QStringLiteral("IDEMPOTENCY_IN_PROGRESS") : QStringLiteral("NETWORK");
+        co_return DraftRead{std::make_exception_ptr(ApiError(code, QString())), std::nullopt, QString(), !processing};
     }
     // Never seen: the draft's post goes under the key its record keeps, and keeps going under it after a
     // press that booked nothing (refused, or never seen): only a post under the draft's key spends the

@@ -71,6 +71,9 @@ struct WriteReport
     // whose answer could be lost goes only once the program can find it again after a restart. Nothing
     // went; the next press tries again.
     bool notKept = false;
+    // Refused before anything went because the question whether the continued draft's post was booked
+    // earlier went unanswered: nothing went now, and whether the draft is on the books is not known.
+    bool draftUnknown = false;
 
     bool sent() const { return end != WriteEnd::Skipped && end != WriteEnd::Held && end != WriteEnd::Booked; }
     bool failed() const { return end == WriteEnd::Refused || end == WriteEnd::Unclear; }
@@ -268,6 +271,8 @@ private:
         // taken).
         std::optional<WriteSummary> spent;
         QString spentKey;
+        // The failure is that the server could not be asked about the draft's key: its post may be booked.
+        bool unknown = false;
     };
     QCoro::Task<DraftRead> takeDraftKey();
     template<class T> QCoro::Task<WriteAnswer<T>> sendCarrying(std::function<QCoro::Task<T>(WriteKey)> call);
@@ -413,6 +418,7 @@ QCoro::Task<WriteAnswer<T>> KeyedWrite::sendKeyed(QString payload,
         idle();
         WriteAnswer<T> refused;
         refuseUnsent(refused, unread);
+        refused.draftUnknown = read.unknown;
         co_return refused;
     }
     if (!self)
@@ -517,6 +523,7 @@ QCoro::Task<WriteAnswer<T>> KeyedWrite::sendCarrying(std::function<QCoro::Task<T
         m_meeting = false;
         WriteAnswer<T> refused;
         refuseUnsent(refused, unread);
+        refused.draftUnknown = read.unknown;
         co_return refused;
     }
     // A draft whose key was spent by its booked post, saved under a new key, no longer shows that post,

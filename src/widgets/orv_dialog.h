@@ -25,6 +25,10 @@ public:
     ~OrvDialog() override;
 
     QWidget *host() const { return m_host; }
+    // The widget the dialog was opened from (a page, a section's screen), null once it went away: what
+    // comes after the dialog (the page that follows a write waiting for the owner's phone) goes on its
+    // page stack, which its window (host) is not part of.
+    QWidget *opener() const { return m_opener; }
 
 protected:
     QVBoxLayout *content() const { return m_content; }
@@ -35,6 +39,7 @@ protected:
 
 private:
     QPointer<QWidget> m_host;
+    QPointer<QWidget> m_opener;
     QVBoxLayout *m_content;
     QHBoxLayout *m_actions;
 };

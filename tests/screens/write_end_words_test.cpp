@@ -250,20 +250,9 @@ TEST(EveryEndInWords, EachFormShowsTheOneTextOfEachEnd)
                                     orv::tr("c.err.PENDING_APPROVAL")};
     const QStringList phoneWords{orv::tr("acc.pc.sent"), orv::tr("ct.phone")};
     const QString only = qEnvironmentVariable("ORV_END_KIND");
-    // Pairs that still show no words of their end (open faults, listed so the rest stays guarded): the
-    // payment dialogs that close on a write waiting for the owner's phone leave no page and no notice,
-    // and a continued draft's lost answer is told with the network's words alone. Each is checked to
-    // still fail, so a mend has to take it off this list.
-    const QSet<QString> open{
-        QStringLiteral("advance give / waiting for the phone"),
-        QStringLiteral("advance return / waiting for the phone"),
-        QStringLiteral("expense pay / waiting for the phone"),
-        QStringLiteral("new expense / waiting for the phone"),
-        QStringLiteral("pay batch / waiting for the phone"),
-        QStringLiteral("refund / waiting for the phone"),
-        QStringLiteral("salary pay / waiting for the phone"),
-        QStringLiteral("money draft / answer lost"),
-    };
+    // Pairs that still show no words of their end (open faults, listed so the rest stays guarded). Each
+    // is checked to still fail, so a mend has to take it off this list.
+    const QSet<QString> open{};
     int ran = 0;
     for (const Kind &kind : exactly_once_test::kinds()) {
         if (!only.isEmpty() && only != QLatin1String(kind.name))

@@ -214,7 +214,7 @@ QCoro::Task<> DueDateDialog::run(QDate date, QString reason)
     }
     if (answer.end == WriteEnd::Approval || answer.end == WriteEnd::PhoneConfirm) {
         // Taken by the server, to be carried out after a confirmation: the dialog has done its part.
-        QWidget *context = host();
+        QWidget *context = opener() ? opener() : host();
         m_saved = false;
         closeSaved(QDialog::Rejected);
         answer.report(context);

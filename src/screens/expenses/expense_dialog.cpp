@@ -278,7 +278,7 @@ QCoro::Task<> ExpenseDialog::run(ExpenseDraft draft)
     } else if (answer.end == WriteEnd::Approval || answer.end == WriteEnd::PhoneConfirm) {
         // Taken, to be carried out after a second person or the owner's phone: the dialog has done its
         // part, and left open it would send the same again under a new key.
-        QWidget *context = host();
+        QWidget *context = opener() ? opener() : host();
         m_result = false;
         closeSaved(QDialog::Rejected);
         answer.showQueued(context);

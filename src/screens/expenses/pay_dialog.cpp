@@ -317,7 +317,7 @@ QCoro::Task<> PayDialog::run(PayDraft draft)
     } else if (answer.end == WriteEnd::Approval || answer.end == WriteEnd::PhoneConfirm) {
         // Taken, to be carried out after a second person or the owner's phone: the dialog has done its
         // part, and left open it would send the payment again under a new key.
-        QWidget *context = host();
+        QWidget *context = opener() ? opener() : host();
         m_approval = true;
         closeSaved(QDialog::Rejected);
         answer.showQueued(context);

@@ -161,7 +161,7 @@ QCoro::Task<> RefundDialog::run(RefundDraft draft)
     } else if (answer.end == WriteEnd::Approval || answer.end == WriteEnd::PhoneConfirm) {
         // Taken, to be carried out after a second person or the owner's phone: left open, the dialog
         // would send the refund again under a new key.
-        QWidget *context = host();
+        QWidget *context = opener() ? opener() : host();
         reject();
         answer.showQueued(context);
     } else {

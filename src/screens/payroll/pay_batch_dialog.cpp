@@ -371,7 +371,7 @@ QCoro::Task<> PayBatchDialog::run(bool preview)
     } else if (answer.end == WriteEnd::PhoneConfirm) {
         // Taken, to be paid once the owner's phone confirms: left open, the dialog would pay the batch
         // again under a new key.
-        QWidget *context = host();
+        QWidget *context = opener() ? opener() : host();
         closeSaved(QDialog::Rejected);
         answer.followPhone(context);
         co_return;
