@@ -73,6 +73,13 @@ inline constexpr WireAddition kWireAdditions[] = {
     {"CashbookRow", "storno_blocked", WireWay::Read,
      "a cash book row is read as the money record it is, whose decoder reads the storno block",
      "none: the row is shown as before"},
+    {"MoneyRecord", "void_blocked", WireWay::Read,
+     "the code of the refusal voiding the salary advance this entry paid would meet now (withheld from a "
+     "salary, partly returned): the entry page shows the void disabled with those words",
+     "the page offers the void as before and shows the server's refusal if it comes"},
+    {"CashbookRow", "void_blocked", WireWay::Read,
+     "a cash book row is read as the money record it is, whose decoder reads the void block",
+     "none: the row is shown as before"},
     {"YearCategory", "operation_type", WireWay::Read,
      "a yearly row of outflows without a category names their kind, so pressing it lists those entries",
      "the row opens nothing"},

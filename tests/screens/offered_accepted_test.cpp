@@ -3,7 +3,8 @@
 // matched to a bank line, reversed, a reversal, half of a transfer, an advance, a shift's difference, in
 // a locked month ...), and presses every correction the page offers, each on a fresh page, with valid
 // input. Any refusal of the server that is not about what was typed fails: the page offered what the
-// server refuses. A storno the server would refuse is shown disabled, with the refusal's words.
+// server refuses. A storno or an advance's void the server would refuse is shown disabled, with the
+// refusal's words.
 #include "api/api_error.h"
 #include "api/demo/fake_orv_api.h"
 #include "api/models/bank_lines.h"
@@ -194,7 +195,8 @@ protected:
             links << QString::fromStdString(it.key());
         links.sort();
         return QStringList{code(r.operationType), code(r.status), code(r.method), r.source,
-                           r.stornoBlocked.value_or(QString()), links.join(u','),
+                           r.stornoBlocked.value_or(QString()), r.voidBlocked.value_or(QString()),
+                           links.join(u','),
                            r.change ? QStringLiteral("decided") : QString(),
                            r.changeRequest ? QStringLiteral("asked") : QString(),
                            r.cashShiftId ? QStringLiteral("shift") : QString(),
@@ -276,12 +278,8 @@ TEST_F(OfferedIsAccepted, EveryCorrectionAnEntryPageOffersIsTakenByTheServer)
         states.emplace(state, id);
 
     std::set<QString> blockedSeen;
+    std::set<QString> voidBlockedSeen;
     int pressed = 0;
-    // Refusals of offered corrections still open, listed so the rest stays guarded: the page offers
-    // voiding a salary advance already deducted from a salary. Each must still happen, so a mend has to
-    // take it off this list.
-    const QSet<QString> stillOpen{QStringLiteral("void advance: ADVANCE_DEDUCTED")};
-    QSet<QString> openSeen;
     for (const auto &[state, id] : states) {
         SCOPED_TRACE(QStringLiteral("record %1 (%2)").arg(id).arg(state).toStdString());
         MoneyDetailScreen *page = open(id);
@@ -302,6 +300,18 @@ TEST_F(OfferedIsAccepted, EveryCorrectionAnEntryPageOffersIsTakenByTheServer)
                 EXPECT_FALSE(storno->isEnabled());
             }
         }
+        // So does a void of the advance the entry paid out.
+        if (const std::optional<QString> blocked = page->record()->voidBlocked) {
+            voidBlockedSeen.insert(*blocked);
+            EXPECT_FALSE(offers.contains(QStringLiteral("advance-void")));
+            auto *voiding = page->findChild<Btn *>(QStringLiteral("advance-void"));
+            ASSERT_NE(voiding, nullptr);
+            auto *why = page->findChild<InfoBanner *>(QStringLiteral("money-void-blocked"));
+            ASSERT_NE(why, nullptr);
+            EXPECT_TRUE(why->isVisible());
+            EXPECT_EQ(why->text(), errorDisplayText(ApiError(*blocked, QString(), 409)));
+            EXPECT_FALSE(voiding->isEnabled());
+        }
         close(page);
         // Each offer on a page of its own, as the record stands after the ones before.
         for (const QString &key : offers) {
@@ -314,20 +324,16 @@ TEST_F(OfferedIsAccepted, EveryCorrectionAnEntryPageOffersIsTakenByTheServer)
             api.refusals.clear();
             ASSERT_TRUE(press(fresh, key));
             ++pressed;
-            for (const QString &refusal : std::exchange(api.refusals, {}))
-                if (stillOpen.contains(refusal))
-                    openSeen.insert(refusal);
-                else
-                    api.refusals << refusal;
             EXPECT_TRUE(api.refusals.isEmpty()) << "offered, then refused: " << api.refusals.join(u';').toStdString();
             close(fresh);
         }
     }
     EXPECT_GT(pressed, 0);
-    EXPECT_EQ(openSeen, stillOpen) << "mended: take it off the open list";
     // The states the page must not offer a storno in are among those the books hold.
     for (const char *code : {"HAS_REFUNDS", "HAS_SUPPLIER_REFUNDS", "BANK_MATCH_BLOCKS_STORNO"})
         EXPECT_TRUE(blockedSeen.count(QString::fromLatin1(code))) << code << " is not among the seeded states";
+    // An advance already withheld from a salary is among them too, and the page does not offer its void.
+    EXPECT_TRUE(voidBlockedSeen.count(QStringLiteral("ADVANCE_DEDUCTED"))) << "no advance withheld from a salary";
 }
 
 } // namespace offered_accepted_test

@@ -48,6 +48,8 @@ inline constexpr PartsOnlyRow kPartsOnlyRows[] = {
     {"DashAccount", "pending_diff", "left out of every account of the dashboard"},
     {"MoneyRecord", "storno_blocked", "left out of every entry's detail"},
     {"CashbookRow", "storno_blocked", "left out of every row of the cash book"},
+    {"MoneyRecord", "void_blocked", "left out of every entry's detail"},
+    {"CashbookRow", "void_blocked", "left out of every row of the cash book"},
     {"YearCategory", "operation_type", "left out of every row of the year's categories"},
     {"bankLines.meta.totals", "unmatched_in", "left out of the grand totals"},
     {"bankLines.meta.totals", "unmatched_out", "left out of the grand totals"},
@@ -106,14 +108,17 @@ public:
         auto asking = FakeOrvApi::moneyDetail(id);
         MoneyRecord record = co_await std::move(asking);
         record.stornoBlocked.reset();
+        record.voidBlocked.reset();
         co_return record;
     }
     QCoro::Task<Paged<CashbookRow>> cashbook(AccountRef account, ListQuery query) override
     {
         auto asking = FakeOrvApi::cashbook(std::move(account), std::move(query));
         Paged<CashbookRow> page = co_await std::move(asking);
-        for (CashbookRow &row : page.rows)
+        for (CashbookRow &row : page.rows) {
             row.record.stornoBlocked.reset();
+            row.record.voidBlocked.reset();
+        }
         co_return page;
     }
     QCoro::Task<YearlyReport> yearlyReport(int year) override

@@ -4,6 +4,7 @@
 #include "api/demo/demo_frame.h"
 #include "api/demo/demo_money_api.h"
 #include "api/demo/demo_payroll_api.h"
+#include "api/demo/demo_storno_rule.h"
 #include "api/demo/demo_totals.h"
 #include "api/demo/demo_texts.h"
 #include "api/models/expenses.h"
@@ -449,6 +450,31 @@ QCoro::Task<Advance> DemoPayrollApi::returnAdvance(qint64 advanceId, PayDraft dr
     });
 }
 
+// The advance's state that refuses its void, checked before anything else is (the reason, the till): the
+// one rule behind both the refusal and the page of the entry that paid it.
+std::optional<ApiError> advanceVoidRefusal(DemoFrame &d, qint64 advanceId)
+{
+    const FakeAdvance *found = demoAdvanceById(d.ledger, advanceId);
+    if (!found)
+        return std::nullopt;
+    if (found->status == u"voided")
+        return expenseRefusal("PAYMENT_ALREADY_REVERSED", 409);
+    const std::vector<const MoneyRecord *> journal = d.journal();
+    const bool returned = std::any_of(journal.begin(), journal.end(), [advanceId](const MoneyRecord *r) {
+        return r->operationType == OperationType::AdvanceReturnIn && r->status == MoneyStatus::Posted &&
+               r->link("salary_advance_id") == advanceId;
+    });
+    if (returned)
+        return expenseRefusal("ADVANCE_HAS_RETURNS", 409,
+                              QStringLiteral("Avansning bir qismi qaytarilgan — bekor qilib boʻlmaydi"));
+    // What a salary withheld of it stays withheld (a salary's netting is never undone): voided, the
+    // advance's money would come back while the salary still kept it from the employee.
+    if (found->deducted.isPositive())
+        return expenseRefusal("ADVANCE_DEDUCTED", 409,
+                              QStringLiteral("Avans oylikdan ushlab qolingan — bekor qilib boʻlmaydi"));
+    return std::nullopt;
+}
+
 QCoro::Task<Advance> DemoPayrollApi::voidAdvance(qint64 advanceId, WriteKey writeKey, QString reason)
 {
     const QString idempotencyKey = wireText(writeKey);
@@ -460,21 +486,8 @@ QCoro::Task<Advance> DemoPayrollApi::voidAdvance(qint64 advanceId, WriteKey writ
         const FakeAdvance *found = demoAdvanceById(books, advanceId);
         if (!found)
             throw expenseNotFound(nullptr, QStringLiteral("Avans topilmadi"));
-        if (found->status == u"voided")
-            throw expenseRefusal("PAYMENT_ALREADY_REVERSED", 409);
-        const std::vector<const MoneyRecord *> journal = d.journal();
-        const bool returned = std::any_of(journal.begin(), journal.end(), [advanceId](const MoneyRecord *r) {
-            return r->operationType == OperationType::AdvanceReturnIn && r->status == MoneyStatus::Posted &&
-                   r->link("salary_advance_id") == advanceId;
-        });
-        if (returned)
-            throw expenseRefusal("ADVANCE_HAS_RETURNS", 409,
-                                 QStringLiteral("Avansning bir qismi qaytarilgan — bekor qilib boʻlmaydi"));
-        // What a salary withheld of it stays withheld (a salary's netting is never undone): voided, the
-        // advance's money would come back while the salary still kept it from the employee.
-        if (found->deducted.isPositive())
-            throw expenseRefusal("ADVANCE_DEDUCTED", 409,
-                                 QStringLiteral("Avans oylikdan ushlab qolingan — bekor qilib boʻlmaydi"));
+        if (const std::optional<ApiError> refusal = advanceVoidRefusal(d, advanceId))
+            throw *refusal;
         DemoFrame::checkTextLength(reason, QStringLiteral("reason"));
         const MoneyRecord *paid = found->payRecordId ? d.record(*found->payRecordId) : nullptr;
         if (!paid)

@@ -546,6 +546,11 @@ QCoro::Task<MoneyRecord> DemoMoneyApi::moneyDetail(qint64 id)
         if (r->status == MoneyStatus::Posted)
             if (const std::optional<ApiError> refusal = stornoRefusal(demo(), *r))
                 shown.stornoBlocked = refusal->code;
+        // The salary advance this entry paid out: what its void would meet now, by the void's own rule.
+        if (r->status == MoneyStatus::Posted && r->operationType == OperationType::AdvanceOut)
+            if (const std::optional<qint64> advance = r->link("salary_advance_id"))
+                if (const std::optional<ApiError> refusal = advanceVoidRefusal(demo(), *advance))
+                    shown.voidBlocked = refusal->code;
         // A request to change the entry that still waits: the page offers no second one, which the
         // server refuses (CHANGE_REQUEST_PENDING).
         if (!shown.changeRequest)

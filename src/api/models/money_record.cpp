@@ -118,6 +118,9 @@ MoneyRecord MoneyRecord::fromJson(const Json &json)
     r.stornoBlocked = jr::sn(jr::at(json, "storno_blocked"));
     if (r.stornoBlocked && r.stornoBlocked->isEmpty())
         r.stornoBlocked.reset();
+    r.voidBlocked = jr::sn(jr::at(json, "void_blocked"));
+    if (r.voidBlocked && r.voidBlocked->isEmpty())
+        r.voidBlocked.reset();
     return r;
 }
 

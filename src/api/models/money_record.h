@@ -85,6 +85,9 @@ struct MoneyRecord
     // refund, a supplier's refund, a bank line matched to it ...), when the server says so; none when it
     // would take one or does not say. The page offers no storno the server refuses.
     std::optional<QString> stornoBlocked;
+    // The same for voiding the salary advance this entry paid out (already withheld from a salary, partly
+    // returned ...): the page shows the void disabled with the refusal's words.
+    std::optional<QString> voidBlocked;
 
     // Throws BadAmountException when "amount", "unallocated" or an allocation's amount is unreadable.
     static MoneyRecord fromJson(const Json &json);

@@ -193,6 +193,10 @@ DetailActions DetailActions::of(const MoneyRecord &r, const Capabilities &caps)
                     r.link("salary_advance_id").has_value() &&
                     caps.flag(QStringLiteral("payroll"), QStringLiteral("amounts"), caps.features.isEmpty()) &&
                     caps.canPayPayroll();
+    if (a.voidAdvance && r.voidBlocked) {
+        a.voidBlocked = r.voidBlocked;
+        a.voidAdvance = false;
+    }
     a.askDelete = posted && !r.change && !r.changeRequest && caps.canPostMoney();
     a.askEdit = a.askDelete && r.source == QLatin1String("kelda");
     return a;
@@ -402,6 +406,11 @@ void MoneyDetailScreen::fill(QWidget *holder, const MoneyRecord &r)
         flow->addWidget(Btn::danger(orv::tr("a.detail.voidAdvance"),
                                     {.busy = busy, .key = QStringLiteral("advance-void"),
                                      .onPressed = [this] { voidAdvance(); }}));
+    if (acts.voidBlocked) {
+        auto *b = Btn::danger(orv::tr("a.detail.voidAdvance"), {.key = QStringLiteral("advance-void")});
+        b->setEnabled(false);
+        flow->addWidget(b);
+    }
     if (acts.askDelete) {
         auto *b = Btn::ghost(orv::tr("ec.askDelete"), {.key = QStringLiteral("ec-ask-delete")});
         if (!busy)
@@ -420,6 +429,12 @@ void MoneyDetailScreen::fill(QWidget *holder, const MoneyRecord &r)
         auto *why = new InfoBanner(errorDisplayText(ApiError(*acts.stornoBlocked, QString(), 409)), Tone::Neutral,
                                    Glyph::InfoCircle);
         why->setObjectName(QStringLiteral("money-storno-blocked"));
+        mainColumn->addWidget(why);
+    }
+    if (acts.voidBlocked) {
+        auto *why = new InfoBanner(errorDisplayText(ApiError(*acts.voidBlocked, QString(), 409)), Tone::Neutral,
+                                   Glyph::InfoCircle);
+        why->setObjectName(QStringLiteral("money-void-blocked"));
         mainColumn->addWidget(why);
     }
     // A correction whose answer was lost stays said on the page, not in a toast alone, while its key is

@@ -42,6 +42,8 @@ struct DetailActions
     // posted refund, a supplier's refund, a matched bank line): the refusal's code. The page shows the
     // storno disabled with the refusal's words instead of letting the user type a reason for nothing.
     std::optional<QString> stornoBlocked;
+    // The same for voiding the advance the entry paid (withheld from a salary, partly returned).
+    std::optional<QString> voidBlocked;
 
     static DetailActions of(const MoneyRecord &record, const Capabilities &caps);
 };
