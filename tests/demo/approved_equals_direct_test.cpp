@@ -4,6 +4,8 @@
 // of the direct path, made to fail while the request waits, refuses the approval and leaves the request
 // pending with the refusal said.
 #include "api/demo/demo_approvals.h"
+#include "api/demo/demo_close_state.h"
+#include "api/models/bank_lines.h"
 #include "api/models/money_drafts.h"
 #include "api/models/payroll.h"
 #include "approvals_fixture.h"
@@ -94,6 +96,38 @@ qint64 unpaidBill(DemoFrame &d)
     return 0;
 }
 
+// A transfer from one bank account to another with a bank fee: three entries of one document, reversed
+// together. Its group is fixed, so both demos of the pair hold the same transfer.
+qint64 bankTransfer(DemoFrame &d)
+{
+    const auto leg = [](const char *group) {
+        PostingExtras extras;
+        extras.links["transfer_group_id"] = group;
+        return extras;
+    };
+    const qint64 out = d.ledger
+                           .addRecord(raw(), FakeData::bank3(), Money::som(4000000), QStringLiteral("Oʻtkazma"),
+                                      QDate(2026, 3, 16), OperationType::TransferOut, leg("tg-twin"))
+                           .id;
+    d.ledger.addRecord(raw(), FakeData::bank4(), Money::som(4000000), QStringLiteral("Oʻtkazma"), QDate(2026, 3, 16),
+                       OperationType::TransferIn, leg("tg-twin"));
+    d.ledger.addRecord(raw(), FakeData::bank3(), Money::som(12000), QStringLiteral("Komissiya"), QDate(2026, 3, 16),
+                       OperationType::BankFeeOut, leg("tg-twin"));
+    d.ledger.refreshAccounts();
+    return out;
+}
+
+// A statement line of money out that nothing is matched to yet: posted with a bank fee, it books a
+// payment and a fee entry.
+qint64 openOutgoingLine(DemoFrame &d)
+{
+    for (const DemoBankLine &line : d.closing.lines)
+        if (line.direction == Direction::Outflow && line.status() == u"unmatched" &&
+            line.unmatched() > Money::som(10000) && !d.closing.lockedUntil)
+            return line.id;
+    return 0;
+}
+
 qint64 activeEmployee(DemoFrame &d)
 {
     for (const EmployeeRef &e : d.ledger.employees)
@@ -179,6 +213,22 @@ std::vector<Kind> kinds()
              draft.periodMonth = 3;
              draft.comment = QStringLiteral("Mart avansi");
              co_await sentAdvance(api.giveAdvance(draft, testWriteKey(key)));
+         }},
+        {"transfer storno", kAccountant, bankTransfer,
+         [](FakeOrvApi &api, qint64 entry, QString key) -> QCoro::Task<> {
+             co_await sent(api.storno(entry, testWriteKey(key), QStringLiteral("Oʻtkazma xato kiritilgan")));
+         }},
+        {"statement line posted", kAccountant, openOutgoingLine,
+         [](FakeOrvApi &api, qint64 lineId, QString key) -> QCoro::Task<> {
+             // The same request whenever it is sent: the line's whole amount, no version it moves on from.
+             const DemoBankLine *line = api.frame().closing.line(lineId);
+             BankPostDraft draft;
+             draft.operationType = QStringLiteral("expense_out");
+             draft.expenseCategoryId = api.frame().ledger.catByCode(QStringLiteral("c13"))->id;
+             draft.feeAmount = Money::som(5000);
+             draft.grossAmount = line->amount - Money::som(5000);
+             draft.comment = QStringLiteral("Ijara, bank orqali");
+             co_await std::move(api.postBankLine(lineId, draft, testWriteKey(key)));
          }},
     };
 }
@@ -290,6 +340,17 @@ std::map<std::string, QString> figuresOf(const DemoFrame &d)
     return ::testing::AssertionSuccess();
 }
 
+// Every entry the approval booked: the records the approved side holds from `before` on, whatever the
+// request's result names.
+std::set<qint64> madeSince(const DemoFrame &d, std::size_t before)
+{
+    std::set<qint64> out;
+    const std::vector<MoneyRecord> &records = d.ledger.records(raw());
+    for (std::size_t i = before; i < records.size(); ++i)
+        out.insert(records[i].id);
+    return out;
+}
+
 std::set<qint64> bookedBy(const ApprovalDecision &decision, const DemoFrame &d)
 {
     std::set<qint64> out;
@@ -345,8 +406,11 @@ TEST_F(ApprovedEqualsDirect, EveryGatedKindBooksTheSameEitherWay)
         approved.as(approver);
         const ApprovalDecision decision =
             awaitTask(approved.api.decideApproval(held->id, true, testWriteKey(QStringLiteral("d-1")), QStringLiteral("mayli")));
-        const std::set<qint64> booked = bookedBy(decision, approved.frame());
+        // Every entry the approval booked names the approver, not only those its result lists.
+        const std::set<qint64> booked = madeSince(approved.frame(), before);
         EXPECT_FALSE(booked.empty());
+        for (const qint64 named : bookedBy(decision, approved.frame()))
+            EXPECT_TRUE(booked.count(named)) << "the result names entry " << named << ", which it did not book";
         EXPECT_TRUE(sameBooks(direct.frame(), approved.frame(), booked, approverName));
         // Made by the one who asked, on either path: never the ledger's default author.
         const QString requesterName = direct.frame().user(kind.requester)->name;
@@ -398,12 +462,12 @@ TEST_F(ApprovedEqualsDirect, SeededRequestsBookWhatTheyShow)
         else
             awaitTask(finished(s.direct.write(direct.api, entry, QStringLiteral("k-1"))));
         approved.as(approver);
-        const ApprovalDecision decision =
-            awaitTask(approved.api.decideApproval(s.id, true, testWriteKey(QStringLiteral("d-1")), QStringLiteral("mayli")));
+        const std::size_t before = approved.frame().ledger.records(raw()).size();
+        awaitTask(approved.api.decideApproval(s.id, true, testWriteKey(QStringLiteral("d-1")), QStringLiteral("mayli")));
         // The seed keeps its texts coded; the direct write keeps what was typed. Both read alike in Uzbek.
         readInUzbek(direct.frame());
         readInUzbek(approved.frame());
-        EXPECT_TRUE(sameBooks(direct.frame(), approved.frame(), bookedBy(decision, approved.frame()),
+        EXPECT_TRUE(sameBooks(direct.frame(), approved.frame(), madeSince(approved.frame(), before),
                               approved.frame().user(approver)->name));
     }
 }

@@ -73,23 +73,12 @@ void approvalsQueueRecordRun(DemoFrame &d, const DemoApproval &a, const Json &pr
     d.recordNow(QString::fromLatin1(action->second), object, std::move(details));
 }
 
-// The entries an approved write booked say in their history who approved them, after who made them.
-void approvalsQueueMarkApproved(DemoFrame &d, const Json &produced)
+// The entries an approved write booked say in their history who approved them, after who made them:
+// every entry it booked (a transfer storno's reversal of each leg, a statement line's payment and its
+// fee), not only the one its result names: those posted from the journal's end before it ran.
+void approvalsQueueMarkApproved(DemoFrame &d, std::size_t first)
 {
-    if (!produced.is_object())
-        return;
-    std::vector<qint64> entries;
-    const Json ids = produced.value("payment_ids", Json::array());
-    if (ids.is_array())
-        for (const Json &id : ids)
-            if (id.is_number_integer())
-                entries.push_back(id.get<qint64>());
-    if (const auto advance = produced.find("salary_advance_id");
-        advance != produced.end() && advance->is_number_integer())
-        for (const FakeAdvance &a : d.ledger.advances)
-            if (a.id == advance->get<qint64>() && a.payRecordId)
-                entries.push_back(*a.payRecordId);
-    for (const qint64 entry : entries) {
+    for (const qint64 entry : d.postedFrom(first)) {
         AuditEvent event;
         event.at = d.now();
         event.action = codedText("demo.audit.approved");
@@ -263,6 +252,7 @@ QCoro::Task<ApprovalDecision> DemoCloseApi::decideApproval(qint64 id, bool appro
                     d.closing.replaying = false;
                     d.closing.approver.reset();
                 };
+                const std::size_t first = d.journalEnd();
                 try {
                     produced = run();
                 } catch (...) {
@@ -271,7 +261,7 @@ QCoro::Task<ApprovalDecision> DemoCloseApi::decideApproval(qint64 id, bool appro
                 }
                 back();
                 // The request itself may have moved while its write ran: found again by its id.
-                approvalsQueueMarkApproved(d, produced);
+                approvalsQueueMarkApproved(d, first);
                 approvalsQueueRecordRun(d, *d.closing.approval(id), produced);
             }
             result = produced.is_object() ? produced : Json::object();

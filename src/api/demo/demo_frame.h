@@ -506,6 +506,9 @@ public:
     FakeShift &addShift(FakeShift shift);
     // The position the next posted record takes in the journal: where a shift closed now ends.
     std::size_t journalEnd() const;
+    // The ids of the records posted at `position` of the journal and after (journalEnd() taken before a
+    // write): what that write booked, whoever reaches it.
+    std::vector<qint64> postedFrom(std::size_t position) const;
 
     // Shared rules: the cashier restriction and the cash book's accounts.
     bool restricted() const;

@@ -375,4 +375,13 @@ std::size_t DemoFrame::journalEnd() const
     return ledger.records(DemoRawKey()).size();
 }
 
+std::vector<qint64> DemoFrame::postedFrom(std::size_t position) const
+{
+    std::vector<qint64> out;
+    const std::vector<MoneyRecord> &all = ledger.records(DemoRawKey());
+    for (std::size_t at = position; at < all.size(); ++at)
+        out.push_back(all[at].id);
+    return out;
+}
+
 } // namespace orv
