@@ -4,6 +4,7 @@
 #include "api/models/session.h"
 #include "l10n/tr.h"
 #include "screens/keyed_write.h"
+#include "widgets/toast.h"
 
 #include <QSignalSpy>
 
@@ -265,6 +266,29 @@ TEST(KeyedWrite, AKeylessCreateIsSentOnceWhileInFlight)
     EXPECT_EQ(rig.run(std::move(first)).end, WriteEnd::Done);
     EXPECT_EQ(rig.api.writes.size(), 1u);
     EXPECT_FALSE(testKeyOf(rig.write).has_value()) << "a keyless write makes no key";
+}
+
+// A write taken to wait for the owner's phone, reported over a widget no page stack holds (a dialog's
+// window): the page that follows the phone cannot go there, and the user is told in the phone's words
+// instead of seeing the form close without one.
+TEST(KeyedWrite, AWriteWaitingForThePhoneIsToldWhereNoPageCanFollowIt)
+{
+    const bool muted = Toast::isMuted();
+    Toast::setMuted(false);
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    WriteReport report;
+    report.end = WriteEnd::PhoneConfirm;
+    report.phone = PendingPhoneConfirm(9);
+    EXPECT_TRUE(report.followPhone(&window));
+    QWidget *toast = Toast::current();
+    ASSERT_NE(toast, nullptr) << "closed without a word";
+    QWidget *message = toast->findChild<QWidget *>(QStringLiteral("toast-message"));
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->property("text").toString(), orv::tr("acc.pc.sent"));
+    Toast::hide();
+    Toast::setMuted(muted);
 }
 
 } // namespace

@@ -296,6 +296,36 @@ TEST_F(PayrollOnTheDemo, AnAdvanceIsGivenReturnedAndAnotherVoided)
     }));
 }
 
+// An advance part of which a salary already withheld is not offered to void: the server refuses it
+// (ADVANCE_DEDUCTED), so the row shows the void disabled with the refusal's words.
+TEST_F(PayrollOnTheDemo, AnAdvanceWithheldFromASalaryIsNotOfferedToVoid)
+{
+    FakeAdvance *withheld = nullptr;
+    for (FakeAdvance &a : ledger().advances)
+        if (a.status == u"active" && a.date.year() == 2026 && a.open() > Money::som(20000) && a.deducted.isZero())
+            withheld = &a;
+    ASSERT_NE(withheld, nullptr);
+    // What a salary's netting does to the advance.
+    withheld->deducted = Money::som(10000);
+    const qint64 id = withheld->id;
+
+    PayrollScreen *screen = openScreen();
+    screen->selectTab(PayrollScreen::Advances);
+    ASSERT_TRUE(waitUntil([&] { return screen->advancesList()->hasPage() && !screen->advancesList()->isLoading(); }));
+    settle();
+    auto *voiding = screen->findChild<QAbstractButton *>(QStringLiteral("advance-void-") + QString::number(id));
+    ASSERT_NE(voiding, nullptr) << "the advance is in the list with money still open";
+    EXPECT_FALSE(voiding->isEnabled());
+    EXPECT_EQ(voiding->toolTip(), orv::tr("c.err.ADVANCE_DEDUCTED"));
+    // The server's own rule agrees: the void the row does not offer is the one it refuses.
+    try {
+        awaitTask(api.voidAdvance(id, testWriteKey(QStringLiteral("void-withheld")), QStringLiteral("Xato berilgan")));
+        ADD_FAILURE() << "the void was taken";
+    } catch (const ApiError &e) {
+        EXPECT_EQ(e.code, u"ADVANCE_DEDUCTED");
+    }
+}
+
 TEST_F(PayrollOnTheDemo, TheHistoryShowsTheYearTotals)
 {
     PayrollScreen *screen = openScreen();

@@ -130,12 +130,17 @@ std::vector<Col<Advance>> PayrollScreen::advanceColumns(const DataListPage<Advan
                                                   {.dense = true,
                                                    .key = QStringLiteral("advance-return-") + id,
                                                    .onPressed = [this, copy] { returnAdvance(copy); }}));
+                        // The server refuses to void an advance partly returned or withheld from a salary
+                        // ("allocated"): offered disabled, with the refusal's words.
                         const bool returned = a.returned.isPositive();
+                        const bool withheld = a.allocated.isPositive();
                         auto *voidBtn = new IconBtn(Glyph::Close,
-                                                    orv::tr(returned ? "b.pay.adv.hasReturns" : "btn.storno"),
+                                                    orv::tr(returned   ? "b.pay.adv.hasReturns"
+                                                            : withheld ? "c.err.ADVANCE_DEDUCTED"
+                                                                       : "btn.storno"),
                                                     {.key = QStringLiteral("advance-void-") + id,
                                                      .onPressed = [this, copy] { voidAdvance(copy); }});
-                        voidBtn->setEnabled(!returned);
+                        voidBtn->setEnabled(!returned && !withheld);
                         row->addWidget(voidBtn);
                         return box;
                     },
