@@ -4,7 +4,9 @@
 // for read back by Python's csv module, and each text held to the file's cell. A list's cell is
 // looked for in the file's columns headed with its column's title (a column the file adds, as a
 // comment, may hold it too); a report's row is the file's row of the same label, every figure of it
-// there. Numbers are compared as numbers (groups, decimal mark and sign aside) and days as days.
+// there, and a row the screen shows that the file lacks is a fault. The reconciliation act's lines
+// are held to its PDF the same way. Numbers are compared as numbers (groups, decimal mark and sign
+// aside) and days as days.
 #ifdef ORV_WITH_DEMO
 
 #include "../demo/export_readers.h"
