@@ -4,18 +4,22 @@
 // for read back by Python's csv module, and each text held to the file's cell. A list's cell is
 // looked for in the file's columns headed with its column's title (a column the file adds, as a
 // comment, may hold it too); a report's row is the file's row of the same label, every figure of it
-// there. Numbers are compared as numbers (groups, decimal mark and sign aside) and days as days.
+// there, and a row the screen shows that the file lacks is a fault. The reconciliation act's lines
+// are held to its PDF the same way. Numbers are compared as numbers (groups, decimal mark and sign
+// aside) and days as days.
 #ifdef ORV_WITH_DEMO
 
 #include "../demo/export_readers.h"
 #include "demo_rig.h"
 
 #include "api/demo/fake_orv_api.h"
+#include "api/models/nettings.h"
 #include "api/models/search_export.h"
 #include "l10n/l10n.h"
 #include "l10n/tr.h"
 #include "money/format.h"
 #include "money/money.h"
+#include "screens/operations/recon_act_screen.h"
 #include "screens/reports/report_cell.h"
 #include "shell/nav.h"
 #include "shell/shell_controller.h"
@@ -34,6 +38,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -311,8 +316,33 @@ QList<QList<Shown>> linesOf(QWidget *view)
             line.insert(line.begin(), lone[*label]);
         }
     }
+    // A label may stand in a box of its own with a mark beside it (an account and its shift's pill):
+    // a line of words alone, level with a line of figures and left of it, is that line's label.
+    std::vector<bool> merged(grouped.size(), false);
+    const auto wordsOnly = [](const std::vector<const Leaf *> &line) {
+        return std::none_of(line.begin(), line.end(),
+                            [](const Leaf *l) { return amountLike(l->shown.front().text); });
+    };
+    for (std::size_t i = 0; i < grouped.size(); ++i) {
+        std::vector<const Leaf *> &line = grouped[i];
+        if (!amountLike(line.front()->shown.front().text))
+            continue;
+        std::optional<std::size_t> label;
+        for (std::size_t k = 0; k < grouped.size(); ++k)
+            if (k != i && !merged[k] && wordsOnly(grouped[k]) &&
+                std::abs(grouped[k].front()->y - line.front()->y) <= 6 && grouped[k].back()->x < line.front()->x &&
+                (!label || grouped[k].front()->x > grouped[*label].front()->x))
+                label = k;
+        if (label) {
+            merged[*label] = true;
+            line.insert(line.begin(), grouped[*label].begin(), grouped[*label].end());
+        }
+    }
     QList<QList<Shown>> lines;
-    for (const std::vector<const Leaf *> &line : grouped) {
+    for (std::size_t i = 0; i < grouped.size(); ++i) {
+        if (merged[i])
+            continue;
+        const std::vector<const Leaf *> &line = grouped[i];
         QList<Shown> texts;
         for (const Leaf *l : line)
             texts << l->shown;
@@ -565,19 +595,24 @@ TEST_P(ExportsCellByCell, EveryCellOfAScreenIsItsFilesCell)
             everyCell << fileRow;
         for (const QList<Shown> &all : s.rows) {
             // A report's row is held by its label and its figures of money; counts and notes beside
-            // them are the screen's own.
+            // them are the screen's own. Every such row of the screen is a row of the file.
             QList<Shown> line{all.front()};
             for (qsizetype i = 1; i < all.size(); ++i)
                 if (amountLike(all[i].text))
                     line << all[i];
             if (line.size() < 2)
                 continue;
-            const QString label = value(line.front().text);
+            // A ranked line ("1. Anvar MChJ") is its name; its place is its row's place in the file.
+            static const QRegularExpression rank(QStringLiteral("^[0-9]+\\. "));
+            const QString label = value(test::flat(line.front().text).remove(rank));
             // The file's rows of the same label; the one that holds the most of the line is its row.
             const QStringList *best = nullptr;
             qsizetype bestMissing = 0;
             for (const QStringList &fileRow : rows) {
-                if (fileRow.isEmpty() || value(fileRow.front()) != label)
+                // A name of several things ("Kapitalbank · asosiy") reads on the screen as its parts,
+                // the first of them the row's label.
+                if (fileRow.isEmpty() || (value(fileRow.front()) != label &&
+                                          value(fileRow.front().section(QStringLiteral(" \u00B7 "), 0, 0)) != label))
                     continue;
                 qsizetype missing = 0;
                 for (qsizetype i = 1; i < line.size(); ++i)
@@ -587,8 +622,15 @@ TEST_P(ExportsCellByCell, EveryCellOfAScreenIsItsFilesCell)
                     bestMissing = missing;
                 }
             }
-            if (!best)
+            if (!best) {
+                // A row the screen shows is a row of its file.
+                QStringList shown;
+                for (const Shown &t : line)
+                    shown << t.text;
+                if (++faults <= 6)
+                    ADD_FAILURE() << "the screen's row " << shown.join(u'|').toStdString() << " is not in the file";
                 continue;
+            }
             ++matched;
             // A heading's sum stands on the file's total line of its table.
             if (bestMissing == 0 || (line.size() == 2 && holds(everyCell, line[1])))
@@ -614,6 +656,241 @@ TEST_P(ExportsCellByCell, EveryCellOfAScreenIsItsFilesCell)
 }
 
 INSTANTIATE_TEST_SUITE_P(Lang, ExportsCellByCell, ::testing::Values(AppLang::Uz, AppLang::Ru, AppLang::En),
+                         [](const ::testing::TestParamInfo<AppLang> &info) { return code(info.param).toStdString(); });
+
+// The reconciliation act: each line the screen shows is a line of its PDF, read back by pdftotext as
+// a person reads the printed act. On our side of the document the line has the screen's date, its
+// document and its words, and its debit and credit in the columns so headed; the screen's running
+// balance is the file's opening moved by the file's own debits and credits up to that line; the
+// turnovers and the closing balance are the file's. A customer's act and a supplier's, in each
+// language.
+class ExportsCellByCellAct : public ::testing::TestWithParam<AppLang>
+{
+};
+
+// An amount of the printed act ("1 837 037 036,70") and where it ends on its line.
+struct PrintedAmount
+{
+    Money value;
+    qsizetype end = 0;
+};
+
+QList<PrintedAmount> printedAmounts(const QString &line)
+{
+    static const QRegularExpression amount(QStringLiteral("(?<![0-9])([0-9]{1,3}(?: [0-9]{3})*),([0-9]{2})(?![0-9])"));
+    QList<PrintedAmount> out;
+    for (QRegularExpressionMatchIterator it = amount.globalMatch(line); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const std::optional<Money> value =
+            Money::tryParse(m.captured(1).remove(u' ') + u'.' + m.captured(2));
+        if (value)
+            out.append({*value, m.capturedEnd(0)});
+    }
+    return out;
+}
+
+TEST_P(ExportsCellByCellAct, EveryLineOfTheActIsItsFilesLine)
+{
+    test::DemoAppRig rig;
+    L10n::setLang(GetParam());
+    rig.window->resize(1366, 800);
+    rig.start();
+    ASSERT_EQ(L10n::lang(), GetParam());
+    ASSERT_TRUE(rig.signInAs(QStringLiteral("zevardor")));
+    const DemoFrame &books = rig.demo->frame();
+    // The customer with the most orders and the supplier with the most goods: acts of many lines.
+    std::map<qint64, int> orders, goods;
+    for (const FakeOrder &o : books.ledger.orders)
+        ++orders[o.custId];
+    for (const FakePo &p : books.ledger.pos)
+        ++goods[p.suppId];
+    const auto most = [](const std::map<qint64, int> &counts) {
+        return std::max_element(counts.begin(), counts.end(),
+                                [](const auto &a, const auto &b) { return a.second < b.second; })
+            ->first;
+    };
+    ASSERT_FALSE(orders.empty());
+    ASSERT_FALSE(goods.empty());
+    const qint64 customerId = most(orders);
+    const qint64 supplierId = most(goods);
+
+    struct Seen
+    {
+        QString type;
+        struct Line
+        {
+            QString date, doc, words;
+            Money debit, credit, balance;
+        };
+        std::vector<Line> lines;
+        Money debit, credit, closing;
+        QString path;
+    };
+    std::vector<Seen> seen;
+    test::ExportReaders readers;
+    for (const auto &[type, id] : {std::pair<QString, qint64>{QStringLiteral("customer"), customerId},
+                                   std::pair<QString, qint64>{QStringLiteral("supplier"), supplierId}}) {
+        SCOPED_TRACE(type.toStdString());
+        const Counterparty *partner =
+            type == u"customer" ? books.ledger.customer(id) : books.ledger.supplier(id);
+        ASSERT_NE(partner, nullptr);
+        QWidget host;
+        host.resize(1366, 800);
+        auto *column = new QVBoxLayout(&host);
+        auto *screen = new ReconActScreen(rig.root().services(), type, id, partner->name);
+        column->addWidget(screen);
+        host.show();
+        ASSERT_TRUE(waitUntil([&] { return screen->act().has_value() && !screen->isPreviewing(); }));
+        test::drain();
+        auto *table = screen->findChild<OrvTableBase *>(QStringLiteral("act-lines"));
+        ASSERT_NE(table, nullptr);
+        Seen s{type, {}, {}, {}, {}, {}};
+        const auto figure = [](QWidget *cell) {
+            const QList<Shown> shown = cell ? shownIn(cell) : QList<Shown>();
+            if (shown.isEmpty() || blank(shown.front().text))
+                return Money();
+            const QString v = value(shown.front().text);
+            const bool negative = test::flat(shown.front().text).startsWith(u'-') ||
+                                  test::flat(shown.front().text).startsWith(QChar(0x2212));
+            const Money m = Money::parse(v.mid(1));
+            return negative ? -m : m;
+        };
+        const auto text = [](QWidget *cell) {
+            const QList<Shown> shown = cell ? shownIn(cell) : QList<Shown>();
+            return shown.isEmpty() ? QString() : test::flat(shown.front().text);
+        };
+        for (int r = 0; r < table->rowCount(); ++r) {
+            table->scrollToRow(r);
+            test::drain();
+            ASSERT_TRUE(table->builtRow(r));
+            s.lines.push_back({text(table->cellWidget(r, 0)), text(table->cellWidget(r, 1)),
+                               text(table->cellWidget(r, 2)), figure(table->cellWidget(r, 3)),
+                               figure(table->cellWidget(r, 4)), figure(table->cellWidget(r, 5))});
+        }
+        ASSERT_GE(s.lines.size(), 3u) << "an act of a few lines to compare";
+        const ReconAct &shown = *screen->act();
+        s.debit = shown.debit;
+        s.credit = shown.credit;
+        s.closing = shown.closing;
+        // The act the screen shows, saved, and its document.
+        const ReconAct act = awaitTask(rig.demo->createReconAct(screen->period().from.value_or(QDate()), id,
+                                                                 testWriteKey(QStringLiteral("cells-act-") + type),
+                                                                 screen->period().to.value_or(QDate()), type));
+        ASSERT_TRUE(act.id);
+        s.path = readers.add(QStringLiteral("act-%1.pdf").arg(type), awaitTask(rig.demo->reconActPdf(*act.id)),
+                             QStringLiteral("pdf"), u';', {QStringLiteral("text")});
+        seen.push_back(std::move(s));
+    }
+    const std::optional<Json> read = readers.read();
+    if (!read)
+        GTEST_SKIP() << "the readers are not installed";
+    for (const Seen &s : seen) {
+        SCOPED_TRACE(s.type.toStdString());
+        const QStringList lines = test::jsonText((*read)[s.path.toStdString()]["text"]).split(u'\n');
+        // The heading rows of the operations (one on each page): where our debit and credit columns
+        // end, and where the partner's side begins, as the page lays them out.
+        const QString debitHead = L10n::t("demo.doc.col.debit");
+        const QString creditHead = L10n::t("demo.doc.col.credit");
+        struct Columns
+        {
+            qsizetype debitEnd = 0, creditEnd = 0, partnerFrom = 0;
+        };
+        std::vector<std::pair<qsizetype, Columns>> heads;
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            if (lines[i].contains(debitHead) && lines[i].contains(creditHead)) {
+                Columns c{lines[i].indexOf(debitHead) + debitHead.size(),
+                          lines[i].indexOf(creditHead) + creditHead.size(), 0};
+                c.partnerFrom = lines[i].indexOf(L10n::t("demo.doc.col.date"), c.creditEnd);
+                ASSERT_GT(c.partnerFrom, c.creditEnd);
+                heads.emplace_back(i, c);
+            }
+        ASSERT_FALSE(heads.empty()) << "no heading row of the operations";
+        const qsizetype head = heads.front().first;
+        const auto columnsAt = [&heads](qsizetype line) {
+            Columns c = heads.front().second;
+            for (const auto &[at, columns] : heads)
+                if (at <= line)
+                    c = columns;
+            return c;
+        };
+        // Our side of a printed line is its left part: the partner's side repeats it (the same date,
+        // label or words) from where its columns begin, which the layout may shift a little from
+        // the heading's.
+        const auto left = [&](qsizetype i) {
+            const QString &line = lines[i];
+            const qsizetype start = line.indexOf(QRegularExpression(QStringLiteral("\\S")));
+            if (start < 0)
+                return QString();
+            const qsizetype space = line.indexOf(u' ', start);
+            const QString first = line.mid(start, space < 0 ? -1 : space - start);
+            const qsizetype again = line.indexOf(first, start + first.size());
+            return line.left(again > 0 ? again : columnsAt(i).partnerFrom);
+        };
+        const auto ours = [&](qsizetype i) {
+            const Columns c = columnsAt(i);
+            Money debit, credit;
+            for (const PrintedAmount &a : printedAmounts(left(i)))
+                (std::abs(a.end - c.debitEnd) <= std::abs(a.end - c.creditEnd) ? debit : credit) += a.value;
+            return std::pair<Money, Money>{debit, credit};
+        };
+        const auto rowOf = [&](const QString &label, qsizetype from) {
+            for (qsizetype i = from; i < lines.size(); ++i)
+                if (test::flat(left(i)).startsWith(test::flat(label)))
+                    return i;
+            return qsizetype(-1);
+        };
+        const qsizetype openingAt = rowOf(L10n::t("demo.doc.act.openingRow"), head + 1);
+        ASSERT_GE(openingAt, 0);
+        const auto [openDebit, openCredit] = ours(openingAt);
+        Money balance = openDebit - openCredit;
+        int faults = 0;
+        qsizetype at = openingAt + 1;
+        for (const Seen::Line &l : s.lines) {
+            // The line that holds the screen's document, at or after the last one read.
+            qsizetype found = -1;
+            for (qsizetype i = at; i < lines.size() && found < 0; ++i)
+                if (left(i).contains(l.doc))
+                    found = i;
+            if (found < 0) {
+                if (++faults <= 6)
+                    ADD_FAILURE() << "the screen's line " << l.doc.toStdString() << " is not in the file";
+                continue;
+            }
+            at = found + 1;
+            // A line's figures stand level with its document; its words under it, up to the next line.
+            const auto [debit, credit] = ours(found);
+            QString words;
+            for (qsizetype i = found; i < lines.size() && i < found + 8; ++i) {
+                if (i > found && !printedAmounts(left(i)).isEmpty())
+                    break;
+                words += u' ' + left(i);
+            }
+            words = test::flat(words);
+            balance += debit - credit;
+            const bool same = words.contains(l.date) && debit == l.debit && credit == l.credit &&
+                              words.contains(test::flat(l.words)) && balance == l.balance;
+            if (!same && ++faults <= 6)
+                ADD_FAILURE() << "the screen's line " << l.date.toStdString() << " | " << l.doc.toStdString() << " | "
+                              << l.words.toStdString() << " | " << l.debit.toDecimalString().toStdString() << " | "
+                              << l.credit.toDecimalString().toStdString() << " | balance "
+                              << l.balance.toDecimalString().toStdString() << " is not the file's: "
+                              << words.toStdString() << " | " << debit.toDecimalString().toStdString() << " | "
+                              << credit.toDecimalString().toStdString() << " | balance "
+                              << balance.toDecimalString().toStdString();
+        }
+        EXPECT_EQ(faults, 0) << "lines the file does not hold as the screen shows them";
+        const qsizetype turnoverAt = rowOf(L10n::t("demo.doc.act.turnover"), at);
+        ASSERT_GE(turnoverAt, 0);
+        EXPECT_EQ(ours(turnoverAt), (std::pair<Money, Money>{s.debit, s.credit})) << "the turnovers";
+        const qsizetype closingAt = rowOf(L10n::t("demo.doc.act.closingRow"), turnoverAt);
+        ASSERT_GE(closingAt, 0);
+        const auto [closeDebit, closeCredit] = ours(closingAt);
+        EXPECT_EQ(closeDebit - closeCredit, s.closing) << "the closing balance";
+        EXPECT_EQ(balance, s.closing) << "the file's lines move its opening to its closing";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lang, ExportsCellByCellAct, ::testing::Values(AppLang::Uz, AppLang::Ru, AppLang::En),
                          [](const ::testing::TestParamInfo<AppLang> &info) { return code(info.param).toStdString(); });
 
 // The cash desk's money list offers its file as CSV too, as every other list does.

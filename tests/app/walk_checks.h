@@ -1058,7 +1058,9 @@ inline bool moneyOutColumn(const ColumnInfo &column)
 // page's own totals are held against the rows on view; the totals of all pages only where the page
 // holds every row (a table that shows fewer rows than its totals count shows its page's own totals
 // beside them). A running balance's closing (the column's last figure, or its first in a list of
-// the newest first) stands in the totals row for what the book holds, not a sum. A column of money
+// the newest first) stands in the totals row for what the book holds, not a sum; a column is a
+// running balance only when each of its rows is the one before it moved by a flow of its own row
+// (one of the row's other figures, or the difference of two of them). A column of money
 // flows adds them with the signs they show, and the money-out column counts what went out. The rows
 // are built one by one, scrolling the table, which is then put back where it stood.
 inline QStringList unfootedTables(QWidget *root)
@@ -1093,6 +1095,8 @@ inline QStringList unfootedTables(QWidget *root)
         const int scrolled = table->scrollBar() ? table->scrollBar()->value() : 0;
         std::map<int, Money> sum;
         std::map<int, std::optional<Money>> first, last;
+        // Every row's figures, column by column, to tell a running balance from a column of amounts.
+        std::vector<std::map<int, Money>> figures;
         bool unread = false;
         for (int r = 0; r < table->rowCount(); ++r) {
             if (!table->builtRow(r))
@@ -1101,6 +1105,10 @@ inline QStringList unfootedTables(QWidget *root)
                 unread = true;
                 break;
             }
+            std::map<int, Money> &row = figures.emplace_back();
+            for (int c = 0; c < int(columns.size()); ++c)
+                if (const std::optional<Money> cell = cellFigure(table->cellWidget(r, c)))
+                    row.emplace(c, *cell);
             for (const auto &[c, figure] : total) {
                 QWidget *shown = table->cellWidget(r, c);
                 std::optional<Money> cell = cellFigure(shown);
@@ -1113,6 +1121,36 @@ inline QStringList unfootedTables(QWidget *root)
                 last[c] = cell;
             }
         }
+        // Whether column `c` runs as a balance: from each row to the next it moves by a flow of the row
+        // that moved it (the later row when the oldest stand first, the earlier when the newest do).
+        const auto runningBalance = [&figures](int c) {
+            const auto movedBy = [&figures, c](std::size_t r, const Money &step) {
+                std::vector<Money> flows;
+                for (const auto &[other, figure] : figures[r])
+                    if (other != c)
+                        flows.push_back(figure);
+                for (std::size_t i = 0; i < flows.size(); ++i) {
+                    if (step == flows[i] || step == -flows[i])
+                        return true;
+                    for (std::size_t j = 0; j < flows.size(); ++j)
+                        if (i != j && step == flows[i] - flows[j])
+                            return true;
+                }
+                return false;
+            };
+            bool oldestFirst = figures.size() > 1;
+            bool newestFirst = figures.size() > 1;
+            for (std::size_t r = 1; r < figures.size(); ++r) {
+                const auto before = figures[r - 1].find(c);
+                const auto after = figures[r].find(c);
+                if (before == figures[r - 1].end() || after == figures[r].end())
+                    return false;
+                const Money step = after->second - before->second;
+                oldestFirst = oldestFirst && movedBy(r, step);
+                newestFirst = newestFirst && movedBy(r - 1, step);
+            }
+            return oldestFirst || newestFirst;
+        };
         if (table->scrollBar())
             table->scrollBar()->setValue(scrolled);
         if (unread) {
@@ -1122,7 +1160,7 @@ inline QStringList unfootedTables(QWidget *root)
         for (const auto &[c, figure] : total) {
             if (figure == sum[c])
                 continue;
-            const bool closing = onePage && (first[c] == figure || last[c] == figure);
+            const bool closing = onePage && (first[c] == figure || last[c] == figure) && runningBalance(c);
             if (!closing)
                 faults << QStringLiteral("a total that is not the sum of its rows: \"%1\" reads %2, its %3 rows add up to %4 (%5)")
                               .arg(columns[std::size_t(c)].title, figure.toDecimalString())

@@ -18,6 +18,7 @@
 #include "widgets/clamped_text.h"
 #include "widgets/toast.h"
 #include "widgets/fields/select_field.h"
+#include "widgets/list/cells.h"
 #include "widgets/list/orv_table.h"
 #include "widgets/money_text.h"
 #include "widgets/status_pill.h"
@@ -408,6 +409,47 @@ QWidget *customersReport(qint64 all, qint64 receipts, qint64 start, qint64 end)
     return ManagementReportView::buildBody(r);
 }
 
+// A book of three days: money in, money out and a third column, under totals of `in`, `out` and
+// `third`. `balance` makes the third column the running balance from 100 000 (each row the one before
+// it moved by its own in less its out); otherwise it holds amounts of its own, the last equal to
+// their total's claim.
+struct BookLine
+{
+    Money in, out, third;
+};
+
+QWidget *bookTable(bool balance, qint64 third)
+{
+    std::vector<BookLine> rows{{Money::som(50'000), Money(), Money::som(150'000)},
+                               {Money(), Money::som(30'000), Money::som(120'000)},
+                               {Money::som(70'000), Money(), Money::som(190'000)}};
+    if (!balance) {
+        rows[0].third = Money::som(40'000);
+        rows[1].third = Money::som(25'000);
+        rows[2].third = Money::som(190'000);
+    }
+    const auto figure = [](const Money &m) { return m.isZero() ? cellMoney(std::nullopt) : cellMoney(m); };
+    std::vector<Col<BookLine>> cols;
+    cols.push_back({.title = L10n::t("money.col.date"),
+                    .cell = [](const BookLine &) { return cellMoney(std::nullopt); },
+                    .flex = 2});
+    cols.push_back({.title = L10n::t("money.col.in"),
+                    .cell = [figure](const BookLine &l) { return figure(l.in); },
+                    .align = kAlignNumeric,
+                    .total = [](bool) { return cellMoney(Money::som(120'000)); }});
+    cols.push_back({.title = L10n::t("money.col.out"),
+                    .cell = [figure](const BookLine &l) { return figure(l.out); },
+                    .align = kAlignNumeric,
+                    .total = [](bool) { return cellMoney(Money::som(30'000)); }});
+    cols.push_back({.title = L10n::t("cash.balance"),
+                    .cell = [figure](const BookLine &l) { return figure(l.third); },
+                    .align = kAlignNumeric,
+                    .total = [third](bool) { return cellMoney(Money::som(third)); }});
+    auto *table = new OrvTable<BookLine>(std::move(cols), rows, {.showTotals = true, .shrinkWrap = true});
+    table->setShowPageTotals(false);
+    return table;
+}
+
 struct FootCase
 {
     const char *table;
@@ -441,6 +483,18 @@ TEST(UnfootedTables, ReadsEachTotalAgainstTheRowsItCounts)
         {"the managers' customers whole, a receipt left out of the total",
          [] { return customersReport(3, 25'000, 150'000, 380'000); },
          {"f2g.mgr.receipts"}},
+        {"a running balance closing at its last row",
+         [] { return bookTable(true, 190'000); },
+         {}},
+        {"a running balance closing at another figure",
+         [] { return bookTable(true, 200'000); },
+         {"cash.balance"}},
+        {"a column of amounts whose total is only its last row",
+         [] { return bookTable(false, 190'000); },
+         {"cash.balance"}},
+        {"a column of amounts whose total is their sum",
+         [] { return bookTable(false, 255'000); },
+         {}},
     };
     for (const AppLang lang : {AppLang::Uz, AppLang::Ru, AppLang::En}) {
         L10n::setLang(lang);

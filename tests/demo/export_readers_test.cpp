@@ -9,6 +9,7 @@
 #include "api/demo/demo_firm.h"
 #include "api/labels.h"
 #include "api/models/calendar.h"
+#include "api/models/cash_reports.h"
 #include "api/models/clients.h"
 #include "api/models/contracts.h"
 #include "api/models/expense_analysis.h"
@@ -19,6 +20,7 @@
 #include "demo_fixture.h"
 #include "demo_raw_key.h"
 #include "export_readers.h"
+#include "l10n/coded_text.h"
 #include "l10n/tr.h"
 #include "lang_guard.h"
 #include "money/format.h"
@@ -1635,6 +1637,111 @@ TEST_F(ReadExports, TheStockValueOfAMonth)
                 ASSERT_TRUE(qty.is_object());
                 EXPECT_EQ(jsonText(qty["t"]), u"n") << "a quantity is a number cell";
             }
+        }
+    }
+}
+
+// The yearly report's workbook keeps the tiyin the screen shows: every figure of the cash flow is a
+// number cell equal to the screen's figure, and one with tiyin carries a format of two decimals (the
+// year's expenses, as 54 393 831,13). Month names ("January 2026", "Январь 2026") stay texts in every
+// file: a text cell in the workbook, the screen's own words in the CSV (no mark added before or
+// inside them), in the yearly report's headings and in the payroll fund's rows.
+TEST_F(ReadExports, TheYearsFiguresKeepTiyinAndMonthNamesStayText)
+{
+    const Json year{{"year", 2026}};
+    ExportReaders readers;
+    struct Made
+    {
+        AppLang lang;
+        YearlyReport report;
+        PayrollFund fund;
+        QString yearCsv, yearXlsx, fundCsv, fundXlsx;
+    };
+    std::vector<Made> made;
+    for (const AppLang lang : kLangs) {
+        LangGuard guard(lang);
+        Made m{lang, awaitTask(api.yearlyReport(2026)), awaitTask(api.payrollFund(2026)), {}, {}, {}, {}};
+        const QString stem = QStringLiteral("-%1").arg(code(lang));
+        m.yearCsv = readers.add(QStringLiteral("year") + stem + QStringLiteral(".csv"),
+                                file(QStringLiteral("report_yearly"), QStringLiteral("csv"), year), QStringLiteral("csv"),
+                                separatorOf(lang));
+        m.yearXlsx = readers.add(QStringLiteral("year") + stem + QStringLiteral(".xlsx"),
+                                 file(QStringLiteral("report_yearly"), QStringLiteral("xlsx"), year), QStringLiteral("xlsx"));
+        m.fundCsv = readers.add(QStringLiteral("fund") + stem + QStringLiteral(".csv"),
+                                file(QStringLiteral("payroll_fund"), QStringLiteral("csv"), year), QStringLiteral("csv"),
+                                separatorOf(lang));
+        m.fundXlsx = readers.add(QStringLiteral("fund") + stem + QStringLiteral(".xlsx"),
+                                 file(QStringLiteral("payroll_fund"), QStringLiteral("xlsx"), year), QStringLiteral("xlsx"));
+        made.push_back(std::move(m));
+    }
+    const std::optional<Json> read = readers.read();
+    if (!read)
+        GTEST_SKIP() << "the readers are not installed";
+    for (const Made &m : made) {
+        LangGuard guard(m.lang);
+        SCOPED_TRACE(code(m.lang).toStdString());
+        ASSERT_EQ(m.report.months.size(), 12);
+        QStringList monthNames;
+        for (const QString &key : m.report.months) {
+            const QDate day = QDate::fromString(key + QStringLiteral("-01"), Qt::ISODate);
+            ASSERT_TRUE(day.isValid());
+            monthNames << Fmt::monthYear(day.year(), day.month());
+        }
+
+        // The workbook: the month headings are texts, every figure a number equal to the screen's.
+        const std::vector<Json> sheet = sheetRows((*read)[m.yearXlsx.toStdString()]);
+        const qsizetype flowAt = sheetRowStarting(sheet, orv::tr("b.rep.year.flow"));
+        ASSERT_NE(flowAt, -1);
+        const Json &head = sheet[std::size_t(flowAt) + 1];
+        for (int i = 0; i < 12; ++i) {
+            const Json &cell = head[std::size_t(i) + 1];
+            ASSERT_TRUE(cell.is_object()) << i;
+            EXPECT_EQ(jsonText(cell["t"]), u"s") << "a month's name is a text cell: " << cell.dump();
+            EXPECT_EQ(jsonText(cell["v"]), monthNames[i]);
+        }
+        int withTiyin = 0;
+        for (const YearLine &line : m.report.lines) {
+            if (line.masked)
+                continue;
+            const qsizetype at = sheetRowStarting(sheet, readableText(line.label));
+            ASSERT_NE(at, -1) << line.label.toStdString();
+            const Json &row = sheet[std::size_t(at)];
+            std::vector<Money> figures = line.months;
+            figures.push_back(line.yearTotal);
+            for (std::size_t i = 0; i < figures.size(); ++i) {
+                const Json &cell = row[i + 1];
+                ASSERT_TRUE(cell.is_object()) << line.label.toStdString() << " " << i;
+                EXPECT_EQ(jsonText(cell["t"]), u"n");
+                EXPECT_EQ(sheetNumber(cell), figures[i]) << line.label.toStdString() << " " << i;
+                if (figures[i].tiyinAbs() != 0) {
+                    ++withTiyin;
+                    EXPECT_TRUE(jsonText(cell["fmt"]).contains(QStringLiteral("0.00")))
+                        << Fmt::amount(figures[i]).toStdString() << " shown without its tiyin: "
+                        << jsonText(cell["fmt"]).toStdString();
+                }
+            }
+        }
+        EXPECT_GT(withTiyin, 0) << "the year holds a figure with tiyin";
+        const YearLine *expenses = m.report.line(QStringLiteral("expense_out"));
+        ASSERT_NE(expenses, nullptr);
+        EXPECT_NE(expenses->yearTotal.tiyinAbs(), 0) << "the year's expenses hold tiyin";
+
+        // The CSV: the month headings are the screen's words, one plain value each.
+        const QList<QStringList> rows = csvRows((*read)[m.yearCsv.toStdString()]);
+        const qsizetype csvFlow = rowStarting(rows, orv::tr("b.rep.year.flow"));
+        ASSERT_NE(csvFlow, -1);
+        EXPECT_EQ(rows[csvFlow + 1].mid(1, 12), monthNames);
+
+        // The payroll fund's months, by name, in both files.
+        ASSERT_FALSE(m.fund.months.empty());
+        const std::vector<Json> fundSheet = sheetRows((*read)[m.fundXlsx.toStdString()]);
+        const QList<QStringList> fundRows = csvRows((*read)[m.fundCsv.toStdString()]);
+        for (const PayrollMonth &month : m.fund.months) {
+            const QString name = Fmt::monthYear(month.year, month.month);
+            const qsizetype at = sheetRowStarting(fundSheet, name);
+            ASSERT_NE(at, -1) << name.toStdString();
+            EXPECT_EQ(jsonText(fundSheet[std::size_t(at)][0]["t"]), u"s") << name.toStdString();
+            EXPECT_NE(rowStarting(fundRows, name), -1) << name.toStdString() << " is not the CSV's cell as it stands";
         }
     }
 }

@@ -116,7 +116,10 @@ namespace {
 
 // A text a spreadsheet would run as a formula is written with an apostrophe before it, so a name
 // someone typed stays a name; ordinary values (a phone number, a negative figure) are written as they
-// are, with no mark a reader would see.
+// are, with no mark a reader would see. A month's name ("January 2026", "Январь 2026") is written as
+// the screen shows it too: a CSV has no way to say "text" to a spreadsheet that guesses dates, and
+// every way round it (a formula, a leading apostrophe, an invisible character) changes the value
+// other readers get. The workbook, the file made for spreadsheets, keeps it a text cell.
 QString exportCsvText(const QString &text)
 {
     return exportRunsAsFormula(text) ? u'\'' + text : text;

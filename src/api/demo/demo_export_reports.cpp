@@ -799,6 +799,35 @@ QCoro::Task<ExportDoc> xrYearly(DemoFrame *d, Json params)
         categories.total = std::move(total);
         doc.sections.push_back(std::move(categories));
     }
+    // The year's largest customers and suppliers, in the screen's order (their place is their row's),
+    // and the debts at the end of the year's last month, as the screen shows them under the tables.
+    const auto top = [&doc](const char *heading, const char *nameHeading, const std::vector<NameAmount> &lines) {
+        if (lines.empty())
+            return;
+        ExportSection s;
+        s.heading = orv::tr(heading);
+        s.columns = {xrText(nameHeading), xrAmount("money.detail.amount")};
+        for (const NameAmount &l : lines)
+            s.rows.push_back({l.name, l.amount});
+        doc.sections.push_back(std::move(s));
+    };
+    top("rep.year.top.customers", "cust.col.customer", r.topCustomers);
+    top("rep.year.top.suppliers", "sup.col.supplier", r.topSuppliers);
+    if (r.debtsEnd && !r.debtsEnd->isEmpty()) {
+        QString month;
+        for (const auto &[key, value] : *r.debtsEnd)
+            if (key > month)
+                month = key;
+        const YearDebts debts = r.debtsEnd->valueOr(month, YearDebts());
+        const QDate first = QDate::fromString(month + QStringLiteral("-01"), Qt::ISODate);
+        ExportSection s;
+        s.heading = orv::tr("rep.year.debts") + QStringLiteral(" \u2014 ") +
+                    orv::tr("b.rep.monthEnd", {{"month", first.isValid() ? Fmt::monthYear(first.year(), first.month()) : month}});
+        s.columns = {xrText("demo.export.col.item"), xrAmount("money.detail.amount")};
+        s.rows.push_back({orv::tr("b.debt.customersOwe"), debts.customers});
+        s.rows.push_back({orv::tr("b.debt.weOweSuppliers"), debts.suppliers});
+        doc.sections.push_back(std::move(s));
+    }
     co_return doc;
 }
 
@@ -827,6 +856,18 @@ QCoro::Task<ExportDoc> xrPayrollFund(DemoFrame *d, Json params)
     s.total = XrRow{orv::tr("rep.year.total"), {}, xrTotal(r.totals, "accrued"), xrTotal(r.totals, "deductions"),
                     setOff, xrTotal(r.totals, "paid"), xrTotal(r.totals, "remaining")};
     doc.sections.push_back(std::move(s));
+    // The departments' year, as the screen shows it under the months: net − paid = remaining.
+    if (!r.byDepartment.empty()) {
+        ExportSection departments;
+        departments.heading = orv::tr("rep.fund.byDepartment");
+        departments.columns = {xrText("rep.fund.col.department"), xrAmount("rep.fund.gross"),
+                               xrAmount("rep.fund.deductions"), xrAmount("rep.fund.net"), xrAmount("payroll.paid"),
+                               xrAmount("payroll.remaining")};
+        for (const FundDepartment &dep : r.byDepartment)
+            departments.rows.push_back({dep.name, xrMoney(dep.gross), xrMoney(dep.deductions), xrMoney(dep.net),
+                                        xrMoney(dep.paid), xrMoney(dep.remaining)});
+        doc.sections.push_back(std::move(departments));
+    }
     co_return doc;
 }
 
