@@ -934,13 +934,6 @@ inline const QStringList &notYetWhole()
 {
     static const QStringList list{
         // Tables whose fixed columns leave the name too little room at 1366 px.
-        QStringLiteral("/table-body/category-"),     // settings: expense and income categories
-        QStringLiteral("/table-body/money-row-"),    // the money journal's type over its category
-        QStringLiteral("/table-body/fin-row-"),      // finance release
-        QStringLiteral("/table-body/net-row-"),      // nettings
-        QStringLiteral("/table-body/coll-row-"),     // collections
-        QStringLiteral("/table-body/stock-row-"),    // stock
-        QStringLiteral("/table-body/tpl-row-"),      // expense templates
         QStringLiteral("/table-body/salary-row-"),   // payroll
         QStringLiteral("/table-body/ho-row-"),       // cash handovers
         QStringLiteral("/table-body/reward-row-"),   // referral rewards

@@ -1,4 +1,5 @@
 #include "money/money.h"
+#include "widgets/clamped_text.h"
 #include "widgets/list/cells.h"
 #include "widgets/list/data_list_page.h"
 #include "widgets/list/orv_table.h"
@@ -398,6 +399,28 @@ TEST(OrvTableTest, ShrinkWrapHoldsEveryRowWithoutScrolling)
     table.show();
     EXPECT_EQ(table.builtRowCount(), 30);
     EXPECT_FALSE(table.scrollBar()->isVisible());
+}
+
+// A note that wraps stands on the lines it may take at its column's width: placed at the height of its
+// one-line width it showed a single line, cut, where two fit.
+TEST(OrvTableTest, AWrappingNoteTakesTheLinesItsWidthNeeds)
+{
+    // Shorter on one line than a note's widest hint, longer than its column.
+    const QString note = QStringLiteral("Agreement on mutual debts with Nur Print MChJ");
+    std::vector<Col<Row>> cols{
+        {.title = QStringLiteral("Name"), .cell = [](const Row &r) { return cellText(r.name); }, .width = 120},
+        {.title = QStringLiteral("Reason"),
+         .cell = [note](const Row &) -> QWidget * { return new ClampedText(note, Tx::cell(), 2); },
+         .width = 200}};
+    OrvTable<Row> table(cols, rows(1), {.rowHeight = 48});
+    table.resize(400, 200);
+    table.show();
+    QCoreApplication::processEvents();
+    auto *cell = dynamic_cast<ClampedText *>(table.cellWidget(0, 1));
+    ASSERT_NE(cell, nullptr);
+    const QStringList lines = cell->shownText().split(u'\n');
+    EXPECT_EQ(lines.size(), 2) << cell->shownText().toStdString();
+    EXPECT_GE(cell->height(), cell->heightForWidth(cell->width()));
 }
 
 TEST(TwoLineTest, OneLineWhenTheSecondIsEmpty)

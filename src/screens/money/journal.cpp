@@ -224,8 +224,12 @@ std::vector<Col<MoneyRecord>> moneyJournalColumns(const DataListPage<MoneyRecord
                                 r.category && !r.category->name.isEmpty() ? r.category->name : r.comment);
                             return new TwoLine(oneLine(opLabel(r)), oneLine(second));
                         },
-                    .flex = 4});
-    cols.push_back({.title = orv::tr("money.col.account"), .cell = &recordAccountCell, .flex = 3});
+                    .flex = 4,
+                    // The kind of an entry and its account are read whole ("Payment from customer",
+                    // "Kapitalbank · asosiy"): the amounts give back what they hold over their widest
+                    // figure before either is cut.
+                    .names = true});
+    cols.push_back({.title = orv::tr("money.col.account"), .cell = &recordAccountCell, .flex = 3, .names = true});
     cols.push_back({.title = orv::tr("money.col.in"),
                     .cell = [](const MoneyRecord &r) -> QWidget * {
                         if (r.direction != Direction::Inflow)
@@ -245,7 +249,8 @@ std::vector<Col<MoneyRecord>> moneyJournalColumns(const DataListPage<MoneyRecord
                     .align = kAlignNumeric,
                     .total = [page](bool grand) { return totalCell(page, QStringLiteral("out"), grand); }});
     cols.push_back({.title = orv::tr("money.col.status"), .cell = &recordStatusCell, .width = 166});
-    cols.push_back({.title = QString(), .cell = [](const MoneyRecord &) { return journalChevron(); }, .width = 28});
+    // Room for the chevron itself inside the cell's padding.
+    cols.push_back({.title = QString(), .cell = [](const MoneyRecord &) { return journalChevron(); }, .width = 32});
     return cols;
 }
 

@@ -121,10 +121,13 @@ std::vector<Col<CollectionItem>> collColumns(const DataListPage<CollectionItem>:
                     .cell = [](const CollectionItem &c) -> QWidget * { return cellMuted(collections::stageLabel(c.stage)); },
                     .width = 96});
     cols.push_back({.title = orv::tr("f2g.coll.responsible"),
+                    // A person's name wider than its cell takes a second line rather than being cut.
                     .cell = [](const CollectionItem &c) -> QWidget * {
-                        return cellMuted(c.responsible ? c.responsible->name : orv::tr("f2g.coll.noResponsible"));
+                        return new TwoLine(oneLine(c.responsible ? c.responsible->name : orv::tr("f2g.coll.noResponsible")),
+                                           QString(), Tx::cellMuted());
                     },
-                    .flex = 2});
+                    .flex = 2,
+                    .names = true});
     cols.push_back({.title = orv::tr("f2g.coll.lastContact"),
                     .cell = [](const CollectionItem &c) -> QWidget * {
                         if (!c.lastContactAt)

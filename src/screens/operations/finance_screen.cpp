@@ -141,7 +141,8 @@ std::vector<Col<FinanceApprovalRow>> finColumns(const FinRowActions &acts)
                     .names = true});
     cols.push_back(
         {.title = orv::tr("f2g.col.customer"),
-         .cell = [](const FinanceApprovalRow &r) -> QWidget * { return cellText(r.customer.name); },
+         // A name wider than its cell takes a second line rather than being cut.
+         .cell = [](const FinanceApprovalRow &r) -> QWidget * { return new TwoLine(oneLine(r.customer.name), QString()); },
          .flex = 3,
          .names = true});
     cols.push_back({.title = orv::tr("f2g.fin.agreed"),

@@ -20,7 +20,10 @@
 #include "session/pack_caps.h"
 #include "session/services.h"
 #include "session/session_controller.h"
+#include "theme/palette.h"
+#include "theme/text_style.h"
 #include "widgets/btn.h"
+#include "widgets/clamped_text.h"
 #include "widgets/fields/counterparty_field.h"
 #include "widgets/fields/date_field.h"
 #include "widgets/fields/field_box.h"
@@ -175,7 +178,10 @@ std::vector<Col<Netting>> netColumns(const DataListPage<Netting>::PageRef &page,
                     .align = kAlignNumeric,
                     .total = [page](bool grand) { return totalCell(page, QStringLiteral("amount"), grand); }});
     cols.push_back({.title = orv::tr("f2g.col.reason"),
-                    .cell = [](const Netting &n) -> QWidget * { return cellMuted(readableText(n.reason)); },
+                    // Free text: on two lines, cut with "…" only past them.
+                    .cell = [](const Netting &n) -> QWidget * {
+                        return new ClampedText(oneLine(readableText(n.reason)), Tx::cell().withColor(Pal::muted()), 2);
+                    },
                     .flex = 4});
     cols.push_back({.title = orv::tr("list.status"),
                     .cell = [](const Netting &n) -> QWidget * {

@@ -85,9 +85,11 @@ std::vector<Col<ExpenseTemplate>> tplColumns(const DataListPage<ExpenseTemplate>
                     .flex = 3,
                     .names = true});
     cols.push_back({.title = orv::tr("f2g.col.supplier"),
+                    // A supplier's name wider than its cell takes a second line rather than being cut.
                     .cell = [](const ExpenseTemplate &t) -> QWidget * {
-                        return cellText(t.supplier && !t.supplier->name.isEmpty() ? t.supplier->name
-                                                                                  : QStringLiteral("—"));
+                        return new TwoLine(oneLine(t.supplier && !t.supplier->name.isEmpty() ? t.supplier->name
+                                                                                             : QStringLiteral("—")),
+                                           QString());
                     },
                     .flex = 3,
                     .names = true});
@@ -101,9 +103,10 @@ std::vector<Col<ExpenseTemplate>> tplColumns(const DataListPage<ExpenseTemplate>
                     .width = 70,
                     .align = kAlignNumeric});
     cols.push_back({.title = orv::tr("f2g.tpl.period"),
-                    .cell = [](const ExpenseTemplate &t) -> QWidget * { return cellText(tplPeriodText(t)); },
-                    // Two Russian month names and years whole ("Сентябрь 2025 – Декабрь 2026").
-                    .width = 240});
+                    // The end under the start where one line is too short ("Сентябрь 2025 –" over
+                    // "Декабрь 2026"): on one line the period left the supplier a few letters.
+                    .cell = [](const ExpenseTemplate &t) -> QWidget * { return new TwoLine(tplPeriodText(t), QString()); },
+                    .width = 150});
     cols.push_back({.title = orv::tr("f2g.tpl.prepaid"),
                     .cell = [](const ExpenseTemplate &t) -> QWidget * {
                         if (!tplPrepaid(t))

@@ -16,6 +16,7 @@
 #include "widgets/info_banner.h"
 #include "widgets/layout_kit.h"
 #include "widgets/list/col.h"
+#include "widgets/list/two_line.h"
 #include "widgets/list/orv_table.h"
 #include "widgets/segment_tabs.h"
 #include "widgets/status_pill.h"
@@ -199,10 +200,16 @@ QWidget *CategoriesSection::build(const std::vector<Category> &rows)
 {
     QPointer<CategoriesSection> self(this);
     std::vector<Col<Category>> cols;
+    // The group and the comment rule stand under the name: beside it, with the wide rail, their columns
+    // left the name a few letters. The editor holds both.
     cols.push_back({.title = orv::tr("money.col.category"),
                     .cell = [](const Category &c) -> QWidget * {
-                        auto *t = new TextLine(readableText(c.name), c.isActive ? Tx::bodyStrong() : Tx::bodyMuted());
-                        return t;
+                        QStringList under{categoryGroupLabel(c.group)};
+                        if (c.requiresComment)
+                            under << orv::tr("b.set.cat.commentRequired");
+                        under.removeAll(QString());
+                        return new TwoLine(readableText(c.name), under.join(QStringLiteral(" · ")),
+                                           c.isActive ? Tx::bodyStrong() : Tx::bodyMuted());
                     },
                     .flex = 3,
                     .names = true});
@@ -210,12 +217,6 @@ QWidget *CategoriesSection::build(const std::vector<Category> &rows)
                     [](const Category &c) -> QWidget * {
                         const bool in = c.direction == Direction::Inflow;
                         return categoryCell(new StatusPill(orv::tr(in ? "dir.in" : "dir.out"), in ? Tone::Success : Tone::Warning, false, true));
-                    },
-                    1, 100});
-    cols.push_back({orv::tr("b.set.cat.group"), [](const Category &c) -> QWidget * { return new TextLine(categoryGroupLabel(c.group), Tx::cell()); }, 3});
-    cols.push_back({orv::tr("money.detail.comment"),
-                    [](const Category &c) -> QWidget * {
-                        return new TextLine(c.requiresComment ? orv::tr("b.set.cat.required") : QStringLiteral("—"), Tx::cell());
                     },
                     1, 100});
     cols.push_back({orv::tr("b.set.cat.used"),

@@ -246,11 +246,14 @@ std::vector<Col<StockValueRow>> StockScreen::columns(const DataListPage<StockVal
         return it == usage.constEnd() ? std::nullopt : std::optional<MaterialUsage>(*it);
     };
     std::vector<Col<StockValueRow>> cols;
-    cols.push_back({.title = orv::tr("stock.col.code"),
-                    .cell = [](const StockValueRow &r) { return cellText(r.code, Tx::tnum(Tx::cellMuted())); },
-                    .width = 70});
+    // The material's code stands under its name, with its category: a column of its own left the name
+    // too little room beside the month's figures.
     cols.push_back({.title = orv::tr("stock.col.name"),
-                    .cell = [](const StockValueRow &r) { return new TwoLine(oneLine(r.name), r.category, Tx::cell().withWeight(600)); },
+                    .cell = [](const StockValueRow &r) {
+                        QStringList under{r.code, r.category};
+                        under.removeAll(QString());
+                        return new TwoLine(oneLine(r.name), under.join(QStringLiteral(" · ")), Tx::cell().withWeight(600));
+                    },
                     .flex = 5,
                     .names = true});
     cols.push_back({.title = orv::tr("stock.col.price"),

@@ -758,7 +758,10 @@ void OrvTableBase::placeCells(QWidget *row, const std::vector<QWidget *> &cells,
         }
         else if (!(cell->sizePolicy().horizontalPolicy() & QSizePolicy::ExpandFlag))
             w = std::min(std::max(hint.width(), 0), cw);
-        const int ch = std::clamp(hint.height() > 0 ? hint.height() : h, 0, h);
+        // A text that wraps (a note on two lines) is as tall as its lines at the width it is given, not
+        // at its one-line width.
+        const int tall = cell->hasHeightForWidth() ? cell->heightForWidth(w) : hint.height();
+        const int ch = std::clamp(tall > 0 ? tall : h, 0, h);
         int x = cx;
         const Qt::Alignment align = m_columns[i].align & Qt::AlignHorizontal_Mask;
         if (i != naturalWidthColumn) {
