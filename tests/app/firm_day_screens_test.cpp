@@ -39,9 +39,14 @@
 #include "screens/money/amount_input.h"
 #include "screens/money/journal.h"
 #include "screens/money/money_form.h"
+#include "api/models/cash_reports.h"
+#include "api/models/dashboard.h"
+#include "screens/dashboard/dash_loader.h"
 #include "screens/dashboard/dashboard_screen.h"
 #include "screens/payroll/payroll_screen.h"
+#include "screens/reports/report_cell.h"
 #include "screens/reports/reports_screen.h"
+#include "widgets/list/orv_table.h"
 #include "widgets/async_view.h"
 #include "widgets/fields/account_picker.h"
 #include "screens/pack/pack_form.h"
@@ -380,6 +385,34 @@ void expectPayrollToPay(DayRig &rig)
                figureOf(tile);
     })) << "the payroll screen shows no to pay";
     noteFigure(rig, figure, "the payroll screen's tile", figureOf(tile));
+    // The payroll fund's row of the month, in its to pay column.
+    auto *reports = qobject_cast<ReportsScreen *>(rig.openSection(QStringLiteral("reports")));
+    if (!reports || year != today.year())
+        return;
+    reports->setTab(ReportTab::Fund);
+    const QString rowKey = QStringLiteral("fund-month-") + Fmt::isoMonth(year, *d.payrollMonth);
+    OrvTableBase *months = nullptr;
+    int row = -1;
+    int column = -1;
+    ASSERT_TRUE(waitUntil([&] {
+        layout::settle();
+        if (reports->fundView()->isLoading() || !(months = rig.shown<OrvTableBase>(QStringLiteral("fund-months"))))
+            return false;
+        for (int c = 0; c < int(months->columnInfos().size()); ++c)
+            if (months->columnInfos()[std::size_t(c)].title == orv::tr("payroll.remaining"))
+                column = c;
+        for (int r = 0; r < months->rowCount() && row < 0; ++r) {
+            months->scrollToRow(r);
+            if (months->builtRow(r) && months->builtRow(r)->objectName() == rowKey)
+                row = r;
+        }
+        return row >= 0 && column >= 0;
+    })) << "the payroll fund shows no row of " << figure;
+    months->scrollToRow(row);
+    layout::settle();
+    auto *cell = qobject_cast<ReportCell *>(months->cellWidget(row, column));
+    ASSERT_NE(cell, nullptr);
+    noteFigure(rig, figure, "the payroll fund's month row", amountIn(cell->text()));
 }
 
 // The daily report of the firm's day: each till closes the day on its balance, a difference that waits
