@@ -19,6 +19,7 @@
 #include "screens/keyed_write.h"
 #include "screens/money/amount_input.h"
 #include "screens/money/cash_desk.h"
+#include "screens/expenses/pay_dialog.h"
 #include "screens/money/money_form.h"
 #include "screens/money/transfer_dialog.h"
 #include "screens/own_accounts.h"
@@ -592,7 +593,7 @@ TEST_F(BooksFollow, OpenScreensShowTheFiguresAWriteMoved)
                             spelledPending(box.ref.name, box.pendingDiff) + QStringLiteral("|125 000");
              return QString();
          }},
-        {"the open advance dialog's till card", Write::Receipt,
+        {"the open advance dialog's till card", Write::Expense,
          [this](QWidget *h, ShownFigure &shown) {
              const OwnAccounts own = awaitTask(loadOwnAccounts(api));
              auto *d = new GiveAdvanceDialog(h, services, selectableAccounts(session.caps(), own.cashboxes, own.banks, false));
@@ -610,6 +611,37 @@ TEST_F(BooksFollow, OpenScreensShowTheFiguresAWriteMoved)
                  if (box.ref.key() == FakeData::cashbox1().key())
                      return Fmt::amount(box.balance) + u' ' + Fmt::currency() + u'|' +
                             spelledPending(box.ref.name, box.pendingDiff);
+             return QString();
+         }},
+        {"the open dialog taking an advance back, its till card", Write::Expense,
+         [this](QWidget *h, ShownFigure &shown) {
+             const OwnAccounts own = awaitTask(loadOwnAccounts(api));
+             PayDialogArgs args;
+             args.op = QStringLiteral("advance.return");
+             args.recordId = 1;
+             args.commandTitle = QStringLiteral("advance.return");
+             args.maximum = Money::som(400000);
+             args.submit = payOperation(&api, &OrvApi::returnAdvance);
+             args.title = QStringLiteral("advance.return");
+             args.incoming = true;
+             auto *d = new PayDialog(h, services, std::move(args),
+                                     selectableAccounts(session.caps(), own.cashboxes, own.banks, true));
+             d->chooseAccount(FakeData::cashbox1());
+             d->show();
+             shown = [d]() -> std::optional<QString> {
+                 AccountCard *card = d->picker()->card(FakeData::cashbox1());
+                 if (!card || !d->account())
+                     return std::nullopt;
+                 return AccountCard::balanceLine(card->account()) + u'|' +
+                        d->picker()->pendingLine(FakeData::cashbox1()) + u'|' + d->account()->key();
+             };
+             return d;
+         },
+         [](FakeOrvApi &a) {
+             for (const Account &box : awaitTask(a.cashboxes()))
+                 if (box.ref.key() == FakeData::cashbox1().key())
+                     return Fmt::amount(box.balance) + u' ' + Fmt::currency() + u'|' +
+                            spelledPending(box.ref.name, box.pendingDiff) + u'|' + box.ref.key();
              return QString();
          }},
         actCase("the supplier's act in view", Write::Netting, QStringLiteral("supplier"), kSupplier, QStringLiteral("Y")),
