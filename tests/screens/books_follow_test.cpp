@@ -20,6 +20,9 @@
 #include "screens/money/amount_input.h"
 #include "screens/money/cash_desk.h"
 #include "screens/expenses/pay_dialog.h"
+#include "screens/operations/accountable_dialogs.h"
+#include "screens/pack/pack_form.h"
+#include "platform/spawn.h"
 #include "screens/money/money_form.h"
 #include "screens/money/transfer_dialog.h"
 #include "screens/own_accounts.h"
@@ -642,6 +645,35 @@ TEST_F(BooksFollow, OpenScreensShowTheFiguresAWriteMoved)
                  if (box.ref.key() == FakeData::cashbox1().key())
                      return Fmt::amount(box.balance) + u' ' + Fmt::currency() + u'|' +
                             spelledPending(box.ref.name, box.pendingDiff) + u'|' + box.ref.key();
+             return QString();
+         }},
+        {"the open form giving an accountable advance, its till card", Write::Expense,
+         [this](QWidget *h, ShownFigure &shown) -> QWidget * {
+             spawn(showGiveAccountableDialog(h, services), "accountable advance");
+             PackForm *form = waitDialog<PackForm>();
+             if (!form)
+                 return new QWidget(h);
+             // Closed as the window closes it when the case ends: the opening's frame goes on to its end.
+             auto *closer = new QWidget(h);
+             QPointer<PackForm> held(form);
+             QObject::connect(closer, &QObject::destroyed, [held] {
+                 if (held)
+                     held->reject();
+             });
+             shown = [held]() -> std::optional<QString> {
+                 auto *picker = held ? held->findChild<AccountPicker *>(QStringLiteral("acc-account")) : nullptr;
+                 AccountCard *card = picker ? picker->card(FakeData::cashbox1()) : nullptr;
+                 if (!card)
+                     return std::nullopt;
+                 return AccountCard::balanceLine(card->account()) + u'|' + picker->pendingLine(FakeData::cashbox1());
+             };
+             return closer;
+         },
+         [](FakeOrvApi &a) {
+             for (const Account &box : awaitTask(a.cashboxes()))
+                 if (box.ref.key() == FakeData::cashbox1().key())
+                     return Fmt::amount(box.balance) + u' ' + Fmt::currency() + u'|' +
+                            spelledPending(box.ref.name, box.pendingDiff);
              return QString();
          }},
         actCase("the supplier's act in view", Write::Netting, QStringLiteral("supplier"), kSupplier, QStringLiteral("Y")),
