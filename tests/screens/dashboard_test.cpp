@@ -280,19 +280,23 @@ TEST_F(DashLayout, TheSalaryCardSaysWhenMoreMonthsAreOverdue)
         t.filter.insert(QStringLiteral("month"), month);
         return t;
     };
-    const QString more =
-        orv::tr("a.dash.payMoreOverdue", {{"n", QStringLiteral("2")}, {"amount", Fmt::compact(Money::som(9100000))}});
+    const auto more = [](int n, const Money &amount) {
+        return orv::tr("a.dash.payMoreOverdue", {{"n", QString::number(n)}, {"amount", Fmt::compact(amount)}});
+    };
     const struct
     {
         const char *name;
         std::vector<DashTask> tasks;
-        bool said;
+        QString said;
     } cases[] = {
-        {"only the card's month", {task(QStringLiteral("2026-02"), Money::som(4948000))}, false},
+        {"only the card's month", {task(QStringLiteral("2026-02"), Money::som(4948000))}, QString()},
         {"two later months",
          {task(QStringLiteral("2026-02"), Money::som(4948000)), task(QStringLiteral("2026-03"), Money::som(5100000)),
           task(QStringLiteral("2026-04"), Money::som(4000000))},
-         true},
+         more(2, Money::som(9100000))},
+        {"the same month a year later",
+         {task(QStringLiteral("2025-02"), Money::som(4948000)), task(QStringLiteral("2026-02"), Money::som(3000000))},
+         more(1, Money::som(3000000))},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -304,7 +308,17 @@ TEST_F(DashLayout, TheSalaryCardSaysWhenMoreMonthsAreOverdue)
         auto *card = page.findChild<KpiCard *>(QStringLiteral("kpi-payroll"));
         ASSERT_NE(card, nullptr);
         ASSERT_NE(card->deltaLine(), nullptr);
-        EXPECT_EQ(card->deltaLine()->text().contains(more), c.said) << card->deltaLine()->text().toStdString();
+        if (c.said.isEmpty()) {
+            // The text's own words, whatever the count and the amount.
+            QString words;
+            for (const QString &part : orv::tr("a.dash.payMoreOverdueN", {{"n", QStringLiteral("\x01")}}).split(u'\x01'))
+                if (part.trimmed().size() > words.size())
+                    words = part.trimmed();
+            ASSERT_FALSE(words.isEmpty());
+            EXPECT_FALSE(card->deltaLine()->text().contains(words)) << card->deltaLine()->text().toStdString();
+        } else {
+            EXPECT_TRUE(card->deltaLine()->text().contains(c.said)) << card->deltaLine()->text().toStdString();
+        }
     }
 }
 

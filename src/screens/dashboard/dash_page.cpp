@@ -446,12 +446,16 @@ public:
         std::optional<Money> moreLeft = Money();
         const QString cardMonth = b.payrollMonth ? QStringLiteral("-%1").arg(*b.payrollMonth, 2, 10, QLatin1Char('0'))
                                                  : QString();
+        // The card names a month by its number alone: one task of that number is the card's own.
+        bool cardsOwn = false;
         for (const DashTask &t : b.tasks) {
             if (t.kind != u"payroll_overdue")
                 continue;
             const QString month = t.filter.value(QStringLiteral("month")).value_or(QString());
-            if (!cardMonth.isEmpty() && month.endsWith(cardMonth))
+            if (!cardsOwn && !cardMonth.isEmpty() && month.endsWith(cardMonth)) {
+                cardsOwn = true;
                 continue;
+            }
             ++moreOverdue;
             moreLeft = moreLeft && t.amount ? std::optional<Money>(*moreLeft + *t.amount) : std::nullopt;
         }
