@@ -62,6 +62,11 @@ inline constexpr WireAddition kWireAdditions[] = {
      "the differences counted at shift closings that still wait for approval: the cash desk shows the cash "
      "in the box as the book balance plus them, with the sum spelled out",
      "none pending: the desk shows the book balance as the cash in the box, with no note"},
+    {"ReportAccount", "pending_diff", WireWay::Read,
+     "a cashbox's differences counted at shift closings up to the report's day end that still wait for "
+     "approval: the daily report names them on a line of their own under the till's closing balance, in "
+     "its file too",
+     "none pending: no line"},
     {"DashAccount", "pending_diff", WireWay::Read,
      "a cashbox's differences counted at shift closings that still wait for approval: the dashboard's cash "
      "card names them on a line of their own beside the till's balance",

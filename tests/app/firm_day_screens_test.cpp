@@ -31,6 +31,7 @@
 #include "walk_checks.h"
 
 #include "api/demo/demo_frame.h"
+#include "api/demo/demo_payroll_rules.h"
 #include "api/demo/fake_orv_api.h"
 #include "money/firm_day_watch.h"
 #include "money/format.h"
@@ -38,6 +39,16 @@
 #include "screens/money/amount_input.h"
 #include "screens/money/journal.h"
 #include "screens/money/money_form.h"
+#include "api/models/cash_reports.h"
+#include "api/models/dashboard.h"
+#include "screens/dashboard/dash_loader.h"
+#include "screens/dashboard/dashboard_screen.h"
+#include "screens/payroll/payroll_screen.h"
+#include "screens/reports/report_cell.h"
+#include "screens/reports/reports_screen.h"
+#include "widgets/list/orv_table.h"
+#include "widgets/async_view.h"
+#include "widgets/fields/account_picker.h"
 #include "screens/pack/pack_form.h"
 #include "session/idle_watcher.h"
 #include "shell/page_stack.h"
@@ -272,10 +283,9 @@ void noteTheTill(DayRig &rig, const std::string &screen, const std::optional<Mon
     noteFigure(rig, "the main till's difference awaiting approval", screen, pendingShown(pendingLine));
 }
 
-// The amount a pill reads (an opening or closing balance), none when it is not shown.
-std::optional<Money> pillAmount(DayRig &rig, const QString &key)
+// The last amount a text reads, none when it reads none.
+std::optional<Money> amountIn(const QString &text)
 {
-    const QString text = lineText(rig, key);
     if (text.isEmpty())
         return std::nullopt;
     static const QRegularExpression amount(QStringLiteral("-?\\d[\\d \\x{00A0}\\x{202F}]*(?:,\\d+)?"));
@@ -285,6 +295,12 @@ std::optional<Money> pillAmount(DayRig &rig, const QString &key)
     digits.remove(QRegularExpression(QStringLiteral("[ \\x{00A0}\\x{202F}]")));
     digits.replace(u',', u'.');
     return Money::tryParse(digits);
+}
+
+// The amount a pill reads (an opening or closing balance), none when it is not shown.
+std::optional<Money> pillAmount(DayRig &rig, const QString &key)
+{
+    return amountIn(lineText(rig, key));
 }
 
 // The cash desk against the books: the card shows the till's balance with the difference that waits
@@ -338,6 +354,90 @@ void expectTheDesk(DayRig &rig, const std::string &step)
     look(rig, "the cash desk, " + step);
 }
 
+// Payroll's "to pay" of the month the dashboard's salary card names, gathered from the card and the
+// payroll screen's tile of that month, with the books' own by the payroll rows' rule.
+void expectPayrollToPay(DayRig &rig)
+{
+    auto *dashboard = qobject_cast<DashboardScreen *>(rig.openSection(QStringLiteral("dashboard")));
+    ASSERT_NE(dashboard, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return dashboard->view()->hasData() && !dashboard->view()->isLoading(); }));
+    const Dashboard &d = dashboard->view()->data()->dashboard;
+    if (!d.payrollMonth || !d.payrollRemaining)
+        return;
+    const QDate today = rig.today();
+    const int year = *d.payrollMonth <= today.month() ? today.year() : today.year() - 1;
+    const std::string figure = "payroll's to pay, " + Fmt::isoMonth(year, *d.payrollMonth).toStdString();
+    Money books;
+    for (const FakePayroll &p : rig.ledger().payroll)
+        if (p.year == year && p.month == *d.payrollMonth)
+            books += payrollModel(rig.demo->frame(), p).remaining.value_or(Money());
+    noteFigure(rig, figure, "the books", books);
+    noteFigure(rig, figure, "the dashboard's salary card", figureOf(rig.shown(QStringLiteral("kpi-payroll"))));
+    auto *payroll = qobject_cast<PayrollScreen *>(rig.openSection(QStringLiteral("payroll")));
+    if (!payroll)
+        return;
+    payroll->setMonth(year, *d.payrollMonth);
+    QWidget *tile = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        layout::settle();
+        return payroll->selected().month == *d.payrollMonth && payroll->monthsList()->hasPage() &&
+               !payroll->monthsList()->isLoading() && (tile = rig.shown(QStringLiteral("pay-tile-remaining"))) &&
+               figureOf(tile);
+    })) << "the payroll screen shows no to pay";
+    noteFigure(rig, figure, "the payroll screen's tile", figureOf(tile));
+    // The payroll fund's row of the month, in its to pay column.
+    auto *reports = qobject_cast<ReportsScreen *>(rig.openSection(QStringLiteral("reports")));
+    if (!reports || year != today.year())
+        return;
+    reports->setTab(ReportTab::Fund);
+    const QString rowKey = QStringLiteral("fund-month-") + Fmt::isoMonth(year, *d.payrollMonth);
+    OrvTableBase *months = nullptr;
+    int row = -1;
+    int column = -1;
+    ASSERT_TRUE(waitUntil([&] {
+        layout::settle();
+        if (reports->fundView()->isLoading() || !(months = rig.shown<OrvTableBase>(QStringLiteral("fund-months"))))
+            return false;
+        for (int c = 0; c < int(months->columnInfos().size()); ++c)
+            if (months->columnInfos()[std::size_t(c)].title == orv::tr("payroll.remaining"))
+                column = c;
+        for (int r = 0; r < months->rowCount() && row < 0; ++r) {
+            months->scrollToRow(r);
+            if (months->builtRow(r) && months->builtRow(r)->objectName() == rowKey)
+                row = r;
+        }
+        return row >= 0 && column >= 0;
+    })) << "the payroll fund shows no row of " << figure;
+    months->scrollToRow(row);
+    layout::settle();
+    auto *cell = qobject_cast<ReportCell *>(months->cellWidget(row, column));
+    ASSERT_NE(cell, nullptr);
+    noteFigure(rig, figure, "the payroll fund's month row", amountIn(cell->text()));
+}
+
+// The daily report of the firm's day: each till closes the day on its balance, a difference that waits
+// for approval named under it.
+void expectTheDailyReport(DayRig &rig)
+{
+    auto *reports = qobject_cast<ReportsScreen *>(rig.openSection(QStringLiteral("reports")));
+    if (!reports)
+        return;
+    reports->setTab(ReportTab::Daily);
+    reports->setDate(rig.today());
+    const AsyncView<DailyReport> *daily = reports->dailyView();
+    ASSERT_TRUE(waitUntil([&] {
+        layout::settle();
+        return daily->data() && !daily->isLoading() && daily->data()->date.date() == rig.today() &&
+               rig.shown(QStringLiteral("report-daily"));
+    })) << "the daily report does not load";
+    std::optional<Money> closing;
+    for (const ReportAccount &a : daily->data()->accounts)
+        if (a.account.type == AccountType::Cashbox && a.account.id == kMainBox)
+            closing = a.closing;
+    noteTheTill(rig, "the daily report", closing,
+                lineText(rig, QStringLiteral("daily-pending-cashbox:") + QString::number(kMainBox)));
+}
+
 // The dashboard's day against the journal.
 void expectTheDashboard(DayRig &rig, const std::string &step)
 {
@@ -378,6 +478,8 @@ void expectTheDashboard(DayRig &rig, const std::string &step)
             continue;
         noteFigure(rig, s.figure, s.screen, figureOf(tile));
     }
+    expectPayrollToPay(rig);
+    expectTheDailyReport(rig);
     // Back where the day goes on from.
     ASSERT_NE(rig.openSection(QStringLiteral("dashboard")), nullptr);
     ASSERT_TRUE(waitUntil([&] { return rig.shown(QStringLiteral("kpi-today-in")) != nullptr; }));
@@ -405,6 +507,13 @@ void fillThePayment(DayRig &rig, MoneyScreen *journal, MoneyFormScreen *&form)
         if (a.ref.type == AccountType::Cashbox && a.ref.id == kMainBox)
             opened->chooseAccount(a);
     ASSERT_TRUE(opened->account() && opened->account()->ref.id == kMainBox) << "the main cashbox is not offered";
+    // The till's card on the form: its balance and the difference that waits beside it, as elsewhere.
+    auto *picker = opened->findChild<AccountPicker *>();
+    ASSERT_NE(picker, nullptr);
+    if (AccountCard *card = picker->card(AccountRef{AccountType::Cashbox, kMainBox, QString()});
+        card && !AccountCard::shiftClosed(card->account()))
+        noteTheTill(rig, "the money form's account card", amountIn(AccountCard::balanceLine(card->account())),
+                    picker->pendingLine(card->account().ref));
     opened->amountField()->setFocus();
     QTest::keyClicks(opened->amountField(), QStringLiteral("120000"));
     opened->commentField()->setPlainText(QStringLiteral("Yoqilgʻi"));

@@ -174,6 +174,30 @@ TEST_F(DemoDashboard, SalaryRunOfThePreviousMonth)
     ASSERT_NE(still, turned.tasks.end());
     EXPECT_EQ(still->amount, left);
     EXPECT_EQ(still->filter.value(QStringLiteral("month")), QStringLiteral("2026-02"));
+
+    // March unpaid past its window too: the card keeps the earliest month, and each overdue month is a
+    // task of its own with what it leaves to pay, so the later one does not hide behind February.
+    Money marchLeft;
+    for (FakePayroll &p : frame().ledger.payroll)
+        if (p.year == 2026 && p.month == 3) {
+            p.paid = Money();
+            p.deducted = Money();
+            p.status = QStringLiteral("approved");
+        }
+    for (const FakePayroll &p : ledger().payroll)
+        if (p.year == 2026 && p.month == 3)
+            marchLeft += payrollModel(frame(), p).remaining.value_or(Money());
+    ASSERT_TRUE(marchLeft.isPositive()) << "the seed holds no March payroll";
+    const Dashboard two = awaitTask(api.dashboard(QDate(2026, 5, 2)));
+    EXPECT_EQ(two.payrollMonth, 2);
+    EXPECT_EQ(two.payrollRemaining, left);
+    std::vector<std::pair<QString, std::optional<Money>>> overdue;
+    for (const DashTask &t : two.tasks)
+        if (t.kind == u"payroll_overdue")
+            overdue.emplace_back(t.filter.value(QStringLiteral("month")).value_or(QString()), t.amount);
+    const std::vector<std::pair<QString, std::optional<Money>>> expected{
+        {QStringLiteral("2026-02"), left}, {QStringLiteral("2026-03"), marchLeft}};
+    EXPECT_EQ(overdue, expected);
 }
 
 TEST_F(DemoDashboard, ShiftLeftOpenSinceYesterday)

@@ -11,7 +11,9 @@
 #include "api/demo/demo_receivables_rules.h"
 #include "api/demo/demo_words.h"
 #include "api/demo/demo_xlsx.h"
+#include "api/models/accounts.h"
 #include "api/models/audit_words.h"
+#include "api/models/cash_reports.h"
 #include "api/models/debts.h"
 #include "api/models/finance_release.h"
 #include "api/models/money_record.h"
@@ -567,6 +569,38 @@ TEST_F(ReadDocuments, ThePayslipNamesItsPeopleAndDays)
 // paid beyond the pay with their totals; the suppliers' "no debt"; the audit log with one date and one
 // time and its objects as the user knows them; phone numbers as they are and a formula made harmless;
 // a workbook's sheet named at a word.
+// The daily report names a till's difference that waits for approval beside the balance the till
+// closes the day on, and its file says the same words.
+TEST_F(ReadDocuments, TheDailyFileNamesTheDifferenceWaitingAtTheTill)
+{
+    unlockAs(QStringLiteral("direktor"));
+    const QDate today = frame().today();
+    std::optional<Account> box;
+    for (const Account &a : awaitTask(api.cashboxes()))
+        if (a.ref.key() == FakeData::cashbox1().key())
+            box = a;
+    ASSERT_TRUE(box && !box->pendingDiff.isZero()) << "no difference waits at the main till";
+    const DailyReport report = awaitTask(api.dailyReport(today));
+    std::optional<Money> reported;
+    for (const ReportAccount &a : report.accounts)
+        if (a.account.key() == box->ref.key())
+            reported = a.pendingDiff;
+    EXPECT_EQ(reported, box->pendingDiff) << "the report's till waits for another difference than the desk's";
+    for (const AppLang lang : kLangs) {
+        LangGuard guard(lang);
+        const QString spelled = box->ref.name + QStringLiteral(" \u00B7 ") +
+                                orv::tr(box->pendingDiff.isNegative() ? "a.cash.pending.short" : "a.cash.pending.surplus",
+                                        {{"amount", Fmt::som(box->pendingDiff.abs())}});
+        const std::optional<ExportDoc> doc = frame().as("createExport", [&] {
+            return awaitTask(demoExportDoc(&frame(), QStringLiteral("report_daily"), Json{{"date", Fmt::iso(today).toStdString()}}));
+        });
+        ASSERT_TRUE(doc);
+        EXPECT_TRUE(doc->scope.contains(spelled)) << doc->scope.join(u'|').toStdString();
+        const QString csv = QString::fromUtf8(exportDocCsv(*doc));
+        EXPECT_TRUE(csv.contains(spelled)) << "the file does not say it";
+    }
+}
+
 TEST_F(ReadDocuments, ExportsSayWhatTheirScreensSay)
 {
     unlockAs(QStringLiteral("direktor"));

@@ -10,6 +10,7 @@
 #include "api/models/finance_release.h"
 #include "api/models/money_drafts.h"
 #include "api/models/nettings.h"
+#include "l10n/tr.h"
 #include "money/format.h"
 #include "api/models/audit_words.h"
 #include "api/models/security_records.h"
@@ -18,7 +19,16 @@
 #include "screens/keyed_write.h"
 #include "screens/money/amount_input.h"
 #include "screens/money/cash_desk.h"
+#include "screens/expenses/pay_dialog.h"
+#include "screens/operations/accountable_dialogs.h"
+#include "screens/pack/pack_form.h"
+#include "platform/spawn.h"
 #include "screens/money/money_form.h"
+#include "screens/money/transfer_dialog.h"
+#include "screens/own_accounts.h"
+#include "screens/payroll/advance_dialog.h"
+#include "widgets/fields/account_picker.h"
+#include "widgets/fields/select_field.h"
 #include "screens/operations/management_report.h"
 #include "screens/operations/recon_act_screen.h"
 #include "screens/reports/extras_screens.h"
@@ -345,6 +355,16 @@ QString newestAudit(const Paged<AuditLogRow> &page)
            auditObject(page.rows.front());
 }
 
+// A till's waiting difference as its line reads, spelled from the texts: empty when none waits.
+QString spelledPending(const QString &till, const Money &pending)
+{
+    if (pending.isZero())
+        return QString();
+    return till + QStringLiteral(" · ") +
+           orv::tr(pending.isNegative() ? "a.cash.pending.short" : "a.cash.pending.surplus",
+                   {{"amount", Fmt::som(pending.abs())}});
+}
+
 Money yearLine(const YearlyReport &r, const char *key)
 {
     const YearLine *l = r.line(QString::fromLatin1(key));
@@ -369,6 +389,10 @@ TEST_F(BooksFollow, OpenScreensShowTheFiguresAWriteMoved)
     ServicesScope::attach(host, &services);
     showRoot(host);
     const QDate today = firmDay(clock.now());
+    // A difference waits at the main till, so the forms' lines naming it are read with its balance.
+    for (const Account &box : awaitTask(api.cashboxes()))
+        if (box.ref.key() == FakeData::cashbox1().key())
+            ASSERT_FALSE(box.pendingDiff.isZero()) << "no difference waits at the main till";
     // An act left open in view: its closing balance against a fresh preview of the same period.
     const auto actCase = [this, today](const char *name, Write write, QString side, qint64 id, QString letter) {
         return Follows{name, write,
@@ -547,6 +571,110 @@ TEST_F(BooksFollow, OpenScreensShowTheFiguresAWriteMoved)
                  if (box.ref.key() == FakeData::cashbox1().key())
                      return box.balance; // the till's one figure; a waiting difference stands on its own line
              return Money();
+         }},
+        {"the open transfer dialog's till, as its source field reads it", Write::Receipt,
+         [this](QWidget *h, ShownFigure &shown) {
+             const OwnAccounts own = awaitTask(loadOwnAccounts(api));
+             auto *d = new TransferDialog(h, services, selectableAccounts(session.caps(), own.cashboxes, own.banks, false),
+                                          selectableAccounts(session.caps(), own.cashboxes, own.banks, true));
+             d->chooseSource(FakeData::cashbox1().key());
+             d->amountField()->setText(QStringLiteral("125 000"));
+             d->show();
+             shown = [d]() -> std::optional<QString> {
+                 auto *from = d->findChild<SelectFieldBase *>(QStringLiteral("transfer-from"));
+                 if (!from)
+                     return std::nullopt;
+                 // What the user typed stays as it was while the balance beside it moves.
+                 return from->currentText() + u'|' + d->sourcePendingLine() + u'|' + d->amountField()->text();
+             };
+             return d;
+         },
+         [](FakeOrvApi &a) {
+             for (const Account &box : awaitTask(a.cashboxes()))
+                 if (box.ref.key() == FakeData::cashbox1().key())
+                     return box.ref.name + QStringLiteral(" · ") + Fmt::compact(box.balance) + u'|' +
+                            spelledPending(box.ref.name, box.pendingDiff) + QStringLiteral("|125 000");
+             return QString();
+         }},
+        {"the open advance dialog's till card", Write::Expense,
+         [this](QWidget *h, ShownFigure &shown) {
+             const OwnAccounts own = awaitTask(loadOwnAccounts(api));
+             auto *d = new GiveAdvanceDialog(h, services, selectableAccounts(session.caps(), own.cashboxes, own.banks, false));
+             d->show();
+             shown = [d]() -> std::optional<QString> {
+                 AccountCard *card = d->picker()->card(FakeData::cashbox1());
+                 if (!card)
+                     return std::nullopt;
+                 return AccountCard::balanceLine(card->account()) + u'|' + d->picker()->pendingLine(FakeData::cashbox1());
+             };
+             return d;
+         },
+         [](FakeOrvApi &a) {
+             for (const Account &box : awaitTask(a.cashboxes()))
+                 if (box.ref.key() == FakeData::cashbox1().key())
+                     return Fmt::amount(box.balance) + u' ' + Fmt::currency() + u'|' +
+                            spelledPending(box.ref.name, box.pendingDiff);
+             return QString();
+         }},
+        {"the open dialog taking an advance back, its till card", Write::Expense,
+         [this](QWidget *h, ShownFigure &shown) {
+             const OwnAccounts own = awaitTask(loadOwnAccounts(api));
+             PayDialogArgs args;
+             args.op = QStringLiteral("advance.return");
+             args.recordId = 1;
+             args.commandTitle = QStringLiteral("advance.return");
+             args.maximum = Money::som(400000);
+             args.submit = payOperation(&api, &OrvApi::returnAdvance);
+             args.title = QStringLiteral("advance.return");
+             args.incoming = true;
+             auto *d = new PayDialog(h, services, std::move(args),
+                                     selectableAccounts(session.caps(), own.cashboxes, own.banks, true));
+             d->chooseAccount(FakeData::cashbox1());
+             d->show();
+             shown = [d]() -> std::optional<QString> {
+                 AccountCard *card = d->picker()->card(FakeData::cashbox1());
+                 if (!card || !d->account())
+                     return std::nullopt;
+                 return AccountCard::balanceLine(card->account()) + u'|' +
+                        d->picker()->pendingLine(FakeData::cashbox1()) + u'|' + d->account()->key();
+             };
+             return d;
+         },
+         [](FakeOrvApi &a) {
+             for (const Account &box : awaitTask(a.cashboxes()))
+                 if (box.ref.key() == FakeData::cashbox1().key())
+                     return Fmt::amount(box.balance) + u' ' + Fmt::currency() + u'|' +
+                            spelledPending(box.ref.name, box.pendingDiff) + u'|' + box.ref.key();
+             return QString();
+         }},
+        {"the open form giving an accountable advance, its till card", Write::Expense,
+         [this](QWidget *h, ShownFigure &shown) -> QWidget * {
+             spawn(showGiveAccountableDialog(h, services), "accountable advance");
+             PackForm *form = waitDialog<PackForm>();
+             if (!form)
+                 return new QWidget(h);
+             // Closed as the window closes it when the case ends: the opening's frame goes on to its end.
+             auto *closer = new QWidget(h);
+             QPointer<PackForm> held(form);
+             QObject::connect(closer, &QObject::destroyed, [held] {
+                 if (held)
+                     held->reject();
+             });
+             shown = [held]() -> std::optional<QString> {
+                 auto *picker = held ? held->findChild<AccountPicker *>(QStringLiteral("acc-account")) : nullptr;
+                 AccountCard *card = picker ? picker->card(FakeData::cashbox1()) : nullptr;
+                 if (!card)
+                     return std::nullopt;
+                 return AccountCard::balanceLine(card->account()) + u'|' + picker->pendingLine(FakeData::cashbox1());
+             };
+             return closer;
+         },
+         [](FakeOrvApi &a) {
+             for (const Account &box : awaitTask(a.cashboxes()))
+                 if (box.ref.key() == FakeData::cashbox1().key())
+                     return Fmt::amount(box.balance) + u' ' + Fmt::currency() + u'|' +
+                            spelledPending(box.ref.name, box.pendingDiff);
+             return QString();
          }},
         actCase("the supplier's act in view", Write::Netting, QStringLiteral("supplier"), kSupplier, QStringLiteral("Y")),
         actCase("the customer's act in view", Write::Receipt, QStringLiteral("customer"), kCustomer, QStringLiteral("S")),

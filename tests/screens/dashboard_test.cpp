@@ -15,6 +15,7 @@
 #include "screens/dashboard/dashboard_screen.h"
 #include "widgets/async_view.h"
 #include "widgets/kpi_card.h"
+#include "widgets/plain_label.h"
 #include "widgets/stat_tile.h"
 #include "widgets/text_line.h"
 #include "write_keys.h"
@@ -258,6 +259,67 @@ TEST_F(DashLayout, TheOverdueButtonCountsTheRestInTheTextsOwnBrackets)
     // Six shown, five more.
     EXPECT_EQ(all->text(), orv::tr("acc.dash.overdue.all") + u' ' + orv::tr("acc.dash.overdue.more", {{"n", QStringLiteral("5")}}));
     EXPECT_FALSE(all->text().contains(QStringLiteral("((")));
+}
+
+// The salary card holds the earliest overdue month; a later month overdue too is said on it, with what
+// it leaves to pay, as the tasks name it.
+TEST_F(DashLayout, TheSalaryCardSaysWhenMoreMonthsAreOverdue)
+{
+    signIn(QStringLiteral("zevardor"));
+    DashboardScreen *screen = openDashboard();
+    DashData data = *screen->view()->data();
+    data.dashboard.payrollMonth = 2;
+    data.dashboard.payrollRemaining = Money::som(4948000);
+    data.dashboard.payrollDueState = DueState::Overdue;
+    const auto task = [](const QString &month, const Money &amount) {
+        DashTask t;
+        t.kind = QStringLiteral("payroll_overdue");
+        t.title = month;
+        t.amount = amount;
+        t.screen = QStringLiteral("payroll");
+        t.filter.insert(QStringLiteral("month"), month);
+        return t;
+    };
+    const auto more = [](int n, const Money &amount) {
+        return orv::tr("a.dash.payMoreOverdue", {{"n", QString::number(n)}, {"amount", Fmt::compact(amount)}});
+    };
+    const struct
+    {
+        const char *name;
+        std::vector<DashTask> tasks;
+        QString said;
+    } cases[] = {
+        {"only the card's month", {task(QStringLiteral("2026-02"), Money::som(4948000))}, QString()},
+        {"two later months",
+         {task(QStringLiteral("2026-02"), Money::som(4948000)), task(QStringLiteral("2026-03"), Money::som(5100000)),
+          task(QStringLiteral("2026-04"), Money::som(4000000))},
+         more(2, Money::som(9100000))},
+        {"the same month a year later",
+         {task(QStringLiteral("2025-02"), Money::som(4948000)), task(QStringLiteral("2026-02"), Money::som(3000000))},
+         more(1, Money::som(3000000))},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        data.dashboard.tasks = c.tasks;
+        DashPage page(std::make_shared<const DashData>(data), {}, QDate(2026, 5, 2));
+        page.resize(1300, 2400);
+        page.show();
+        settle();
+        auto *card = page.findChild<KpiCard *>(QStringLiteral("kpi-payroll"));
+        ASSERT_NE(card, nullptr);
+        ASSERT_NE(card->deltaLine(), nullptr);
+        if (c.said.isEmpty()) {
+            // The text's own words, whatever the count and the amount.
+            QString words;
+            for (const QString &part : orv::tr("a.dash.payMoreOverdueN", {{"n", QStringLiteral("\x01")}}).split(u'\x01'))
+                if (part.trimmed().size() > words.size())
+                    words = part.trimmed();
+            ASSERT_FALSE(words.isEmpty());
+            EXPECT_FALSE(card->deltaLine()->text().contains(words)) << card->deltaLine()->text().toStdString();
+        } else {
+            EXPECT_TRUE(card->deltaLine()->text().contains(c.said)) << card->deltaLine()->text().toStdString();
+        }
+    }
 }
 
 TEST_F(DashLayout, CardsAndTasksFollowTheWidthThresholds)

@@ -46,6 +46,7 @@ inline constexpr PartsOnlyRow kPartsOnlyRows[] = {
     {"managementReport.data.totals", "debt_start", "left out"},
     {"Cashbox", "pending_diff", "left out of every cashbox"},
     {"DashAccount", "pending_diff", "left out of every account of the dashboard"},
+    {"ReportAccount", "pending_diff", "left out of every account of the daily report"},
     {"MoneyRecord", "storno_blocked", "left out of every entry's detail"},
     {"CashbookRow", "storno_blocked", "left out of every row of the cash book"},
     {"MoneyRecord", "void_blocked", "left out of every entry's detail"},
@@ -102,6 +103,14 @@ public:
         for (DashAccount &a : board.accounts)
             a.pendingDiff = Money();
         co_return board;
+    }
+    QCoro::Task<DailyReport> dailyReport(QDate date) override
+    {
+        auto asking = FakeOrvApi::dailyReport(date);
+        DailyReport report = co_await std::move(asking);
+        for (ReportAccount &a : report.accounts)
+            a.pendingDiff = Money();
+        co_return report;
     }
     QCoro::Task<MoneyRecord> moneyDetail(qint64 id) override
     {

@@ -212,6 +212,8 @@ QCoro::Task<DailyReport> DemoReportsApi::dailyReport(QDate date)
             for (const FakeShift *s : shifts)
                 if (s->boxId == account.id && s->openTime.date() == date)
                     line.shifts.push_back(ledger.shiftModel(*s));
+        if (account.type == AccountType::Cashbox)
+            line.pendingDiff = ledger.pendingDiffs(account.id, DemoFrame::midnight(date.addDays(1)));
         report.opening += line.opening;
         report.moneyIn += line.moneyIn;
         report.moneyOut += line.moneyOut;

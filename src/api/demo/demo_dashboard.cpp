@@ -161,22 +161,25 @@ QCoro::Task<Dashboard> DemoReportsApi::dashboard(std::optional<QDate> date)
             }
         return left;
     };
+    // Every month whose salaries are still unpaid past their window, earliest first: the card shows the
+    // earliest, and each has its own task so that none of them hides behind another.
+    const QDate lastMonth = previous;
+    std::vector<QDate> overdueMonths;
     {
-        std::set<QDate> earlier;
+        std::set<QDate> months;
         for (const FakePayroll &p : ledger.payroll)
-            if (const QDate month(p.year, p.month, 1); month < previous)
-                earlier.insert(month);
-        for (const QDate &month : earlier)
+            if (const QDate month(p.year, p.month, 1); month <= lastMonth)
+                months.insert(month);
+        for (const QDate &month : months)
             if (salaryDueState(d.settings, month.year(), month.month(), leftOf(month.year(), month.month(), nullptr),
-                               day) == DueState::Overdue) {
-                previous = month;
-                break;
-            }
+                               day) == DueState::Overdue)
+                overdueMonths.push_back(month);
+        if (!overdueMonths.empty())
+            previous = overdueMonths.front();
     }
     const int payYear = previous.year();
     const int payMonth = previous.month();
-    qint64 payrollUnpaid = 0;
-    const Money payrollLeft = leftOf(payYear, payMonth, &payrollUnpaid);
+    const Money payrollLeft = leftOf(payYear, payMonth, nullptr);
     const bool finance = d.can(QStringLiteral("salaries.salary.finance"));
 
     // The firm's payroll (its pay day, whether last month's salaries are overdue) is none of the cash
@@ -207,20 +210,29 @@ QCoro::Task<Dashboard> DemoReportsApi::dashboard(std::optional<QDate> date)
                                          orv::tr("demo.task.overdueCustomers", {{"n", overdueCount}}),
                                          customersOverdue, QStringLiteral("debts"), QStringLiteral("due_state"),
                                          QStringLiteral("overdue")));
-        const std::optional<Money> payAmount = finance ? std::optional<Money>(payrollLeft) : std::nullopt;
-        const QString monthKey = Fmt::isoMonth(payYear, payMonth);
         // The month as the title's language writes it inside a sentence ("за ноябрь").
-        const QString taskMonth = L10n::lang() == AppLang::Ru
-                                      ? Fmt::monthsNom().value(((payMonth - 1) % 12 + 12) % 12)
-                                      : FakeData::monthName(payMonth);
-        if (out.payrollDueState == DueState::Overdue)
-            out.tasks.push_back(dashTask(QStringLiteral("payroll_overdue"), payrollUnpaid,
-                                         orv::tr("demo.task.payrollOverdue", {{"month", taskMonth}}),
-                                         payAmount, QStringLiteral("payroll"), QStringLiteral("month"), monthKey));
-        else if (out.payrollDueState == DueState::DueToday)
-            out.tasks.push_back(dashTask(QStringLiteral("payroll_due_today"), payrollUnpaid,
-                                         orv::tr("demo.task.payrollDueToday", {{"month", taskMonth}}),
-                                         payAmount, QStringLiteral("payroll"), QStringLiteral("month"), monthKey));
+        const auto taskMonth = [](int month) {
+            return L10n::lang() == AppLang::Ru ? Fmt::monthsNom().value(((month - 1) % 12 + 12) % 12)
+                                               : FakeData::monthName(month);
+        };
+        for (const QDate &month : overdueMonths) {
+            qint64 unpaid = 0;
+            const Money left = leftOf(month.year(), month.month(), &unpaid);
+            out.tasks.push_back(dashTask(QStringLiteral("payroll_overdue"), unpaid,
+                                         orv::tr("demo.task.payrollOverdue", {{"month", taskMonth(month.month())}}),
+                                         finance ? std::optional<Money>(left) : std::nullopt, QStringLiteral("payroll"),
+                                         QStringLiteral("month"), Fmt::isoMonth(month.year(), month.month())));
+        }
+        {
+            qint64 unpaid = 0;
+            const Money left = leftOf(lastMonth.year(), lastMonth.month(), &unpaid);
+            if (salaryDueState(d.settings, lastMonth.year(), lastMonth.month(), left, day) == DueState::DueToday)
+                out.tasks.push_back(dashTask(QStringLiteral("payroll_due_today"), unpaid,
+                                             orv::tr("demo.task.payrollDueToday", {{"month", taskMonth(lastMonth.month())}}),
+                                             finance ? std::optional<Money>(left) : std::nullopt,
+                                             QStringLiteral("payroll"), QStringLiteral("month"),
+                                             Fmt::isoMonth(lastMonth.year(), lastMonth.month())));
+        }
         if (unknownDue > 0)
             out.tasks.push_back(dashTask(QStringLiteral("unknown_due"), unknownDue,
                                          orv::tr("demo.task.unknownDue", {{"n", unknownDue}}),

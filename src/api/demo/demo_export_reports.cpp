@@ -671,6 +671,11 @@ QCoro::Task<ExportDoc> xrDaily(DemoFrame *d, Json params)
         accounts.rows.push_back({a.account.name, a.opening, a.moneyIn, a.moneyOut, a.closing});
     accounts.total = XrRow{orv::tr("rep.exp.total"), r.opening, r.moneyIn, r.moneyOut, r.closing};
     doc.sections.push_back(std::move(accounts));
+    // The line the screen shows under the table for a till whose difference still waits for approval.
+    for (const ReportAccount &a : r.accounts)
+        if (a.account.type == AccountType::Cashbox)
+            if (const QString pending = tillPendingText(a.account.name, a.pendingDiff); !pending.isEmpty())
+                doc.scope << pending;
     doc.sections.push_back(
         xrBreakdown(orv::tr("rep.byCategoryIn"), xrByDirection(r.byOperation, Direction::Inflow), "money.filter.type"));
     doc.sections.push_back(xrBreakdown(orv::tr("rep.byCategoryOut"), xrByDirection(r.byOperation, Direction::Outflow),

@@ -3,6 +3,8 @@
 #include "api/json_rules.h"
 #include "api/models/capabilities.h"
 #include "l10n/text_rules.h"
+#include "l10n/tr.h"
+#include "money/format.h"
 #include "platform/clock.h"
 
 namespace orv {
@@ -146,6 +148,22 @@ std::vector<Account> selectableAccounts(const Capabilities &caps, const std::vec
         out.push_back(a);
     }
     return out;
+}
+
+QString tillPendingText(const Money &pending)
+{
+    if (pending.isZero())
+        return QString();
+    return orv::tr(pending.isNegative() ? "a.cash.pending.short" : "a.cash.pending.surplus",
+                   {{"amount", Fmt::som(pending.abs())}});
+}
+
+QString tillPendingText(const QString &till, const Money &pending)
+{
+    const QString line = tillPendingText(pending);
+    if (line.isEmpty() || till.isEmpty())
+        return line;
+    return till + QStringLiteral(" · ") + line;
 }
 
 } // namespace orv

@@ -76,6 +76,13 @@ struct Account
     Money cashInBox() const { return balance + pendingDiff; }
 };
 
+// How a till's difference that still waits for approval reads beside the till's balance, on every
+// screen and in every file that shows that balance: "Shortage awaiting approval: 15 000 soʻm" (or a
+// surplus); empty when nothing waits.
+QString tillPendingText(const Money &pending);
+// The same line where several tills' figures stand together, named by the till ("Kassa · …").
+QString tillPendingText(const QString &till, const Money &pending);
+
 // A cash shift of one cashbox, as the daily report and the shift-difference approval return it.
 struct Shift
 {

@@ -51,6 +51,7 @@ DailyReport DailyReport::fromJson(const Json &json)
         account.moneyOut = jr::m(jr::at(a, "out"));
         account.closing = jr::m(jr::at(a, "closing"));
         account.shifts = jr::listOf(jr::at(a, "shifts"), &Shift::fromJson);
+        account.pendingDiff = jr::m(jr::at(a, "pending_diff"));
         r.accounts.push_back(std::move(account));
     }
     const Json totals = jr::map(jr::at(json, "totals"));

@@ -26,6 +26,9 @@ struct ReportAccount
     Money closing;
     // The cash shifts of the day on that account.
     std::vector<Shift> shifts;
+    // A cashbox's differences counted at shift closings up to the day's end that still wait for
+    // approval ("pending_diff"): named beside the balance the day closes on. Zero when none is sent.
+    Money pendingDiff;
 
     // Lists that account's money entries.
     Drill drill() const { return Drill::ofAccount(account.key()); }

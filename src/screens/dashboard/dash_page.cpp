@@ -1,6 +1,7 @@
 #include "screens/dashboard/dash_page.h"
 
 #include "api/labels.h"
+#include "api/models/accounts.h"
 #include "api/list_query.h"
 #include "l10n/coded_text.h"
 #include "l10n/tr.h"
@@ -147,9 +148,7 @@ QWidget *accountsChips(const Dashboard &d, AccountType type)
         if (a->pendingDiff.isZero())
             continue;
         // Read whole: it wraps under the chips rather than cutting the amount.
-        auto *line = new PlainLabel(a->account.name + QStringLiteral(" · ") +
-                                        orv::tr(a->pendingDiff.isNegative() ? "a.cash.pending.short" : "a.cash.pending.surplus",
-                                                {{"amount", Fmt::som(a->pendingDiff.abs())}}),
+        auto *line = new PlainLabel(tillPendingText(a->account.name, a->pendingDiff),
                                     Tx::caption().withColor(Pal::amber()));
         line->setWordWrap(true);
         line->setObjectName(QStringLiteral("dash-pending-") + a->account.key());
@@ -440,6 +439,32 @@ public:
             caption += QStringLiteral(" · ");
             caption += b.payrollDueState == DueState::DueToday ? orv::tr("a.dash.payTime")
                                                                : label(b.payrollDueState).toLower();
+        }
+        // The card holds the earliest month still unpaid past its window; the server's tasks name every
+        // such month, so a later one overdue too is said here, with what it leaves to pay when known.
+        qint64 moreOverdue = 0;
+        std::optional<Money> moreLeft = Money();
+        const QString cardMonth = b.payrollMonth ? QStringLiteral("-%1").arg(*b.payrollMonth, 2, 10, QLatin1Char('0'))
+                                                 : QString();
+        // The card names a month by its number alone: one task of that number is the card's own.
+        bool cardsOwn = false;
+        for (const DashTask &t : b.tasks) {
+            if (t.kind != u"payroll_overdue")
+                continue;
+            const QString month = t.filter.value(QStringLiteral("month")).value_or(QString());
+            if (!cardsOwn && !cardMonth.isEmpty() && month.endsWith(cardMonth)) {
+                cardsOwn = true;
+                continue;
+            }
+            ++moreOverdue;
+            moreLeft = moreLeft && t.amount ? std::optional<Money>(*moreLeft + *t.amount) : std::nullopt;
+        }
+        if (moreOverdue > 0) {
+            if (!caption.isEmpty())
+                caption += QStringLiteral(" · ");
+            caption += moreLeft && b.payrollRemaining
+                           ? orv::tr("a.dash.payMoreOverdue", {{"n", dashN(moreOverdue)}, {"amount", Fmt::compact(*moreLeft)}})
+                           : orv::tr("a.dash.payMoreOverdueN", {{"n", dashN(moreOverdue)}});
         }
         auto *payroll = new KpiCard(
             title, b.payrollRemaining, Glyph::Wallet, Tone::Success,

@@ -143,6 +143,13 @@ PayDialog::PayDialog(QWidget *context, Services &services, PayDialogArgs args, s
     m_submit = Btn::primary(orv::tr(m_args.incoming ? "btn.post" : "btn.pay"),
                             {.icon = Glyph::Check, .key = QStringLiteral("pay-submit"), .onPressed = [this] { submit(); }});
     addAction(m_submit);
+    // The balances follow the books while the dialog is open; the account chosen stays chosen.
+    followOwnAccounts(this, services, [this](OwnAccounts own) {
+        freshAccounts(m_accounts, own);
+        m_picker->setAccounts(m_accounts);
+        m_picker->setSelected(m_account);
+        sync();
+    });
     m_ready = true;
     sync();
 }

@@ -114,10 +114,7 @@ QString cashTerms(const Account &box)
 // nothing waits.
 QString pendingLine(const Money &pending)
 {
-    if (pending.isZero())
-        return QString();
-    return orv::tr(pending.isNegative() ? "a.cash.pending.short" : "a.cash.pending.surplus",
-                   {{"amount", Fmt::som(pending.abs())}});
+    return tillPendingText(pending);
 }
 
 PlainLabel *cashTermsLabel(const Account &box, const char *key)

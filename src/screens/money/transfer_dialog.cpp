@@ -113,6 +113,13 @@ TransferDialog::TransferDialog(QWidget *context, Services &services, std::vector
     m_targetSelect = targetSelect;
     accounts->addWidget(new FieldBox(orv::tr("transfer.to"), targetSelect, true), 1, Qt::AlignTop);
     content()->addLayout(accounts);
+    // The till's difference that still waits for approval, named beside the balance the choice shows.
+    m_sourcePending = new PlainLabel(QString(), Tx::caption().withColor(Pal::amber()));
+    m_sourcePending->setObjectName(QStringLiteral("transfer-from-pending"));
+    m_sourcePending->setWordWrap(true);
+    m_sourcePending->setContentsMargins(0, Space::kS, 0, 0);
+    m_sourcePending->hide();
+    content()->addWidget(m_sourcePending);
     content()->addSpacing(14);
 
     // 2. The amount and the fee.
@@ -183,6 +190,8 @@ TransferDialog::TransferDialog(QWidget *context, Services &services, std::vector
         m_dateField->setRange(DateField::defaultFirst(), today);
         refresh();
     });
+    // The balances follow the books while the dialog is open; the choices and what was typed stay.
+    followOwnAccounts(this, services, [this](OwnAccounts own) { refitAccounts(own); });
     keepInput(
         QStringLiteral("transfer"),
         [this]() -> std::optional<Json> {
@@ -220,6 +229,28 @@ QString TransferDialog::sourceLabel(const Account &account)
 {
     const QString balance = account.balanceHidden ? QStringLiteral("—") : Fmt::compact(account.balance);
     return transferAccountName(account) + QStringLiteral(" · ") + balance;
+}
+
+void TransferDialog::refitAccounts(const OwnAccounts &now)
+{
+    freshAccounts(m_sources, now);
+    freshAccounts(m_targets, now);
+    if (m_source)
+        m_source = transferAccountByKey(m_sources, m_source->ref.key());
+    if (m_target)
+        m_target = transferAccountByKey(m_targets, m_target->ref.key());
+    if (auto *s = dynamic_cast<SelectField<QString> *>(m_sourceSelect)) {
+        SelectField<QString>::Options options;
+        for (const Account &a : m_sources)
+            options.emplace_back(a.ref.key(), sourceLabel(a));
+        s->setOptions(std::move(options));
+    }
+    refresh();
+}
+
+QString TransferDialog::sourcePendingLine() const
+{
+    return m_sourcePending->isHidden() ? QString() : m_sourcePending->text();
 }
 
 bool TransferDialog::dateLocked() const
@@ -279,6 +310,11 @@ void TransferDialog::refresh()
     m_fee->setReadOnly(!editable);
     m_comment->setReadOnly(!editable);
     m_dateBox->setHint(locked ? std::optional<QString>(orv::tr("a.transfer.cashToday")) : std::nullopt);
+    const QString pending = m_source && m_source->isCash() && !m_source->balanceHidden
+                                ? tillPendingText(transferAccountName(*m_source), m_source->pendingDiff)
+                                : QString();
+    m_sourcePending->setText(pending);
+    m_sourcePending->setVisible(!pending.isEmpty());
     // Text that is no amount shows its error at once; nothing typed is ever changed into another amount.
     const QString amountError = m_amount->reading().errorText();
     const QString feeError = m_fee->reading().errorText();

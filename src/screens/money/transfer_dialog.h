@@ -22,6 +22,7 @@ class InfoBanner;
 class KeyedWrite;
 class PlainLabel;
 class SelectFieldBase;
+struct OwnAccounts;
 struct Services;
 
 // Moves money between two of the firm's own accounts (cashbox and bank in any pairing) with an
@@ -58,6 +59,8 @@ public:
     QDate effectiveDate() const;
     // The text of a source choice: the name and the compact balance, or "—" for a hidden one.
     static QString sourceLabel(const Account &account);
+    // The line naming the chosen till's difference that waits for approval; empty when none is shown.
+    QString sourcePendingLine() const;
 
     void chooseSource(const QString &key);
     void chooseTarget(const QString &key);
@@ -77,6 +80,8 @@ Q_SIGNALS:
 private:
     QCoro::Task<> runSubmit();
     void refresh();
+    // The accounts as the books have them now: new balances for the same choices.
+    void refitAccounts(const OwnAccounts &now);
 
     Services &m_services;
     QPointer<QWidget> m_context;
@@ -99,6 +104,7 @@ private:
     AmountInput *m_fee = nullptr;
     FieldBox *m_feeBox = nullptr;
     PlainLabel *m_amountError = nullptr;
+    PlainLabel *m_sourcePending = nullptr;
     DateField *m_dateField = nullptr;
     FieldBox *m_dateBox = nullptr;
     QLineEdit *m_comment = nullptr;

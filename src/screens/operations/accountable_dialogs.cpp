@@ -321,6 +321,22 @@ void accountableMoneyBody(PackForm &form, std::shared_ptr<AccountableMoneyState>
     form.onRebuild([state](const PackFieldErrors &errors) { state->marks.apply(errors); });
 }
 
+// The offered accounts' balances follow the books while the form is open; the account chosen stays.
+template<class State> void accountableFollow(PackForm &form, Services &services, std::shared_ptr<State> state)
+{
+    followOwnAccounts(&form, services, [state](OwnAccounts own) {
+        freshAccounts(state->accounts, own);
+        if (state->account)
+            for (const Account &a : state->accounts)
+                if (a.ref.key() == state->account->ref.key())
+                    state->account = a;
+        if (state->picker) {
+            state->picker->setAccounts(state->accounts);
+            state->picker->setSelected(state->account ? std::optional<AccountRef>(state->account->ref) : std::nullopt);
+        }
+    });
+}
+
 } // namespace
 
 QCoro::Task<std::vector<Account>> accountableAccounts(OrvApi *api, Capabilities caps, bool incoming)
@@ -359,7 +375,10 @@ QCoro::Task<std::optional<PackResult<AccountableAdvance>>> showGiveAccountableDi
     args.title = orv::tr("f2g.acc.give");
     args.hint = orv::tr("f2g.acc.giveHint");
     args.submitLabel = orv::tr("f2g.acc.giveSubmit");
-    args.body = [state, api](PackForm &form) { accountableGiveBody(form, state, api); };
+    args.body = [state, api, services = &services](PackForm &form) {
+        accountableGiveBody(form, state, api);
+        accountableFollow(form, *services, state);
+    };
     args.validate = [state] {
         return state->marks.take(accountableGiveProblems(state->employee.has_value(), state->amount, state->purpose,
                                                          state->account.has_value(), state->comment));
@@ -486,7 +505,10 @@ QCoro::Task<std::optional<AccountableAdvance>> showAccountableMoneyDialog(QWidge
     args.hint = name + QStringLiteral(" · ") + orv::tr(reimburse ? "f2g.acc.owesEmployee" : "f2g.acc.debt") +
                 QStringLiteral(": ") + Fmt::som(limit);
     args.submitLabel = orv::tr(reimburse ? "f2g.acc.reimburseSubmit" : "f2g.acc.returnSubmit");
-    args.body = [state, reimburse](PackForm &form) { accountableMoneyBody(form, state, reimburse); };
+    args.body = [state, reimburse, services = &services](PackForm &form) {
+        accountableMoneyBody(form, state, reimburse);
+        accountableFollow(form, *services, state);
+    };
     args.validate = [state, limit] {
         return state->marks.take(accountableMoneyProblem(state->amount, limit, state->account.has_value()));
     };

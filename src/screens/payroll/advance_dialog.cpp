@@ -114,6 +114,17 @@ GiveAdvanceDialog::GiveAdvanceDialog(QWidget *context, Services &services, std::
     m_submit = Btn::primary(orv::tr("advance.give"), {.key = QStringLiteral("advance-submit"),
                                                       .onPressed = [this] { submit(); }});
     addAction(m_submit);
+    // The balances follow the books while the dialog is open; the account chosen stays chosen.
+    followOwnAccounts(this, services, [this](OwnAccounts own) {
+        freshAccounts(m_accounts, own);
+        if (m_account)
+            for (const Account &a : m_accounts)
+                if (a.ref.key() == m_account->ref.key())
+                    m_account = a;
+        m_picker->setAccounts(m_accounts);
+        m_picker->setSelected(m_account ? std::optional<AccountRef>(m_account->ref) : std::nullopt);
+        sync();
+    });
     keepInput(
         QStringLiteral("advance.give"),
         [this]() -> std::optional<Json> {

@@ -639,7 +639,23 @@ QWidget *dailyBody(const DailyReport &r, const ReportBodyEnv &env)
                                            orv::tr(r.isFinal ? "b.rep.shiftsClosed" : "b.rep.dayOpen"),
                                            QStringLiteral("tile-closing"))}));
     const QDate day = reportDayOf(r.date);
-    column->addWidget(repPanel(orv::tr("b.rep.byAccount"), Fmt::weekdayLong(day), nullptr, accountsTable(r, env)));
+    // A till's difference that still waits for approval is named under the table, beside the balance
+    // the till closes the day on, as on every screen that shows the till's figure.
+    QVBoxLayout *byAccount = nullptr;
+    QWidget *byAccountBox = repColumn(byAccount, Space::kS);
+    byAccount->addWidget(accountsTable(r, env));
+    for (const ReportAccount &a : r.accounts) {
+        const QString pending =
+            a.account.type == AccountType::Cashbox ? tillPendingText(oneLine(a.account.name), a.pendingDiff) : QString();
+        if (pending.isEmpty())
+            continue;
+        auto *line = new PlainLabel(pending, Tx::caption().withColor(Pal::amber()));
+        line->setWordWrap(true);
+        line->setContentsMargins(Space::kL, 0, Space::kL, 0);
+        line->setObjectName(QStringLiteral("daily-pending-") + a.account.key());
+        byAccount->addWidget(line);
+    }
+    column->addWidget(repPanel(orv::tr("b.rep.byAccount"), Fmt::weekdayLong(day), nullptr, byAccountBox));
     column->addWidget(repSideBySide(
         {breakdown(orv::tr("rep.byCategoryIn"), byDirection(r.byOperation, Direction::Inflow), repBlue(), day, day, env,
                    QStringLiteral("breakdown-in")),

@@ -7,12 +7,14 @@
 #include "theme/palette.h"
 #include "theme/text_style.h"
 #include "widgets/flow_layout.h"
+#include "widgets/plain_label.h"
 #include "widgets/text_runs.h"
 #include "widgets/tone.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QVBoxLayout>
 #include <QVariantAnimation>
 
 namespace orv {
@@ -161,10 +163,15 @@ AccountPicker::AccountPicker(std::vector<Account> accounts, std::optional<Accoun
     , m_selected(std::move(selected))
     , m_onPick(std::move(onPick))
     , m_error(error)
-    , m_flow(new FlowLayout(this, 10, 10))
+    , m_cardsBox(new QWidget)
+    , m_flow(new FlowLayout(m_cardsBox, 10, 10))
 {
     setObjectName(QStringLiteral("account-picker"));
     m_flow->setContentsMargins(0, 0, 0, 0);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    column->addWidget(m_cardsBox);
     rebuild();
 }
 
@@ -176,10 +183,30 @@ void AccountPicker::rebuild()
         c->deleteLater();
     }
     m_cards.clear();
+    for (QWidget *line : m_pending) {
+        layout()->removeWidget(line);
+        line->hide();
+        line->deleteLater();
+    }
+    m_pending.clear();
     for (const Account &a : m_accounts) {
-        auto *card = new AccountCard(a, sameAccount(m_selected, a), m_error, m_onPick, this);
+        auto *card = new AccountCard(a, sameAccount(m_selected, a), m_error, m_onPick, m_cardsBox);
         m_flow->addWidget(card);
         m_cards.push_back(card);
+    }
+    // A till's waiting difference stands beside the balance its card shows, named as on every screen
+    // that shows the till's figure; a card without the figure (hidden, shift closed) has no such line.
+    for (const Account &a : m_accounts) {
+        if (!a.isCash() || a.balanceHidden || AccountCard::shiftClosed(a))
+            continue;
+        const QString text = tillPendingText(a.ref.name, a.pendingDiff);
+        if (text.isEmpty())
+            continue;
+        auto *line = new PlainLabel(text, Tx::caption().withColor(Pal::amber()));
+        line->setWordWrap(true);
+        line->setObjectName(QStringLiteral("account-pending-") + a.ref.key());
+        layout()->addWidget(line);
+        m_pending.push_back(line);
     }
 }
 
@@ -212,9 +239,17 @@ AccountCard *AccountPicker::card(const AccountRef &ref) const
     return nullptr;
 }
 
+QString AccountPicker::pendingLine(const AccountRef &ref) const
+{
+    for (QWidget *line : m_pending)
+        if (line->objectName() == QStringLiteral("account-pending-") + ref.key())
+            return static_cast<PlainLabel *>(line)->text();
+    return QString();
+}
+
 int AccountPicker::heightForWidth(int width) const
 {
-    return m_flow->heightForWidth(width);
+    return layout()->heightForWidth(width);
 }
 
 } // namespace orv

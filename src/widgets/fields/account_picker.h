@@ -59,6 +59,8 @@ private:
 // A wrapping row of account cards in list order. Selected means the same account type and id as the
 // selected reference. Every card can be picked, also a cashbox whose shift is closed: what that choice
 // means is the form's business. The owner keeps the selection and calls setSelected after onPick.
+// Under the cards, a till whose balance a card shows and whose difference still waits for approval has
+// that difference named on a line of its own (key "account-pending-" + the account's key), read whole.
 class AccountPicker final : public QWidget
 {
     Q_OBJECT
@@ -72,6 +74,8 @@ public:
     const std::optional<AccountRef> &selected() const { return m_selected; }
     const std::vector<AccountCard *> &cards() const { return m_cards; }
     AccountCard *card(const AccountRef &ref) const;
+    // The line naming a till's waiting difference as shown; empty when none is shown.
+    QString pendingLine(const AccountRef &ref) const;
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -83,8 +87,10 @@ private:
     std::optional<AccountRef> m_selected;
     std::function<void(const Account &)> m_onPick;
     bool m_error;
+    QWidget *m_cardsBox;
     FlowLayout *m_flow;
     std::vector<AccountCard *> m_cards;
+    std::vector<QWidget *> m_pending;
 };
 
 } // namespace orv
