@@ -80,6 +80,7 @@ private:
 OrvDialog::OrvDialog(QWidget *context, const QString &title)
     : QDialog(nullptr)
     , m_host(rootWindow(context))
+    , m_context(context)
 {
     setWindowTitle(title);
     setWindowModality(Qt::ApplicationModal);

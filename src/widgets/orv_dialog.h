@@ -25,6 +25,8 @@ public:
     ~OrvDialog() override;
 
     QWidget *host() const { return m_host; }
+    // The widget the dialog was asked from, while it stands (the dialog closes when it goes).
+    QWidget *context() const { return m_context; }
 
 protected:
     QVBoxLayout *content() const { return m_content; }
@@ -35,6 +37,7 @@ protected:
 
 private:
     QPointer<QWidget> m_host;
+    QPointer<QWidget> m_context;
     QVBoxLayout *m_content;
     QHBoxLayout *m_actions;
 };
