@@ -1,7 +1,7 @@
 #include "screens/write_dialog.h"
 
-#include "widgets/btn.h"
 #include "session/services.h"
+#include "widgets/btn.h"
 #include "widgets/toast.h"
 
 #include <QCoroSignal>

@@ -673,6 +673,39 @@ TEST(KeptForms, AFormThatWasSendingSendsOnce)
         << "a sent entry is offered as kept input";
 }
 
+// A settings form that was saving when the lock came keeps its save: the category is made once, and
+// nothing of the form is offered again as kept input.
+TEST(KeptForms, ASettingsFormThatWasSavingSavesOnce)
+{
+    KeptRig rig;
+    rig.start();
+    ASSERT_TRUE(rig.signInAs(QStringLiteral("direktor"), kPin));
+    const auto made = [&] {
+        int n = 0;
+        for (const Category &c : awaitTask(rig.demo->categories(std::nullopt, true)))
+            n += c.name == u"Bir marta saqlash" ? 1 : 0;
+        return n;
+    };
+    auto *editor = static_cast<CategoryEditor *>(openDialog<CategoryEditor>(rig, [](QWidget *c, Services &s) {
+        spawn(showWrite<CategoryEditor>(c, &s, std::optional<Category>()), "category");
+    }));
+    ASSERT_NE(editor, nullptr);
+    typeInto(editor->nameField(), QStringLiteral("Bir marta saqlash"));
+    settle();
+    rig.demo->frame().options.latency = std::chrono::milliseconds(300);
+    editor->save();
+    ASSERT_TRUE(editor->isBusy()) << editor->error().toStdString();
+    rig.lockAndUnlock();
+    if (HasFatalFailure())
+        return;
+    rig.demo->frame().options.latency = std::chrono::milliseconds(0);
+    ASSERT_TRUE(waitUntil([&] { return made() == 1; }, 5000)) << "the save was dropped";
+    drain();
+    EXPECT_EQ(made(), 1);
+    EXPECT_FALSE(rig.session().drafts().peek(GuardedDialog::keptKey(QStringLiteral("category.new"))).has_value())
+        << "a saved form is offered as kept input";
+}
+
 // A draft saved with Ctrl+S and not yet taken back, then a new form of the same direction typed into and
 // closed by the lock: both are offered after the unlock, each with every value as it was.
 TEST(KeptForms, TheLockKeepsANewFormBesideAnOlderSavedDraft)
