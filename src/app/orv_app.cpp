@@ -351,8 +351,8 @@ void OrvApp::keepOpenForms(bool dialogs)
         forms = m_screen->findChildren<QWidget *>();
     const QList<QWidget *> tops = QApplication::topLevelWidgets();
     for (QWidget *top : tops) {
-        if (!qobject_cast<QDialog *>(top) || !top->isVisible() || top == window() || rootWindow(top) != window() ||
-            forms.contains(top))
+        if (!qobject_cast<QDialog *>(top) || !top->isVisible() || top == window() ||
+            rootWindow(top) != window() || forms.contains(top))
             continue;
         // Without the dialogs, those asked from the screen still go with it (they close when it goes).
         const auto *asked = qobject_cast<OrvDialog *>(top);

@@ -7,10 +7,12 @@
 
 #include "api/demo/demo_close_state.h"
 #include "api/demo/demo_ledger.h"
+#include "api/models/bank_lines.h"
 #include "api/models/expenses.h"
 #include "api/models/money_record.h"
 #include "api/orv_api.h"
 #include "platform/spawn.h"
+#include "screens/bank/match/bank_match_screen.h"
 #include "screens/expenses/expense_dialog.h"
 #include "screens/money/amount_input.h"
 #include "screens/money/money_form.h"
@@ -20,13 +22,10 @@
 #include "screens/pack/pack_form.h"
 #include "screens/pack/pack_parts.h"
 #include "screens/payroll/advance_dialog.h"
-#include "screens/bank/match/bank_match_screen.h"
 #include "screens/settings/cashboxes_section.h"
 #include "screens/settings/categories_section.h"
 #include "screens/settings/pin_section.h"
 #include "screens/settings/roles_section.h"
-#include "api/models/bank_lines.h"
-#include "widgets/segment_tabs.h"
 #include "shell/shell_controller.h"
 #include "widgets/btn.h"
 #include "widgets/fields/counterparty_field.h"
@@ -34,6 +33,7 @@
 #include "widgets/fields/money_field.h"
 #include "widgets/fields/select_field.h"
 #include "widgets/guard/guarded_dialog.h"
+#include "widgets/segment_tabs.h"
 
 #include <QCheckBox>
 #include <QPlainTextEdit>
@@ -205,7 +205,8 @@ Account cashboxOf()
 std::vector<AccountingUser> cashierCandidates()
 {
     std::vector<AccountingUser> out;
-    for (const auto &[id, name] : {std::pair<qint64, const char *>{94101, "Aziz Tursunov"}, {94102, "Bekzod Aliev"},
+    for (const auto &[id, name] : {std::pair<qint64, const char *>{94101, "Aziz Tursunov"},
+                                   {94102, "Bekzod Aliev"},
                                    {94103, "Dilnoza Rahimova"}}) {
         AccountingUser u;
         u.id = id;
@@ -231,7 +232,8 @@ constexpr qint64 kBankLine = 94200;
 QWidget *openBankLine(KeptRig &rig)
 {
     DemoCloseState &f = rig.demo->frame().closing;
-    if (std::none_of(f.lines.begin(), f.lines.end(), [](const DemoBankLine &l) { return l.id == kBankLine; })) {
+    if (std::none_of(f.lines.begin(), f.lines.end(),
+                     [](const DemoBankLine &l) { return l.id == kBankLine; })) {
         DemoBankLine line;
         line.id = kBankLine;
         line.accountId = 3;
@@ -250,9 +252,11 @@ QWidget *openBankLine(KeptRig &rig)
         return nullptr;
     settle();
     const BankLine line = awaitTask(rig.demo->bankLine(kBankLine));
-    spawn([](QWidget *host, Services *s, BankLine l) -> QCoro::Task<> { co_await BankMatchScreen::open(host, *s, l); }(
-              bank, &rig.services(), line),
-          "bank line");
+    spawn(
+        [](QWidget *host, Services *s, BankLine l) -> QCoro::Task<> {
+            co_await BankMatchScreen::open(host, *s, l);
+        }(bank, &rig.services(), line),
+        "bank line");
     BankMatchScreen *page = nullptr;
     waitUntil([&] {
         page = rig.window->findChild<BankMatchScreen *>();
@@ -266,8 +270,7 @@ QStringList readBankLine(QWidget *w)
 {
     auto *page = static_cast<BankMatchScreen *>(w);
     auto *category = w->findChild<SelectField<qint64> *>(QStringLiteral("post-category"));
-    QStringList out{page->postType(),
-                    category ? QString::number(category->currentIndex()) : QString(),
+    QStringList out{page->postType(), category ? QString::number(category->currentIndex()) : QString(),
                     textOf(w, QStringLiteral("post-gross")), textOf(w, QStringLiteral("post-fee")),
                     textOf(w, QStringLiteral("post-comment"))};
     return out;
@@ -506,7 +509,8 @@ std::vector<FormCase> formCases()
              gross->selectAll();
              typeInto(gross, QStringLiteral("1200000"));
              typeInto(lineOf(w, QStringLiteral("post-fee")), QStringLiteral("50000"));
-             typeInto(w->findChild<QLineEdit *>(QStringLiteral("post-comment")), QStringLiteral("Mart ijarasi"));
+             typeInto(w->findChild<QLineEdit *>(QStringLiteral("post-comment")),
+                      QStringLiteral("Mart ijarasi"));
              (void)rig;
          },
          readBankLine, QStringLiteral("kept-restore")},
@@ -577,7 +581,8 @@ TEST(KeptForms, AChangeOfLanguageKeepsWhatTheFormsHeld)
         const QPointer<QWidget> shell(rig.screen());
         {
             test::LangGuard lang(before == AppLang::Ru ? AppLang::Uz : AppLang::Ru);
-            ASSERT_TRUE(waitUntil([&] { return !shell && rig.key() == u"shell"; })) << "the shell is not built again";
+            ASSERT_TRUE(waitUntil([&] { return !shell && rig.key() == u"shell"; }))
+                << "the shell is not built again";
             settle();
             QWidget *again = c.open(rig);
             ASSERT_NE(again, nullptr);
@@ -702,7 +707,8 @@ TEST(KeptForms, ASettingsFormThatWasSavingSavesOnce)
     ASSERT_TRUE(waitUntil([&] { return made() == 1; }, 5000)) << "the save was dropped";
     drain();
     EXPECT_EQ(made(), 1);
-    EXPECT_FALSE(rig.session().drafts().peek(GuardedDialog::keptKey(QStringLiteral("category.new"))).has_value())
+    EXPECT_FALSE(
+        rig.session().drafts().peek(GuardedDialog::keptKey(QStringLiteral("category.new"))).has_value())
         << "a saved form is offered as kept input";
 }
 
@@ -742,7 +748,8 @@ TEST(KeptForms, TheLockKeepsANewFormBesideAnOlderSavedDraft)
     QWidget *again = c.open(rig);
     ASSERT_NE(again, nullptr);
     settle();
-    EXPECT_NE(again->findChild<QWidget *>(QStringLiteral("draft-restore")), nullptr) << "the saved draft is not offered";
+    EXPECT_NE(again->findChild<QWidget *>(QStringLiteral("draft-restore")), nullptr)
+        << "the saved draft is not offered";
     press(again, QStringLiteral("kept-restore"));
     EXPECT_TRUE(waitUntil([&] { return c.read(again) == typed; }))
         << c.read(again).join(u'/').toStdString() << " for " << typed.join(u'/').toStdString();
@@ -760,9 +767,8 @@ TEST(KeptForms, NothingOfThePinChangeIsKept)
     rig.start();
     ASSERT_TRUE(rig.signInAs(QStringLiteral("zevardor"), kPin));
     const auto open = [&] {
-        return openDialog<PinChangeDialog>(rig, [](QWidget *c, Services &s) {
-            spawn(showWrite<PinChangeDialog>(c, &s), "pin change");
-        });
+        return openDialog<PinChangeDialog>(
+            rig, [](QWidget *c, Services &s) { spawn(showWrite<PinChangeDialog>(c, &s), "pin change"); });
     };
     auto *dialog = static_cast<PinChangeDialog *>(open());
     ASSERT_NE(dialog, nullptr);

@@ -482,7 +482,8 @@ TEST(SessionCapabilities, ARefreshAskedDuringOneReadsOnceMoreAfterIt)
     EXPECT_EQ(count(rig.api.calls, "capabilities"), before + 1) << "two reads at once";
     gate.open();
     test::awaitTask(test::finished(std::move(second)));
-    EXPECT_TRUE(rig.session.caps().can(QStringLiteral("late"))) << "the refresh asked after the change was lost";
+    EXPECT_TRUE(rig.session.caps().can(QStringLiteral("late")))
+        << "the refresh asked after the change was lost";
     test::awaitTask(test::finished(std::move(third)));
     test::awaitTask(test::finished(std::move(first)));
     rig.drain();

@@ -294,7 +294,8 @@ void MoneyFormScreen::refreshDraftBanner()
 
 void MoneyFormScreen::showStoredBanner(QPointer<QWidget> &banner, const QString &key, bool kept)
 {
-    const std::optional<Json> stored = m_services.session ? m_services.session->drafts().peek(key) : std::nullopt;
+    const std::optional<Json> stored =
+        m_services.session ? m_services.session->drafts().peek(key) : std::nullopt;
     const bool show = stored.has_value() && !m_dirty;
     if (show == (banner != nullptr))
         return;
@@ -307,24 +308,25 @@ void MoneyFormScreen::showStoredBanner(QPointer<QWidget> &banner, const QString 
     const QString prefix = kept ? QStringLiteral("kept-") : QStringLiteral("draft-");
     auto *actions = new QWidget;
     auto *row = lay::row(actions, Space::kXs);
-    row->addWidget(Btn::ghost(orv::tr("set.cat.restore"), {.dense = true, .key = prefix + QStringLiteral("restore"),
-                                                      .onPressed = [this, key, kept] {
-                                                          SessionController *session = m_services.session;
-                                                          const std::optional<Json> snap = session->drafts().peek(key);
-                                                          if (!snap)
-                                                              return;
-                                                          restore(*snap);
-                                                          // Kept input is the form's own again: a lock
-                                                          // keeps it anew, and it is offered only once.
-                                                          if (kept)
-                                                              session->drafts().remove(key);
-                                                      }}));
-    row->addWidget(Btn::ghost(orv::tr("f2g.att.delete"), {.dense = true, .key = prefix + QStringLiteral("delete"),
-                                                     .onPressed = [this, key] {
-                                                         m_services.session->drafts().remove(key);
-                                                     }}));
-    auto *made = new InfoBanner(orv::tr(kept ? "kept.banner" : "a.form.draftSaved"), Tone::Info, Glyph::History,
-                                actions);
+    row->addWidget(
+        Btn::ghost(orv::tr("set.cat.restore"),
+                   {.dense = true, .key = prefix + QStringLiteral("restore"), .onPressed = [this, key, kept] {
+                        SessionController *session = m_services.session;
+                        const std::optional<Json> snap = session->drafts().peek(key);
+                        if (!snap)
+                            return;
+                        restore(*snap);
+                        // Kept input is the form's own again: a lock
+                        // keeps it anew, and it is offered only once.
+                        if (kept)
+                            session->drafts().remove(key);
+                    }}));
+    row->addWidget(Btn::ghost(orv::tr("f2g.att.delete"),
+                              {.dense = true,
+                               .key = prefix + QStringLiteral("delete"),
+                               .onPressed = [this, key] { m_services.session->drafts().remove(key); }}));
+    auto *made = new InfoBanner(orv::tr(kept ? "kept.banner" : "a.form.draftSaved"), Tone::Info,
+                                Glyph::History, actions);
     made->setObjectName(prefix + QStringLiteral("banner"));
     banner = made;
     m_draftBannerSlot->addWidget(made);

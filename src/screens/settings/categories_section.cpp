@@ -119,34 +119,36 @@ CategoryEditor::CategoryEditor(QWidget *context, Services &services, std::option
     addAction(m_save);
     watchEdits(this);
     // The form's input is kept at its place: the new category's form, or this category's.
-    keepInput(m_category ? QStringLiteral("category.") + QString::number(m_category->id) : QStringLiteral("category.new"),
-              [self]() -> std::optional<Json> {
-                  if (!self)
-                      return std::nullopt;
-                  Json kept = Json::object();
-                  kept["name"] = self->m_name->text().toStdString();
-                  kept["direction"] = code(self->m_direction).toStdString();
-                  kept["group"] = self->m_group.toStdString();
-                  kept["requires_comment"] = self->m_requiresComment;
-                  return kept;
-              },
-              [self, directionTabs, group](const Json &kept) {
-                  if (!self)
-                      return;
-                  self->m_name->setText(keptText(kept, "name"));
-                  // A category's direction is chosen once, when it is made.
-                  if (directionTabs) {
-                      self->m_direction = parse<Direction>(keptText(kept, "direction"));
-                      directionTabs->setSelected(self->m_direction);
-                  }
-                  const QString keptGroup = keptText(kept, "group");
-                  if (categoryGroups().contains(keptGroup)) {
-                      self->m_group = keptGroup;
-                      group->setValue(keptGroup);
-                  }
-                  if (const auto it = kept.find("requires_comment"); it != kept.end() && it->is_boolean())
-                      self->m_comment->setChecked(it->get<bool>());
-              });
+    keepInput(
+        m_category ? QStringLiteral("category.") + QString::number(m_category->id)
+                   : QStringLiteral("category.new"),
+        [self]() -> std::optional<Json> {
+            if (!self)
+                return std::nullopt;
+            Json kept = Json::object();
+            kept["name"] = self->m_name->text().toStdString();
+            kept["direction"] = code(self->m_direction).toStdString();
+            kept["group"] = self->m_group.toStdString();
+            kept["requires_comment"] = self->m_requiresComment;
+            return kept;
+        },
+        [self, directionTabs, group](const Json &kept) {
+            if (!self)
+                return;
+            self->m_name->setText(keptText(kept, "name"));
+            // A category's direction is chosen once, when it is made.
+            if (directionTabs) {
+                self->m_direction = parse<Direction>(keptText(kept, "direction"));
+                directionTabs->setSelected(self->m_direction);
+            }
+            const QString keptGroup = keptText(kept, "group");
+            if (categoryGroups().contains(keptGroup)) {
+                self->m_group = keptGroup;
+                group->setValue(keptGroup);
+            }
+            if (const auto it = kept.find("requires_comment"); it != kept.end() && it->is_boolean())
+                self->m_comment->setChecked(it->get<bool>());
+        });
     m_name->setFocus();
 }
 

@@ -900,13 +900,14 @@ void BankMatchScreen::rebuild()
     if (keptOffer()) {
         auto *actions = new QWidget;
         auto *row = lay::row(actions, Space::kXs);
-        row->addWidget(Btn::ghost(orv::tr("set.cat.restore"), {.dense = true, .key = QStringLiteral("kept-restore"),
-                                                          .onPressed = [this] { restoreKept(); }}));
-        row->addWidget(Btn::ghost(orv::tr("f2g.att.delete"), {.dense = true, .key = QStringLiteral("kept-delete"),
-                                                             .onPressed = [this] {
-                                                                 if (m_services.session)
-                                                                     m_services.session->drafts().remove(keptKey());
-                                                             }}));
+        row->addWidget(Btn::ghost(
+            orv::tr("set.cat.restore"),
+            {.dense = true, .key = QStringLiteral("kept-restore"), .onPressed = [this] { restoreKept(); }}));
+        row->addWidget(Btn::ghost(orv::tr("f2g.att.delete"),
+                                  {.dense = true, .key = QStringLiteral("kept-delete"), .onPressed = [this] {
+                                       if (m_services.session)
+                                           m_services.session->drafts().remove(keptKey());
+                                   }}));
         auto *offer = new InfoBanner(orv::tr("kept.banner"), Tone::Info, Glyph::History, actions);
         offer->setObjectName(QStringLiteral("kept-banner"));
         m_keptOffer = offer;
