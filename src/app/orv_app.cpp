@@ -349,12 +349,16 @@ void OrvApp::keepOpenForms(bool dialogs)
     QList<QWidget *> forms;
     if (m_screen)
         forms = m_screen->findChildren<QWidget *>();
-    if (dialogs) {
-        const QList<QWidget *> tops = QApplication::topLevelWidgets();
-        for (QWidget *top : tops)
-            if (qobject_cast<QDialog *>(top) && top->isVisible() && top != window() && rootWindow(top) == window() &&
-                !forms.contains(top))
-                forms.append(top);
+    const QList<QWidget *> tops = QApplication::topLevelWidgets();
+    for (QWidget *top : tops) {
+        if (!qobject_cast<QDialog *>(top) || !top->isVisible() || top == window() ||
+            rootWindow(top) != window() || forms.contains(top))
+            continue;
+        // Without the dialogs, those asked from the screen still go with it (they close when it goes).
+        const auto *asked = qobject_cast<OrvDialog *>(top);
+        QWidget *context = asked ? asked->opener() : nullptr;
+        if (dialogs || (m_screen && context && (context == m_screen || m_screen->isAncestorOf(context))))
+            forms.append(top);
     }
     for (QWidget *widget : forms) {
         const auto *form = dynamic_cast<const KeptForm *>(widget);

@@ -77,7 +77,8 @@ private:
     void fadeIn(QWidget *screen);
     void closeDialogs(bool keepDirtyGuarded);
     // Before the window closes them: the input of every open form with changes (a page of the screen
-    // shown, and with `dialogs` a dialog over the window) is kept for the user the window was open for.
+    // shown and the dialogs asked from it, and with `dialogs` every dialog over the window) is kept for
+    // the user the window was open for.
     void keepOpenForms(bool dialogs);
     // Hands the session to the meetings hub and keeps the rail's live mark in step with its watcher.
     void syncMeetings();

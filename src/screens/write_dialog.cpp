@@ -1,5 +1,6 @@
 #include "screens/write_dialog.h"
 
+#include "session/services.h"
 #include "widgets/btn.h"
 #include "widgets/toast.h"
 
@@ -9,7 +10,7 @@
 namespace orv {
 
 WriteDialog::WriteDialog(QWidget *context, const QString &title, SessionController &session)
-    : OrvDialog(context, title)
+    : GuardedDialog(context, title, &session.drafts(), QStringLiteral("write"))
     , m_write(new KeyedWrite(session, this))
 {
     connect(m_write, &KeyedWrite::changed, this, [this] {
@@ -19,7 +20,8 @@ WriteDialog::WriteDialog(QWidget *context, const QString &title, SessionControll
 }
 
 WriteDialog::WriteDialog(QWidget *context, const QString &title, const Services &services)
-    : OrvDialog(context, title)
+    : GuardedDialog(context, title, services.session ? &services.session->drafts() : nullptr,
+                    QStringLiteral("write"))
     , m_write(new KeyedWrite(services, this))
 {
     connect(m_write, &KeyedWrite::changed, this, [this] {
@@ -35,7 +37,16 @@ void WriteDialog::reject()
     // A running send keeps the dialog: its end must reach the user.
     if (m_write->isBusy())
         return;
-    OrvDialog::reject();
+    GuardedDialog::reject();
+}
+
+std::optional<KeptForm::Input> WriteDialog::keptInput() const
+{
+    // A send on its way, or one whose end is unclear, is settled by its own key: a draft of it would
+    // be a trap.
+    if (m_write->inputsLocked())
+        return std::nullopt;
+    return GuardedDialog::keptInput();
 }
 
 void WriteDialog::guardCancel(Btn *cancel)
@@ -85,8 +96,10 @@ bool WriteDialogEnd::took() const
 QCoro::Task<WriteDialogEnd> showWriteDialog(WriteDialog *dialog)
 {
     WriteDialogEnd end;
+    dialog->dirt().hold();
     dialog->open();
     end.result = co_await qCoro(dialog, &QDialog::finished);
+    dialog->dirt().clear();
     // The caller owns the dialog, so it lives while this waits for the send it still runs.
     if (dialog->isBusy()) {
         end.closedWhileBusy = true;

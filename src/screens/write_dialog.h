@@ -1,7 +1,7 @@
 #pragma once
 
 #include "screens/keyed_write.h"
-#include "widgets/orv_dialog.h"
+#include "widgets/guard/guarded_dialog.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -19,7 +19,10 @@ struct Services;
 // While the write runs, Cancel, Escape and the window's close button do nothing; a close from outside
 // (the screen went away, the session locked) leaves the write running, and showWriteDialog waits for it,
 // so whoever opened the dialog always learns how a write the server may have done ended.
-class WriteDialog : public OrvDialog
+// It is a guarded dialog: a form that calls watchEdits asks before its changes are thrown away, and one
+// that calls keepInput has its input kept when the window closes it (never while its send runs or its
+// end is unclear).
+class WriteDialog : public GuardedDialog
 {
     Q_OBJECT
 public:
@@ -32,8 +35,9 @@ public:
     bool isBusy() const { return m_write->isBusy(); }
     // How the last send ended; none before one ended.
     const std::optional<WriteReport> &lastEnd() const { return m_lastEnd; }
-    // Blocked while a send runs.
+    // Blocked while a send runs; asks first while the form holds changes.
     void reject() override;
+    std::optional<Input> keptInput() const override;
 
 Q_SIGNALS:
     // A send ended, whether the dialog is still shown or not.
@@ -78,7 +82,8 @@ struct WriteDialogDeleter
 };
 template<class D> using WriteDialogPtr = std::unique_ptr<D, WriteDialogDeleter>;
 
-// Opens the dialog and waits until it has closed and no send of it runs any more.
+// Opens the dialog and waits until it has closed and no send of it runs any more; the dialog counts as
+// open in the session's draft store until it closed.
 QCoro::Task<WriteDialogEnd> showWriteDialog(WriteDialog *dialog);
 
 // The end of a send whose dialog was closed while it ran, on `context` (the opener's screen, or the

@@ -22,6 +22,7 @@ void DraftStore::remove(const QString &key)
 {
     m_drafts.erase(key);
     m_dirty.remove(key);
+    Q_EMIT removed(key);
     Q_EMIT changed();
 }
 

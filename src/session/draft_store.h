@@ -37,6 +37,8 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // A draft was removed (taken back into its form, booked or deleted by the user): before changed().
+    void removed(const QString &key);
 
 private:
     std::map<QString, Json> m_drafts;

@@ -31,6 +31,9 @@ QString SessionController::draftsStoreKey(qint64 userId)
 
 void SessionController::keepDraft(qint64 userId, const QString &key, Json input)
 {
+    // Newer than any removal of the key.
+    if (const auto gone = m_draftsGone.find(userId); gone != m_draftsGone.end())
+        gone->second.remove(key);
     if (m_user && m_user->id == userId) {
         m_drafts.put(key, input);
         // The form is gone: its unsaved-changes mark must not leave the session busy.
@@ -42,6 +45,22 @@ void SessionController::keepDraft(qint64 userId, const QString &key, Json input)
     Json change = Json::object();
     change[key.toStdString()] = std::move(input);
     spawn(mergeKeptDrafts(userId, std::move(change)), "keeping a form's input");
+}
+
+void SessionController::draftRemoved(const QString &key)
+{
+    if (!m_user)
+        return;
+    // A removed draft was taken back into its form, booked or thrown away: offered again it could be
+    // booked twice. Until a write of the kept drafts without it went through, it is remembered as gone,
+    // and a later read of the kept ones leaves it out.
+    m_draftsGone[m_user->id].insert(key);
+    if (draftsLoaded())
+        return;
+    // Not read yet: the kept ones are not written whole, so the removal goes into them by itself.
+    Json change = Json::object();
+    change[key.toStdString()] = nullptr;
+    spawn(mergeKeptDrafts(m_user->id, std::move(change)), "removing a kept draft");
 }
 
 QCoro::Task<void> SessionController::mergeKeptDrafts(qint64 userId, Json changes)
@@ -61,9 +80,16 @@ QCoro::Task<void> SessionController::mergeKeptDrafts(qint64 userId, Json changes
                 co_return;
             }
         }
-        for (auto it = changes.begin(); it != changes.end(); ++it)
-            kept[it.key()] = it.value();
-        co_await store.write(storeKey, QString::fromStdString(kept.dump()));
+        for (auto it = changes.begin(); it != changes.end(); ++it) {
+            if (it.value().is_null())
+                kept.erase(it.key());
+            else
+                kept[it.key()] = it.value();
+        }
+        if (kept.empty())
+            co_await store.remove(storeKey);
+        else
+            co_await store.write(storeKey, QString::fromStdString(kept.dump()));
     } catch (const std::exception &e) {
         qCWarning(lcDrafts) << "a form's input not kept:" << e.what();
     }
@@ -95,9 +121,10 @@ QCoro::Task<void> SessionController::loadDrafts()
         qCWarning(lcDrafts) << "kept drafts not read: they do not parse";
         co_return;
     }
+    const QSet<QString> gone = m_draftsGone.count(userId) ? m_draftsGone.at(userId) : QSet<QString>();
     for (auto it = kept.begin(); it != kept.end(); ++it) {
         const QString key = QString::fromStdString(it.key());
-        if (!m_drafts.peek(key))
+        if (!m_drafts.peek(key) && !gone.contains(key))
             m_drafts.put(key, it.value());
     }
     m_draftsUser = userId;
@@ -125,7 +152,9 @@ QCoro::Task<void> SessionController::saveDrafts()
         m_draftsDirty = false;
         const qint64 userId = *m_draftsUser;
         const QString text = QString::fromStdString(draftsJson(m_drafts.all()).dump());
-        if (text == m_draftsSavedText)
+        // The removals this write carries: once it went through, the kept drafts hold none of them.
+        const QSet<QString> gone = m_draftsGone.count(userId) ? m_draftsGone.at(userId) : QSet<QString>();
+        if (text == m_draftsSavedText && gone.isEmpty())
             continue;
         auto guard = co_await lock->lock();
         if (!self)
@@ -141,6 +170,11 @@ QCoro::Task<void> SessionController::saveDrafts()
                 co_return;
             if (m_draftsUser == userId)
                 m_draftsSavedText = text;
+            if (const auto it = m_draftsGone.find(userId); it != m_draftsGone.end()) {
+                it->second.subtract(gone);
+                if (it->second.isEmpty())
+                    m_draftsGone.erase(it);
+            }
         } catch (const std::exception &e) {
             qCWarning(lcDrafts) << "drafts not kept:" << e.what();
         }

@@ -128,6 +128,8 @@ SessionController::SessionController(OrvApi &api, SecureStore &store, QObject *p
 {
     m_held.setOnChange([this] { heldChanged(); });
     m_draftsLock = std::make_shared<AsyncMutex>();
+    m_capsLock = std::make_shared<AsyncMutex>();
+    connect(&m_drafts, &DraftStore::removed, this, &SessionController::draftRemoved);
     connect(&m_drafts, &DraftStore::changed, this, &SessionController::draftsChanged);
 }
 
@@ -856,10 +858,18 @@ QCoro::Task<void> SessionController::extendUnlock()
 
 QCoro::Task<void> SessionController::refreshCapabilities()
 {
-    if (m_stage != SessionStage::Unlocked || m_refreshingCaps)
+    if (m_stage != SessionStage::Unlocked)
         co_return;
     QPointer<SessionController> self(this);
+    std::shared_ptr<AsyncMutex> capsLock = m_capsLock;
+    // A refresh asked while one is on its way may follow a change that one's answer does not hold: it
+    // waits and reads once more. Whoever asks meanwhile shares that one read.
+    const quint64 askedAfter = m_capsStarted;
+    auto guard = co_await capsLock->lock();
+    if (!self || m_capsEnded > askedAfter || m_stage != SessionStage::Unlocked)
+        co_return;
     const quint64 epoch = m_epoch;
+    ++m_capsStarted;
     m_refreshingCaps = true;
     try {
         Capabilities fresh = co_await m_api.capabilities(m_deviceUid);
@@ -893,8 +903,10 @@ QCoro::Task<void> SessionController::refreshCapabilities()
         }
     } catch (...) {
     }
-    if (self)
+    if (self) {
         m_refreshingCaps = false;
+        ++m_capsEnded;
+    }
 }
 
 QCoro::Task<void> SessionController::verifyWithServer()

@@ -12,6 +12,7 @@
 
 #include <QDateTime>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <QCoro/QCoroTask>
@@ -153,7 +154,9 @@ public:
     void lock(std::optional<QString> reason = std::nullopt, std::optional<QString> reasonKey = std::nullopt);
     // Every key or pointer event while unlocked; extends the unlock at most once a minute.
     void onUserActivity();
-    // One at a time, only while unlocked; notifies only when what screens read has changed.
+    // One at a time, only while unlocked; notifies only when what screens read has changed. Asked while
+    // one is on its way, it reads once more after that one (however many asked meanwhile) and returns
+    // when that read has ended.
     QCoro::Task<void> refreshCapabilities();
     // The application came back to the foreground.
     QCoro::Task<void> verifyWithServer();
@@ -270,6 +273,7 @@ private:
     void draftsChanged();
     QCoro::Task<void> saveDrafts();
     QCoro::Task<void> mergeKeptDrafts(qint64 userId, Json changes);
+    void draftRemoved(const QString &key);
     QString deviceUidOrEmpty() const { return m_deviceUid.value_or(QString()); }
 
     OrvApi &m_api;
@@ -298,6 +302,11 @@ private:
     bool m_canPriceSupplies = false;
     std::optional<qint64> m_firmId;
     bool m_refreshingCaps = false;
+    // Capabilities reads one at a time: how many started and ended, so a refresh asked during one knows
+    // whether a read that began after its asking has ended.
+    std::shared_ptr<AsyncMutex> m_capsLock;
+    quint64 m_capsStarted = 0;
+    quint64 m_capsEnded = 0;
     std::optional<QDateTime> m_lastForbidden;
     // Counts the ends of sessions: work that started in an earlier session drops its answer.
     quint64 m_epoch = 0;
@@ -313,6 +322,10 @@ private:
     bool m_draftsSaving = false;
     bool m_draftsDirty = false;
     QString m_draftsSavedText;
+    // Per user, the drafts removed since the kept ones were last written whole: a read of the kept ones
+    // leaves them out (a draft taken back, booked or deleted is never offered again). Kept across the
+    // sessions of this run, as the kept drafts are.
+    std::map<qint64, QSet<QString>> m_draftsGone;
     // One read-modify-write of a user's kept drafts at a time.
     std::shared_ptr<AsyncMutex> m_draftsLock;
     // The keys of the commands checkPending offered, by the number it gave each.

@@ -25,9 +25,9 @@ public:
     ~OrvDialog() override;
 
     QWidget *host() const { return m_host; }
-    // The widget the dialog was opened from (a page, a section's screen), null once it went away: what
-    // comes after the dialog (the page that follows a write waiting for the owner's phone) goes on its
-    // page stack, which its window (host) is not part of.
+    // The widget the dialog was opened from (a page, a section's screen), null once it went away (the
+    // dialog closes with it): what comes after the dialog (the page that follows a write waiting for the
+    // owner's phone) goes on its page stack, which its window (host) is not part of.
     QWidget *opener() const { return m_opener; }
 
 protected:

@@ -3,12 +3,16 @@
 // again after the unlock offers it back ("Restore") with the same values. A form that was sending keeps
 // its send: it goes once, and nothing of it is offered as a draft.
 #include "demo_rig.h"
+#include "lang_guard.h"
 
+#include "api/demo/demo_close_state.h"
 #include "api/demo/demo_ledger.h"
+#include "api/models/bank_lines.h"
 #include "api/models/expenses.h"
 #include "api/models/money_record.h"
 #include "api/orv_api.h"
 #include "platform/spawn.h"
+#include "screens/bank/match/bank_match_screen.h"
 #include "screens/expenses/expense_dialog.h"
 #include "screens/money/amount_input.h"
 #include "screens/money/money_form.h"
@@ -18,6 +22,10 @@
 #include "screens/pack/pack_form.h"
 #include "screens/pack/pack_parts.h"
 #include "screens/payroll/advance_dialog.h"
+#include "screens/settings/cashboxes_section.h"
+#include "screens/settings/categories_section.h"
+#include "screens/settings/pin_section.h"
+#include "screens/settings/roles_section.h"
 #include "shell/shell_controller.h"
 #include "widgets/btn.h"
 #include "widgets/fields/counterparty_field.h"
@@ -25,7 +33,9 @@
 #include "widgets/fields/money_field.h"
 #include "widgets/fields/select_field.h"
 #include "widgets/guard/guarded_dialog.h"
+#include "widgets/segment_tabs.h"
 
+#include <QCheckBox>
 #include <QPlainTextEdit>
 
 namespace kept_forms_test {
@@ -160,6 +170,112 @@ QStringList readMoneyForm(QWidget *w)
     return out;
 }
 
+// A choice in a drop-down as the user makes it: the shown item, then the signal.
+void pick(QComboBox *box, int index)
+{
+    box->setCurrentIndex(index);
+    Q_EMIT box->activated(index);
+}
+
+// The settings forms are write dialogs the sections open as here.
+template<class D, class... Args> QCoro::Task<> showWrite(QWidget *context, Services *services, Args... args)
+{
+    const WriteDialogPtr<D> dialog(new D(context, *services, std::move(args)...));
+    co_await showWriteDialog(dialog.get());
+}
+
+AccountingUser roleUser()
+{
+    AccountingUser u;
+    u.id = 94077;
+    u.name = QStringLiteral("Malika Karimova");
+    u.accountingRoles = QStringList{QStringLiteral("cashier")};
+    return u;
+}
+
+Account cashboxOf()
+{
+    Account a;
+    a.ref.id = 94078;
+    a.ref.name = QStringLiteral("Filial kassa");
+    a.kind = QStringLiteral("cash");
+    return a;
+}
+
+std::vector<AccountingUser> cashierCandidates()
+{
+    std::vector<AccountingUser> out;
+    for (const auto &[id, name] : {std::pair<qint64, const char *>{94101, "Aziz Tursunov"},
+                                   {94102, "Bekzod Aliev"},
+                                   {94103, "Dilnoza Rahimova"}}) {
+        AccountingUser u;
+        u.id = id;
+        u.name = QString::fromLatin1(name);
+        out.push_back(u);
+    }
+    return out;
+}
+
+QStringList checkedBoxes(QWidget *w, const QString &prefix)
+{
+    QStringList out;
+    for (QCheckBox *box : w->findChildren<QCheckBox *>())
+        if (box->objectName().startsWith(prefix) && box->isChecked())
+            out << box->objectName();
+    out.sort();
+    return out;
+}
+
+constexpr qint64 kBankLine = 94200;
+
+// A committed bank line of 1 250 000 come in, none of it matched, and its page pushed over the bank.
+QWidget *openBankLine(KeptRig &rig)
+{
+    DemoCloseState &f = rig.demo->frame().closing;
+    if (std::none_of(f.lines.begin(), f.lines.end(),
+                     [](const DemoBankLine &l) { return l.id == kBankLine; })) {
+        DemoBankLine line;
+        line.id = kBankLine;
+        line.accountId = 3;
+        line.date = AppRig::startTime().date().addDays(-1);
+        line.direction = Direction::Inflow;
+        line.amount = Money::som(1250000);
+        line.rowNo = 1;
+        line.counterparty = QStringLiteral("OOO Qurilish");
+        line.purpose = QStringLiteral("Ijara uchun");
+        line.dedupeKey = QStringLiteral("kept:94200");
+        f.lines.push_back(line);
+    }
+    rig.root().shell().open(QStringLiteral("bank"));
+    QWidget *bank = nullptr;
+    if (!waitUntil([&] { return (bank = rig.find<QWidget>(QStringLiteral("bank-screen"))) != nullptr; }))
+        return nullptr;
+    settle();
+    const BankLine line = awaitTask(rig.demo->bankLine(kBankLine));
+    spawn(
+        [](QWidget *host, Services *s, BankLine l) -> QCoro::Task<> {
+            co_await BankMatchScreen::open(host, *s, l);
+        }(bank, &rig.services(), line),
+        "bank line");
+    BankMatchScreen *page = nullptr;
+    waitUntil([&] {
+        page = rig.window->findChild<BankMatchScreen *>();
+        return page && page->suggestionsLoaded() && page->isVisible();
+    });
+    settle();
+    return page;
+}
+
+QStringList readBankLine(QWidget *w)
+{
+    auto *page = static_cast<BankMatchScreen *>(w);
+    auto *category = w->findChild<SelectField<qint64> *>(QStringLiteral("post-category"));
+    QStringList out{page->postType(), category ? QString::number(category->currentIndex()) : QString(),
+                    textOf(w, QStringLiteral("post-gross")), textOf(w, QStringLiteral("post-fee")),
+                    textOf(w, QStringLiteral("post-comment"))};
+    return out;
+}
+
 std::vector<FormCase> formCases()
 {
     return {
@@ -179,7 +295,7 @@ std::vector<FormCase> formCases()
              typeInto(f->allocationField(0), QStringLiteral("50000"));
              typeInto(f->commentField(), QStringLiteral("Oldindan tolov"));
          },
-         readMoneyForm, QStringLiteral("draft-restore")},
+         readMoneyForm, QStringLiteral("kept-restore")},
         {"money out", [](KeptRig &rig) { return openMoneyForm(rig, QStringLiteral("money-new-out")); },
          [](KeptRig &, QWidget *w) {
              auto *f = static_cast<MoneyFormScreen *>(w);
@@ -187,7 +303,7 @@ std::vector<FormCase> formCases()
              typeInto(f->commentField(), QStringLiteral("Qogoz va siyoh"));
              typeInto(f->docField(), QStringLiteral("CH-17"));
          },
-         readMoneyForm, QStringLiteral("draft-restore")},
+         readMoneyForm, QStringLiteral("kept-restore")},
         {"a transfer",
          [](KeptRig &rig) {
              return openDialog<TransferDialog>(
@@ -310,6 +426,94 @@ std::vector<FormCase> formCases()
              return QStringList{textOf(w, QStringLiteral("net-amount")), textOf(w, QStringLiteral("net-reason"))};
          },
          QStringLiteral("kept-restore")},
+        {"a new money category",
+         [](KeptRig &rig) {
+             return openDialog<CategoryEditor>(rig, [](QWidget *c, Services &s) {
+                 spawn(showWrite<CategoryEditor>(c, &s, std::optional<Category>()), "category");
+             });
+         },
+         [](KeptRig &, QWidget *w) {
+             auto *d = static_cast<CategoryEditor *>(w);
+             typeInto(d->nameField(), QStringLiteral("Ijara tushumi"));
+             auto *direction = w->findChild<SegmentTabsBase *>(QStringLiteral("category-direction"));
+             ASSERT_NE(direction, nullptr);
+             Q_EMIT direction->segmentPressed(1);
+             auto *group = w->findChild<SelectField<QString> *>(QStringLiteral("category-group"));
+             ASSERT_NE(group, nullptr);
+             pick(group, 2);
+             w->findChild<QCheckBox *>(QStringLiteral("category-comment"))->click();
+         },
+         [](QWidget *w) {
+             auto *d = static_cast<CategoryEditor *>(w);
+             auto *direction = w->findChild<SegmentTabs<Direction> *>(QStringLiteral("category-direction"));
+             auto *group = w->findChild<SelectField<QString> *>(QStringLiteral("category-group"));
+             return QStringList{d->nameField()->text(),
+                                direction && direction->selected() ? code(*direction->selected()) : QString(),
+                                group ? QString::number(group->currentIndex()) : QString(),
+                                checkedBoxes(w, QStringLiteral("category-")).join(u',')};
+         },
+         QStringLiteral("kept-restore")},
+        {"a user's roles",
+         [](KeptRig &rig) {
+             return openDialog<RoleEditor>(rig, [](QWidget *c, Services &s) {
+                 spawn(showWrite<RoleEditor>(c, &s, roleUser(), AccountingRole::defaults()), "roles");
+             });
+         },
+         [](KeptRig &, QWidget *w) {
+             // The role held goes, two others come.
+             int added = 0;
+             for (QCheckBox *box : w->findChildren<QCheckBox *>()) {
+                 const bool held = box->objectName() == u"role-cashier";
+                 if (held || (box->objectName().startsWith(QStringLiteral("role-")) && added < 2)) {
+                     added += held ? 0 : 1;
+                     box->click();
+                 }
+             }
+             ASSERT_EQ(added, 2);
+         },
+         [](QWidget *w) {
+             QStringList working = static_cast<RoleEditor *>(w)->working();
+             working.sort();
+             return QStringList{checkedBoxes(w, QStringLiteral("role-")).join(u','), working.join(u',')};
+         },
+         QStringLiteral("kept-restore")},
+        {"a cashbox's cashiers",
+         [](KeptRig &rig) {
+             return openDialog<CashiersDialog>(rig, [](QWidget *c, Services &s) {
+                 spawn(showWrite<CashiersDialog>(c, &s, cashboxOf(), cashierCandidates()), "cashiers");
+             });
+         },
+         [](KeptRig &, QWidget *w) {
+             w->findChild<QCheckBox *>(QStringLiteral("cashier-94101"))->click();
+             w->findChild<QCheckBox *>(QStringLiteral("cashier-94103"))->click();
+         },
+         [](QWidget *w) {
+             QStringList chosen;
+             for (qint64 id : static_cast<CashiersDialog *>(w)->chosen())
+                 chosen << QString::number(id);
+             chosen.sort();
+             return QStringList{chosen.join(u','), checkedBoxes(w, QStringLiteral("cashier-")).join(u',')};
+         },
+         QStringLiteral("kept-restore")},
+        {"a bank line's posting", openBankLine,
+         [](KeptRig &rig, QWidget *w) {
+             press(w, QStringLiteral("post-type-other_in"));
+             settle();
+             auto *category = w->findChild<SelectField<qint64> *>(QStringLiteral("post-category"));
+             ASSERT_NE(category, nullptr);
+             ASSERT_FALSE(category->options().empty());
+             pick(category, int(category->options().size()) - 1);
+             settle();
+             QLineEdit *gross = lineOf(w, QStringLiteral("post-gross"));
+             ASSERT_NE(gross, nullptr);
+             gross->selectAll();
+             typeInto(gross, QStringLiteral("1200000"));
+             typeInto(lineOf(w, QStringLiteral("post-fee")), QStringLiteral("50000"));
+             typeInto(w->findChild<QLineEdit *>(QStringLiteral("post-comment")),
+                      QStringLiteral("Mart ijarasi"));
+             (void)rig;
+         },
+         readBankLine, QStringLiteral("kept-restore")},
     };
 }
 
@@ -349,6 +553,45 @@ TEST(KeptForms, WhatAFormHeldIsOfferedAgainAfterTheLock)
         // Once taken back it is the form's own input again: nothing more is offered.
         const auto *offer = again->findChild<QWidget *>(c.restore);
         EXPECT_TRUE(!offer || !offer->isVisible()) << "the offer stays after Restore";
+    }
+}
+
+// A change of language builds the shell again: the pages go, and so do the dialogs asked from them.
+// What they held is offered when they are opened again, in the new language, with the same values.
+TEST(KeptForms, AChangeOfLanguageKeepsWhatTheFormsHeld)
+{
+    const QStringList names{QStringLiteral("money out"), QStringLiteral("an expense"),
+                            QStringLiteral("a new money category"), QStringLiteral("a bank line's posting")};
+    for (const FormCase &c : formCases()) {
+        if (!names.contains(QString::fromLatin1(c.name)))
+            continue;
+        SCOPED_TRACE(c.name);
+        const AppLang before = L10n::lang();
+        KeptRig rig;
+        rig.start();
+        ASSERT_TRUE(rig.signInAs(QStringLiteral("zevardor"), kPin));
+        settle();
+        QWidget *form = c.open(rig);
+        ASSERT_NE(form, nullptr);
+        settle();
+        c.fill(rig, form);
+        settle();
+        const QStringList typed = c.read(form);
+
+        const QPointer<QWidget> shell(rig.screen());
+        {
+            test::LangGuard lang(before == AppLang::Ru ? AppLang::Uz : AppLang::Ru);
+            ASSERT_TRUE(waitUntil([&] { return !shell && rig.key() == u"shell"; }))
+                << "the shell is not built again";
+            settle();
+            QWidget *again = c.open(rig);
+            ASSERT_NE(again, nullptr);
+            settle();
+            press(again, c.restore);
+            EXPECT_TRUE(waitUntil([&] { return c.read(again) == typed; }))
+                << c.read(again).join(u'/').toStdString() << " for " << typed.join(u'/').toStdString();
+        }
+        settle();
     }
 }
 
@@ -431,6 +674,130 @@ TEST(KeptForms, AFormThatWasSendingSendsOnce)
     EXPECT_EQ(booked(), 1);
     EXPECT_FALSE(rig.session().drafts().peek(QStringLiteral("money.out")).has_value())
         << "a sent entry is offered as a draft";
+    EXPECT_FALSE(rig.session().drafts().peek(QStringLiteral("kept.money.out")).has_value())
+        << "a sent entry is offered as kept input";
+}
+
+// A settings form that was saving when the lock came keeps its save: the category is made once, and
+// nothing of the form is offered again as kept input.
+TEST(KeptForms, ASettingsFormThatWasSavingSavesOnce)
+{
+    KeptRig rig;
+    rig.start();
+    ASSERT_TRUE(rig.signInAs(QStringLiteral("direktor"), kPin));
+    const auto made = [&] {
+        int n = 0;
+        for (const Category &c : awaitTask(rig.demo->categories(std::nullopt, true)))
+            n += c.name == u"Bir marta saqlash" ? 1 : 0;
+        return n;
+    };
+    auto *editor = static_cast<CategoryEditor *>(openDialog<CategoryEditor>(rig, [](QWidget *c, Services &s) {
+        spawn(showWrite<CategoryEditor>(c, &s, std::optional<Category>()), "category");
+    }));
+    ASSERT_NE(editor, nullptr);
+    typeInto(editor->nameField(), QStringLiteral("Bir marta saqlash"));
+    settle();
+    rig.demo->frame().options.latency = std::chrono::milliseconds(300);
+    editor->save();
+    ASSERT_TRUE(editor->isBusy()) << editor->error().toStdString();
+    rig.lockAndUnlock();
+    if (HasFatalFailure())
+        return;
+    rig.demo->frame().options.latency = std::chrono::milliseconds(0);
+    ASSERT_TRUE(waitUntil([&] { return made() == 1; }, 5000)) << "the save was dropped";
+    drain();
+    EXPECT_EQ(made(), 1);
+    EXPECT_FALSE(
+        rig.session().drafts().peek(GuardedDialog::keptKey(QStringLiteral("category.new"))).has_value())
+        << "a saved form is offered as kept input";
+}
+
+// A draft saved with Ctrl+S and not yet taken back, then a new form of the same direction typed into and
+// closed by the lock: both are offered after the unlock, each with every value as it was.
+TEST(KeptForms, TheLockKeepsANewFormBesideAnOlderSavedDraft)
+{
+    KeptRig rig;
+    rig.start();
+    ASSERT_TRUE(rig.signInAs(QStringLiteral("zevardor"), kPin));
+    const FormCase c = formCases()[1];
+    auto *saved = static_cast<MoneyFormScreen *>(c.open(rig));
+    ASSERT_NE(saved, nullptr);
+    typeInto(saved->amountField(), QStringLiteral("41000"));
+    typeInto(saved->commentField(), QStringLiteral("Saqlangan qoralama"));
+    settle();
+    const Json savedSnapshot = saved->snapshot();
+    saved->saveDraft();
+    ASSERT_TRUE(waitUntil([&] { return rig.window->findChild<MoneyFormScreen *>() == nullptr; }))
+        << "the saved form stays open";
+    drain();
+    ASSERT_TRUE(rig.session().drafts().peek(QStringLiteral("money.out")).has_value());
+
+    QWidget *form = c.open(rig);
+    ASSERT_NE(form, nullptr);
+    c.fill(rig, form);
+    settle();
+    const QStringList typed = c.read(form);
+
+    rig.lockAndUnlock();
+    if (HasFatalFailure())
+        return;
+    const std::optional<Json> draft = rig.session().drafts().peek(QStringLiteral("money.out"));
+    ASSERT_TRUE(draft.has_value()) << "the lock's input replaced the saved draft";
+    EXPECT_EQ(draft->dump(), savedSnapshot.dump());
+
+    QWidget *again = c.open(rig);
+    ASSERT_NE(again, nullptr);
+    settle();
+    EXPECT_NE(again->findChild<QWidget *>(QStringLiteral("draft-restore")), nullptr)
+        << "the saved draft is not offered";
+    press(again, QStringLiteral("kept-restore"));
+    EXPECT_TRUE(waitUntil([&] { return c.read(again) == typed; }))
+        << c.read(again).join(u'/').toStdString() << " for " << typed.join(u'/').toStdString();
+    // The saved draft is still there to take back another time.
+    const std::optional<Json> still = rig.session().drafts().peek(QStringLiteral("money.out"));
+    ASSERT_TRUE(still.has_value());
+    EXPECT_EQ(still->dump(), savedSnapshot.dump());
+}
+
+// The PIN change asks before its input is thrown away, but a lock keeps nothing of it: no PIN and no
+// password in the drafts, in the secure store or offered again.
+TEST(KeptForms, NothingOfThePinChangeIsKept)
+{
+    KeptRig rig;
+    rig.start();
+    ASSERT_TRUE(rig.signInAs(QStringLiteral("zevardor"), kPin));
+    const auto open = [&] {
+        return openDialog<PinChangeDialog>(
+            rig, [](QWidget *c, Services &s) { spawn(showWrite<PinChangeDialog>(c, &s), "pin change"); });
+    };
+    auto *dialog = static_cast<PinChangeDialog *>(open());
+    ASSERT_NE(dialog, nullptr);
+    typeInto(dialog->pinField(), QStringLiteral("730461"));
+    typeInto(dialog->repeatField(), QStringLiteral("730461"));
+    typeInto(dialog->passwordField(), QStringLiteral("tog-yoli-77"));
+    settle();
+    EXPECT_TRUE(dialog->dirt().isDirty()) << "typed input carries no unsaved-changes mark";
+    rig.lockAndUnlock();
+    if (HasFatalFailure())
+        return;
+    drain();
+    const QString drafts = QString::fromStdString([&] {
+        Json all = Json::object();
+        for (const auto &[key, map] : rig.session().drafts().all())
+            all[key.toStdString()] = map;
+        return all.dump();
+    }());
+    for (const QString &secret : {QStringLiteral("730461"), QStringLiteral("tog-yoli-77")}) {
+        EXPECT_FALSE(drafts.contains(secret)) << "kept in the drafts: " << secret.toStdString();
+        for (const auto &[key, value] : rig.memory->values())
+            if (key.startsWith(QStringLiteral("orv.drafts.")))
+                EXPECT_FALSE(value.contains(secret)) << "kept in the secure store: " << secret.toStdString();
+    }
+    QWidget *again = open();
+    ASSERT_NE(again, nullptr);
+    settle();
+    EXPECT_EQ(again->findChild<QWidget *>(QStringLiteral("kept-banner")), nullptr);
+    EXPECT_TRUE(static_cast<PinChangeDialog *>(again)->pinField()->text().isEmpty());
 }
 
 } // namespace kept_forms_test

@@ -436,7 +436,9 @@ TEST(SessionCapabilities, OneRefreshAtATimeAndAnAnswerAfterTheLockIsDropped)
     rig.api.gates[QStringLiteral("capabilities")] = &gate;
     const int before = count(rig.api.calls, "capabilities");
     auto first = rig.session.refreshCapabilities();
-    rig.run(rig.session.refreshCapabilities());
+    // Asked while the first is on its way: it waits for it, reading nothing meanwhile.
+    auto second = rig.session.refreshCapabilities();
+    rig.drain();
     EXPECT_EQ(count(rig.api.calls, "capabilities"), before + 1);
     rig.session.lock();
     rig.api.onCapabilities = [] {
@@ -446,7 +448,46 @@ TEST(SessionCapabilities, OneRefreshAtATimeAndAnAnswerAfterTheLockIsDropped)
     };
     gate.open();
     test::awaitTask(test::finished(std::move(first)));
+    test::awaitTask(test::finished(std::move(second)));
+    rig.drain();
+    // The window locked meanwhile: the read it waited for is not made.
+    EXPECT_EQ(count(rig.api.calls, "capabilities"), before + 1);
     EXPECT_FALSE(rig.session.caps().can(QStringLiteral("late")));
+    EXPECT_FALSE(rig.session.refreshingCaps());
+}
+
+// A refresh asked after a change, while an earlier one is on its way, is not lost: once the earlier
+// answer (from before the change) is in, the capabilities are read once more, for all who asked
+// meanwhile, and those callers resume with the later answer.
+TEST(SessionCapabilities, ARefreshAskedDuringOneReadsOnceMoreAfterIt)
+{
+    SessionRig rig;
+    rig.unlockNow();
+    Gate gate;
+    rig.api.gates[QStringLiteral("capabilities")] = &gate;
+    int answers = 0;
+    rig.api.onCapabilities = [&answers] {
+        Capabilities c = ScriptedOrvApi::defaultCaps();
+        // The first answer was made before the change; every later one holds it.
+        if (++answers > 1)
+            c.permissions = QStringList{QStringLiteral("late")};
+        return c;
+    };
+    const int before = count(rig.api.calls, "capabilities");
+    auto first = rig.session.refreshCapabilities();
+    rig.drain();
+    auto second = rig.session.refreshCapabilities();
+    auto third = rig.session.refreshCapabilities();
+    rig.drain();
+    EXPECT_EQ(count(rig.api.calls, "capabilities"), before + 1) << "two reads at once";
+    gate.open();
+    test::awaitTask(test::finished(std::move(second)));
+    EXPECT_TRUE(rig.session.caps().can(QStringLiteral("late")))
+        << "the refresh asked after the change was lost";
+    test::awaitTask(test::finished(std::move(third)));
+    test::awaitTask(test::finished(std::move(first)));
+    rig.drain();
+    EXPECT_EQ(count(rig.api.calls, "capabilities"), before + 2) << "the asks made meanwhile share one read";
     EXPECT_FALSE(rig.session.refreshingCaps());
 }
 

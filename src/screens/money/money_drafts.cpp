@@ -115,7 +115,7 @@ std::optional<KeptForm::Input> MoneyFormScreen::keptInput() const
     // A post on its way, or one whose end is unclear, keeps its own key and is settled by it.
     if (!m_dirty || m_leaving || m_posted || m_loading || m_savingDraft || m_write->inputsLocked())
         return std::nullopt;
-    return Input{draftKey(), snapshot()};
+    return Input{keptKey(), snapshot()};
 }
 
 void MoneyFormScreen::restore(const Json &map)
@@ -283,35 +283,53 @@ void MoneyFormScreen::refreshDraftBanner()
 {
     if (!m_draftBannerSlot)
         return;
-    const std::optional<Json> stored =
-        m_services.session ? m_services.session->drafts().peek(draftKey()) : std::nullopt;
     const bool hasLast = m_services.session &&
                          m_services.session->drafts().peek(QStringLiteral("last.") + code(m_direction)).has_value();
     m_copyLastBtn->setVisible(hasLast);
+    // The saved draft and the input the window kept when it closed a form are offered apart: keeping
+    // the one never replaces the other.
+    showStoredBanner(m_draftBanner, draftKey(), false);
+    showStoredBanner(m_keptBanner, keptKey(), true);
+}
+
+void MoneyFormScreen::showStoredBanner(QPointer<QWidget> &banner, const QString &key, bool kept)
+{
+    const std::optional<Json> stored =
+        m_services.session ? m_services.session->drafts().peek(key) : std::nullopt;
     const bool show = stored.has_value() && !m_dirty;
-    if (show == (m_draftBanner != nullptr))
+    if (show == (banner != nullptr))
         return;
     if (!show) {
-        m_draftBanner->hide();
-        m_draftBanner->deleteLater();
-        m_draftBanner = nullptr;
+        banner->hide();
+        banner->deleteLater();
+        banner = nullptr;
         return;
     }
+    const QString prefix = kept ? QStringLiteral("kept-") : QStringLiteral("draft-");
     auto *actions = new QWidget;
     auto *row = lay::row(actions, Space::kXs);
-    row->addWidget(Btn::ghost(orv::tr("set.cat.restore"), {.dense = true, .key = QStringLiteral("draft-restore"),
-                                                      .onPressed = [this] {
-                                                          if (auto snap = m_services.session->drafts().peek(draftKey()))
-                                                              restore(*snap);
-                                                      }}));
-    row->addWidget(Btn::ghost(orv::tr("f2g.att.delete"), {.dense = true, .key = QStringLiteral("draft-delete"),
-                                                     .onPressed = [this] {
-                                                         m_services.session->drafts().remove(draftKey());
-                                                     }}));
-    auto *banner = new InfoBanner(orv::tr("a.form.draftSaved"), Tone::Info, Glyph::History, actions);
-    banner->setObjectName(QStringLiteral("draft-banner"));
-    m_draftBanner = banner;
-    m_draftBannerSlot->addWidget(banner);
+    row->addWidget(
+        Btn::ghost(orv::tr("set.cat.restore"),
+                   {.dense = true, .key = prefix + QStringLiteral("restore"), .onPressed = [this, key, kept] {
+                        SessionController *session = m_services.session;
+                        const std::optional<Json> snap = session->drafts().peek(key);
+                        if (!snap)
+                            return;
+                        restore(*snap);
+                        // Kept input is the form's own again: a lock
+                        // keeps it anew, and it is offered only once.
+                        if (kept)
+                            session->drafts().remove(key);
+                    }}));
+    row->addWidget(Btn::ghost(orv::tr("f2g.att.delete"),
+                              {.dense = true,
+                               .key = prefix + QStringLiteral("delete"),
+                               .onPressed = [this, key] { m_services.session->drafts().remove(key); }}));
+    auto *made = new InfoBanner(orv::tr(kept ? "kept.banner" : "a.form.draftSaved"), Tone::Info,
+                                Glyph::History, actions);
+    made->setObjectName(prefix + QStringLiteral("banner"));
+    banner = made;
+    m_draftBannerSlot->addWidget(made);
 }
 
 } // namespace orv

@@ -86,8 +86,8 @@ public:
     static std::vector<Money> autoAllocation(const Money &amount, const std::vector<Money> &debts);
 
     bool mayPop() override;
-    // Kept under the form's draft key, where a saved local draft is kept: the next form of this direction
-    // offers it ("Restore").
+    // Kept under a key of its own beside the saved local draft's: the next form of this direction offers
+    // each ("Restore").
     std::optional<Input> keptInput() const override;
 
     // State read by tests and by the page's own parts.
@@ -122,6 +122,8 @@ public:
     // The amount as the field reads it; zero when blank or not an amount.
     Money amountValue() const;
     QString draftKey() const;
+    // Where the input the window kept when it closed the form is: apart from the saved draft.
+    QString keptKey() const { return QStringLiteral("kept.") + draftKey(); }
     // The form as a map of text and number values (the local draft).
     Json snapshot() const;
 
@@ -223,6 +225,7 @@ private:
     void refreshAllocation();
     void refreshPreview();
     void refreshDraftBanner();
+    void showStoredBanner(QPointer<QWidget> &banner, const QString &key, bool kept);
     void refresh();
     // Something the user changed: the form becomes dirty, and the error shown under the changed field
     // (`field`, the key of m_fieldErrors) goes, since it spoke of the value that was there before.
@@ -312,7 +315,8 @@ private:
     QVBoxLayout *m_previewColumn = nullptr;
     QWidget *m_copyLastBtn = nullptr;
     QVBoxLayout *m_draftBannerSlot = nullptr;
-    QWidget *m_draftBanner = nullptr;
+    QPointer<QWidget> m_draftBanner;
+    QPointer<QWidget> m_keptBanner;
 
     QWidget *m_typeRow = nullptr;
     std::vector<std::pair<OperationType, Btn *>> m_typeChips;

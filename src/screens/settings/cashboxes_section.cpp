@@ -188,6 +188,32 @@ CashiersDialog::CashiersDialog(QWidget *context, Services &services, Account cas
                                                 }});
     addAction(m_save);
     renderList();
+    // Kept at its place, the people of this cashbox as they were ticked.
+    keepInput(
+        QStringLiteral("cashiers.") + QString::number(m_cashbox.ref.id),
+        [self]() -> std::optional<Json> {
+            if (!self)
+                return std::nullopt;
+            Json ids = Json::array();
+            for (qint64 id : self->m_chosen)
+                ids.push_back(id);
+            Json kept = Json::object();
+            kept["chosen"] = std::move(ids);
+            return kept;
+        },
+        [self](const Json &kept) {
+            if (!self)
+                return;
+            QList<qint64> chosen;
+            if (const auto it = kept.find("chosen"); it != kept.end() && it->is_array())
+                for (const Json &id : *it)
+                    if (id.is_number_integer() &&
+                        std::any_of(self->m_candidates.begin(), self->m_candidates.end(),
+                                    [&id](const AccountingUser &u) { return u.id == id.get<qint64>(); }))
+                        chosen.append(id.get<qint64>());
+            self->m_chosen = chosen;
+            self->renderList();
+        });
 }
 
 std::vector<AccountingUser> CashiersDialog::withStandBy(std::vector<AccountingUser> candidates, const Account &cashbox)
@@ -213,6 +239,7 @@ void CashiersDialog::setChosen(qint64 id, bool on)
         m_chosen.append(id);
     else if (!on)
         m_chosen.removeAll(id);
+    dirt().mark();
 }
 
 void CashiersDialog::setSearch(const QString &text)

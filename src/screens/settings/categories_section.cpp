@@ -66,6 +66,7 @@ CategoryEditor::CategoryEditor(QWidget *context, Services &services, std::option
         m_requiresComment = m_category->requiresComment;
     }
     QPointer<CategoryEditor> self(this);
+    SegmentTabs<Direction> *directionTabs = nullptr;
     m_name = new QLineEdit(m_category ? readableText(m_category->name) : QString());
     m_name->setObjectName(QStringLiteral("category-name"));
     m_name->setPlaceholderText(orv::tr("b.set.cat.name.hint"));
@@ -81,15 +82,19 @@ CategoryEditor::CategoryEditor(QWidget *context, Services &services, std::option
                 return;
             self->m_direction = index == 0 ? Direction::Outflow : Direction::Inflow;
             dirPtr->setSelected(self->m_direction);
+            self->dirt().mark();
         });
+        directionTabs = dir;
         content()->addWidget(new FieldBox(orv::tr("money.filter.direction"), dir));
     }
     SelectField<QString>::Options groups;
     for (const QString &g : categoryGroups())
         groups.push_back({g, categoryGroupLabel(g)});
     auto *group = new SelectField<QString>(m_group, groups, [self](const QString &g) {
-        if (self)
-            self->m_group = g.isEmpty() ? QStringLiteral("other") : g;
+        if (!self)
+            return;
+        self->m_group = g.isEmpty() ? QStringLiteral("other") : g;
+        self->dirt().mark();
     });
     group->setObjectName(QStringLiteral("category-group"));
     content()->addWidget(new FieldBox(orv::tr("b.set.cat.group"), group));
@@ -113,6 +118,38 @@ CategoryEditor::CategoryEditor(QWidget *context, Services &services, std::option
                                                         self->save();
                                                 }});
     addAction(m_save);
+    watchEdits(this);
+    // The form's input is kept at its place: the new category's form, or this category's.
+    keepInput(
+        m_category ? QStringLiteral("category.") + QString::number(m_category->id)
+                   : QStringLiteral("category.new"),
+        [self]() -> std::optional<Json> {
+            if (!self)
+                return std::nullopt;
+            Json kept = Json::object();
+            kept["name"] = self->m_name->text().toStdString();
+            kept["direction"] = code(self->m_direction).toStdString();
+            kept["group"] = self->m_group.toStdString();
+            kept["requires_comment"] = self->m_requiresComment;
+            return kept;
+        },
+        [self, directionTabs, group](const Json &kept) {
+            if (!self)
+                return;
+            self->m_name->setText(keptText(kept, "name"));
+            // A category's direction is chosen once, when it is made.
+            if (directionTabs) {
+                self->m_direction = parse<Direction>(keptText(kept, "direction"));
+                directionTabs->setSelected(self->m_direction);
+            }
+            const QString keptGroup = keptText(kept, "group");
+            if (categoryGroups().contains(keptGroup)) {
+                self->m_group = keptGroup;
+                group->setValue(keptGroup);
+            }
+            if (const auto it = kept.find("requires_comment"); it != kept.end() && it->is_boolean())
+                self->m_comment->setChecked(it->get<bool>());
+        });
     m_name->setFocus();
 }
 

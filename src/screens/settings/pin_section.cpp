@@ -106,6 +106,8 @@ PinChangeDialog::PinChangeDialog(QWidget *context, Services &services)
                                                                   self->submit();
                                                           }});
     addAction(m_submit);
+    // Leaving with typed input asks first; what is typed here is never kept (a PIN and a password).
+    watchEdits(this);
 }
 
 QString PinChangeDialog::localCheck(const QString &pin, const QString &repeat)

@@ -105,6 +105,35 @@ RoleEditor::RoleEditor(QWidget *context, Services &services, AccountingUser user
                                                         self->save();
                                                 }});
     addAction(m_save);
+    watchEdits(this);
+    // Kept at its place, the roles of this user: the offered roles as they were ticked.
+    keepInput(
+        QStringLiteral("roles.") + QString::number(m_user.id),
+        [self]() -> std::optional<Json> {
+            if (!self)
+                return std::nullopt;
+            Json roles = Json::array();
+            for (const QString &code : self->m_working)
+                roles.push_back(code.toStdString());
+            Json kept = Json::object();
+            kept["roles"] = std::move(roles);
+            return kept;
+        },
+        [self](const Json &kept) {
+            if (!self)
+                return;
+            QStringList roles;
+            if (const auto it = kept.find("roles"); it != kept.end() && it->is_array())
+                for (const Json &code : *it)
+                    if (code.is_string())
+                        roles << QString::fromStdString(code.get<std::string>());
+            // Only the roles the editor offers are taken back; the others stay as the server has them.
+            for (QCheckBox *box : self->findChildren<QCheckBox *>()) {
+                const QString code = box->objectName().mid(5);
+                if (box->objectName().startsWith(QStringLiteral("role-")))
+                    box->setChecked(roles.contains(code));
+            }
+        });
 }
 
 void RoleEditor::setChecked(const QString &code, bool on)

@@ -154,11 +154,152 @@ BankMatchScreen::BankMatchScreen(Services &services, const BankLine &line, QWidg
     m_column = lay::column(body);
     auto *outer = lay::column(this);
     outer->addWidget(new PageBody(body, true));
+    if (services.session) {
+        m_marks = DirtyMarks(&services.session->drafts());
+        // The kept input of this line may arrive after the page opened (read after the unlock).
+        connect(&services.session->drafts(), &DraftStore::changed, this, [this] {
+            if (m_content && (keptOffer() != nullptr) != (m_keptOffer != nullptr))
+                rebuild();
+        });
+    }
     rebuild();
     QTimer::singleShot(0, this, [this] { spawn(load(), "bank line load"); });
 }
 
-BankMatchScreen::~BankMatchScreen() = default;
+BankMatchScreen::~BankMatchScreen()
+{
+    if (m_marked)
+        m_marks.mark(keptKey(), false);
+}
+
+QString BankMatchScreen::keptKey() const
+{
+    return QStringLiteral("kept.bankline.") + QString::number(m_line->id);
+}
+
+bool BankMatchScreen::hasInput() const
+{
+    return !m_postType.isEmpty() || m_reclass->has_value() || !m_parts.empty();
+}
+
+std::optional<KeptForm::Input> BankMatchScreen::keptInput() const
+{
+    // A write on its way, or one whose end is unclear, is settled by its own key.
+    if (!hasInput() || m_leaving || m_write->inputsLocked())
+        return std::nullopt;
+    return Input{keptKey(), keptMap()};
+}
+
+void BankMatchScreen::syncMark()
+{
+    const bool holds = hasInput() && !m_leaving;
+    if (holds == m_marked)
+        return;
+    m_marked = holds;
+    m_marks.mark(keptKey(), holds);
+}
+
+namespace {
+
+// Amounts are kept as plain decimals, not as the field showed them: the page may open again in another
+// language.
+Json keptAmount(const QString &text)
+{
+    const std::optional<Money> m = MoneyInputFormatter::parse(text);
+    return m ? Json(m->toDecimalString().toStdString()) : Json("");
+}
+
+QString amountFromKept(const Json &map, const char *key)
+{
+    const std::optional<Money> m = Money::tryParse(keptText(map, key));
+    return m ? MoneyInputFormatter::textOf(*m) : QString();
+}
+
+} // namespace
+
+Json BankMatchScreen::keptMap() const
+{
+    Json kept = Json::object();
+    kept["post_type"] = m_postType.toStdString();
+    kept["counterparty"] = keptCounterparty(*m_counterparty);
+    kept["category"] = m_categoryId ? Json(*m_categoryId) : Json();
+    kept["po"] = m_purchaseOrderId ? Json(*m_purchaseOrderId) : Json();
+    Json allocations = Json::array();
+    for (const Allocation &a : *m_allocations)
+        allocations.push_back(Json{{"order_id", a.orderId},
+                                   {"order_number", a.orderNumber.toStdString()},
+                                   {"amount", a.amount.toDecimalString().toStdString()}});
+    kept["allocations"] = std::move(allocations);
+    kept["amount"] = keptAmount(m_amountText);
+    kept["fee"] = keptAmount(m_feeText);
+    kept["comment"] = m_commentText.toStdString();
+    kept["reclass"] = m_reclass->has_value() ? Json((*m_reclass)->paymentId) : Json();
+    Json parts = Json::array();
+    for (const ComposedPart &p : m_parts)
+        parts.push_back(Json{{"payment_id", p.paymentId},
+                             {"label", p.label.toStdString()},
+                             {"direction", code(p.direction).toStdString()},
+                             {"amount", keptAmount(p.amountText)}});
+    kept["parts"] = std::move(parts);
+    return kept;
+}
+
+void BankMatchScreen::giveKept(const Json &map)
+{
+    if (!map.is_object())
+        return;
+    // A reclassification continues only while the link it reclassifies still stands.
+    m_reclass->reset();
+    if (const std::optional<qint64> pid = keptInt(map, "reclass"))
+        for (const BankLineMatch &m : m_line->matches)
+            if (m.paymentId == *pid && !m.unmatchedAt)
+                *m_reclass = m;
+    const QString type = keptText(map, "post_type");
+    m_postType = linePostTypes(m_line->direction, m_reclass->has_value()).contains(type) ? type : QString();
+    *m_counterparty = counterpartyFromKept(map, "counterparty");
+    m_categoryId = keptInt(map, "category");
+    m_purchaseOrderId = keptInt(map, "po");
+    m_allocations->clear();
+    if (const auto it = map.find("allocations"); it != map.end() && it->is_array())
+        for (const Json &row : *it) {
+            const std::optional<qint64> order = keptInt(row, "order_id");
+            const std::optional<Money> amount = Money::tryParse(keptText(row, "amount"));
+            if (order && amount)
+                m_allocations->push_back({*order, keptText(row, "order_number"), *amount});
+        }
+    m_amountText = amountFromKept(map, "amount");
+    m_feeText = amountFromKept(map, "fee");
+    m_commentText = keptText(map, "comment");
+    m_parts.clear();
+    if (const auto it = map.find("parts"); it != map.end() && it->is_array())
+        for (const Json &row : *it)
+            if (const std::optional<qint64> pid = keptInt(row, "payment_id"))
+                m_parts.push_back({*pid, keptText(row, "label"), parse<Direction>(keptText(row, "direction")),
+                                   amountFromKept(row, "amount")});
+    rebuild();
+}
+
+void BankMatchScreen::restoreKept()
+{
+    if (!m_services.session || isBusy())
+        return;
+    DraftStore &drafts = m_services.session->drafts();
+    const std::optional<Json> kept = drafts.peek(keptKey());
+    if (!kept)
+        return;
+    // Taken back, it is the page's own input again (kept anew if the window closes the page), and it is
+    // offered no more.
+    drafts.remove(keptKey());
+    giveKept(*kept);
+}
+
+QWidget *BankMatchScreen::keptOffer()
+{
+    if (!m_services.session || hasInput() || isBusy() || rest().isZero() ||
+        !m_services.session->drafts().peek(keptKey()))
+        return nullptr;
+    return this;
+}
 
 QCoro::Task<bool> BankMatchScreen::open(QWidget *context, Services &services, BankLine line)
 {
@@ -704,6 +845,7 @@ void BankMatchScreen::refreshSums()
     }
     if (m_postButton)
         m_postButton->setEnabled(!isBusy() && linePostAllowed(postInput(), s, r));
+    syncMark();
 }
 
 void BankMatchScreen::rebuild()
@@ -753,6 +895,23 @@ void BankMatchScreen::rebuild()
                                  m_reversals.empty() ? Glyph::CheckCircle : Glyph::WarningTriangle, action);
         b->setObjectName(QStringLiteral("line-notice"));
         col->addWidget(b);
+    }
+    m_keptOffer = nullptr;
+    if (keptOffer()) {
+        auto *actions = new QWidget;
+        auto *row = lay::row(actions, Space::kXs);
+        row->addWidget(Btn::ghost(
+            orv::tr("set.cat.restore"),
+            {.dense = true, .key = QStringLiteral("kept-restore"), .onPressed = [this] { restoreKept(); }}));
+        row->addWidget(Btn::ghost(orv::tr("f2g.att.delete"),
+                                  {.dense = true, .key = QStringLiteral("kept-delete"), .onPressed = [this] {
+                                       if (m_services.session)
+                                           m_services.session->drafts().remove(keptKey());
+                                   }}));
+        auto *offer = new InfoBanner(orv::tr("kept.banner"), Tone::Info, Glyph::History, actions);
+        offer->setObjectName(QStringLiteral("kept-banner"));
+        m_keptOffer = offer;
+        col->addWidget(offer);
     }
 
     auto *work = new QWidget;

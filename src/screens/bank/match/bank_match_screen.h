@@ -2,6 +2,8 @@
 
 #include "screens/bank/match/match_rules.h"
 #include "shell/page_stack.h"
+#include "widgets/guard/dialog_dirt.h"
+#include "widgets/guard/kept_form.h"
 #include "widgets/load_runner.h"
 
 #include <QCoro/QCoroTask>
@@ -33,7 +35,10 @@ struct Services;
 // the server's suggestions, a composer that links payments by hand, and posting the rest as a new
 // record, reclassifying a suspense posting, settling through a transit account or unmatching. Its page
 // result is whether any action succeeded or was queued for approval.
-class BankMatchScreen final : public QWidget, public PagePopGuard
+// What the user composed on it (the posting with its kind, counterparty, category, amounts and comment,
+// a reclassification, the payments put together for a match) is kept when the window closes the page,
+// and offered again ("Restore") when the same line's page opens.
+class BankMatchScreen final : public QWidget, public PagePopGuard, public KeptForm
 {
     Q_OBJECT
 
@@ -45,6 +50,13 @@ public:
     static QCoro::Task<bool> open(QWidget *context, Services &services, BankLine line);
 
     bool mayPop() override;
+    std::optional<Input> keptInput() const override;
+    // The draft store key of this line's kept input.
+    QString keptKey() const;
+    // The page holds input the user composed.
+    bool hasInput() const;
+    // The offer's "Restore": the kept input back on the page.
+    void restoreKept();
 
     const BankLine &line() const { return *m_line; }
     bool isChanged() const { return m_changed; }
@@ -92,6 +104,11 @@ private:
     QWidget *suggestPanel();
     QWidget *composer();
     QWidget *postPanel();
+    QWidget *keptOffer();
+    Json keptMap() const;
+    void giveKept(const Json &map);
+    // Marks the page busy in the session while it holds input.
+    void syncMark();
 
     Services &m_services;
     std::unique_ptr<BankLine> m_line;
@@ -128,6 +145,9 @@ private:
     QPointer<Btn> m_matchButton;
     QPointer<PlainLabel> m_calcLabel;
     QPointer<Btn> m_postButton;
+    DirtyMarks m_marks;
+    bool m_marked = false;
+    QPointer<QWidget> m_keptOffer;
 };
 
 } // namespace orv
