@@ -110,7 +110,7 @@ std::vector<Col<CalendarItem>> calendarColumns(const DataListPage<CalendarItem>:
     }
     // The due column fits its longest date or pay window in the cell style, and the kind under it whole
     // ("From customer", "Ta'minotchiga"): the kind names what is due.
-    int dueWidth = 128;
+    int dueWidth = 0;
     if (page) {
         const QFontMetrics metrics(Tx::cell().font());
         for (const CalendarItem &i : page->rows) {

@@ -457,6 +457,9 @@ void PayrollScreen::rebuildMonthsList()
                                   {QStringLiteral("overpaid_advance"), orv::tr("paystatus.overpaid_advance")}},
                       .allLabel = orv::tr("list.allStatuses"),
                       .width = 160}},
+         // A row opens its employee's page (the salary, its changes and the months): the row keeps the
+         // width an icon for it would take for the employee's name.
+         .onTap = [this](const PayrollRow &r) { showEmployee(r.employee); },
          .actions = actions,
          .controller = &m_monthsController,
          .searchHint = orv::tr("b.pay.search"),
@@ -636,10 +639,6 @@ QWidget *PayrollScreen::rowActions(const PayrollRow &row)
     const QString id = QString::number(row.salaryId);
     const PayrollRow copy = row;
     if (canEditSalary()) {
-        line->addWidget(new IconBtn(Glyph::Person, orv::tr("acc.sal.open"),
-                                    {.size = 18,
-                                     .key = QStringLiteral("salary-settings-open-") + id,
-                                     .onPressed = [this, copy] { showEmployee(copy.employee); }}));
         line->addWidget(new IconBtn(Glyph::TrendUp, orv::tr("acc.bonus.btn"),
                                     {.size = 18,
                                      .key = QStringLiteral("salary-bonus-") + id,
