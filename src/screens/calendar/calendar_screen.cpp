@@ -228,7 +228,8 @@ CalendarScreen::CalendarScreen(Services &services, ShellController *shell, QWidg
     gridColumn->addWidget(m_grid, 1);
     auto *gridPanel = new Panel(gridBox);
     gridPanel->setObjectName(QStringLiteral("cal-grid"));
-    gridPanel->setFixedWidth(360);
+    // Days of 42 px leave the list beside it the width its basis names need with the wide rail.
+    gridPanel->setFixedWidth(330);
     row->addWidget(gridPanel);
 
     // The list with its tabs row above.
