@@ -934,14 +934,6 @@ inline const QStringList &notYetWhole()
 {
     static const QStringList list{
         // Tables whose fixed columns leave the name too little room at 1366 px.
-        QStringLiteral("/table-body/salary-row-"),   // payroll
-        QStringLiteral("/table-body/ho-row-"),       // cash handovers
-        QStringLiteral("/table-body/reward-row-"),   // referral rewards
-        QStringLiteral("policy-view/policy-table/"), // referral policies
-        QStringLiteral("list-panel/orv-table/table-body/orv::TwoLine)"),
-        QStringLiteral("list-panel/orv-table/table-body/orv::TextLine)"), // the payment calendar's rows
-        QStringLiteral("/attended-"),                // meetings' history
-        QStringLiteral("history-summary/"),
         // Titles and subtitles of headers, and the meeting cards' title and conditions.
         QStringLiteral("ref-header/page-subtitle"),
         QStringLiteral("cust-detail-header/page-"),

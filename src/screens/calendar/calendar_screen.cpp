@@ -37,6 +37,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <memory>
+
 namespace orv {
 
 namespace {
@@ -106,15 +108,19 @@ std::vector<Col<CalendarItem>> calendarColumns(const DataListPage<CalendarItem>:
             outs.push_back(totals->value(QStringLiteral("out")).value_or(Money()));
         }
     }
-    // The due column fits its longest date or pay window in the cell style, and the kind under it.
-    int dueWidth = 128;
+    // The due column fits its longest date or pay window in the cell style, and the kind under it whole
+    // ("From customer", "Ta'minotchiga"): the kind names what is due.
+    int dueWidth = 0;
     if (page) {
         const QFontMetrics metrics(Tx::cell().font());
-        for (const CalendarItem &i : page->rows)
+        for (const CalendarItem &i : page->rows) {
             if (i.date && i.deadline)
                 dueWidth = std::max(dueWidth, metrics.horizontalAdvance(Fmt::dayRange(Fmt::dayOnly(*i.date).date(),
                                                                                         Fmt::dayOnly(*i.deadline).date())) +
                                                   2 * 12 + 6);
+            const std::unique_ptr<QWidget> cell(calendarDueCell(i));
+            dueWidth = std::max(dueWidth, cell->sizeHint().width() + 2 * 12 + 2);
+        }
     }
     const int inWidth = amountColumnWidth(ins, 120);
     const int outWidth = amountColumnWidth(outs, 120);
@@ -127,9 +133,12 @@ std::vector<Col<CalendarItem>> calendarColumns(const DataListPage<CalendarItem>:
                         [](const CalendarItem &i) -> QWidget * {
                             if (const auto parts = splitCalendarTitle(i.title))
                                 return new TwoLine(oneLine(parts->second), oneLine(parts->first), Tx::cell(), true);
-                            return cellText(oneLine(i.title));
+                            // A title that does not split in a basis and its document wraps on two lines.
+                            return new TwoLine(oneLine(i.title), QString());
                         },
-                    .flex = 6});
+                    .flex = 6,
+                    // The basis names the row: the amounts give it their spare width first.
+                    .names = true});
     cols.push_back({.title = orv::tr("dir.in"),
                     .cell = [](const CalendarItem &i) -> QWidget * {
                         if (i.direction != Direction::Inflow)
@@ -153,14 +162,8 @@ std::vector<Col<CalendarItem>> calendarColumns(const DataListPage<CalendarItem>:
                    ? orv::tr("due.overdueDays", {{"days", QString::number(calendarOverdueDays(i, today))}})
                    : label(i.dueState);
     };
-    // The state column is as wide as its widest pill ("Overdue by 25 days" is whole), within bounds.
-    int stateWidth = 150;
-    if (page)
-        for (const CalendarItem &i : page->rows)
-            stateWidth = std::max(
-                stateWidth,
-                StatusPill(stateText(i), calendarDueTone(i.dueState), false, true).sizeHint().width() +
-                    2 * 12 + 2);
+    // The state column is as wide as its widest pill ("Overdue by 25 days" is whole): the kit measures it,
+    // and what a short state leaves goes to the basis.
     cols.push_back({.title = orv::tr("cal.col.dueState"),
                     .cell = [stateText](const CalendarItem &i) -> QWidget * {
                         auto *box = new QWidget;
@@ -170,7 +173,7 @@ std::vector<Col<CalendarItem>> calendarColumns(const DataListPage<CalendarItem>:
                         row->addStretch(1);
                         return box;
                     },
-                    .width = std::min(stateWidth, 220)});
+                    .flex = 0});
     return cols;
 }
 
@@ -225,7 +228,8 @@ CalendarScreen::CalendarScreen(Services &services, ShellController *shell, QWidg
     gridColumn->addWidget(m_grid, 1);
     auto *gridPanel = new Panel(gridBox);
     gridPanel->setObjectName(QStringLiteral("cal-grid"));
-    gridPanel->setFixedWidth(360);
+    // Days of 42 px leave the list beside it the width its basis names need with the wide rail.
+    gridPanel->setFixedWidth(330);
     row->addWidget(gridPanel);
 
     // The list with its tabs row above.

@@ -35,6 +35,8 @@
 
 #include <QCoro/QCoroSignal>
 
+#include <array>
+
 namespace orv {
 
 namespace {
@@ -78,20 +80,43 @@ QWidget *historyDivider(int inset = 0)
 }
 
 // A row laid out in the table's seven columns.
+// The property that tells which column a cell of the header or of a row stands in.
+constexpr char kHistoryColumnProperty[] = "historyColumn";
+
 QHBoxLayout *historyColumns(QWidget *host, const std::vector<QWidget *> &cells)
 {
     auto *row = new QHBoxLayout(host);
     row->setContentsMargins(20, 10, 12, 10);
     row->setSpacing(10);
     for (int i = 0; i < int(cells.size()); ++i) {
-        if (i < 6)
+        if (i < 6) {
+            cells[i]->setProperty(kHistoryColumnProperty, i);
             row->addWidget(cells[i], kHistoryColShares[i]);
-        else {
+        } else {
             cells[i]->setFixedWidth(kHistoryRecordingColumn);
             row->addWidget(cells[i]);
         }
     }
     return row;
+}
+
+// Every column after the meeting's is at least as wide as its widest cell (a date, a time, a count is
+// read whole); the meeting's takes its share of what is left. The header and every row get the same
+// widths, so their columns stand one under the other whatever each cell would rather have.
+void alignHistoryColumns(QWidget *table)
+{
+    std::array<int, 6> widest{};
+    const QList<QWidget *> all = table->findChildren<QWidget *>();
+    for (const QWidget *cell : all)
+        if (const QVariant column = cell->property(kHistoryColumnProperty); column.isValid())
+            widest[column.toInt()] = std::max(widest[column.toInt()], cell->sizeHint().width());
+    for (QWidget *cell : all) {
+        const QVariant column = cell->property(kHistoryColumnProperty);
+        if (!column.isValid())
+            continue;
+        cell->setSizePolicy(QSizePolicy::Ignored, cell->sizePolicy().verticalPolicy());
+        cell->setMinimumWidth(column.toInt() == 0 ? 0 : widest[column.toInt()]);
+    }
 }
 
 QWidget *historyTwoLines(const QString &first, const QString &second, const TextStyle &firstStyle = Tx::cell())
@@ -366,7 +391,10 @@ QWidget *MeetingsHistoryTab::summaryStrip(int width)
         auto *value = new TextLine(t.value, Tx::keyFigure());
         value->setObjectName(QStringLiteral("history-tile-") + QString::number(i));
         texts->addWidget(value);
-        texts->addWidget(new TextLine(t.sub, Tx::caption().withColor(Pal::faint())));
+        // The tile's note wraps rather than losing its end: "8 tadan 7 tasida qatnashgan" is read whole.
+        auto *sub = new PlainLabel(t.sub, Tx::caption().withColor(Pal::faint()));
+        sub->setWordWrap(true);
+        texts->addWidget(sub);
         row->addLayout(texts, 1);
         auto *card = new MeetCard(body, 14);
         grid->addWidget(card, i / perRow, i % perRow);
@@ -527,6 +555,7 @@ QWidget *MeetingsHistoryTab::tableCard()
         state->setObjectName(QStringLiteral("history-empty"));
         col->addWidget(state);
     }
+    alignHistoryColumns(body);
     auto *card = new MeetCard(body, 0);
     card->setObjectName(QStringLiteral("history-table"));
     return card;

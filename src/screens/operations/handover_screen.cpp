@@ -25,6 +25,7 @@
 #include "widgets/info_banner.h"
 #include "widgets/layout_kit.h"
 #include "widgets/list/cells.h"
+#include "widgets/list/orv_table.h"
 #include "widgets/list/two_line.h"
 #include "widgets/money_text.h"
 #include "widgets/panel.h"
@@ -37,6 +38,7 @@
 #include <QVBoxLayout>
 
 #include <exception>
+#include <memory>
 
 namespace orv {
 
@@ -150,11 +152,11 @@ std::vector<Col<CashHandover>> CashHandoversScreen::columns(const DataListPage<C
                                                 : QString();
                         return new TwoLine(when, age, Tx::tnum(Tx::cell()));
                     },
-                    // Wide enough for a whole date and time.
-                    .width = 150});
+                    // As wide as a whole date and time: the kit keeps a date whole.
+                    .flex = 0});
     cols.push_back({.title = orv::tr("f2g.col.doc"),
                     .cell = [](const CashHandover &h) { return cellText(oneLine(h.number), Tx::tnum(Tx::cellMuted())); },
-                    .width = 100});
+                    .flex = 0});
     cols.push_back({.title = orv::tr("f2g.ho.who"),
                     .cell = [](const CashHandover &h) {
                         const QString name = h.holder && !h.holder->name.isEmpty() ? oneLine(h.holder->name)
@@ -184,8 +186,8 @@ std::vector<Col<CashHandover>> CashHandoversScreen::columns(const DataListPage<C
                         pill->setObjectName(QStringLiteral("ho-debt-") + QString::number(h.id));
                         return handoverLeft(pill);
                     },
-                    // The longest pill is Uzbek ("Hali kamaymagan").
-                    .width = 150});
+                    // As wide as the page's widest pill: the rest goes to the names.
+                    .flex = 0});
     cols.push_back({.title = orv::tr("list.status"),
                     .cell = [](const CashHandover &h) {
                         const HandoverStatusLook look = handoverStatus(h.status);
@@ -199,11 +201,18 @@ std::vector<Col<CashHandover>> CashHandoversScreen::columns(const DataListPage<C
                         pill->setObjectName(QStringLiteral("ho-status-") + QString::number(h.id));
                         return handoverLeft(pill);
                     },
-                    .width = 160});
+                    .flex = 0});
+    // The accept button whole in every language ("Qabul qilish") beside the reject icon: as wide as the
+    // page's widest row of actions (none on a page of decided handovers).
+    int actionsWidth = 0;
+    if (page)
+        for (const CashHandover &h : page->rows) {
+            const std::unique_ptr<QWidget> actions(rowActions(h));
+            actionsWidth = std::max(actionsWidth, actions->sizeHint().width() + 2 * OrvTableBase::kCellPad + 2);
+        }
     cols.push_back({.title = QString(),
                     .cell = [this](const CashHandover &h) { return rowActions(h); },
-                    // The accept button whole in every language ("Qabul qilish") beside the reject icon.
-                    .width = 172,
+                    .width = actionsWidth,
                     .align = kAlignNumeric});
     return cols;
 }

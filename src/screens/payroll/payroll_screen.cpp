@@ -52,6 +52,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <memory>
 #include <utility>
 
 namespace orv {
@@ -456,6 +457,9 @@ void PayrollScreen::rebuildMonthsList()
                                   {QStringLiteral("overpaid_advance"), orv::tr("paystatus.overpaid_advance")}},
                       .allLabel = orv::tr("list.allStatuses"),
                       .width = 160}},
+         // A row opens its employee's page (the salary, its changes and the months): the row keeps the
+         // width an icon for it would take for the employee's name.
+         .onTap = [this](const PayrollRow &r) { showEmployee(r.employee); },
          .actions = actions,
          .controller = &m_monthsController,
          .searchHint = orv::tr("b.pay.search"),
@@ -610,7 +614,16 @@ std::vector<Col<PayrollRow>> PayrollScreen::monthColumns(const DataListPage<Payr
                                                                         QString::number(r.salaryId));
                         },
                     .width = std::min(stateWidth, 150)});
-    const int actionsWidth = (L10n::lang() == AppLang::Ru ? 150 : 132) + (canEditSalary() ? 92 : 0);
+    // The actions column is as wide as the page's widest row of actions (the pay button stands only on
+    // a row still to pay): what it does not use goes to the names.
+    int actionsWidth = 0;
+    if (page)
+        for (const PayrollRow &r : page->rows) {
+            const std::unique_ptr<QWidget> actions(rowActions(r));
+            actionsWidth = std::max(actionsWidth, actions->sizeHint().width() + 2 * 12 + 2);
+        }
+    if (actionsWidth == 0)
+        actionsWidth = (L10n::lang() == AppLang::Ru ? 150 : 132) + (canEditSalary() ? 92 : 0);
     cols.push_back({.title = QString(),
                     .cell = [this](const PayrollRow &r) { return rowActions(r); },
                     .width = actionsWidth,
@@ -626,15 +639,15 @@ QWidget *PayrollScreen::rowActions(const PayrollRow &row)
     const QString id = QString::number(row.salaryId);
     const PayrollRow copy = row;
     if (canEditSalary()) {
-        line->addWidget(new IconBtn(Glyph::Person, orv::tr("acc.sal.open"),
-                                    {.key = QStringLiteral("salary-settings-open-") + id,
-                                     .onPressed = [this, copy] { showEmployee(copy.employee); }}));
         line->addWidget(new IconBtn(Glyph::TrendUp, orv::tr("acc.bonus.btn"),
-                                    {.key = QStringLiteral("salary-bonus-") + id,
+                                    {.size = 18,
+                                     .key = QStringLiteral("salary-bonus-") + id,
                                      .onPressed = [this, copy] { bonus(copy); }}));
     }
     line->addWidget(new IconBtn(Glyph::PdfDocument, orv::tr("b.pay.payslip"),
-                                {.key = QStringLiteral("payslip-") + id, .onPressed = [this, copy] { payslip(copy); }}));
+                                {.size = 18,
+                                 .key = QStringLiteral("payslip-") + id,
+                                 .onPressed = [this, copy] { payslip(copy); }}));
     if (row.canPay() && canPay())
         line->addWidget(Btn::ghost(orv::tr("btn.pay"), {.dense = true,
                                                         .key = QStringLiteral("salary-pay-") + id,

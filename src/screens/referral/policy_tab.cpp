@@ -21,6 +21,7 @@
 #include "widgets/layout_kit.h"
 #include "widgets/list/cells.h"
 #include "widgets/list/orv_table.h"
+#include "widgets/list/two_line.h"
 #include "widgets/panel.h"
 #include "widgets/plain_label.h"
 #include "widgets/status_pill.h"
@@ -34,6 +35,8 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace orv {
 
@@ -358,29 +361,37 @@ QWidget *PolicyTabView::build(const std::vector<ReferralPolicyModel> &policies)
 
     using P = ReferralPolicyModel;
     std::vector<Col<P>> cols;
+    // The name, the mode, the value and the orders it counts are read whole, on two lines where their
+    // column is narrow; the version, the state and the actions take the width of what they show.
     cols.push_back({.title = orv::tr("ref.p.col.name"),
-                    .cell = [](const P &p) { return cellText(oneLine(readableText(p.name))); },
-                    .flex = 3});
+                    .cell = [](const P &p) { return new TwoLine(oneLine(readableText(p.name)), QString()); },
+                    .flex = 3,
+                    .names = true});
     cols.push_back({.title = orv::tr("ref.p.col.version"),
                     .cell =
                         [](const P &p) {
                             return cellText(QStringLiteral("v") + QString::number(p.version),
                                             Tx::tnum(Tx::cell()));
                         },
-                    .width = 80});
+                    .flex = 0});
     cols.push_back({.title = orv::tr("ref.p.col.mode"),
-                    .cell = [](const P &p) { return cellText(modeText(p.mode)); },
-                    .width = 200});
+                    .cell = [](const P &p) { return new TwoLine(modeText(p.mode), QString()); },
+                    .flex = 0,
+                    .names = true});
     cols.push_back({.title = orv::tr("ref.p.col.value"),
-                    .cell = [](const P &p) { return cellText(policyValueText(p), Tx::tnum(Tx::cell())); },
-                    .width = 220});
+                    .cell = [](const P &p) { return new TwoLine(policyValueText(p), QString(), Tx::tnum(Tx::cell())); },
+                    .flex = 0,
+                    .names = true});
     cols.push_back({.title = orv::tr("ref.p.col.eligibility"),
                     .cell =
                         [](const P &p) {
-                            return cellMuted(eligibilityText(p.eligibility) +
-                                             (p.proRata ? QStringLiteral(" · ") + orv::tr("ref.p.proRata") : QString()));
+                            return new TwoLine(eligibilityText(p.eligibility) +
+                                                   (p.proRata ? QStringLiteral(" · ") + orv::tr("ref.p.proRata")
+                                                              : QString()),
+                                               QString(), Tx::cellMuted());
                         },
-                    .flex = 3});
+                    .flex = 3,
+                    .names = true});
     cols.push_back({.title = orv::tr("ref.p.col.status"),
                     .cell =
                         [](const P &p) {
@@ -394,10 +405,15 @@ QWidget *PolicyTabView::build(const std::vector<ReferralPolicyModel> &policies)
                             line->addStretch(1);
                             return cell;
                         },
-                    .width = 110});
+                    .flex = 0});
+    int actionsWidth = 0;
+    for (const P &p : policies) {
+        const std::unique_ptr<QWidget> actions(policyRowActions(this, p));
+        actionsWidth = std::max(actionsWidth, actions->sizeHint().width() + 2 * OrvTableBase::kCellPad + 2);
+    }
     cols.push_back({.title = QString(),
                     .cell = [this](const P &p) { return policyRowActions(this, p); },
-                    .width = 150,
+                    .width = actionsWidth,
                     .align = kAlignNumeric});
     auto *table = new OrvTable<P>(std::move(cols), policies, {.rowHeight = 40});
     table->setObjectName(QStringLiteral("policy-table"));

@@ -60,10 +60,8 @@ std::vector<Col<ReferralRewardRow>> rewardColumns()
                         },
                     .flex = 3,
                     .names = true});
-    // The mode is free text: it gives way (cut, whole in its tooltip) before an amount or a state.
-    cols.push_back({.title = orv::tr("ref.col.mode"),
-                    .cell = [](const Row &r) { return cellMuted(modeText(r.mode)); },
-                    .flex = 2});
+    // How a reward is counted (its mode) is read on its card and chosen in the filter: a row of the
+    // list has no room for it beside two names, four amounts and two states.
     cols.push_back({.title = orv::tr("ref.col.target"),
                     .cell = [](const Row &r) { return mutedMoney(r.targetAmount); },
                     .width = 118,
@@ -80,6 +78,7 @@ std::vector<Col<ReferralRewardRow>> rewardColumns()
                     .cell = [](const Row &r) { return mutedMoney(r.paidAmount); },
                     .width = 118,
                     .align = kAlignNumeric});
+    // The two states are as wide as their widest pill on the page: the rest goes to the names.
     cols.push_back({.title = orv::tr("ref.col.status"),
                     .cell =
                         [](const Row &r) {
@@ -88,7 +87,7 @@ std::vector<Col<ReferralRewardRow>> rewardColumns()
                             pill->setObjectName(QStringLiteral("reward-status-") + QString::number(r.id));
                             return rewardPillCell(pill);
                         },
-                    .width = 150});
+                    .flex = 0});
     cols.push_back({.title = orv::tr("ref.col.settlement"),
                     .cell = [](const Row &r) -> QWidget * {
                         if (r.settlementStatus == u"none")
@@ -96,7 +95,7 @@ std::vector<Col<ReferralRewardRow>> rewardColumns()
                         return rewardPillCell(new StatusPill(oneLine(settlementText(r.settlementStatus)),
                                                              settlementTone(r.settlementStatus), true, true));
                     },
-                    .width = 150});
+                    .flex = 0});
     return cols;
 }
 
