@@ -760,8 +760,8 @@ inline QStringList elidedTexts(QWidget *root)
             text = label->toolTip();
         } else if (auto *two = qobject_cast<TwoLine *>(w)) {
             // The second, muted line holds the row's note (a purpose, a comment, what an order is): free
-            // text. The first names the row.
-            text = cutOfTwoLine(two, false);
+            // text, unless it is marked as a fact (a date, a version, a name). The first names the row.
+            text = cutOfTwoLine(two, hasWholeSecondLine(two));
         } else if (auto *clamped = dynamic_cast<ClampedText *>(w); clamped && clamped->isCut()) {
             text = clamped->text();
         }
@@ -949,13 +949,6 @@ inline const QStringList &notYetWhole()
         QStringLiteral("list-panel/orv-table/table-body/orv::TextLine)"), // the payment calendar's rows
         QStringLiteral("/attended-"),                // meetings' history
         QStringLiteral("history-summary/"),
-        // Titles and subtitles of headers, and the meeting cards' title and conditions.
-        QStringLiteral("ref-header/page-subtitle"),
-        QStringLiteral("cust-detail-header/page-"),
-        QStringLiteral("list-toolbar/list-title/"),
-        QStringLiteral("opening-card/"),
-        QStringLiteral("/banner-title"),
-        QStringLiteral("/banner-subtitle"),
     };
     return list;
 }

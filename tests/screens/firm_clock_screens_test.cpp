@@ -32,6 +32,7 @@
 #include "widgets/text_line.h"
 #include "write_keys.h"
 
+#include <QLabel>
 #include <QTest>
 
 namespace firm_clock_screens_test {
@@ -106,7 +107,7 @@ QStringList firstLinesBeside(QWidget *root, const QString &second)
 
 QString bannerLine(QWidget *overlay)
 {
-    auto *line = overlay->findChild<TextLine *>(QStringLiteral("banner-subtitle"));
+    auto *line = overlay->findChild<QLabel *>(QStringLiteral("banner-subtitle"));
     return line ? line->text() : QString();
 }
 

@@ -16,6 +16,7 @@ class QVBoxLayout;
 
 namespace orv {
 
+class PlainLabel;
 class TextLine;
 
 class MeetingBannerStack;
@@ -135,7 +136,7 @@ private:
     QColor m_accent;
     MeetingAlert m_alert;
     QString m_subtitle;
-    TextLine *m_sub = nullptr;
+    PlainLabel *m_sub = nullptr;
     TextLine *m_more = nullptr;
 };
 

@@ -153,8 +153,10 @@ struct OpeningWidths
     int system = kSystemWidth;
     int actual = kActualWidth;
     int diff = kDiffWidth;
-    // The reason column shows its title and the field's hint whole; the account name gives way.
+    // The reason column shows its title and the field's hint whole.
     int reason = 0;
+    // The account's name and its column's title read whole: the reason field beside them takes the rest.
+    int name = 0;
 };
 
 OpeningWidths openingWidths(const OpeningDoc &doc)
@@ -178,6 +180,10 @@ OpeningWidths openingWidths(const OpeningDoc &doc)
     const qreal hint = textAdvance(QApplication::font(), orv::tr("b.adm.op.reasonRequired")) + 2 * kFieldPadding + 8;
     const qreal title = textAdvance(Tx::columnHead().font(), orv::tr("b.adm.op.col.reason"));
     w.reason = int(std::ceil(std::max(std::min<qreal>(hint, kReasonMinWidth), title)));
+    qreal name = textAdvance(Tx::columnHead().font(), orv::tr("b.adm.op.col.name"));
+    for (const OpeningLine &line : doc.lines)
+        name = std::max(name, textAdvance(Tx::cell().font(), line.name));
+    w.name = int(std::ceil(name));
     return w;
 }
 
@@ -404,10 +410,10 @@ QWidget *OpeningCard::lineRow(const OpeningLine &line, bool editable)
     auto *h = new QHBoxLayout(row);
     h->setContentsMargins(0, Space::kXxs, 0, Space::kXxs);
     h->setSpacing(Space::kL);
-    auto *name = new TextLine(line.name, Tx::cell());
-    name->setMinimumWidth(80);
-    h->addWidget(name, 1);
     const OpeningWidths widths = openingWidths(*m_doc);
+    auto *name = new TextLine(line.name, Tx::cell());
+    name->setMinimumWidth(widths.name);
+    h->addWidget(name, 1);
     auto *system = new MoneyText(line.systemAmount, {.style = Tx::tnum(Tx::cell()), .muted = true});
     system->setFixedWidth(widths.system);
     h->addWidget(system);
@@ -528,7 +534,9 @@ void OpeningCard::render()
             t->setAlignment(a);
             return t;
         };
-        header->addWidget(headText("b.adm.op.col.name"), 1);
+        QWidget *named = headText("b.adm.op.col.name");
+        named->setMinimumWidth(widths.name);
+        header->addWidget(named, 1);
         QWidget *sys = headText("b.adm.op.col.system", Qt::AlignRight | Qt::AlignVCenter);
         sys->setFixedWidth(widths.system);
         header->addWidget(sys);
