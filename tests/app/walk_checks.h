@@ -949,6 +949,10 @@ inline const QStringList &notYetWhole()
         QStringLiteral("list-panel/orv-table/table-body/orv::TextLine)"), // the payment calendar's rows
         QStringLiteral("/attended-"),                // meetings' history
         QStringLiteral("history-summary/"),
+        // The meeting cards' title and conditions: a card tall enough for them wrapped narrows the cash
+        // desk's shift history (at its limit at 800 px) into a box.
+        QStringLiteral("/banner-title"),
+        QStringLiteral("/banner-subtitle"),
     };
     return list;
 }

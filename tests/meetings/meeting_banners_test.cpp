@@ -15,7 +15,6 @@
 #include <QElapsedTimer>
 #include <QFrame>
 #include <QGridLayout>
-#include <QLabel>
 #include <QTimeZone>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -372,7 +371,7 @@ TEST(MeetingBanners, AGroupedInvitationOffersViewOnlyAndNoConditions)
     EXPECT_EQ(b.find<Btn>(QStringLiteral("banner-join")), nullptr);
     EXPECT_NE(b.find<Btn>(QStringLiteral("banner-view")), nullptr);
     EXPECT_TRUE(b.host.stack()->findChildren<MeetConditions *>().isEmpty());
-    auto *sub = b.find<QLabel>(QStringLiteral("banner-subtitle"));
+    auto *sub = b.find<TextLine>(QStringLiteral("banner-subtitle"));
     ASSERT_NE(sub, nullptr);
     EXPECT_EQ(sub->text(), meetCount("meet.alert.batch", 4));
 }
@@ -432,47 +431,6 @@ TEST(MeetingBanners, AStandingCardFollowsTheLanguage)
     settle(50);
     EXPECT_TRUE(shows(orv::tr("meet.alert.started").toUpper())) << "the card still reads in Uzbek";
     EXPECT_EQ(b.ids(), std::vector<qint64>{1});
-    L10n::setLang(before);
-}
-
-} // namespace meeting_banners_test
-
-namespace meeting_banners_test {
-
-// A card's title and its conditions read whole in every language: short of room they go on to further
-// lines, and the card is as tall as they are, standing whole in the stack.
-TEST(MeetingBanners, TheTitleAndTheConditionsReadWhole)
-{
-    const AppLang before = L10n::lang();
-    for (const AppLang lang : {AppLang::Uz, AppLang::Ru, AppLang::En}) {
-        L10n::setLang(lang);
-        Banners b;
-        b.overlay.show();
-        MeetingInfo m = meetingAt(1, MeetingStatus::Live, kNow.addSecs(240),
-                                  QStringLiteral("Yillik hisobot va 2027-yil byudjeti boʻyicha direktorlar kengashi yigʻilishi"));
-        m.requireCamera = true;
-        m.faceCheck = true;
-        m.recording = true;
-        b.host.show(&b.overlay, MeetingAlert{K::Started, m, {}}, [] {}, [] {});
-        settle(50);
-        ASSERT_NE(b.host.stack(), nullptr);
-        QWidget *stack = b.host.stack();
-        for (const char *key : {"banner-title", "banner-subtitle"}) {
-            auto *label = b.find<QLabel>(QString::fromLatin1(key));
-            ASSERT_NE(label, nullptr) << key;
-            SCOPED_TRACE(std::string(key) + " " + std::to_string(int(lang)) + ": " + label->text().toStdString());
-            EXPECT_TRUE(label->wordWrap());
-            // Every line the text takes at its width is on the card, and the card on the stack.
-            EXPECT_GE(label->height(), label->heightForWidth(label->width()));
-            const QRect onStack(label->mapTo(stack, QPoint(0, 0)), label->size());
-            EXPECT_TRUE(stack->rect().contains(onStack)) << "cut at the stack's edge";
-            for (QWidget *p = label->parentWidget(); p && p != stack; p = p->parentWidget())
-                EXPECT_TRUE(QRect(QPoint(0, 0), p->size()).contains(QRect(label->mapTo(p, QPoint(0, 0)), label->size())));
-        }
-        // The long title does need a second line at the card's width: the case is real.
-        EXPECT_GT(b.find<QLabel>(QStringLiteral("banner-title"))->height(),
-                  b.find<QLabel>(QStringLiteral("banner-title"))->fontMetrics().height() + 2);
-    }
     L10n::setLang(before);
 }
 

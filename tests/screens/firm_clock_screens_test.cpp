@@ -32,7 +32,6 @@
 #include "widgets/text_line.h"
 #include "write_keys.h"
 
-#include <QLabel>
 #include <QTest>
 
 namespace firm_clock_screens_test {
@@ -107,7 +106,7 @@ QStringList firstLinesBeside(QWidget *root, const QString &second)
 
 QString bannerLine(QWidget *overlay)
 {
-    auto *line = overlay->findChild<QLabel *>(QStringLiteral("banner-subtitle"));
+    auto *line = overlay->findChild<TextLine *>(QStringLiteral("banner-subtitle"));
     return line ? line->text() : QString();
 }
 

@@ -526,7 +526,8 @@ MeetingBannerCard::MeetingBannerCard(const MeetingAlert &alert, std::function<vo
     // A compact card (three short lines, one action) so that it finds a place over the page where it
     // covers none of the page's controls: the page's title, a note, an empty corner. The kind's label
     // runs the text's width and the action's above the action: it is the card's heading and must read whole in
-    // every language; the title and the subtitle beside the action wrap where one line is too short.
+    // every language; the title and the subtitle beside the action keep one line each, their whole text
+    // in their tooltips.
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(16, 10, 8, 10);
     row->setSpacing(Space::kM);
@@ -551,12 +552,10 @@ MeetingBannerCard::MeetingBannerCard(const MeetingAlert &alert, std::function<vo
     body->setSpacing(Space::kM);
     auto *lines = new QVBoxLayout;
     lines->setSpacing(2);
-    // The title and the conditions read whole: short of room they go on to further lines, and the card
-    // (its column asked for its height at its width) grows to hold them.
-    auto *title = new PlainLabel(grouped ? orv::tr("meet.alert.newInvites") : m.title(), Tx::bodyStrong());
+    auto *title = new TextLine(grouped ? orv::tr("meet.alert.newInvites") : m.title(), Tx::bodyStrong());
     title->setObjectName(QStringLiteral("banner-title"));
     lines->addWidget(title);
-    auto *sub = new PlainLabel(subtitleLine(), Tx::caption().withColor(Pal::muted()));
+    auto *sub = new TextLine(subtitleLine(), Tx::caption().withColor(Pal::muted()));
     sub->setObjectName(QStringLiteral("banner-subtitle"));
     m_sub = sub;
     lines->addWidget(sub);

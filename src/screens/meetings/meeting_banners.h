@@ -16,7 +16,6 @@ class QVBoxLayout;
 
 namespace orv {
 
-class PlainLabel;
 class TextLine;
 
 class MeetingBannerStack;
@@ -136,7 +135,7 @@ private:
     QColor m_accent;
     MeetingAlert m_alert;
     QString m_subtitle;
-    PlainLabel *m_sub = nullptr;
+    TextLine *m_sub = nullptr;
     TextLine *m_more = nullptr;
 };
 
