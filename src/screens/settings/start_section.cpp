@@ -135,6 +135,9 @@ constexpr int kSignWidth = 32;
 constexpr int kSignGap = 4;
 // The narrowest a reason field becomes before the row is too wide for the page.
 constexpr int kReasonMinWidth = 120;
+// The most a name asks for in the opening rows: beside the amounts, the difference and the reason it
+// still leaves the row inside the window with the wide rail.
+constexpr int kNameMaxWidth = 150;
 
 QWidget *diffView(const Money &diff)
 {
@@ -183,7 +186,9 @@ OpeningWidths openingWidths(const OpeningDoc &doc)
     qreal name = textAdvance(Tx::columnHead().font(), orv::tr("b.adm.op.col.name"));
     for (const OpeningLine &line : doc.lines)
         name = std::max(name, textAdvance(Tx::cell().font(), line.name));
-    w.name = int(std::ceil(name));
+    // A name longer than a line's fair share (a customer's full legal name) still gives way: the row
+    // ends inside the window.
+    w.name = std::min(int(std::ceil(name)), kNameMaxWidth);
     return w;
 }
 
