@@ -22,4 +22,21 @@ inline bool isFreeText(const QWidget *w)
     return w && w->property(kFreeTextProperty).toBool();
 }
 
+// A two-line cell's muted second line is a note and gives way first; where it holds a fact instead (the
+// date a purchase order was received, a device's version, who holds the open shift) it is marked so, and
+// its table gives it its whole width as it does the first line.
+inline constexpr char kWholeSecondLineProperty[] = "orvWholeSecondLine";
+
+template<class W>
+W *wholeSecondLine(W *twoLine)
+{
+    twoLine->setProperty(kWholeSecondLineProperty, true);
+    return twoLine;
+}
+
+inline bool hasWholeSecondLine(const QWidget *w)
+{
+    return w && w->property(kWholeSecondLineProperty).toBool();
+}
+
 } // namespace orv

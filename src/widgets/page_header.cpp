@@ -4,6 +4,7 @@
 #include "theme/text_style.h"
 #include "widgets/flow_layout.h"
 #include "widgets/layout_kit.h"
+#include "widgets/plain_label.h"
 #include "widgets/text_line.h"
 
 #include <QHBoxLayout>
@@ -30,10 +31,14 @@ PageHeader::PageHeader(const QString &title, const QString &subtitle, std::vecto
     titleRow->addStretch(1);
     texts->addLayout(titleRow);
     if (!subtitle.isEmpty()) {
-        m_subtitle = new TextLine(subtitle, Tx::bodyMuted(), this);
+        // A subtitle short of room goes on to a further line rather than losing its end.
+        m_subtitle = new PlainLabel(subtitle, Tx::bodyMuted(), this);
         m_subtitle->setObjectName(QStringLiteral("page-subtitle"));
         texts->addWidget(m_subtitle);
     }
+    // The title names the page (a customer, an act): it keeps its whole width, and the actions beside it
+    // wrap onto further lines first.
+    m_title->setMinimumWidth(m_title->sizeHint().width());
     row->addLayout(texts, 1);
 
     if (!m_actions.empty()) {

@@ -6,10 +6,12 @@
 
 namespace orv {
 
+class PlainLabel;
 class TextLine;
 
-// The head of a page: the title (page-title style, one line) with an optional badge right after it and
-// an optional subtitle under it; the actions at the right, wrapping onto further lines when short of room.
+// The head of a page: the title (page-title style, one line, whole) with an optional badge right after it
+// and an optional subtitle under it, wrapping when short of room; the actions at the right, wrapping onto
+// further lines when short of room.
 class PageHeader final : public QWidget
 {
     Q_OBJECT
@@ -26,7 +28,7 @@ public:
 
 private:
     TextLine *m_title;
-    TextLine *m_subtitle = nullptr;
+    PlainLabel *m_subtitle = nullptr;
     std::vector<QWidget *> m_actions;
 };
 

@@ -760,8 +760,8 @@ inline QStringList elidedTexts(QWidget *root)
             text = label->toolTip();
         } else if (auto *two = qobject_cast<TwoLine *>(w)) {
             // The second, muted line holds the row's note (a purpose, a comment, what an order is): free
-            // text. The first names the row.
-            text = cutOfTwoLine(two, false);
+            // text, unless it is marked as a fact (a date, a version, a name). The first names the row.
+            text = cutOfTwoLine(two, hasWholeSecondLine(two));
         } else if (auto *clamped = dynamic_cast<ClampedText *>(w); clamped && clamped->isCut()) {
             text = clamped->text();
         }
@@ -933,12 +933,8 @@ inline QStringList shortLists(QWidget *window)
 inline const QStringList &notYetWhole()
 {
     static const QStringList list{
-        // Tables whose fixed columns leave the name too little room at 1366 px.
-        // Titles and subtitles of headers, and the meeting cards' title and conditions.
-        QStringLiteral("ref-header/page-subtitle"),
-        QStringLiteral("cust-detail-header/page-"),
-        QStringLiteral("list-toolbar/list-title/"),
-        QStringLiteral("opening-card/"),
+        // The meeting cards' title and conditions: a card tall enough for them wrapped narrows the cash
+        // desk's shift history (at its limit at 800 px) into a box.
         QStringLiteral("/banner-title"),
         QStringLiteral("/banner-subtitle"),
     };

@@ -143,6 +143,32 @@ const std::vector<Case> &cases()
              title->setGeometry(10, 10, 600, 24);
          },
          "cut with"},
+        // The day a purchase order was received, under its number: a fact, not a note. Its table gives
+        // it its width before the comment beside it; narrowed by hand, it is cut.
+        {"a fact under a name cut",
+         [](QWidget *w, bool sound) {
+             const auto order = [] {
+                 return wholeSecondLine(new TwoLine(QStringLiteral("PO-12"), QStringLiteral("Qabul qilingan: 05.12.2026")));
+             };
+             const auto comment = [] {
+                 return freeText(new ClampedText(
+                     QStringLiteral("Qogʻoz kech keldi, omborga ikki marta tashildi, haydovchi kutdi"), Tx::cell(), 1));
+             };
+             if (!sound) {
+                 auto *row = new QHBoxLayout(w);
+                 QWidget *narrowed = order();
+                 narrowed->setFixedWidth(70);
+                 row->addWidget(narrowed);
+                 row->addWidget(comment(), 1);
+                 return;
+             }
+             std::vector<Col<int>> cols;
+             cols.push_back({.title = QStringLiteral("PO"), .cell = [order](const int &) { return order(); }, .flex = 1});
+             cols.push_back({.title = QStringLiteral("Izoh"), .cell = [comment](const int &) { return comment(); }, .flex = 3});
+             auto *table = new OrvTable<int>(std::move(cols), std::vector<int>{1, 2}, {.shrinkWrap = true}, w);
+             table->setGeometry(0, 0, 420, 200);
+         },
+         "Qabul qilingan"},
         // The page's main list in a box of three rows over an empty page, against the list that takes
         // the page's free height.
         {"a list boxed",

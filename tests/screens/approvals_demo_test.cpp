@@ -14,6 +14,7 @@
 #include "widgets/text_line.h"
 #include "write_keys.h"
 
+#include <QLabel>
 #include <QLineEdit>
 
 namespace approvals_demo_test {
@@ -90,7 +91,7 @@ TEST_F(ApprovalsOnTheDemo, TheInboxOpensOnRequestsWaitingForMe)
     // approval leaves nothing to decide.
     ASSERT_FALSE(page->rows.empty());
     settle();
-    auto *subtitle = screen->findChild<TextLine *>(QStringLiteral("page-subtitle"));
+    auto *subtitle = screen->findChild<QLabel *>(QStringLiteral("page-subtitle"));
     ASSERT_TRUE(subtitle);
     EXPECT_NE(subtitle->text(), orv::tr("appr.subtitle.off"));
 }

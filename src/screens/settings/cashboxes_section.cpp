@@ -17,6 +17,7 @@
 #include "widgets/btn.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/empty_state.h"
+#include "widgets/free_text.h"
 #include "widgets/error_text.h"
 #include "widgets/export/export_buttons.h"
 #include "widgets/fields/field_box.h"
@@ -345,7 +346,7 @@ QWidget *CashboxesSection::build(const CashboxesData &data)
                         const QString shift = a.openShift ? orv::tr("b.adm.cb.shiftOpen", {{"by", a.openShift->openedBy}})
                                               : a.shiftClosed() ? orv::tr("cash.shiftClosed")
                                                                 : QString();
-                        row->addWidget(new TwoLine(a.ref.name, shift), 1);
+                        row->addWidget(wholeSecondLine(new TwoLine(a.ref.name, shift)), 1);
                         return box;
                     },
                     3});

@@ -11,6 +11,7 @@
 #include "session/session_controller.h"
 #include "theme/text_style.h"
 #include "widgets/btn.h"
+#include "widgets/free_text.h"
 #include "widgets/layout_kit.h"
 #include "widgets/list/two_line.h"
 #include "widgets/reason_dialog.h"
@@ -88,7 +89,7 @@ DevicesSection::DevicesSection(Services &services, QWidget *parent)
                                 for (const QString &p : {d.platform, d.appVersion})
                                     if (!p.isEmpty())
                                         under << p;
-                                return new TwoLine(deviceTitle(d), under.join(QStringLiteral(" · ")));
+                                return wholeSecondLine(new TwoLine(deviceTitle(d), under.join(QStringLiteral(" · "))));
                             },
                             .flex = 3});
             cols.push_back({.title = orv::tr("b.set.dev.lastUnlock"),

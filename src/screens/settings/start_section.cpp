@@ -135,6 +135,9 @@ constexpr int kSignWidth = 32;
 constexpr int kSignGap = 4;
 // The narrowest a reason field becomes before the row is too wide for the page.
 constexpr int kReasonMinWidth = 120;
+// The most a name asks for in the opening rows: beside the amounts, the difference and the reason it
+// still leaves the row inside the window with the wide rail.
+constexpr int kNameMaxWidth = 150;
 
 QWidget *diffView(const Money &diff)
 {
@@ -153,8 +156,10 @@ struct OpeningWidths
     int system = kSystemWidth;
     int actual = kActualWidth;
     int diff = kDiffWidth;
-    // The reason column shows its title and the field's hint whole; the account name gives way.
+    // The reason column shows its title and the field's hint whole.
     int reason = 0;
+    // The account's name and its column's title read whole: the reason field beside them takes the rest.
+    int name = 0;
 };
 
 OpeningWidths openingWidths(const OpeningDoc &doc)
@@ -178,6 +183,12 @@ OpeningWidths openingWidths(const OpeningDoc &doc)
     const qreal hint = textAdvance(QApplication::font(), orv::tr("b.adm.op.reasonRequired")) + 2 * kFieldPadding + 8;
     const qreal title = textAdvance(Tx::columnHead().font(), orv::tr("b.adm.op.col.reason"));
     w.reason = int(std::ceil(std::max(std::min<qreal>(hint, kReasonMinWidth), title)));
+    qreal name = textAdvance(Tx::columnHead().font(), orv::tr("b.adm.op.col.name"));
+    for (const OpeningLine &line : doc.lines)
+        name = std::max(name, textAdvance(Tx::cell().font(), line.name));
+    // A name longer than a line's fair share (a customer's full legal name) still gives way: the row
+    // ends inside the window.
+    w.name = std::min(int(std::ceil(name)), kNameMaxWidth);
     return w;
 }
 
@@ -404,10 +415,10 @@ QWidget *OpeningCard::lineRow(const OpeningLine &line, bool editable)
     auto *h = new QHBoxLayout(row);
     h->setContentsMargins(0, Space::kXxs, 0, Space::kXxs);
     h->setSpacing(Space::kL);
-    auto *name = new TextLine(line.name, Tx::cell());
-    name->setMinimumWidth(80);
-    h->addWidget(name, 1);
     const OpeningWidths widths = openingWidths(*m_doc);
+    auto *name = new TextLine(line.name, Tx::cell());
+    name->setMinimumWidth(widths.name);
+    h->addWidget(name, 1);
     auto *system = new MoneyText(line.systemAmount, {.style = Tx::tnum(Tx::cell()), .muted = true});
     system->setFixedWidth(widths.system);
     h->addWidget(system);
@@ -528,7 +539,9 @@ void OpeningCard::render()
             t->setAlignment(a);
             return t;
         };
-        header->addWidget(headText("b.adm.op.col.name"), 1);
+        QWidget *named = headText("b.adm.op.col.name");
+        named->setMinimumWidth(widths.name);
+        header->addWidget(named, 1);
         QWidget *sys = headText("b.adm.op.col.system", Qt::AlignRight | Qt::AlignVCenter);
         sys->setFixedWidth(widths.system);
         header->addWidget(sys);

@@ -22,6 +22,7 @@
 #include "widgets/async_view.h"
 #include "widgets/back_row.h"
 #include "widgets/book_watch.h"
+#include "widgets/free_text.h"
 #include "widgets/btn.h"
 #include "widgets/empty_state.h"
 #include "widgets/layout_kit.h"
@@ -200,11 +201,11 @@ QWidget *SupplierDetailScreen::posPanel(const SupplierDebtDetail &detail, bool c
     cols.push_back({.title = QStringLiteral("PO"),
                     .cell =
                         [](const SupplierPo &po) {
-                            return new TwoLine(po.number,
-                                               po.receivedAt ? orv::tr("a.sup.receivedAt",
-                                                                       {{"date", Fmt::date(*po.receivedAt)}})
-                                                             : QString(),
-                                               Tx::cell().withWeight(600));
+                            return wholeSecondLine(new TwoLine(po.number,
+                                                               po.receivedAt ? orv::tr("a.sup.receivedAt",
+                                                                                       {{"date", Fmt::date(*po.receivedAt)}})
+                                                                             : QString(),
+                                                               Tx::cell().withWeight(600)));
                         },
                     .flex = 2});
     cols.push_back({.title = orv::tr("rep.exp.total"),

@@ -200,8 +200,12 @@ ListToolbar::ListToolbar(DataListPageBase *page)
         auto *title = new TextLine(opts.title, Tx::panelTitle(), m_titleBlock);
         title->setTextStyle(Tx::panelTitle().withSize(15));
         col->addWidget(title);
-        if (!opts.subtitle.isEmpty())
-            col->addWidget(new TextLine(opts.subtitle, Tx::caption(), m_titleBlock));
+        auto *subtitle = opts.subtitle.isEmpty() ? nullptr : new TextLine(opts.subtitle, Tx::caption(), m_titleBlock);
+        if (subtitle)
+            col->addWidget(subtitle);
+        // The list's title and what it holds read whole: the search box and the filters beside them wrap
+        // onto the next row first.
+        m_titleBlock->setMinimumWidth(std::max(title->sizeHint().width(), subtitle ? subtitle->sizeHint().width() : 0));
         m_titleBlock->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     }
 

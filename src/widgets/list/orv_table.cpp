@@ -2,6 +2,7 @@
 
 #include "theme/palette.h"
 #include "theme/text_style.h"
+#include "widgets/free_text.h"
 #include "widgets/layout_kit.h"
 #include "widgets/list/two_line.h"
 #include "widgets/status_pill.h"
@@ -687,7 +688,8 @@ void OrvTableBase::measureColumns()
             // category under a type) gives way first, as free text does.
             int natural = cell->sizeHint().width();
             if (auto *pair = qobject_cast<TwoLine *>(cell.get()); pair && !pair->secondary().isEmpty() &&
-                                                                 !tableCodeText(pair->secondary()))
+                                                                 !tableCodeText(pair->secondary()) &&
+                                                                 !hasWholeSecondLine(pair))
                 natural = int(std::ceil(textAdvance(pair->primaryStyle().font(), pair->primary())));
             widest = std::max(widest, natural + 2 * kCellPad + kNameSlack);
             QList<StatusPill *> pills = cell->findChildren<StatusPill *>();
