@@ -790,8 +790,9 @@ TEST(KeptForms, NothingOfThePinChangeIsKept)
     for (const QString &secret : {QStringLiteral("730461"), QStringLiteral("tog-yoli-77")}) {
         EXPECT_FALSE(drafts.contains(secret)) << "kept in the drafts: " << secret.toStdString();
         for (const auto &[key, value] : rig.memory->values())
-            if (key.startsWith(QStringLiteral("orv.drafts.")))
+            if (key.startsWith(QStringLiteral("orv.drafts."))) {
                 EXPECT_FALSE(value.contains(secret)) << "kept in the secure store: " << secret.toStdString();
+            }
     }
     QWidget *again = open();
     ASSERT_NE(again, nullptr);
