@@ -390,9 +390,11 @@ TEST_F(BooksFollow, OpenScreensShowTheFiguresAWriteMoved)
     showRoot(host);
     const QDate today = firmDay(clock.now());
     // A difference waits at the main till, so the forms' lines naming it are read with its balance.
-    for (const Account &box : awaitTask(api.cashboxes()))
-        if (box.ref.key() == FakeData::cashbox1().key())
+    for (const Account &box : awaitTask(api.cashboxes())) {
+        if (box.ref.key() == FakeData::cashbox1().key()) {
             ASSERT_FALSE(box.pendingDiff.isZero()) << "no difference waits at the main till";
+        }
+    }
     // An act left open in view: its closing balance against a fresh preview of the same period.
     const auto actCase = [this, today](const char *name, Write write, QString side, qint64 id, QString letter) {
         return Follows{name, write,
