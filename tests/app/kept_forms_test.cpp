@@ -11,6 +11,7 @@
 #include "api/models/expenses.h"
 #include "api/models/money_record.h"
 #include "api/orv_api.h"
+#include "money/money_input.h"
 #include "platform/spawn.h"
 #include "screens/bank/match/bank_match_screen.h"
 #include "screens/expenses/expense_dialog.h"
@@ -757,6 +758,50 @@ TEST(KeptForms, TheLockKeepsANewFormBesideAnOlderSavedDraft)
     const std::optional<Json> still = rig.session().drafts().peek(QStringLiteral("money.out"));
     ASSERT_TRUE(still.has_value());
     EXPECT_EQ(still->dump(), savedSnapshot.dump());
+}
+
+// A form taken back from the saved draft and changed, then closed by the lock: it goes on from that
+// draft, so it is kept over it. One entry is offered once after the unlock, as it was typed last; offered
+// twice, the draft booked once would stay offered as kept input and be booked again.
+TEST(KeptForms, TheLockKeepsAFormTakenFromTheSavedDraftOverIt)
+{
+    KeptRig rig;
+    rig.start();
+    ASSERT_TRUE(rig.signInAs(QStringLiteral("zevardor"), kPin));
+    const FormCase c = formCases()[1];
+    auto *saved = static_cast<MoneyFormScreen *>(c.open(rig));
+    ASSERT_NE(saved, nullptr);
+    typeInto(saved->amountField(), QStringLiteral("52000"));
+    typeInto(saved->commentField(), QStringLiteral("Qoralama"));
+    settle();
+    saved->saveDraft();
+    ASSERT_TRUE(waitUntil([&] { return rig.window->findChild<MoneyFormScreen *>() == nullptr; }));
+    drain();
+
+    auto *form = static_cast<MoneyFormScreen *>(c.open(rig));
+    ASSERT_NE(form, nullptr);
+    settle();
+    press(form, QStringLiteral("draft-restore"));
+    ASSERT_TRUE(waitUntil([&] {
+        return MoneyInputFormatter::parse(form->amountField()->text()) == Money::som(52000);
+    })) << form->amountField()->text().toStdString();
+    typeInto(form->commentField(), QStringLiteral(" va tuzatish"));
+    settle();
+    const QStringList typed = c.read(form);
+
+    rig.lockAndUnlock();
+    if (HasFatalFailure())
+        return;
+    EXPECT_FALSE(rig.session().drafts().peek(QStringLiteral("kept.money.out")).has_value())
+        << "the draft's entry is kept a second time beside the draft";
+    QWidget *again = c.open(rig);
+    ASSERT_NE(again, nullptr);
+    settle();
+    EXPECT_EQ(again->findChild<QWidget *>(QStringLiteral("kept-restore")), nullptr)
+        << "one entry offered twice";
+    press(again, QStringLiteral("draft-restore"));
+    EXPECT_TRUE(waitUntil([&] { return c.read(again) == typed; }))
+        << c.read(again).join(u'/').toStdString() << " for " << typed.join(u'/').toStdString();
 }
 
 // The PIN change asks before its input is thrown away, but a lock keeps nothing of it: no PIN and no

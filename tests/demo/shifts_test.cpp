@@ -3,6 +3,7 @@
 // from the expected balance needs a reason and leaves the difference pending; the cashbox list, the
 // shift list and the dashboard then say the same.
 #include "api/models/accounts.h"
+#include "api/models/cash_reports.h"
 #include "api/models/dashboard.h"
 #include "api/models/period_close.h"
 #include "demo_fixture.h"
@@ -203,6 +204,36 @@ TEST_F(TillDay, TheTillOpensAgainOnTheFigureItClosedOn)
         ASSERT_TRUE(open.openShift);
         EXPECT_EQ(open.openShift->expected, counted);
         EXPECT_EQ(open.cashInBox(), counted);
+    }
+}
+
+// The daily report names beside each day's closing the differences counted up to that day's end that
+// still wait: a shortage counted today is on today's report (the desk's figure) and on no earlier day's,
+// and the seed's, counted six days ago, is on the days from then on only.
+TEST_F(TillDay, TheDailyReportNamesTheDifferencesCountedUpToItsDay)
+{
+    const Money seeded = main().pendingDiff;
+    ASSERT_EQ(seeded, -Money::som(15000));
+    closeWith(-Money::som(6000), QStringLiteral("today"));
+    const Money desk = main().pendingDiff;
+    ASSERT_EQ(desk, -Money::som(21000));
+    const QDate today = frame().today();
+    signIn(QStringLiteral("direktor"));
+    const auto reported = [this](const QDate &day) {
+        for (const ReportAccount &a : awaitTask(api.dailyReport(day)).accounts)
+            if (a.account.key() == FakeData::cashbox1().key())
+                return a.pendingDiff;
+        ADD_FAILURE() << "the main till is not on the report of " << day.toString(Qt::ISODate).toStdString();
+        return Money();
+    };
+    const struct
+    {
+        int daysBack;
+        Money pending;
+    } days[] = {{0, desk}, {1, seeded}, {6, seeded}, {7, Money()}};
+    for (const auto &d : days) {
+        SCOPED_TRACE(d.daysBack);
+        EXPECT_EQ(reported(today.addDays(-d.daysBack)), d.pending);
     }
 }
 

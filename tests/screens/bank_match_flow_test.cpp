@@ -337,6 +337,37 @@ TEST_P(HeldWrite, ShowsTheApprovalNoticeAndBooksNothing)
     EXPECT_TRUE(*result);
 }
 
+// A posting the server queued for a second person's approval stays on the page for another try, but it
+// is taken: the window closing the page (a lock, a sign-out) keeps nothing of it, or "Restore" on the
+// line's next page would send the same posting for approval a second time. Changed after, it is the
+// user's new input and is kept.
+TEST_F(MatchOnTheDemo, APostingQueuedForApprovalIsNotKeptAsInput)
+{
+    api.held = {QStringLiteral("postBankLine")};
+    awaitTask(finished(session.refreshCapabilities()));
+    const qint64 id =
+        addLine(Direction::Inflow, 1000000, QStringLiteral("Noma'lum"), QStringLiteral("Aniqlanmagan"));
+    BankMatchScreen *p = openLine(id);
+    ASSERT_NE(p, nullptr);
+    click(p, QStringLiteral("post-type-suspense"));
+    type(p, QStringLiteral("post-gross"), QStringLiteral("1000000"));
+    ASSERT_TRUE(p->keptInput().has_value()) << "typed input is not kept";
+    click(p, QStringLiteral("post-go"));
+    ConfirmDialog *confirm = waitDialog<ConfirmDialog>();
+    ASSERT_NE(confirm, nullptr);
+    confirm->accept();
+    ASSERT_TRUE(done(p));
+    ASSERT_EQ(api.heldKeys.size(), 1);
+    EXPECT_EQ(p->postType(), QStringLiteral("suspense")) << "the page no longer holds the posting";
+    EXPECT_FALSE(p->keptInput().has_value()) << "the posting queued for approval would be offered again";
+
+    type(p, QStringLiteral("post-gross"), QStringLiteral("900000"));
+    const std::optional<KeptForm::Input> changed = p->keptInput();
+    ASSERT_TRUE(changed.has_value()) << "input changed after the approval is not kept";
+    EXPECT_EQ(changed->map.value("amount", std::string()),
+              Money::som(900000).toDecimalString().toStdString());
+}
+
 INSTANTIATE_TEST_SUITE_P(
     BankLine, HeldWrite,
     ::testing::Values(HeldWriteCase{"Post", "postBankLine",

@@ -161,6 +161,22 @@ protected:
                                   [a, d](WriteKey key) { return a->createMoney(d, std::move(key)); });
     }
 
+    // The difference waiting at the main till, approved as the cash desk sends it.
+    WriteEnd approveWaitingDiff()
+    {
+        for (const Shift &shift : awaitTask(api.cashShifts(FakeData::cashbox1().id, ListQuery(1, 100))).rows)
+            if (shift.diffStatus == u"pending") {
+                OrvApi *a = &api;
+                const qint64 id = shift.id;
+                return write<Shift>(QStringLiteral("shift.diff_approve"), shift.diff.value_or(Money()).abs(),
+                                    [a, id](WriteKey key) {
+                                        return a->approveShiftDiff(id, QStringLiteral("Tasdiq"), std::move(key));
+                                    });
+            }
+        ADD_FAILURE() << "no difference waits at the main till";
+        return WriteEnd::Refused;
+    }
+
     Money debtOfOrder()
     {
         for (const FakeOrder &o : api.frame().ledger.orders)
@@ -333,7 +349,7 @@ struct FreshFigure
     QString operator()(FakeOrvApi &a) const { return read(a); }
 };
 
-enum class Write { Receipt, Netting, Expense };
+enum class Write { Receipt, Netting, Expense, ApproveDiff };
 
 // One open screen whose figure a write moves: how it is opened (and left, e.g. on another tab), what it
 // shows, what the server says afresh, and what is done after the write (coming back to the tab).
@@ -412,6 +428,34 @@ TEST_F(BooksFollow, OpenScreensShowTheFiguresAWriteMoved)
                                                               QDate(today.year(), 12, 31), side))
                                .closing;
                        }};
+    };
+    // The open transfer dialog's till as its source field and the line under it read it, the typed amount
+    // beside them.
+    const auto transferCase = [this](const char *name, Write write) {
+        return Follows{name, write,
+         [this](QWidget *h, ShownFigure &shown) {
+             const OwnAccounts own = awaitTask(loadOwnAccounts(api));
+             auto *d = new TransferDialog(h, services, selectableAccounts(session.caps(), own.cashboxes, own.banks, false),
+                                          selectableAccounts(session.caps(), own.cashboxes, own.banks, true));
+             d->chooseSource(FakeData::cashbox1().key());
+             d->amountField()->setText(QStringLiteral("125 000"));
+             d->show();
+             shown = [d]() -> std::optional<QString> {
+                 auto *from = d->findChild<SelectFieldBase *>(QStringLiteral("transfer-from"));
+                 if (!from)
+                     return std::nullopt;
+                 // What the user typed stays as it was while the balance beside it moves.
+                 return from->currentText() + u'|' + d->sourcePendingLine() + u'|' + d->amountField()->text();
+             };
+             return d;
+         },
+         [](FakeOrvApi &a) {
+             for (const Account &box : awaitTask(a.cashboxes()))
+                 if (box.ref.key() == FakeData::cashbox1().key())
+                     return box.ref.name + QStringLiteral(" · ") + Fmt::compact(box.balance) + u'|' +
+                            spelledPending(box.ref.name, box.pendingDiff) + QStringLiteral("|125 000");
+             return QString();
+         }};
     };
     const std::vector<Follows> cases{
         // First, while the order still owes more than a receipt pays.
@@ -574,30 +618,7 @@ TEST_F(BooksFollow, OpenScreensShowTheFiguresAWriteMoved)
                      return box.balance; // the till's one figure; a waiting difference stands on its own line
              return Money();
          }},
-        {"the open transfer dialog's till, as its source field reads it", Write::Receipt,
-         [this](QWidget *h, ShownFigure &shown) {
-             const OwnAccounts own = awaitTask(loadOwnAccounts(api));
-             auto *d = new TransferDialog(h, services, selectableAccounts(session.caps(), own.cashboxes, own.banks, false),
-                                          selectableAccounts(session.caps(), own.cashboxes, own.banks, true));
-             d->chooseSource(FakeData::cashbox1().key());
-             d->amountField()->setText(QStringLiteral("125 000"));
-             d->show();
-             shown = [d]() -> std::optional<QString> {
-                 auto *from = d->findChild<SelectFieldBase *>(QStringLiteral("transfer-from"));
-                 if (!from)
-                     return std::nullopt;
-                 // What the user typed stays as it was while the balance beside it moves.
-                 return from->currentText() + u'|' + d->sourcePendingLine() + u'|' + d->amountField()->text();
-             };
-             return d;
-         },
-         [](FakeOrvApi &a) {
-             for (const Account &box : awaitTask(a.cashboxes()))
-                 if (box.ref.key() == FakeData::cashbox1().key())
-                     return box.ref.name + QStringLiteral(" · ") + Fmt::compact(box.balance) + u'|' +
-                            spelledPending(box.ref.name, box.pendingDiff) + QStringLiteral("|125 000");
-             return QString();
-         }},
+        transferCase("the open transfer dialog's till, as its source field reads it", Write::Receipt),
         {"the open advance dialog's till card", Write::Expense,
          [this](QWidget *h, ShownFigure &shown) {
              const OwnAccounts own = awaitTask(loadOwnAccounts(api));
@@ -680,6 +701,9 @@ TEST_F(BooksFollow, OpenScreensShowTheFiguresAWriteMoved)
          }},
         actCase("the supplier's act in view", Write::Netting, QStringLiteral("supplier"), kSupplier, QStringLiteral("Y")),
         actCase("the customer's act in view", Write::Receipt, QStringLiteral("customer"), kCustomer, QStringLiteral("S")),
+        // Last, since it leaves no difference waiting for the cases above: the till's waiting difference
+        // approved, the line naming it goes and the balance beside it moves.
+        transferCase("the open transfer dialog's till, its waiting difference approved", Write::ApproveDiff),
     };
     for (const Follows &c : cases) {
         SCOPED_TRACE(c.name);
@@ -689,9 +713,10 @@ TEST_F(BooksFollow, OpenScreensShowTheFiguresAWriteMoved)
         settle();
         const QString before = *shown();
         ASSERT_EQ(before, c.fresh(api)) << "the screen does not show the server's figure";
-        const WriteEnd end = c.write == Write::Receipt   ? receive(Money::som(700000))
-                             : c.write == Write::Netting ? net(Money::som(300000))
-                                                         : spend(Money::som(90000));
+        const WriteEnd end = c.write == Write::Receipt       ? receive(Money::som(700000))
+                             : c.write == Write::Netting     ? net(Money::som(300000))
+                             : c.write == Write::ApproveDiff ? approveWaitingDiff()
+                                                             : spend(Money::som(90000));
         ASSERT_EQ(end, WriteEnd::Done);
         const QString after = c.fresh(api);
         ASSERT_NE(after, before) << "the write does not move this figure";

@@ -288,6 +288,8 @@ TEST_F(DashLayout, TheSalaryCardSaysWhenMoreMonthsAreOverdue)
         const char *name;
         std::vector<DashTask> tasks;
         QString said;
+        // The card's own month: only an overdue one has a task of its own.
+        DueState card = DueState::Overdue;
     } cases[] = {
         {"only the card's month", {task(QStringLiteral("2026-02"), Money::som(4948000))}, QString()},
         {"two later months",
@@ -297,10 +299,15 @@ TEST_F(DashLayout, TheSalaryCardSaysWhenMoreMonthsAreOverdue)
         {"the same month a year later",
          {task(QStringLiteral("2025-02"), Money::som(4948000)), task(QStringLiteral("2026-02"), Money::som(3000000))},
          more(1, Money::som(3000000))},
+        {"the card's month due today, the same month a year before overdue",
+         {task(QStringLiteral("2025-02"), Money::som(2500000))},
+         more(1, Money::som(2500000)),
+         DueState::DueToday},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         data.dashboard.tasks = c.tasks;
+        data.dashboard.payrollDueState = c.card;
         DashPage page(std::make_shared<const DashData>(data), {}, QDate(2026, 5, 2));
         page.resize(1300, 2400);
         page.show();

@@ -446,8 +446,9 @@ public:
         std::optional<Money> moreLeft = Money();
         const QString cardMonth = b.payrollMonth ? QStringLiteral("-%1").arg(*b.payrollMonth, 2, 10, QLatin1Char('0'))
                                                  : QString();
-        // The card names a month by its number alone: one task of that number is the card's own.
-        bool cardsOwn = false;
+        // The card names a month by its number alone: one task of that number is the card's own, and only
+        // while the card's month is overdue (a month due today or later has no such task).
+        bool cardsOwn = b.payrollDueState != DueState::Overdue;
         for (const DashTask &t : b.tasks) {
             if (t.kind != u"payroll_overdue")
                 continue;

@@ -115,7 +115,9 @@ std::optional<KeptForm::Input> MoneyFormScreen::keptInput() const
     // A post on its way, or one whose end is unclear, keeps its own key and is settled by it.
     if (!m_dirty || m_leaving || m_posted || m_loading || m_savingDraft || m_write->inputsLocked())
         return std::nullopt;
-    return Input{keptKey(), snapshot()};
+    // A form that goes on from the saved draft is that draft: kept over it, so one entry is never
+    // offered twice (once as the draft, once as the kept input) and booked twice.
+    return Input{m_fromSavedDraft ? draftKey() : keptKey(), snapshot()};
 }
 
 void MoneyFormScreen::restore(const Json &map)
@@ -316,6 +318,7 @@ void MoneyFormScreen::showStoredBanner(QPointer<QWidget> &banner, const QString 
                         if (!snap)
                             return;
                         restore(*snap);
+                        m_fromSavedDraft = !kept;
                         // Kept input is the form's own again: a lock
                         // keeps it anew, and it is offered only once.
                         if (kept)

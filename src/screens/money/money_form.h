@@ -87,7 +87,7 @@ public:
 
     bool mayPop() override;
     // Kept under a key of its own beside the saved local draft's: the next form of this direction offers
-    // each ("Restore").
+    // each ("Restore"). A form taken back from the saved draft is kept over that draft.
     std::optional<Input> keptInput() const override;
 
     // State read by tests and by the page's own parts.
@@ -317,6 +317,8 @@ private:
     QVBoxLayout *m_draftBannerSlot = nullptr;
     QPointer<QWidget> m_draftBanner;
     QPointer<QWidget> m_keptBanner;
+    // The form's input was taken back from the saved draft (its lock input replaces that draft).
+    bool m_fromSavedDraft = false;
 
     QWidget *m_typeRow = nullptr;
     std::vector<std::pair<OperationType, Btn *>> m_typeChips;

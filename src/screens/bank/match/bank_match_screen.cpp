@@ -187,7 +187,12 @@ std::optional<KeptForm::Input> BankMatchScreen::keptInput() const
     // A write on its way, or one whose end is unclear, is settled by its own key.
     if (!hasInput() || m_leaving || m_write->inputsLocked())
         return std::nullopt;
-    return Input{keptKey(), keptMap()};
+    Json map = keptMap();
+    // What the server queued for approval stays on the page for another try, but it is taken: offered
+    // again after the lock it would be sent for approval twice. Changed since, it is new input.
+    if (m_queuedInput && *m_queuedInput == map)
+        return std::nullopt;
+    return Input{keptKey(), std::move(map)};
 }
 
 void BankMatchScreen::syncMark()
@@ -472,6 +477,8 @@ QCoro::Task<> BankMatchScreen::runWrite(Write write, std::shared_ptr<MatchSugges
         ++m_finishedWrites;
         if (end.end == WriteEnd::Approval) {
             m_changed = true;
+            if (write == Write::Post || write == Write::Match)
+                m_queuedInput = keptMap();
             end.showApproval(this);
         } else {
             m_error = end.text();

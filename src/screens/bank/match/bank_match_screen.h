@@ -147,6 +147,8 @@ private:
     QPointer<Btn> m_postButton;
     DirtyMarks m_marks;
     bool m_marked = false;
+    // The composed input as the last posting or match the server queued for approval took it.
+    std::optional<Json> m_queuedInput;
     QPointer<QWidget> m_keptOffer;
 };
 
