@@ -614,9 +614,19 @@ TEST_P(ExportsCellByCell, EveryCellOfAScreenIsItsFilesCell)
                 if (fileRow.isEmpty() || (value(fileRow.front()) != label &&
                                           value(fileRow.front().section(QStringLiteral(" \u00B7 "), 0, 0)) != label))
                     continue;
+                // The figures stand in the file's row in the screen's order (a paid under "Remaining" is
+                // not the screen's row): each is sought after the cell that held the one before it.
                 qsizetype missing = 0;
-                for (qsizetype i = 1; i < line.size(); ++i)
-                    missing += holds(fileRow, line[i]) ? 0 : 1;
+                qsizetype from = 1;
+                for (qsizetype i = 1; i < line.size(); ++i) {
+                    qsizetype at = from;
+                    while (at < fileRow.size() && !holds(QStringList{fileRow[at]}, line[i]))
+                        ++at;
+                    if (at < fileRow.size())
+                        from = at + 1;
+                    else
+                        ++missing;
+                }
                 if (!best || missing < bestMissing) {
                     best = &fileRow;
                     bestMissing = missing;
