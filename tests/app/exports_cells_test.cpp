@@ -57,7 +57,8 @@ struct Shown
     QString tip;
 };
 
-// A text as a value: numbers without their groups, decimal mark, sign or unit; a day of the screen
+// A text as a value: numbers without their groups, decimal mark or unit, a minus kept (a figure the
+// file writes negative where the screen shows it positive is not the screen's); a day of the screen
 // ("18.12.2026") as the file's ("2026-12-18"); any kind of space as one; case aside.
 QString value(const QString &raw)
 {
@@ -84,7 +85,7 @@ QString value(const QString &raw)
             if (n.endsWith(u'.'))
                 n.chop(1);
         }
-        return u'#' + n;
+        return u'#' + (m.captured(1) == u"-" ? QStringLiteral("-") : QString()) + n;
     }
     return t.toCaseFolded();
 }
@@ -759,11 +760,8 @@ TEST_P(ExportsCellByCellAct, EveryLineOfTheActIsItsFilesLine)
             const QList<Shown> shown = cell ? shownIn(cell) : QList<Shown>();
             if (shown.isEmpty() || blank(shown.front().text))
                 return Money();
-            const QString v = value(shown.front().text);
-            const bool negative = test::flat(shown.front().text).startsWith(u'-') ||
-                                  test::flat(shown.front().text).startsWith(QChar(0x2212));
-            const Money m = Money::parse(v.mid(1));
-            return negative ? -m : m;
+            // The value of a figure is "#" and the number with its sign.
+            return Money::parse(value(shown.front().text).mid(1));
         };
         const auto text = [](QWidget *cell) {
             const QList<Shown> shown = cell ? shownIn(cell) : QList<Shown>();
