@@ -776,10 +776,23 @@ TEST_P(ExportsCellByCellAct, EveryLineOfTheActIsItsFilesLine)
                                figure(table->cellWidget(r, 4)), figure(table->cellWidget(r, 5))});
         }
         ASSERT_GE(s.lines.size(), 3u) << "an act of a few lines to compare";
-        const ReconAct &shown = *screen->act();
-        s.debit = shown.debit;
-        s.credit = shown.credit;
-        s.closing = shown.closing;
+        // The turnovers and the closing as the lines panel shows them: the closing row, and the line of
+        // turnovers just above it (its debit, then its credit).
+        auto *closingRow = screen->findChild<QWidget *>(QStringLiteral("act-closing-row"));
+        ASSERT_NE(closingRow, nullptr);
+        QLayout *panel = closingRow->parentWidget() ? closingRow->parentWidget()->layout() : nullptr;
+        ASSERT_NE(panel, nullptr);
+        const int closingAt = panel->indexOf(closingRow);
+        ASSERT_GT(closingAt, 0);
+        QWidget *turnovers = panel->itemAt(closingAt - 1)->widget();
+        ASSERT_NE(turnovers, nullptr);
+        const QList<MoneyText *> sums = turnovers->findChildren<MoneyText *>();
+        ASSERT_EQ(sums.size(), 2) << "the turnovers' line holds a debit and a credit";
+        s.debit = figure(sums[0]);
+        s.credit = figure(sums[1]);
+        const QList<MoneyText *> closingShown = closingRow->findChildren<MoneyText *>();
+        ASSERT_EQ(closingShown.size(), 1);
+        s.closing = figure(closingShown.front());
         // The act the screen shows, saved, and its document.
         const ReconAct act = awaitTask(rig.demo->createReconAct(screen->period().from.value_or(QDate()), id,
                                                                  testWriteKey(QStringLiteral("cells-act-") + type),
