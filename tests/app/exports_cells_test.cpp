@@ -57,7 +57,8 @@ struct Shown
     QString tip;
 };
 
-// A text as a value: numbers without their groups, decimal mark, sign or unit; a day of the screen
+// A text as a value: numbers without their groups, decimal mark or unit, a minus kept (a figure the
+// file writes negative where the screen shows it positive is not the screen's); a day of the screen
 // ("18.12.2026") as the file's ("2026-12-18"); any kind of space as one; case aside.
 QString value(const QString &raw)
 {
@@ -84,7 +85,7 @@ QString value(const QString &raw)
             if (n.endsWith(u'.'))
                 n.chop(1);
         }
-        return u'#' + n;
+        return u'#' + (m.captured(1) == u"-" ? QStringLiteral("-") : QString()) + n;
     }
     return t.toCaseFolded();
 }
@@ -614,9 +615,19 @@ TEST_P(ExportsCellByCell, EveryCellOfAScreenIsItsFilesCell)
                 if (fileRow.isEmpty() || (value(fileRow.front()) != label &&
                                           value(fileRow.front().section(QStringLiteral(" \u00B7 "), 0, 0)) != label))
                     continue;
+                // The figures stand in the file's row in the screen's order (a paid under "Remaining" is
+                // not the screen's row): each is sought after the cell that held the one before it.
                 qsizetype missing = 0;
-                for (qsizetype i = 1; i < line.size(); ++i)
-                    missing += holds(fileRow, line[i]) ? 0 : 1;
+                qsizetype from = 1;
+                for (qsizetype i = 1; i < line.size(); ++i) {
+                    qsizetype at = from;
+                    while (at < fileRow.size() && !holds(QStringList{fileRow[at]}, line[i]))
+                        ++at;
+                    if (at < fileRow.size())
+                        from = at + 1;
+                    else
+                        ++missing;
+                }
                 if (!best || missing < bestMissing) {
                     best = &fileRow;
                     bestMissing = missing;
@@ -749,11 +760,8 @@ TEST_P(ExportsCellByCellAct, EveryLineOfTheActIsItsFilesLine)
             const QList<Shown> shown = cell ? shownIn(cell) : QList<Shown>();
             if (shown.isEmpty() || blank(shown.front().text))
                 return Money();
-            const QString v = value(shown.front().text);
-            const bool negative = test::flat(shown.front().text).startsWith(u'-') ||
-                                  test::flat(shown.front().text).startsWith(QChar(0x2212));
-            const Money m = Money::parse(v.mid(1));
-            return negative ? -m : m;
+            // The value of a figure is "#" and the number with its sign.
+            return Money::parse(value(shown.front().text).mid(1));
         };
         const auto text = [](QWidget *cell) {
             const QList<Shown> shown = cell ? shownIn(cell) : QList<Shown>();
@@ -768,10 +776,23 @@ TEST_P(ExportsCellByCellAct, EveryLineOfTheActIsItsFilesLine)
                                figure(table->cellWidget(r, 4)), figure(table->cellWidget(r, 5))});
         }
         ASSERT_GE(s.lines.size(), 3u) << "an act of a few lines to compare";
-        const ReconAct &shown = *screen->act();
-        s.debit = shown.debit;
-        s.credit = shown.credit;
-        s.closing = shown.closing;
+        // The turnovers and the closing as the lines panel shows them: the closing row, and the line of
+        // turnovers just above it (its debit, then its credit).
+        auto *closingRow = screen->findChild<QWidget *>(QStringLiteral("act-closing-row"));
+        ASSERT_NE(closingRow, nullptr);
+        QLayout *panel = closingRow->parentWidget() ? closingRow->parentWidget()->layout() : nullptr;
+        ASSERT_NE(panel, nullptr);
+        const int closingAt = panel->indexOf(closingRow);
+        ASSERT_GT(closingAt, 0);
+        QWidget *turnovers = panel->itemAt(closingAt - 1)->widget();
+        ASSERT_NE(turnovers, nullptr);
+        const QList<MoneyText *> sums = turnovers->findChildren<MoneyText *>();
+        ASSERT_EQ(sums.size(), 2) << "the turnovers' line holds a debit and a credit";
+        s.debit = figure(sums[0]);
+        s.credit = figure(sums[1]);
+        const QList<MoneyText *> closingShown = closingRow->findChildren<MoneyText *>();
+        ASSERT_EQ(closingShown.size(), 1);
+        s.closing = figure(closingShown.front());
         // The act the screen shows, saved, and its document.
         const ReconAct act = awaitTask(rig.demo->createReconAct(screen->period().from.value_or(QDate()), id,
                                                                  testWriteKey(QStringLiteral("cells-act-") + type),

@@ -96,6 +96,8 @@ struct Told
     QString form;
     QStringList toasts;
     bool phonePage = false;
+    // The form stayed open after the press.
+    bool stillOpen = false;
     // The form is still open and the fields its write made are locked.
     bool locked = false;
     // What reached the server, for a failure's story.
@@ -210,6 +212,7 @@ std::optional<Told> run(const Kind &kind, End end)
             rest(program, *form, toasts);
             told.toasts = toasts.seen;
             if (kind.isOpen(*form)) {
+                told.stillOpen = true;
                 told.form = kind.shown ? kind.shown(*form) : QString();
                 if (form->surface)
                     for (const KeyedWrite *w : form->surface->findChildren<KeyedWrite *>())
@@ -289,9 +292,15 @@ TEST(EveryEndInWords, EachFormShowsTheOneTextOfEachEnd)
                     << told->story().toStdString();
                 break;
             case End::Phone:
-                EXPECT_TRUE(told->phonePage || std::any_of(phoneWords.begin(), phoneWords.end(),
-                                                           [&](const QString &w) { return told->says(w); }))
-                    << told->story().toStdString();
+                // A form that stays open says it on itself. One that closes on the write was opened over a
+                // page stack: the page that follows the phone goes on it (the phone's words in a toast are
+                // for a form no stack holds, where no page can follow).
+                if (told->stillOpen)
+                    EXPECT_TRUE(std::any_of(phoneWords.begin(), phoneWords.end(),
+                                            [&](const QString &w) { return told->says(w); }))
+                        << told->story().toStdString();
+                else
+                    EXPECT_TRUE(told->phonePage) << "no page follows the phone: " << told->story().toStdString();
                 break;
             }
             // Fields a write keeps locked say why, on the form itself (a toast goes away).
