@@ -168,6 +168,9 @@ TEST_F(ContractsTest, OneCustomerWithoutANameIsNamedByItsNumber)
     QStringList texts;
     for (TextLine *t : screen->findChildren<TextLine *>())
         texts << t->text();
+    // The subtitle wraps rather than cut the name, so it is a label, not a single line.
+    for (QLabel *l : screen->findChildren<QLabel *>())
+        texts << l->text();
     EXPECT_TRUE(texts.contains(QStringLiteral("Contracts of #7"))) << texts.join(u'|').toStdString();
 }
 
