@@ -62,6 +62,7 @@
 #include "widgets/list/two_line.h"
 #include "widgets/money_line_edit.h"
 #include "widgets/money_text.h"
+#include "widgets/text_line.h"
 #include "widgets/toast.h"
 #include "screens/meetings/meeting_banners.h"
 #include "widgets/fields/select_field.h"
@@ -759,6 +760,19 @@ TEST_P(FirmDayOnTheScreens, TheCashierTheAccountantAndTheDirectorThroughOneDay)
     rig.at(nextDay, QTime(0, 20));
     ASSERT_TRUE(rig.signInAsAndCard(QStringLiteral("direktor")));
     expectTheDashboard(rig, "the director's");
+    // The day's close names the till whose difference waits, its state read whole beside the figure.
+    {
+        ASSERT_NE(rig.openSection(QStringLiteral("close")), nullptr) << "the day's close does not open";
+        const auto waiting = [&rig] {
+            for (TextLine *t : rig.window->findChildren<TextLine *>())
+                if (t->isVisible() && t->text() == orv::tr("day.cash.pendingDiff"))
+                    return true;
+            return false;
+        };
+        ASSERT_TRUE(waitUntil(waiting)) << "the day's close shows no difference waiting";
+        layout::settle();
+        look(rig, "the day's close with a difference waiting");
+    }
     // The differences that wait (the seed's shortage and the night's) are the director's to decide: the
     // cash desk's shift history offers each, and once approved the till's balance and the line beside it
     // follow on every screen while the cash in the box stays what was counted.

@@ -575,6 +575,8 @@ const std::vector<Route> kRoutes{
     {"suppliers", {"sup-add", "sf-save"}},
     // Meetings' history.
     {"meetings", {"meetings-tab-1"}},
+    // An employee's year: the months with their figures and the payroll events.
+    {"payroll", {"segment-1", "emp-5*"}},
     // Reports: the yearly table, the expense analysis, the management report and the managers.
     {"reports", {"segment-2"}},
     {"reports", {"segment-4"}},

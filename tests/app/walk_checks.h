@@ -288,6 +288,10 @@ inline bool scrollsIntoView(const QWidget *w, bool vertical)
         if (!area || !area->viewport()->isAncestorOf(w))
             continue;
         const QScrollBar *bar = vertical ? area->verticalScrollBar() : area->horizontalScrollBar();
+        // A bar turned off keeps its range but brings nothing into view: a page wider than its area
+        // with no sideways bar runs past its right edge.
+        if (!vertical && area->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff)
+            continue;
         if (bar->isEnabled() && bar->maximum() > 0 && onView(area).size() == area->size())
             return true;
     }
@@ -337,6 +341,40 @@ inline QStringList cutControls(QWidget *root)
                                                                  : QStringLiteral("%1×%2").arg(view.width()).arg(view.height()))
                           .arg(w->width())
                           .arg(w->height());
+    }
+    faults.removeDuplicates();
+    return faults;
+}
+
+// Every text under `root` that runs past the right edge of its page or of the window, where no sideways
+// scroll bar brings the rest into view: a title or a column's heading clipped mid-word.
+inline QStringList pastTheRightEdge(QWidget *root)
+{
+    QStringList faults;
+    if (!root || !root->isVisible())
+        return faults;
+    for (QWidget *w : root->findChildren<QWidget *>()) {
+        if (!w->isVisible() || w->isWindow() || w->width() <= 1 || w->height() <= 1 ||
+            !(qobject_cast<const TextLine *>(w) || qobject_cast<const QLabel *>(w)))
+            continue;
+        const QStringList shown = shownTextsOf(w);
+        if (shown.isEmpty())
+            continue;
+        const QRect view = onView(w);
+        const int left = w->mapTo(w->window(), QPoint(0, 0)).x();
+        // A text set to the left fills only its own width: a wide label whose words stand on view is whole.
+        const auto *label = qobject_cast<const QLabel *>(w);
+        const auto *line = qobject_cast<const TextLine *>(w);
+        const Qt::Alignment align = label ? label->alignment() : line->alignment();
+        const int needed = align & (Qt::AlignRight | Qt::AlignHCenter) ? w->width()
+                                                                        : std::min(w->width(), w->sizeHint().width());
+        if (view.isEmpty() || view.left() > left || view.width() + 1 >= needed || scrollsIntoView(w, false))
+            continue;
+        faults << QStringLiteral("runs past the right edge of its page: \"%1\" (%2 of %3 px on view, %4)")
+                      .arg(shown.value(0).left(60))
+                      .arg(view.width())
+                      .arg(w->width())
+                      .arg(describeWidget(w));
     }
     faults.removeDuplicates();
     return faults;
@@ -966,7 +1004,8 @@ inline QStringList coveredOrCut(QWidget *window)
 {
     QStringList faults = underTheCards(window) + toastFaults(window) + cutTexts(window) + tablesOutOfView(window) +
                          cutControls(window) + cutFigures(window) + openListFaults(window) + shortLists(window) +
-                         elidedTexts(window) + boxedLists(window) + scrollingShortLists(window);
+                         elidedTexts(window) + boxedLists(window) + scrollingShortLists(window) +
+                         pastTheRightEdge(window);
     for (QWidget *top : QApplication::topLevelWidgets())
         if (top != window && top->isVisible() && qobject_cast<QDialog *>(top))
             faults += cutControls(top) + cutTexts(top) + tablesOutOfView(top) + shortLists(top) + elidedTexts(top) +

@@ -188,6 +188,26 @@ const std::vector<Case> &cases()
              }
          },
          "a list boxed"},
+        // A settings page scrolls only up and down: a row wider than the page runs past its right edge,
+        // its last heading and its status clipped mid-word though no scroll bar brings them into view.
+        {"a row past the page's right edge",
+         [](QWidget *w, bool sound) {
+             auto *scroll = new QScrollArea(w);
+             scroll->setWidgetResizable(true);
+             scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+             scroll->setGeometry(0, 0, 600, 300);
+             auto *page = new QWidget;
+             auto *row = new QHBoxLayout(page);
+             auto *name = new TextLine(QStringLiteral("Asosiy kassa"), Tx::cell());
+             name->setMinimumWidth(sound ? 120 : 500);
+             row->addWidget(name);
+             auto *reason = new TextLine(QStringLiteral("Reason for the difference"), Tx::columnHead());
+             reason->setMinimumWidth(reason->sizeHint().width());
+             row->addWidget(reason, 1);
+             row->addWidget(new StatusPill(QStringLiteral("Not approved"), Tone::Neutral, true));
+             scroll->setWidget(page);
+         },
+         "runs past the right edge"},
     };
     return list;
 }

@@ -329,6 +329,9 @@ QWidget *DayCloseView::buildDay(const DayClose &d)
         TextLine *pending = c.pendingDiffs > 0
                                 ? new TextLine(orv::tr("day.cash.pendingDiff"), Tx::caption().withColor(toneStrong(Tone::Warning)))
                                 : nullptr;
+        // The state of the difference reads whole: the column widens for it, the cashbox's name gives way.
+        if (pending)
+            pending->setMinimumWidth(pending->sizeHint().width());
         cash->addWidget(dayCellColumn({dayMoney(c.countedDiff, true), pending}, Qt::AlignRight), r, 3);
         ++r;
     }

@@ -26,6 +26,7 @@
 #include "widgets/panel_header.h"
 #include "widgets/period/steppers.h"
 #include "widgets/status_pill.h"
+#include "widgets/plain_label.h"
 #include "widgets/text_line.h"
 
 #include <QGridLayout>
@@ -304,21 +305,27 @@ QWidget *EmployeeHistoryView::build(const EmployeeHistory &history)
     table->setObjectName(QStringLiteral("hist-months"));
     auto *grid = new QGridLayout(table);
     grid->setContentsMargins(Space::kXxl, Space::kM, Space::kXxl, Space::kL);
-    grid->setHorizontalSpacing(Space::kL);
+    // The eight columns stand close so the months' names and figures read whole beside the picker.
+    grid->setHorizontalSpacing(Space::kM);
     grid->setVerticalSpacing(0);
     // What is withheld has its own column: accrued − deductions − advance − paid reads as what is left.
     const char *heads[] = {"b.pay.col.month", "payroll.accrued", "payroll.deductions", "payroll.advance",
                            "payroll.paid",    "payroll.remaining", "payroll.overAdvance", "list.status"};
     constexpr int kCols = 8;
     for (int c = 0; c < kCols; ++c) {
-        auto *h = new TextLine(orv::tr(heads[c]), Tx::columnHead());
-        if (c >= 1 && c <= kCols - 2)
-            h->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        h->setFixedHeight(36);
+        // A column's title wraps onto a second line rather than be cut: its longest word reads whole.
+        auto *h = new PlainLabel(orv::tr(heads[c]), Tx::columnHead());
+        h->setWordWrap(true);
+        h->setAlignment(c >= 1 && c <= kCols - 2 ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter);
+        h->setMinimumHeight(36);
+        int word = 0;
+        for (const QString &part : h->text().split(u' ', Qt::SkipEmptyParts))
+            word = std::max(word, h->fontMetrics().horizontalAdvance(part) + 1);
+        h->setMinimumWidth(word);
         grid->addWidget(h, 0, c);
         grid->setColumnStretch(c, c == kCols - 1 ? 0 : 2);
     }
-    grid->setColumnMinimumWidth(kCols - 1, 150);
+    grid->setColumnMinimumWidth(kCols - 1, 120);
     if (history.months.empty()) {
         auto *empty = new EmptyState(false, QString(), {}, true);
         empty->setObjectName(QStringLiteral("hist-months-empty"));
@@ -328,6 +335,7 @@ QWidget *EmployeeHistoryView::build(const EmployeeHistory &history)
         for (const PayrollRow &row : history.months) {
             auto *month = new TextLine(Fmt::monthYear(row.year, row.month), Tx::cell().withWeight(700));
             month->setFixedHeight(42);
+            month->setMinimumWidth(month->sizeHint().width());
             grid->addWidget(month, r, 0);
             grid->addWidget(cellMoney(row.accrued), r, 1);
             grid->addWidget(cellMoney(row.deductions, {.muted = true}), r, 2);
@@ -349,6 +357,7 @@ QWidget *EmployeeHistoryView::build(const EmployeeHistory &history)
         const YearTotals t = yearTotals(history.months);
         auto *label = new TextLine(orv::tr("rep.year.total"), Tx::bodyStrong());
         label->setFixedHeight(42);
+        label->setMinimumWidth(label->sizeHint().width());
         label->setObjectName(QStringLiteral("hist-total-label"));
         grid->addWidget(label, r, 0);
         const Money totals[] = {t.accrued, t.deductions, t.advanceApplied, t.paid, t.remaining};

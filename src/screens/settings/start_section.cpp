@@ -128,9 +128,10 @@ const std::array<OpeningGroup, 5> kOpeningGroups{{{OpeningKind::Cashbox, "b.adm.
                                                   {OpeningKind::Supplier, "b.debt.weOweSuppliers"},
                                                   {OpeningKind::Employee, "b.adm.op.kind.employee"}}};
 
-constexpr int kSystemWidth = 130;
-constexpr int kActualWidth = 200;
-constexpr int kDiffWidth = 120;
+// The least the figure columns take; each widens to its widest figure and to its title.
+constexpr int kSystemWidth = 90;
+constexpr int kActualWidth = 150;
+constexpr int kDiffWidth = 90;
 constexpr int kSignWidth = 32;
 constexpr int kSignGap = 4;
 // The narrowest a reason field becomes before the row is too wide for the page.
@@ -180,8 +181,16 @@ OpeningWidths openingWidths(const OpeningDoc &doc)
     w.diff = std::max(w.diff, diff.sizeHint().width());
     // The column's title shows whole; the field's hint gives way to the page's width (it is also the
     // field's tooltip), so with the wide rail the row still ends inside the window.
+    const QFont head = Tx::columnHead().font();
+    w.system = std::max(w.system, int(std::ceil(textAdvance(head, orv::tr("b.adm.op.col.system")))));
+    w.actual = std::max(w.actual, int(std::ceil(textAdvance(head, orv::tr("b.adm.op.col.actual")))));
+    w.diff = std::max(w.diff, int(std::ceil(textAdvance(head, orv::tr("day.col.diff")))));
+    // The column's title wraps onto a second line rather than widen the row past the page: its longest
+    // word shows whole.
     const qreal hint = textAdvance(QApplication::font(), orv::tr("b.adm.op.reasonRequired")) + 2 * kFieldPadding + 8;
-    const qreal title = textAdvance(Tx::columnHead().font(), orv::tr("b.adm.op.col.reason"));
+    qreal title = 0;
+    for (const QString &word : orv::tr("b.adm.op.col.reason").split(u' ', Qt::SkipEmptyParts))
+        title = std::max(title, textAdvance(head, word));
     w.reason = int(std::ceil(std::max(std::min<qreal>(hint, kReasonMinWidth), title)));
     qreal name = textAdvance(Tx::columnHead().font(), orv::tr("b.adm.op.col.name"));
     for (const OpeningLine &line : doc.lines)
@@ -414,7 +423,7 @@ QWidget *OpeningCard::lineRow(const OpeningLine &line, bool editable)
     row->setObjectName(QStringLiteral("opening-line-") + key);
     auto *h = new QHBoxLayout(row);
     h->setContentsMargins(0, Space::kXxs, 0, Space::kXxs);
-    h->setSpacing(Space::kL);
+    h->setSpacing(Space::kM);
     const OpeningWidths widths = openingWidths(*m_doc);
     auto *name = new TextLine(line.name, Tx::cell());
     name->setMinimumWidth(widths.name);
@@ -533,7 +542,7 @@ void OpeningCard::render()
         caption->setContentsMargins(0, Space::kM, 0, 0);
         m_body->addWidget(caption);
         auto *header = new QHBoxLayout;
-        header->setSpacing(Space::kL);
+        header->setSpacing(Space::kM);
         const auto headText = [](const char *key, Qt::Alignment a = Qt::AlignLeft | Qt::AlignVCenter) {
             auto *t = new TextLine(orv::tr(key), Tx::columnHead());
             t->setAlignment(a);
@@ -551,7 +560,8 @@ void OpeningCard::render()
         QWidget *dif = headText("day.col.diff", Qt::AlignRight | Qt::AlignVCenter);
         dif->setFixedWidth(widths.diff);
         header->addWidget(dif);
-        QWidget *why = headText("b.adm.op.col.reason");
+        auto *why = new PlainLabel(orv::tr("b.adm.op.col.reason"), Tx::columnHead());
+        why->setWordWrap(true);
         why->setMinimumWidth(widths.reason);
         header->addWidget(why, 1);
         m_body->addLayout(header);
