@@ -713,6 +713,29 @@ TEST(KeptForms, ASettingsFormThatWasSavingSavesOnce)
         << "a saved form is offered as kept input";
 }
 
+// Opens the money form of `c`, types an amount and a comment and saves it as a Ctrl+S draft: what the
+// form held when saved, or nothing when the form did not open or did not close on saving.
+static std::optional<Json> saveMoneyDraft(KeptRig &rig, const FormCase &c, const QString &amount,
+                                         const QString &comment)
+{
+    auto *saved = static_cast<MoneyFormScreen *>(c.open(rig));
+    if (!saved) {
+        ADD_FAILURE() << "the money form did not open";
+        return std::nullopt;
+    }
+    typeInto(saved->amountField(), amount);
+    typeInto(saved->commentField(), comment);
+    settle();
+    const Json snapshot = saved->snapshot();
+    saved->saveDraft();
+    if (!waitUntil([&] { return rig.window->findChild<MoneyFormScreen *>() == nullptr; })) {
+        ADD_FAILURE() << "the saved form stays open";
+        return std::nullopt;
+    }
+    drain();
+    return snapshot;
+}
+
 // A draft saved with Ctrl+S and not yet taken back, then a new form of the same direction typed into and
 // closed by the lock: both are offered after the unlock, each with every value as it was.
 TEST(KeptForms, TheLockKeepsANewFormBesideAnOlderSavedDraft)
@@ -721,16 +744,10 @@ TEST(KeptForms, TheLockKeepsANewFormBesideAnOlderSavedDraft)
     rig.start();
     ASSERT_TRUE(rig.signInAs(QStringLiteral("zevardor"), kPin));
     const FormCase c = formCases()[1];
-    auto *saved = static_cast<MoneyFormScreen *>(c.open(rig));
-    ASSERT_NE(saved, nullptr);
-    typeInto(saved->amountField(), QStringLiteral("41000"));
-    typeInto(saved->commentField(), QStringLiteral("Saqlangan qoralama"));
-    settle();
-    const Json savedSnapshot = saved->snapshot();
-    saved->saveDraft();
-    ASSERT_TRUE(waitUntil([&] { return rig.window->findChild<MoneyFormScreen *>() == nullptr; }))
-        << "the saved form stays open";
-    drain();
+    const std::optional<Json> saved =
+        saveMoneyDraft(rig, c, QStringLiteral("41000"), QStringLiteral("Saqlangan qoralama"));
+    ASSERT_TRUE(saved.has_value());
+    const Json savedSnapshot = *saved;
     ASSERT_TRUE(rig.session().drafts().peek(QStringLiteral("money.out")).has_value());
 
     QWidget *form = c.open(rig);
@@ -769,14 +786,7 @@ TEST(KeptForms, TheLockKeepsAFormTakenFromTheSavedDraftOverIt)
     rig.start();
     ASSERT_TRUE(rig.signInAs(QStringLiteral("zevardor"), kPin));
     const FormCase c = formCases()[1];
-    auto *saved = static_cast<MoneyFormScreen *>(c.open(rig));
-    ASSERT_NE(saved, nullptr);
-    typeInto(saved->amountField(), QStringLiteral("52000"));
-    typeInto(saved->commentField(), QStringLiteral("Qoralama"));
-    settle();
-    saved->saveDraft();
-    ASSERT_TRUE(waitUntil([&] { return rig.window->findChild<MoneyFormScreen *>() == nullptr; }));
-    drain();
+    ASSERT_TRUE(saveMoneyDraft(rig, c, QStringLiteral("52000"), QStringLiteral("Qoralama")).has_value());
 
     auto *form = static_cast<MoneyFormScreen *>(c.open(rig));
     ASSERT_NE(form, nullptr);
