@@ -210,6 +210,17 @@ bool RoomBelow::givenIn(const QWidget *over)
     return over && over->window()->property(kRoomGiven).toBool();
 }
 
+QRect RoomBelow::rectIn(const QWidget *over)
+{
+    if (!givenIn(over))
+        return {};
+    for (const RoomBelow *room : over->window()->findChildren<RoomBelow *>())
+        if (room->isVisible())
+            return {room->mapTo(over->window(), QPoint(0, 0)) - over->mapTo(over->window(), QPoint(0, 0)),
+                    room->size()};
+    return {};
+}
+
 void RoomBelow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);

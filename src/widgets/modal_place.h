@@ -78,9 +78,9 @@ private:
 };
 
 // A strip at the bottom of the page area that a piece standing over the window (a meeting's card)
-// asks for when the page under it has no free place: the page gives up that strip, and the piece
-// stands in it over none of the page's controls. The screen that shows the pages holds one at the
-// bottom of its column; it is as tall as asked, and gives the room back when asked for none.
+// asks for: the page gives up that strip, and the piece stands in it, across the page column's whole
+// width, over none of the page's controls. The screen that shows the pages holds one at the bottom of
+// its column; it is as tall as asked, and gives the room back when asked for none.
 class RoomBelow final : public QWidget
 {
     Q_OBJECT
@@ -91,6 +91,9 @@ public:
     static void ask(QWidget *over, int height);
     // Whether the window of `over` has a shown strip to give.
     static bool givenIn(const QWidget *over);
+    // The shown strip of the window of `over` in `over`'s pixels: its left edge and width are the page
+    // column's, its bottom the column's foot whatever height it has now. Null when none is given.
+    static QRect rectIn(const QWidget *over);
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -677,10 +677,24 @@ inline QStringList underTheCards(QWidget *window)
             onACard = qobject_cast<MeetingBannerCard *>(p) != nullptr;
         if (onACard)
             continue;
-        // What paints nothing of its own (a bare container, the strip a page gives up) is not covered.
+        // The strip a page gives up is the card's: the card fills it, less the page's side margins and
+        // the gaps above and below it; room of it standing empty is rows the page lost for nothing.
+        if (auto *room = qobject_cast<RoomBelow *>(w)) {
+            const QRect strip(room->mapTo(window, QPoint(0, 0)), room->size());
+            QRect filled;
+            for (const QRect &card : cards)
+                if (card.intersects(strip))
+                    filled |= card & strip;
+            if (filled.width() + 2 * 40 < strip.width() || filled.height() + 2 * 12 < strip.height())
+                faults << QStringLiteral("the strip under the page stands empty beside the meeting's card "
+                                         "(%1×%2 of %3×%4 px)")
+                              .arg(filled.width()).arg(filled.height()).arg(strip.width()).arg(strip.height());
+            continue;
+        }
+        // What paints nothing of its own (a bare container) is not covered.
         const QList<QWidget *> kids = w->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
         if (std::any_of(kids.begin(), kids.end(), [](QWidget *k) { return k->isVisible(); }) ||
-            w->metaObject() == &QWidget::staticMetaObject || qobject_cast<QScrollBar *>(w) || qobject_cast<RoomBelow *>(w))
+            w->metaObject() == &QWidget::staticMetaObject || qobject_cast<QScrollBar *>(w))
             continue;
         const QRect view = onView(w);
         for (const QRect &card : cards)
@@ -970,12 +984,7 @@ inline QStringList shortLists(QWidget *window)
 // shrinking.
 inline const QStringList &notYetWhole()
 {
-    static const QStringList list{
-        // The meeting cards' title and conditions: a card tall enough for them wrapped narrows the cash
-        // desk's shift history (at its limit at 800 px) into a box.
-        QStringLiteral("/banner-title"),
-        QStringLiteral("/banner-subtitle"),
-    };
+    static const QStringList list{};
     return list;
 }
 

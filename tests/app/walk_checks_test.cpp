@@ -20,6 +20,7 @@
 #include "widgets/fields/select_field.h"
 #include "widgets/list/cells.h"
 #include "widgets/list/orv_table.h"
+#include "widgets/modal_place.h"
 #include "widgets/money_text.h"
 #include "widgets/status_pill.h"
 #include "widgets/text_line.h"
@@ -119,6 +120,8 @@ const std::vector<Case> &cases()
              auto *title = new QLabel(QStringLiteral("Kassa"), w);
              title->setGeometry(sound ? 10 : 500, 10, 100, 24);
              auto *card = new MeetingBannerCard(startedMeeting(), [] {}, [] {}, [] {}, false, w);
+             // The bar the card is in the strip, its texts whole at this width.
+             card->setBar(true);
              card->setGeometry(300, 0, 580, 120);
          },
          "a meeting's card over"},
@@ -208,6 +211,18 @@ const std::vector<Case> &cases()
              scroll->setWidget(page);
          },
          "runs past the right edge"},
+        // The strip a page gave up for a meeting's card, the card a 400 px box at its right end: the
+        // page lost its rows to room that stands empty beside the card.
+        {"a strip under the page left empty beside the card",
+         [](QWidget *w, bool sound) {
+             auto *room = new RoomBelow(w);
+             RoomBelow::ask(w, 70);
+             room->setGeometry(0, 330, 900, 70);
+             auto *card = new MeetingBannerCard(startedMeeting(), [] {}, [] {}, [] {}, false, w);
+             card->setBar(sound);
+             card->setGeometry(sound ? QRect(24, 338, 852, 54) : QRect(476, 338, 400, 54));
+         },
+         "the strip under the page stands empty"},
     };
     return list;
 }

@@ -7,6 +7,7 @@
 #include "theme/text_style.h"
 #include "widgets/btn.h"
 #include "widgets/modal_place.h"
+#include "widgets/page_body.h"
 #include "widgets/money_text.h"
 #include "widgets/text_line.h"
 
@@ -15,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QFrame>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QTimeZone>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -431,6 +433,171 @@ TEST(MeetingBanners, AStandingCardFollowsTheLanguage)
     settle(50);
     EXPECT_TRUE(shows(orv::tr("meet.alert.started").toUpper())) << "the card still reads in Uzbek";
     EXPECT_EQ(b.ids(), std::vector<qint64>{1});
+    L10n::setLang(before);
+}
+
+} // namespace meeting_banners_test
+
+namespace meeting_banners_test {
+
+// The shell's frame in small: the rail at the left, and beside it the page column with the strip it
+// gives up at its foot.
+struct ShellColumn
+{
+    QWidget *page = nullptr;
+    RoomBelow *room = nullptr;
+
+    ShellColumn(QWidget *overlay, int rail)
+    {
+        auto *frame = new QHBoxLayout(overlay);
+        frame->setContentsMargins(0, 0, 0, 0);
+        frame->setSpacing(0);
+        auto *nav = new QWidget;
+        nav->setFixedWidth(rail);
+        frame->addWidget(nav);
+        auto *content = new QWidget;
+        auto *column = new QVBoxLayout(content);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        page = new QWidget;
+        column->addWidget(page, 1);
+        room = new RoomBelow;
+        column->addWidget(room);
+        frame->addWidget(content, 1);
+    }
+    QRect inOverlay(const QWidget *w, const QWidget *overlay) const
+    {
+        return {w->mapTo(overlay, QPoint(0, 0)), w->size()};
+    }
+};
+
+// The newest card shown in `stack`.
+MeetingBannerCard *shownCard(QWidget *stack)
+{
+    for (MeetingBannerCard *card : stack->findChildren<MeetingBannerCard *>())
+        if (card->isVisible())
+            return card;
+    return nullptr;
+}
+
+// In the strip the page gives up, the newest card is a low bar across the page column, less the page's
+// own side margins: as wide as the strip, and the strip as tall as the card and its two gaps, so the page
+// loses no more rows than the card needs and no room beside the card stands empty. The others wait
+// behind its "+n"; closing it brings the next into the same place, and the last one gives the strip back.
+TEST(MeetingBanners, InTheStripTheCardIsALowBarAcrossThePageColumn)
+{
+    for (const int rail : {68, 240}) {
+        SCOPED_TRACE(rail);
+        Banners b;
+        ShellColumn shell(&b.overlay, rail);
+        b.overlay.show();
+        settle();
+        b.show(1, K::Started);
+        b.show(2, K::Invited);
+        settle();
+        auto *stack = static_cast<MeetingBannerStack *>(b.host.stack());
+        ASSERT_NE(stack, nullptr);
+        stack->place();
+        settle();
+        MeetingBannerCard *card = shownCard(stack);
+        ASSERT_NE(card, nullptr);
+        EXPECT_TRUE(card->isBar());
+        EXPECT_TRUE(stack->isCollapsed());
+        const QRect strip = shell.inOverlay(shell.room, &b.overlay);
+        const QRect bar = shell.inOverlay(card, &b.overlay);
+        const int inset = PageBody::paddingFor(b.overlay.width()).left();
+        EXPECT_EQ(bar.left(), strip.left() + inset);
+        EXPECT_EQ(bar.width(), strip.width() - 2 * inset) << "the card leaves room of the strip empty";
+        EXPECT_EQ(strip.height(), bar.height() + MeetingBannerStack::kRoomGap + MeetingBannerStack::kRoomFoot)
+            << "the strip is taller than the card needs";
+        EXPECT_EQ(bar.top(), strip.top() + MeetingBannerStack::kRoomGap);
+        EXPECT_LE(strip.height(), 70) << "the bar is no low bar";
+        EXPECT_LE(shell.inOverlay(shell.page, &b.overlay).bottom(), strip.top()) << "the page runs under the card";
+
+        b.find<QAbstractButton>(QStringLiteral("banner-close"))->click();
+        settle();
+        stack = static_cast<MeetingBannerStack *>(b.host.stack());
+        ASSERT_NE(stack, nullptr);
+        stack->place();
+        settle();
+        card = shownCard(stack);
+        ASSERT_NE(card, nullptr);
+        EXPECT_EQ(shell.inOverlay(card, &b.overlay), bar) << "the next card stands where the first stood";
+        EXPECT_EQ(shell.inOverlay(shell.room, &b.overlay), strip);
+        b.find<QAbstractButton>(QStringLiteral("banner-close"))->click();
+        settle();
+        EXPECT_EQ(b.host.stack(), nullptr);
+        EXPECT_EQ(shell.room->height(), 0) << "the page has its strip back";
+    }
+}
+
+// In the strip every text of the card reads whole: the kind, the meeting's title and its conditions
+// (the day, the time and the length, the camera, the face check and the recording; the host and "live
+// now"; "starts in"), in every language, beside the narrow rail and the wide one.
+TEST(MeetingBanners, InTheStripEveryTextOfTheCardReadsWhole)
+{
+    const QDateTime sunday = kNow.addDays(3).addSecs(8 * 3600 + 8 * 60);
+    const auto full = [&](qint64 id, MeetingStatus status, const QDateTime &start) {
+        MeetingInfo m = meetingAt(id, status, start, QStringLiteral("Taʼminotchilar bilan hisob-kitob rejasi"));
+        m.durationMin = 90;
+        m.requireCamera = true;
+        m.faceCheck = true;
+        m.recording = true;
+        m.hostName = QStringLiteral("Usmonova Dilnoza");
+        return m;
+    };
+    struct Case
+    {
+        const char *what;
+        MeetingAlert alert;
+    };
+    QList<MeetingInfo> batch;
+    for (qint64 id = 1; id <= 3; ++id)
+        batch << full(id, MeetingStatus::Scheduled, sunday);
+    const std::vector<Case> cases{
+        {"an invitation for Sunday", {K::Invited, full(1, MeetingStatus::Scheduled, sunday), {}}},
+        {"a reminder", {K::Reminder, full(2, MeetingStatus::Scheduled, kNow.addSecs(14 * 60 + 5)), {}}},
+        {"a started meeting", {K::Started, full(3, MeetingStatus::Live, kNow.addSecs(-300)), {}}},
+        {"invitations together", {K::Invited, batch.front(), batch}},
+    };
+    const AppLang before = L10n::lang();
+    for (const AppLang lang : {AppLang::Uz, AppLang::Ru, AppLang::En}) {
+        L10n::setLang(lang);
+        for (const int rail : {68, 240}) {
+            for (const Case &c : cases) {
+                SCOPED_TRACE(testing::Message() << int(lang) << " rail " << rail << ": " << c.what);
+                Banners b;
+                ShellColumn shell(&b.overlay, rail);
+                b.overlay.show();
+                settle();
+                // Another card behind it: the newest shows "+1" too.
+                b.show(9, K::Invited);
+                b.host.show(&b.overlay, c.alert, [] {}, [] {});
+                settle();
+                auto *stack = static_cast<MeetingBannerStack *>(b.host.stack());
+                ASSERT_NE(stack, nullptr);
+                stack->place();
+                settle();
+                MeetingBannerCard *card = shownCard(stack);
+                ASSERT_NE(card, nullptr);
+                ASSERT_TRUE(card->isBar());
+                int lines = 0;
+                for (TextLine *line : card->findChildren<TextLine *>()) {
+                    if (!line->isVisible())
+                        continue;
+                    ++lines;
+                    EXPECT_FALSE(line->isCut()) << line->objectName().toStdString() << ": "
+                                                << line->text().toStdString() << " (" << line->width() << " of "
+                                                << line->sizeHint().width() << " px)";
+                    EXPECT_TRUE(QRect(QPoint(0, 0), card->size())
+                                    .contains(QRect(line->mapTo(card, QPoint(0, 0)), line->size())))
+                        << line->text().toStdString() << " stands out of the card";
+                }
+                EXPECT_GE(lines, 4) << "the kind, the title, the conditions and \"+1\"";
+                EXPECT_LE(shell.room->height(), 90) << "the strip grew past two lines";
+            }
+        }
+    }
     L10n::setLang(before);
 }
 

@@ -8,8 +8,10 @@
 #include "theme/palette.h"
 #include "theme/text_style.h"
 #include "widgets/btn.h"
+#include "widgets/flow_layout.h"
 #include "widgets/icon_btn.h"
 #include "widgets/modal_place.h"
+#include "widgets/page_body.h"
 #include "widgets/money_text.h"
 #include "widgets/plain_label.h"
 #include "widgets/text_line.h"
@@ -43,8 +45,6 @@ constexpr int kBannerRight = 20;
 // How far apart the further places for the cards lie along an edge.
 constexpr int kBannerStep = 40;
 constexpr int kReplaceMs = 700;
-// Between the page's last line and the card standing in the strip the page gave up.
-constexpr int kRoomGap = 8;
 
 bool isGroupedAlert(const MeetingAlert &alert)
 {
@@ -316,7 +316,6 @@ void MeetingBannerStack::setCards(std::vector<QWidget *> cards)
     m_cards.clear();
     for (QWidget *card : cards) {
         card->setParent(this);
-        card->setFixedWidth(kBannerWidth);
         m_column->addWidget(card);
         card->show();
         m_cards.emplace_back(card);
@@ -371,12 +370,19 @@ int MeetingBannerStack::countUnder(const QList<QRect> &controls, const QRect &ar
     return int(std::count_if(controls.begin(), controls.end(), [&](const QRect &c) { return c.intersects(area); }));
 }
 
-int MeetingBannerStack::heightOf(bool collapsed)
+int MeetingBannerStack::heightOf(bool collapsed, int width)
 {
     setCollapsed(collapsed);
     m_column->activate();
     // The conditions row wraps: the height follows the cards' width.
-    return m_column->hasHeightForWidth() ? m_column->heightForWidth(kBannerWidth) : m_column->sizeHint().height();
+    return m_column->hasHeightForWidth() ? m_column->heightForWidth(width) : m_column->sizeHint().height();
+}
+
+void MeetingBannerStack::setBars(bool bars)
+{
+    for (const QPointer<QWidget> &card : m_cards)
+        if (auto *banner = qobject_cast<MeetingBannerCard *>(card.data()))
+            banner->setBar(bars);
 }
 
 void MeetingBannerStack::setCollapsed(bool collapsed)
@@ -399,25 +405,35 @@ void MeetingBannerStack::place()
         return;
     // The cards never stand over the page. Where the window's pages can give up a strip at their bottom
     // (the shell), they always do: the page shrinks by the height of the newest card (the others
-    // behind its "+n") and the card stands in the strip, over nothing of the page, at the same place on
-    // every page; a band that moved from page to page, or a card that looked for a gap in each page,
-    // ended over a title, a chart or a total the page did not count as a control. Only where no strip
-    // is given (a meeting's own pages) do the cards look for a place clear of the page's controls and
-    // figures: where they stand now while that holds (they do not jump when one of them closes), else
-    // the top right corner under the top bar, else along the bottom edge, the top edge or the rows
-    // between, right to left, the newest card alone with "+n" where the whole column finds none; where
-    // even that fails, clear of the controls alone, and last where they cover the fewest.
+    // behind its "+n"), laid out as a low bar across the page column, and the card stands in the strip,
+    // over nothing of the page, at the same place on every page; a band that moved from page to page,
+    // or a card that looked for a gap in each page, ended over a title, a chart or a total the page did
+    // not count as a control, and a card narrower than the strip cut its own texts while the room
+    // beside it stood empty. Only where no strip is given (a meeting's own pages) do the cards look for
+    // a place clear of the page's controls and figures: where they stand now while that holds (they do
+    // not jump when one of them closes), else the top right corner under the top bar, else along the
+    // bottom edge, the top edge or the rows between, right to left, the newest card alone with "+n"
+    // where the whole column finds none; where even that fails, clear of the controls alone, and last
+    // where they cover the fewest.
     const int right = overlay->width() - kBannerWidth - kBannerRight;
     // A modal page covers the whole window, the strip under the pages too: over it the cards look for
     // a place clear of the modal page's controls.
     const auto *modal = overlay->findChild<ModalPlace *>(QString(), Qt::FindDirectChildrenOnly);
-    if (RoomBelow::givenIn(overlay) && !(modal && modal->pageCount() > 0)) {
-        const int h = heightOf(m_cards.size() > 1);
-        RoomBelow::ask(overlay, h + kBannerRight + kRoomGap);
+    if (const QRect strip = RoomBelow::rectIn(overlay); strip.width() > 0 && !(modal && modal->pageCount() > 0)) {
+        // The bar keeps the page's own side margins, so it lines up with the page's content.
+        const int inset = PageBody::paddingFor(overlay->window()->width()).left();
+        const int width = std::max(strip.width() - 2 * inset, kBannerWidth);
+        const int left = strip.left() + (strip.width() - width) / 2;
+        setBars(true);
+        const int h = heightOf(m_cards.size() > 1, width);
+        RoomBelow::ask(overlay, h + kRoomGap + kRoomFoot);
         m_askedRoom = true;
-        setGeometry(QRect(right, std::max(kBannerTop, overlay->height() - h - kBannerRight), kBannerWidth, h));
+        // The strip's foot stays where it is whatever height the strip has now.
+        const int foot = strip.top() + strip.height();
+        setGeometry(QRect(left, std::max(kBannerTop, foot - h - kRoomFoot), width, h));
         return;
     }
+    setBars(false);
     if (m_askedRoom) {
         RoomBelow::ask(overlay, 0);
         m_askedRoom = false;
@@ -452,7 +468,7 @@ void MeetingBannerStack::place()
         for (const bool collapsed : {false, true}) {
             if (collapsed && m_cards.size() < 2)
                 break;
-            if (const std::optional<QRect> spot = freeSpot(heightOf(collapsed), kept)) {
+            if (const std::optional<QRect> spot = freeSpot(heightOf(collapsed, kBannerWidth), kept)) {
                 setGeometry(*spot);
                 return true;
             }
@@ -463,7 +479,7 @@ void MeetingBannerStack::place()
         return;
     if (placeClearOf(controls))
         return;
-    const QList<QRect> all = spots(heightOf(m_cards.size() > 1));
+    const QList<QRect> all = spots(heightOf(m_cards.size() > 1, kBannerWidth));
     QRect best = all.front();
     std::pair<int, int> fewest{-1, -1};
     for (const QRect &spot : all) {
@@ -523,59 +539,115 @@ MeetingBannerCard::MeetingBannerCard(const MeetingAlert &alert, std::function<vo
     const MeetingInfo &m = alert.meeting;
     m_subtitle = bannerSubtitle(alert, Clock::current().now().toUTC());
 
-    // A compact card (three short lines, one action) so that it finds a place over the page where it
-    // covers none of the page's controls: the page's title, a note, an empty corner. The kind's label
-    // runs the text's width and the action's above the action: it is the card's heading and must read whole in
-    // every language; the title and the subtitle beside the action keep one line each, their whole text
-    // in their tooltips.
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(16, 10, 8, 10);
-    row->setSpacing(Space::kM);
-    row->addWidget(new MeetIconTile(bannerGlyph(alert.kind), m_accent, 32, 0.12), 0, Qt::AlignTop);
-
-    auto *col = new QVBoxLayout;
-    col->setSpacing(2);
-    auto *labelRow = new QHBoxLayout;
-    labelRow->setSpacing(Space::kS);
+    m_icon = new MeetIconTile(bannerGlyph(alert.kind), m_accent, 32, 0.12, this);
+    m_heading = new QWidget(this);
+    auto *heading = new QHBoxLayout(m_heading);
+    heading->setContentsMargins(0, 0, 0, 0);
+    heading->setSpacing(Space::kS);
     if (alert.kind == MeetingAlertKind::Started)
-        labelRow->addWidget(new LiveDot);
-    labelRow->addWidget(new TextLine(orv::tr(bannerLabelKey(alert.kind)).toUpper(),
-                                     Tx::captionStrong().withColor(m_accent)),
-                        1);
-    m_more = new TextLine(QString(), Tx::captionStrong().withColor(Pal::muted()));
+        heading->addWidget(new LiveDot, 0, Qt::AlignVCenter);
+    heading->addWidget(new TextLine(orv::tr(bannerLabelKey(alert.kind)).toUpper(),
+                                    Tx::captionStrong().withColor(m_accent)),
+                       1);
+    m_more = new TextLine(QString(), Tx::captionStrong().withColor(Pal::muted()), this);
     m_more->setObjectName(QStringLiteral("banner-more"));
     m_more->hide();
-    labelRow->addWidget(m_more);
-    col->addLayout(labelRow);
 
-    auto *body = new QHBoxLayout;
-    body->setSpacing(Space::kM);
-    auto *lines = new QVBoxLayout;
-    lines->setSpacing(2);
-    auto *title = new TextLine(grouped ? orv::tr("meet.alert.newInvites") : m.title(), Tx::bodyStrong());
-    title->setObjectName(QStringLiteral("banner-title"));
-    lines->addWidget(title);
-    auto *sub = new TextLine(subtitleLine(), Tx::caption().withColor(Pal::muted()));
-    sub->setObjectName(QStringLiteral("banner-subtitle"));
-    m_sub = sub;
-    lines->addWidget(sub);
-    body->addLayout(lines, 1);
+    m_texts = new QWidget(this);
+    m_title = new TextLine(grouped ? orv::tr("meet.alert.newInvites") : m.title(), Tx::bodyStrong(), m_texts);
+    m_title->setObjectName(QStringLiteral("banner-title"));
+    m_sub = new TextLine(subtitleLine(), Tx::caption().withColor(Pal::muted()), m_texts);
+    m_sub->setObjectName(QStringLiteral("banner-subtitle"));
 
     if (alert.kind == MeetingAlertKind::Started && !grouped) {
-        body->addWidget(Btn::primary(orv::tr("meet.join"),
-                                     {.dense = true, .key = QStringLiteral("banner-join"), .onPressed = onJoin}),
-                        0, Qt::AlignVCenter);
+        m_action = Btn::primary(orv::tr("meet.join"),
+                                {.dense = true, .key = QStringLiteral("banner-join"), .onPressed = onJoin}, this);
     } else {
-        body->addWidget(Btn::secondary(orv::tr("meet.alert.view"),
-                                       {.dense = true, .key = QStringLiteral("banner-view"), .onPressed = onOpen}),
-                        0, Qt::AlignVCenter);
+        m_action = Btn::secondary(orv::tr("meet.alert.view"),
+                                  {.dense = true, .key = QStringLiteral("banner-view"), .onPressed = onOpen}, this);
     }
-    col->addLayout(body);
-    row->addLayout(col, 1);
     // Closing the card is putting it off: the meeting stays on the meetings page.
-    row->addWidget(new IconBtn(Glyph::Close, orv::tr("meet.alert.later"),
-                               {.size = 18, .key = QStringLiteral("banner-close"), .onPressed = onClose}),
-                   0, Qt::AlignTop);
+    m_close = new IconBtn(Glyph::Close, orv::tr("meet.alert.later"),
+                          {.size = 18, .key = QStringLiteral("banner-close"), .onPressed = onClose}, this);
+    arrange();
+}
+
+void MeetingBannerCard::setBar(bool bar)
+{
+    if (bar == m_bar)
+        return;
+    m_bar = bar;
+    arrange();
+}
+
+void MeetingBannerCard::moveHeading(QWidget *into)
+{
+    if (m_heading->parentWidget() == into)
+        return;
+    m_heading->setParent(into);
+    m_heading->show();
+}
+
+void MeetingBannerCard::arrange()
+{
+    // The widgets stay; only their layouts are made again (the kind's label moves between the card's
+    // own row and the bar's flow of texts).
+    delete m_texts->layout();
+    delete layout();
+    if (!m_bar) {
+        // A compact card (three short lines, one action) so that it finds a place over the page where it
+        // covers none of the page's controls: the page's title, a note, an empty corner. The kind's
+        // label runs the text's width and the action's above the action: it is the card's heading and
+        // must read whole in every language; the title and the subtitle beside the action keep one
+        // line each, their whole text in their tooltips.
+        setFixedWidth(kBannerWidth);
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(16, 10, 8, 10);
+        row->setSpacing(Space::kM);
+        row->addWidget(m_icon, 0, Qt::AlignTop);
+        auto *col = new QVBoxLayout;
+        col->setSpacing(2);
+        auto *labelRow = new QHBoxLayout;
+        labelRow->setSpacing(Space::kS);
+        moveHeading(this);
+        labelRow->addWidget(m_heading, 1);
+        labelRow->addWidget(m_more);
+        col->addLayout(labelRow);
+        auto *body = new QHBoxLayout;
+        body->setSpacing(Space::kM);
+        auto *lines = new QVBoxLayout(m_texts);
+        lines->setContentsMargins(0, 0, 0, 0);
+        lines->setSpacing(2);
+        lines->addWidget(m_title);
+        lines->addWidget(m_sub);
+        body->addWidget(m_texts, 1);
+        body->addWidget(m_action, 0, Qt::AlignVCenter);
+        col->addLayout(body);
+        row->addLayout(col, 1);
+        row->addWidget(m_close, 0, Qt::AlignTop);
+        row->activate();
+        return;
+    }
+    // A low bar across the page column: the kind, the title and the conditions side by side, each
+    // whole; where the column is short of room the conditions go on a second line rather than lose
+    // their end. "+n", the action and the close button stand at the right.
+    setMinimumWidth(0);
+    setMaximumWidth(QWIDGETSIZE_MAX);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 8, 8, 8);
+    row->setSpacing(Space::kL);
+    row->addWidget(m_icon, 0, Qt::AlignVCenter);
+    moveHeading(m_texts);
+    auto *flow = new FlowLayout(m_texts, Space::kL, 2);
+    flow->setContentsMargins(0, 0, 0, 0);
+    flow->addWidget(m_heading);
+    flow->addWidget(m_title);
+    flow->addWidget(m_sub);
+    row->addWidget(m_texts, 1, Qt::AlignVCenter);
+    row->addWidget(m_more, 0, Qt::AlignVCenter);
+    row->addWidget(m_action, 0, Qt::AlignVCenter);
+    row->addWidget(m_close, 0, Qt::AlignVCenter);
+    row->activate();
 }
 
 QString MeetingBannerCard::subtitleLine() const

@@ -78,6 +78,11 @@ class MeetingBannerStack final : public QWidget
 {
     Q_OBJECT
 public:
+    // In the strip the pages give up: between the page's last line and the card, and between the card
+    // and the window's foot.
+    static constexpr int kRoomGap = 8;
+    static constexpr int kRoomFoot = 8;
+
     explicit MeetingBannerStack(QWidget *overlay);
     ~MeetingBannerStack() override;
     void setCards(std::vector<QWidget *> cards);
@@ -97,9 +102,11 @@ private:
     // Where the page's visible controls stand, or with `figures` its amounts, in the overlay's pixels.
     QList<QRect> controlRects(bool figures) const;
     static int countUnder(const QList<QRect> &controls, const QRect &area);
-    // The column's height with every card, or with the newest alone.
-    int heightOf(bool collapsed);
+    // The column's height at `width` with every card, or with the newest alone.
+    int heightOf(bool collapsed, int width);
     void setCollapsed(bool collapsed);
+    // Lays the cards out as bars across the strip, or as the floating column's cards.
+    void setBars(bool bars);
 
     QVBoxLayout *m_column;
     std::vector<QPointer<QWidget>> m_cards;
@@ -109,7 +116,8 @@ private:
 };
 
 // One banner card: the kind's strip and icon, label, title, subtitle, the meeting's conditions and the
-// actions.
+// actions. It stands either as a compact card of the floating column, or as a low bar across the strip
+// the pages give up (setBar), where every text reads whole.
 class MeetingBannerCard final : public QWidget
 {
     Q_OBJECT
@@ -125,18 +133,33 @@ public:
     void showTime(const QDateTime &now);
     // How many more cards wait behind this one while the column is collapsed (0: none, not shown).
     void setMore(int more);
+    // Lays the card out as a bar across the strip (the width its owner gives it), or as a card of the
+    // floating column.
+    void setBar(bool bar);
+    bool isBar() const { return m_bar; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
     QString subtitleLine() const;
+    void arrange();
+    void moveHeading(QWidget *into);
 
     QColor m_accent;
     MeetingAlert m_alert;
     QString m_subtitle;
+    bool m_bar = false;
+    QWidget *m_icon = nullptr;
+    // The kind's label (with the live dot on a started meeting's card).
+    QWidget *m_heading = nullptr;
+    // The title and the conditions: one above the other on a card, side by side on a bar (wrapping).
+    QWidget *m_texts = nullptr;
+    TextLine *m_title = nullptr;
     TextLine *m_sub = nullptr;
     TextLine *m_more = nullptr;
+    QWidget *m_action = nullptr;
+    QWidget *m_close = nullptr;
 };
 
 } // namespace orv
