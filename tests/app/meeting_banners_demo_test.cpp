@@ -3,14 +3,20 @@
 #ifdef ORV_WITH_DEMO
 
 #include "demo_rig.h"
+#include "layout_checks.h"
+#include "walk_checks.h"
 
 #include "api/demo/demo_frame.h"
 #include "api/demo/fake_orv_api.h"
 #include "app/lock_screen.h"
 #include "l10n/l10n.h"
+#include "screens/calendar/calendar_screen.h"
 #include "screens/meetings/meeting_banners.h"
 #include "services/meetings/meeting_invite_watcher.h"
 #include "services/meetings/meetings_hub.h"
+#include "shell/shell_controller.h"
+#include "shell/shell_screen.h"
+#include "widgets/modal_place.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -191,6 +197,98 @@ TEST(MeetingBannersDemo, ARestartBringsNoInvitationBack)
     std::printf("after a restart: %s\n", qPrintable(kindsText(rig.shownKinds())));
     EXPECT_FALSE(rig.shownKinds().contains(MeetingAlertKind::Invited));
 }
+
+} // namespace meeting_banners_demo_test
+
+
+namespace meeting_banners_demo_test {
+
+// With a meeting's card standing (an invitation with every condition over a started meeting, both the
+// demo's), the pages a person reads most keep what they show: the card is a bar in the strip under the
+// page, its texts whole; nothing of the page is cut, covered or boxed, in every language, beside the
+// wide rail and the narrow one.
+class MeetingBarOverThePages : public ::testing::TestWithParam<AppLang>
+{};
+
+TEST_P(MeetingBarOverThePages, ThePagesKeepTheirRowsAndTheCardReadsWhole)
+{
+    const test::layout::ThemeApplied theme;
+    DemoRig rig;
+    L10n::setLang(GetParam());
+    rig.window->resize(1366, 800);
+    rig.start();
+    rig.signInToTheDashboard();
+    auto *host = dynamic_cast<MeetingBannerHost *>(rig.watcher().banners());
+    auto *place = rig.window->findChild<ModalPlace *>();
+    ASSERT_TRUE(host && place);
+    host->clear();
+    // The cards stay for the whole walk: their meetings are the demo's own, so no poll takes them away.
+    host->setAutoClose(std::chrono::hours(1));
+    const std::vector<MeetingInfo> &meetings = rig.watcher().meetings();
+    const auto live = std::find_if(meetings.begin(), meetings.end(),
+                                   [](const MeetingInfo &m) { return m.status == MeetingStatus::Live; });
+    const auto later = std::find_if(meetings.begin(), meetings.end(),
+                                    [](const MeetingInfo &m) { return m.status == MeetingStatus::Scheduled; });
+    ASSERT_TRUE(live != meetings.end() && later != meetings.end());
+    MeetingInfo invited = *later;
+    // A day of next week, every condition: the longest line a card reads.
+    invited.startsAt = Clock::current().now().toUTC().addDays(6);
+    invited.durationMin = 90;
+    invited.requireCamera = true;
+    invited.faceCheck = true;
+    invited.recording = true;
+    host->show(place->anchor(), MeetingAlert{MeetingAlertKind::Started, *live, {}}, [] {}, [] {});
+    host->show(place->anchor(), MeetingAlert{MeetingAlertKind::Invited, invited, {}}, [] {}, [] {});
+    const QPointer<QWidget> stack = host->stack();
+    ASSERT_NE(stack, nullptr);
+    for (const bool wide : {true, false}) {
+        rig.root().shell().setWide(wide);
+        test::waitForAnimations();
+        test::layout::settle();
+        for (const QString id : {QStringLiteral("dashboard"), QStringLiteral("cash"), QStringLiteral("calendar"),
+                                 QStringLiteral("debtors"), QStringLiteral("customers"), QStringLiteral("payroll")}) {
+            const QString where = (wide ? QStringLiteral("wide-") : QStringLiteral("narrow-")) + id;
+            SCOPED_TRACE(where.toStdString());
+            rig.root().shell().open(id);
+            test::layout::settle();
+            auto *shell = qobject_cast<ShellScreen *>(rig.screen());
+            ASSERT_NE(shell, nullptr);
+            ASSERT_TRUE(stack && stack->isVisible()) << "the card went";
+            const QStringList faults = test::layout::lasting([&] {
+                QStringList f = test::layout::popupFaults(shell, stack);
+                f += test::layout::layoutFaults(shell);
+                f += test::walk::coveredOrCut(rig.window.get());
+                return f;
+            });
+            test::layout::snap(rig.window.get(), QStringLiteral("card-") + where);
+            EXPECT_TRUE(faults.isEmpty()) << where.toStdString() << ":\n  "
+                                          << faults.join(QStringLiteral("\n  ")).toStdString();
+            const QList<QWidget *> cards = rig.shownBanners();
+            ASSERT_EQ(cards.size(), 1) << "the strip holds the newest card, the other behind its \"+1\"";
+            auto *card = qobject_cast<MeetingBannerCard *>(cards.front());
+            ASSERT_NE(card, nullptr);
+            EXPECT_TRUE(card->isBar());
+            auto *room = rig.window->findChild<RoomBelow *>();
+            ASSERT_NE(room, nullptr);
+            const QRect strip(room->mapTo(rig.window.get(), QPoint(0, 0)), room->size());
+            const QRect bar(card->mapTo(rig.window.get(), QPoint(0, 0)), card->size());
+            EXPECT_LE(strip.height(), 70) << "the page gave up more than a low bar";
+            EXPECT_EQ(strip.height(), bar.height() + MeetingBannerStack::kRoomGap + MeetingBannerStack::kRoomFoot);
+            EXPECT_TRUE(strip.contains(bar)) << "the card stands out of the strip";
+            // The month grid paints its legend under its rows: every line of it stands in the grid.
+            for (MonthGridBody *grid : rig.window->findChildren<MonthGridBody *>())
+                if (grid->isVisible())
+                    EXPECT_LE(grid->legendBottom(), grid->height()) << "the calendar's legend is cut";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Demo, MeetingBarOverThePages, ::testing::Values(AppLang::Uz, AppLang::Ru, AppLang::En),
+                         [](const auto &info) {
+                             return info.param == AppLang::Uz   ? std::string("uz")
+                                    : info.param == AppLang::Ru ? std::string("ru")
+                                                                : std::string("en");
+                         });
 
 } // namespace meeting_banners_demo_test
 

@@ -45,6 +45,40 @@ namespace {
 
 constexpr int kGridTop = 8;
 constexpr int kLegendHeight = 28;
+// One line of the legend under the grid's rows.
+constexpr int kLegendLine = 18;
+
+// The month grid's legend: what each dot stands for.
+std::array<std::pair<QColor, QString>, 3> legendEntries()
+{
+    return {{{Pal::positiveText(), orv::tr("a.cal.legend.in")},
+             {Pal::amber(), orv::tr("a.cal.legend.out")},
+             {Pal::negativeText(), orv::tr("a.cal.legend.overdue")}}};
+}
+
+int legendEntryWidth(const QFontMetrics &fm, const QString &text)
+{
+    return 12 + fm.horizontalAdvance(text) + 14;
+}
+
+// The legend's entries by line at `width`: centred lines, wrapping when a language's words are long.
+std::vector<std::vector<int>> legendLinesAt(int width)
+{
+    const QFontMetrics fm(Tx::caption().font());
+    const auto legend = legendEntries();
+    std::vector<std::vector<int>> lines(1);
+    int lineWidth = 0;
+    for (int i = 0; i < int(legend.size()); ++i) {
+        const int entry = legendEntryWidth(fm, legend[std::size_t(i)].second);
+        if (lineWidth > 0 && lineWidth + entry - 14 > width) {
+            lines.emplace_back();
+            lineWidth = 0;
+        }
+        lines.back().push_back(i);
+        lineWidth += entry;
+    }
+    return lines;
+}
 
 Tone calendarDueTone(DueState s)
 {
@@ -598,17 +632,30 @@ QSize MonthGridBody::sizeHint() const
 QSize MonthGridBody::minimumSizeHint() const
 {
     const MonthGridShape s = monthGridShape(m_year, m_month);
-    return {280, 40 + std::max(4, s.rows) * 40};
+    return {280, 40 + std::max(4, s.rows) * 40 + legendSpare()};
+}
+
+int MonthGridBody::legendSpare() const
+{
+    // The rows leave room for one line of the legend; a legend that wraps (a language's long words on
+    // a narrow grid) takes its further lines from the rows.
+    return (int(legendLinesAt(width()).size()) - 1) * kLegendLine;
+}
+
+int MonthGridBody::legendBottom() const
+{
+    const MonthGridShape s = monthGridShape(m_year, m_month);
+    return kGridTop + s.rows * cellHeight() + 6 + int(legendLinesAt(width()).size()) * kLegendLine - 2;
 }
 
 int MonthGridBody::cellHeight() const
 {
-    return monthGridCellHeight(height(), monthGridShape(m_year, m_month).rows);
+    return monthGridCellHeight(height() - legendSpare(), monthGridShape(m_year, m_month).rows);
 }
 
 bool MonthGridBody::showsSummary() const
 {
-    return monthSummaryFits(height(), cellHeight(), monthGridShape(m_year, m_month).rows);
+    return monthSummaryFits(height() - legendSpare(), cellHeight(), monthGridShape(m_year, m_month).rows);
 }
 
 QRect MonthGridBody::cellRect(const QDate &day) const
@@ -675,24 +722,13 @@ void MonthGridBody::paintEvent(QPaintEvent *)
     }
     // The legend under the rows.
     const int legendTop = kGridTop + s.rows * cellHeight() + 6;
-    const std::array<std::pair<QColor, QString>, 3> legend{{{Pal::positiveText(), orv::tr("a.cal.legend.in")},
-                                                            {Pal::amber(), orv::tr("a.cal.legend.out")},
-                                                            {Pal::negativeText(), orv::tr("a.cal.legend.overdue")}}};
+    const auto legend = legendEntries();
     QFont small = Tx::caption().font();
     p.setFont(small);
     const QFontMetrics fm(small);
     // Centred lines of legend entries, wrapping when a language's words are long.
-    std::vector<std::vector<int>> legendLines(1);
-    int lineWidth = 0;
-    const auto entryWidth = [&](int i) { return 12 + fm.horizontalAdvance(legend[std::size_t(i)].second) + 14; };
-    for (int i = 0; i < int(legend.size()); ++i) {
-        if (lineWidth > 0 && lineWidth + entryWidth(i) - 14 > width()) {
-            legendLines.emplace_back();
-            lineWidth = 0;
-        }
-        legendLines.back().push_back(i);
-        lineWidth += entryWidth(i);
-    }
+    const std::vector<std::vector<int>> legendLines = legendLinesAt(width());
+    const auto entryWidth = [&](int i) { return legendEntryWidth(fm, legend[std::size_t(i)].second); };
     int lineTop = legendTop;
     for (const std::vector<int> &line : legendLines) {
         int total = -14;
@@ -708,7 +744,7 @@ void MonthGridBody::paintEvent(QPaintEvent *)
             p.drawText(QRect(x + 12, lineTop, fm.horizontalAdvance(e.second) + 2, 16), Qt::AlignVCenter, e.second);
             x += entryWidth(i);
         }
-        lineTop += 18;
+        lineTop += kLegendLine;
     }
     if (!showsSummary())
         return;

@@ -100,6 +100,8 @@ public:
     QRect cellRect(const QDate &day) const;
     bool showsSummary() const;
     int cellHeight() const;
+    // Where the legend's last line ends, in the grid's pixels.
+    int legendBottom() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -109,6 +111,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    // The height the legend's lines past the first take.
+    int legendSpare() const;
+
     int m_year;
     int m_month;
     CalendarData m_data;

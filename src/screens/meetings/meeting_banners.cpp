@@ -634,7 +634,7 @@ void MeetingBannerCard::arrange()
     setMinimumWidth(0);
     setMaximumWidth(QWIDGETSIZE_MAX);
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(16, 8, 8, 8);
+    row->setContentsMargins(16, 6, 8, 6);
     row->setSpacing(Space::kL);
     row->addWidget(m_icon, 0, Qt::AlignVCenter);
     moveHeading(m_texts);

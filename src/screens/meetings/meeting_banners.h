@@ -80,8 +80,8 @@ class MeetingBannerStack final : public QWidget
 public:
     // In the strip the pages give up: between the page's last line and the card, and between the card
     // and the window's foot.
-    static constexpr int kRoomGap = 8;
-    static constexpr int kRoomFoot = 8;
+    static constexpr int kRoomGap = 6;
+    static constexpr int kRoomFoot = 6;
 
     explicit MeetingBannerStack(QWidget *overlay);
     ~MeetingBannerStack() override;
