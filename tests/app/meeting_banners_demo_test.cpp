@@ -17,6 +17,7 @@
 #include "shell/shell_controller.h"
 #include "shell/shell_screen.h"
 #include "widgets/modal_place.h"
+#include "widgets/segment_tabs.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -241,6 +242,37 @@ TEST_P(MeetingBarOverThePages, ThePagesKeepTheirRowsAndTheCardReadsWhole)
     host->show(place->anchor(), MeetingAlert{MeetingAlertKind::Invited, invited, {}}, [] {}, [] {});
     const QPointer<QWidget> stack = host->stack();
     ASSERT_NE(stack, nullptr);
+    const auto look = [&](const QString &where) {
+        SCOPED_TRACE(where.toStdString());
+        auto *shell = qobject_cast<ShellScreen *>(rig.screen());
+        ASSERT_NE(shell, nullptr);
+        ASSERT_TRUE(stack && stack->isVisible()) << "the card went";
+        const QStringList faults = test::layout::lasting([&] {
+            QStringList f = test::layout::popupFaults(shell, stack);
+            f += test::layout::layoutFaults(shell);
+            f += test::walk::coveredOrCut(rig.window.get());
+            return f;
+        });
+        test::layout::snap(rig.window.get(), QStringLiteral("card-") + where);
+        EXPECT_TRUE(faults.isEmpty()) << where.toStdString() << ":\n  "
+                                      << faults.join(QStringLiteral("\n  ")).toStdString();
+        const QList<QWidget *> cards = rig.shownBanners();
+        ASSERT_EQ(cards.size(), 1) << "the strip holds the newest card, the other behind its \"+1\"";
+        auto *card = qobject_cast<MeetingBannerCard *>(cards.front());
+        ASSERT_NE(card, nullptr);
+        EXPECT_TRUE(card->isBar());
+        auto *room = rig.window->findChild<RoomBelow *>();
+        ASSERT_NE(room, nullptr);
+        const QRect strip(room->mapTo(rig.window.get(), QPoint(0, 0)), room->size());
+        const QRect bar(card->mapTo(rig.window.get(), QPoint(0, 0)), card->size());
+        EXPECT_LE(strip.height(), 70) << "the page gave up more than a low bar";
+        EXPECT_EQ(strip.height(), bar.height() + MeetingBannerStack::kRoomGap + MeetingBannerStack::kRoomFoot);
+        EXPECT_TRUE(strip.contains(bar)) << "the card stands out of the strip";
+        // The month grid paints its legend under its rows: every line of it stands in the grid.
+        for (MonthGridBody *grid : rig.window->findChildren<MonthGridBody *>())
+            if (grid->isVisible())
+                EXPECT_LE(grid->legendBottom(), grid->height()) << "the calendar's legend is cut";
+    };
     for (const bool wide : {true, false}) {
         rig.root().shell().setWide(wide);
         test::waitForAnimations();
@@ -248,37 +280,19 @@ TEST_P(MeetingBarOverThePages, ThePagesKeepTheirRowsAndTheCardReadsWhole)
         for (const QString id : {QStringLiteral("dashboard"), QStringLiteral("cash"), QStringLiteral("calendar"),
                                  QStringLiteral("debtors"), QStringLiteral("customers"), QStringLiteral("payroll")}) {
             const QString where = (wide ? QStringLiteral("wide-") : QStringLiteral("narrow-")) + id;
-            SCOPED_TRACE(where.toStdString());
             rig.root().shell().open(id);
             test::layout::settle();
-            auto *shell = qobject_cast<ShellScreen *>(rig.screen());
-            ASSERT_NE(shell, nullptr);
-            ASSERT_TRUE(stack && stack->isVisible()) << "the card went";
-            const QStringList faults = test::layout::lasting([&] {
-                QStringList f = test::layout::popupFaults(shell, stack);
-                f += test::layout::layoutFaults(shell);
-                f += test::walk::coveredOrCut(rig.window.get());
-                return f;
-            });
-            test::layout::snap(rig.window.get(), QStringLiteral("card-") + where);
-            EXPECT_TRUE(faults.isEmpty()) << where.toStdString() << ":\n  "
-                                          << faults.join(QStringLiteral("\n  ")).toStdString();
-            const QList<QWidget *> cards = rig.shownBanners();
-            ASSERT_EQ(cards.size(), 1) << "the strip holds the newest card, the other behind its \"+1\"";
-            auto *card = qobject_cast<MeetingBannerCard *>(cards.front());
-            ASSERT_NE(card, nullptr);
-            EXPECT_TRUE(card->isBar());
-            auto *room = rig.window->findChild<RoomBelow *>();
-            ASSERT_NE(room, nullptr);
-            const QRect strip(room->mapTo(rig.window.get(), QPoint(0, 0)), room->size());
-            const QRect bar(card->mapTo(rig.window.get(), QPoint(0, 0)), card->size());
-            EXPECT_LE(strip.height(), 70) << "the page gave up more than a low bar";
-            EXPECT_EQ(strip.height(), bar.height() + MeetingBannerStack::kRoomGap + MeetingBannerStack::kRoomFoot);
-            EXPECT_TRUE(strip.contains(bar)) << "the card stands out of the strip";
-            // The month grid paints its legend under its rows: every line of it stands in the grid.
-            for (MonthGridBody *grid : rig.window->findChildren<MonthGridBody *>())
-                if (grid->isVisible())
-                    EXPECT_LE(grid->legendBottom(), grid->height()) << "the calendar's legend is cut";
+            look(where);
+            // The desk's shift history, a list of its own under the same desk.
+            if (auto *tabs = rig.window->findChild<SegmentTabsBase *>(QStringLiteral("cashdesk-tabs"));
+                id == u"cash" && tabs && tabs->isVisible()) {
+                Q_EMIT tabs->segmentPressed(1);
+                test::layout::settle();
+                look(where + QStringLiteral("-shifts"));
+                if (auto *again = rig.window->findChild<SegmentTabsBase *>(QStringLiteral("cashdesk-tabs")))
+                    Q_EMIT again->segmentPressed(0);
+                test::layout::settle();
+            }
         }
     }
 }
