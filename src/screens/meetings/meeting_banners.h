@@ -20,8 +20,9 @@ class TextLine;
 
 class MeetingBannerStack;
 
-// The banner cards of the invitation watcher, in the top-right corner of the window above every page
-// (the meeting pages too): at most three, newest on top. Invitations and reminders close themselves
+// The banner cards of the invitation watcher: where the shell's pages give up a strip at their foot, the
+// newest stands there as a low bar across the page column (the others behind its "+n"); elsewhere (a
+// meeting's own pages) they stand as a column of cards above the page: at most three, newest on top. Invitations and reminders close themselves
 // after 25 s; a started meeting's banner stays while the meeting is live.
 class MeetingBannerHost final : public QObject, public MeetingBannerView
 {
@@ -73,7 +74,8 @@ private:
     QTimer *m_tick = nullptr;
 };
 
-// The column of cards over the window; it follows the window's size and stays above the modal place.
+// The cards over the window, as a bar in the pages' strip or as a floating column; it follows the
+// window's size and stays above the modal place.
 class MeetingBannerStack final : public QWidget
 {
     Q_OBJECT
