@@ -101,8 +101,8 @@ QString kindsText(const QList<MeetingAlertKind> &kinds)
     return out.join(u' ');
 }
 
-// The demo's meetings are new at the first sign-in: at most three banners, one stack in the top-right
-// corner that leaves the dashboard's middle free. Signed out and in again, the invitations already shown
+// The demo's meetings are new at the first sign-in: at most three banners, one bar in the strip under
+// the dashboard that covers none of its controls. Signed out and in again, the invitations already shown
 // stay away; only the live meeting is announced again, and once closed it does not come back while the
 // session lasts.
 TEST(MeetingBannersDemo, ASecondSignInBringsNoInvitationBack)
