@@ -49,6 +49,9 @@
 #include <QRegularExpression>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QListView>
+#include <QTreeView>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QScrollArea>
@@ -923,6 +926,29 @@ TEST_P(LayoutFit, TheSaveDialogOfAnExportReadsWhole)
                           .arg(edit->text())
                           .arg(needed)
                           .arg(room);
+        // The folder's list shows every column's title whole, and the places beside it their names.
+        if (auto *files = dialog->findChild<QTreeView *>(QStringLiteral("treeView")); files && files->isVisible()) {
+            QHeaderView *head = files->header();
+            for (int i = 0; i < head->count(); ++i) {
+                if (head->isSectionHidden(i))
+                    continue;
+                const QString title = head->model()->headerData(i, Qt::Horizontal).toString();
+                const int right = head->sectionViewportPosition(i) + head->sectionSize(i);
+                if (right > head->viewport()->width() + 1 || head->fontMetrics().horizontalAdvance(title) + 8 > head->sectionSize(i))
+                    faults << QStringLiteral("the folder list's column \"%1\" cut: %2 px of %3 on view")
+                                  .arg(title)
+                                  .arg(head->viewport()->width() - head->sectionViewportPosition(i))
+                                  .arg(head->sectionSize(i));
+            }
+        }
+        if (auto *places = dialog->findChild<QListView *>(QStringLiteral("sidebar")); places && places->isVisible())
+            for (int i = 0; i < places->model()->rowCount(); ++i) {
+                const QModelIndex at = places->model()->index(i, 0);
+                const QRect item = places->visualRect(at);
+                const int needed = places->fontMetrics().horizontalAdvance(at.data().toString()) + places->iconSize().width() + 12;
+                if (item.left() + needed > places->viewport()->width())
+                    faults << QStringLiteral("a place's name cut beside the folder: \"%1\"").arg(at.data().toString());
+            }
         snap(rig.window.get(), name);
         EXPECT_TRUE(faults.isEmpty()) << name.toStdString() << ":\n  " << faults.join(QStringLiteral("\n  ")).toStdString();
         dialog->reject();
