@@ -29,6 +29,9 @@
 #include "theme/text_style.h"
 #include "widgets/choice_menu.h"
 #include "widgets/clamped_text.h"
+#include "widgets/text_runs.h"
+#include "widgets/free_text.h"
+#include "widgets/list/two_line.h"
 #include "widgets/fields/money_field.h"
 #include "widgets/list/list_toolbar.h"
 #include "widgets/list/orv_table.h"
@@ -853,6 +856,15 @@ TEST_P(LayoutFit, TheAuditLogReadsEveryFactOfItsDetailsWhole)
         ASSERT_NE(details, nullptr);
         // The comment is long enough to give way: what is judged is that only it does.
         EXPECT_TRUE(details->isCut()) << details->shownText().toStdString();
+        // The record the entry names, under its action, is read whole: it is no note.
+        TwoLine *record = nullptr;
+        for (TwoLine *two : row->findChildren<TwoLine *>())
+            if (two->secondary().contains(customer))
+                record = two;
+        ASSERT_NE(record, nullptr);
+        EXPECT_TRUE(hasWholeSecondLine(record));
+        EXPECT_LE(textAdvance(Tx::caption().withSize(12).font(), record->secondary()), record->width() + 0.5)
+            << record->secondary().toStdString() << " in " << record->width() << " px";
         const QStringList faults = lasting([&] { return layoutFaults(shell) + stateFaults(rig); });
         snap(rig.window.get(), name);
         EXPECT_TRUE(faults.isEmpty()) << name.toStdString() << ":\n  " << faults.join(QStringLiteral("\n  ")).toStdString();
