@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStringList>
 #include <QVariant>
 #include <QWidget>
 
@@ -37,6 +38,22 @@ W *wholeSecondLine(W *twoLine)
 inline bool hasWholeSecondLine(const QWidget *w)
 {
     return w && w->property(kWholeSecondLineProperty).toBool();
+}
+
+// Free text that carries facts among its words (an audit entry's amount, the name and the day it names
+// beside the comment typed with it): the facts it holds, each shown whole wherever the text gives way.
+inline constexpr char kWholePartsProperty[] = "orvWholeParts";
+
+template<class W>
+W *wholeParts(W *text, const QStringList &parts)
+{
+    text->setProperty(kWholePartsProperty, parts);
+    return text;
+}
+
+inline QStringList wholePartsOf(const QWidget *w)
+{
+    return w ? w->property(kWholePartsProperty).toStringList() : QStringList();
 }
 
 } // namespace orv

@@ -14,6 +14,7 @@
 #include "api/models/session.h"
 #include "instant_pages.h"
 #include "parts_only_demo.h"
+#include "fake_platform.h"
 #include "l10n/lang_picker.h"
 #include "platform/clock.h"
 #include "screens/meetings/meeting_banners.h"
@@ -27,6 +28,10 @@
 #include "theme/orv_theme.h"
 #include "theme/text_style.h"
 #include "widgets/choice_menu.h"
+#include "widgets/clamped_text.h"
+#include "widgets/text_runs.h"
+#include "widgets/free_text.h"
+#include "widgets/list/two_line.h"
 #include "widgets/fields/money_field.h"
 #include "widgets/list/list_toolbar.h"
 #include "widgets/list/orv_table.h"
@@ -46,11 +51,17 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QListView>
+#include <QTreeView>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QStyleOption>
 #include <QTextEdit>
 
 #include <gtest/gtest.h>
@@ -780,6 +791,186 @@ TEST_P(LayoutFit, TheLanguagePickersArrowIsCentred)
     EXPECT_NEAR(arrow.center().y(), picker->height() / 2.0, 1.0);
     EXPECT_TRUE(QRectF(picker->rect()).contains(arrow));
     EXPECT_GT(arrow.left(), picker->width() / 2.0);
+}
+
+// The audit log at 1366 × 800 with both rails: an entry whose details hold amounts, a person's name,
+// a day and a number beside a long comment reads every fact whole; only the comment may give way with
+// "…". The record it names stands whole under its action.
+TEST_P(LayoutFit, TheAuditLogReadsEveryFactOfItsDetailsWhole)
+{
+    LayoutRig rig;
+    L10n::setLang(GetParam());
+    drain();
+    rig.window->resize(1366, 800);
+    ASSERT_TRUE(rig.signIn(QStringLiteral("zevardor")));
+    settle();
+    if (MeetingBannerView *banners = rig.entry->services().meetings.get().watcher().banners())
+        banners->clear();
+    DemoFrame &frame = rig.demo->frame();
+    ASSERT_FALSE(frame.ledger.employees.empty());
+    ASSERT_FALSE(frame.ledger.customers.empty());
+    // The longest names the books hold, so that the facts take as much room as they can.
+    QString employee;
+    for (const EmployeeRef &e : frame.ledger.employees)
+        employee = e.name.size() > employee.size() ? e.name : employee;
+    QString customer;
+    for (const Counterparty &c : frame.ledger.customers)
+        customer = c.name.size() > customer.size() ? c.name : customer;
+    // A comment of codes only: it holds no word of any language, and it is longer than two lines.
+    QStringList codes;
+    for (int i = 0; i < 30; ++i)
+        codes << QStringLiteral("QWE-%1").arg(10000 + i);
+    AdminAuditRow entry;
+    entry.id = qint64(frame.adminAudit.size()) + 1;
+    entry.action = QStringLiteral("money.storno");
+    entry.entityType = QStringLiteral("money_records");
+    entry.entityId = 1041;
+    entry.actor = frame.me().name;
+    entry.actorId = frame.currentUserId;
+    entry.at = frame.now();
+    entry.details = Json{{"object", {{"name", customer.toStdString()}}},
+                         {"comment", codes.join(u' ').toStdString()},
+                         {"amount", "187500000.00"},
+                         {"counted", "187450000.00"},
+                         {"difference", "-50000.00"},
+                         {"employee", employee.toStdString()},
+                         {"date", "2025-03-09"},
+                         {"number", "KR-2025-03-1041"}};
+    frame.adminAudit.push_back(entry);
+    const QString rowKey = QStringLiteral("audit-row-") + QString::number(frame.adminAudit.back().id);
+    auto *shell = qobject_cast<ShellScreen *>(rig.screen());
+    ASSERT_NE(shell, nullptr);
+    for (const bool wide : {true, false}) {
+        rig.root().shell().setWide(wide);
+        test::waitForAnimations();
+        settle();
+        const QString name = (wide ? QStringLiteral("wide-") : QStringLiteral("narrow-")) + QStringLiteral("audit-facts");
+        SCOPED_TRACE(name.toStdString());
+        rig.root().shell().open(QStringLiteral("settings"));
+        settle();
+        ASSERT_TRUE(runStep(rig.window.get(), QStringLiteral("settings-audit")));
+        QWidget *row = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (row = findShown(rig.window.get(), rowKey)) != nullptr; }));
+        settle();
+        auto *details = dynamic_cast<ClampedText *>(row->findChild<QWidget *>(QStringLiteral("audit-details")));
+        ASSERT_NE(details, nullptr);
+        // The comment is long enough to give way: what is judged is that only it does.
+        EXPECT_TRUE(details->isCut()) << details->shownText().toStdString();
+        // The record the entry names, under its action, is read whole: it is no note.
+        TwoLine *record = nullptr;
+        for (TwoLine *two : row->findChildren<TwoLine *>())
+            if (two->secondary().contains(customer))
+                record = two;
+        ASSERT_NE(record, nullptr);
+        EXPECT_TRUE(hasWholeSecondLine(record));
+        EXPECT_LE(textAdvance(Tx::caption().withSize(12).font(), record->secondary()), record->width() + 0.5)
+            << record->secondary().toStdString() << " in " << record->width() << " px";
+        const QStringList faults = lasting([&] { return layoutFaults(shell) + stateFaults(rig); });
+        snap(rig.window.get(), name);
+        EXPECT_TRUE(faults.isEmpty()) << name.toStdString() << ":\n  " << faults.join(QStringLiteral("\n  ")).toStdString();
+        if (SectionHost *host = shell->host(QStringLiteral("settings")))
+            host->stack()->popToRoot();
+        settle();
+    }
+}
+
+// On a machine with neither Downloads nor Documents a report's export asks where to save it: the save
+// dialog over the export, with the wide rail and the narrow one. Its bottom row (the file's name, its
+// type, Save and Cancel) reads whole, judged as every page of the walk is, and the name stands whole in
+// its field.
+TEST_P(LayoutFit, TheSaveDialogOfAnExportReadsWhole)
+{
+    LayoutRig rig;
+    L10n::setLang(GetParam());
+    drain();
+    rig.window->resize(1366, 800);
+    ASSERT_TRUE(rig.signIn(QStringLiteral("zevardor")));
+    settle();
+    if (MeetingBannerView *banners = rig.entry->services().meetings.get().watcher().banners())
+        banners->clear();
+    test::FakePlatform machine;
+    machine.removeDownloads();
+    machine.removeDocuments();
+    // The dialog opens in the home folder: one of the test's own, so no file of the machine shows in it.
+    const QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QByteArray realHome = qgetenv("HOME");
+    qputenv("HOME", home.path().toLocal8Bit());
+    const auto saveDialog = [] () -> QFileDialog * {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<QFileDialog *>(w); d && d->isVisible() && d->objectName() == u"save-file-dialog")
+                return d;
+        return nullptr;
+    };
+    auto *shell = qobject_cast<ShellScreen *>(rig.screen());
+    ASSERT_NE(shell, nullptr);
+    for (const bool wide : {true, false}) {
+        rig.root().shell().setWide(wide);
+        test::waitForAnimations();
+        settle();
+        const QString name = (wide ? QStringLiteral("wide-") : QStringLiteral("narrow-")) + QStringLiteral("reports-save");
+        SCOPED_TRACE(name.toStdString());
+        rig.root().shell().open(QStringLiteral("reports"));
+        settle();
+        ASSERT_TRUE(runStep(rig.window.get(), QStringLiteral("export-xlsx")));
+        QFileDialog *dialog = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (dialog = saveDialog()) != nullptr; }));
+        settle();
+        // The bottom row is on view: the name, the type, and the buttons.
+        auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(edit, nullptr);
+        for (const char *part : {"fileNameEdit", "fileTypeCombo", "buttonBox", "fileNameLabel", "fileTypeLabel"}) {
+            QWidget *w = dialog->findChild<QWidget *>(QString::fromLatin1(part));
+            ASSERT_NE(w, nullptr) << part;
+            EXPECT_TRUE(w->isVisible()) << part;
+        }
+        EXPECT_TRUE(edit->text().endsWith(QStringLiteral(".xlsx"))) << edit->text().toStdString();
+        QStringList faults = lasting([&] { return stateFaults(rig) + dialogFaults(rig.window.get()); });
+        // The name of the file stands whole in its field, not scrolled out of view.
+        QStyleOptionFrame frame;
+        frame.initFrom(edit);
+        frame.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, edit) : 0;
+        // Qt keeps two pixels each side of the text inside the field's contents.
+        const int room = edit->style()->subElementRect(QStyle::SE_LineEditContents, &frame, edit).width() - 4;
+        const int needed = edit->fontMetrics().horizontalAdvance(edit->text());
+        if (needed > room)
+            faults << QStringLiteral("the file's name runs out of its field: \"%1\" needs %2 px, has %3")
+                          .arg(edit->text())
+                          .arg(needed)
+                          .arg(room);
+        // The folder's list shows every column's title whole, and the places beside it their names.
+        if (auto *files = dialog->findChild<QTreeView *>(QStringLiteral("treeView")); files && files->isVisible()) {
+            QHeaderView *head = files->header();
+            for (int i = 0; i < head->count(); ++i) {
+                if (head->isSectionHidden(i))
+                    continue;
+                const QString title = head->model()->headerData(i, Qt::Horizontal).toString();
+                const int right = head->sectionViewportPosition(i) + head->sectionSize(i);
+                if (right > head->viewport()->width() + 1 || head->fontMetrics().horizontalAdvance(title) + 8 > head->sectionSize(i))
+                    faults << QStringLiteral("the folder list's column \"%1\" cut: %2 px of %3 on view")
+                                  .arg(title)
+                                  .arg(head->viewport()->width() - head->sectionViewportPosition(i))
+                                  .arg(head->sectionSize(i));
+            }
+        }
+        if (auto *places = dialog->findChild<QListView *>(QStringLiteral("sidebar")); places && places->isVisible())
+            for (int i = 0; i < places->model()->rowCount(); ++i) {
+                const QModelIndex at = places->model()->index(i, 0);
+                const QRect item = places->visualRect(at);
+                const int needed = places->fontMetrics().horizontalAdvance(at.data().toString()) + places->iconSize().width() + 12;
+                if (item.left() + needed > places->viewport()->width())
+                    faults << QStringLiteral("a place's name cut beside the folder: \"%1\"").arg(at.data().toString());
+            }
+        snap(rig.window.get(), name);
+        EXPECT_TRUE(faults.isEmpty()) << name.toStdString() << ":\n  " << faults.join(QStringLiteral("\n  ")).toStdString();
+        dialog->reject();
+        settle();
+        ASSERT_TRUE(waitUntil([&] { return saveDialog() == nullptr; }));
+        closeDialogs();
+        Toast::hide();
+        settle();
+    }
+    qputenv("HOME", realHome);
 }
 
 INSTANTIATE_TEST_SUITE_P(App, LayoutFit, ::testing::Values(AppLang::Uz, AppLang::Ru, AppLang::En),

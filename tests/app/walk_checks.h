@@ -52,6 +52,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOption>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -816,6 +819,13 @@ inline QStringList elidedTexts(QWidget *root)
             text = cutOfTwoLine(two, hasWholeSecondLine(two));
         } else if (auto *clamped = dynamic_cast<ClampedText *>(w); clamped && clamped->isCut()) {
             text = clamped->text();
+            // The facts free text carries (an audit entry's amount, the name and the day it gives) are
+            // read as names: each stands whole in what is shown, whatever of the text around it gives way.
+            const QString shown = QString(clamped->shownText()).replace(u'\n', u' ').simplified();
+            for (const QString &part : wholePartsOf(clamped))
+                if (!shown.contains(part.simplified()))
+                    faults << QStringLiteral("a name, amount, date or title cut with \"…\": \"%1\" in \"%2\" (%3)")
+                                  .arg(part.left(60), text.left(60), describeWidget(w));
         }
         if (text.isEmpty())
             continue;
@@ -979,6 +989,52 @@ inline QStringList shortLists(QWidget *window)
     return faults;
 }
 
+// Qt's own controls on a dialog (the save dialog's Save and Cancel, its list of file types): a button
+// whose label is wider than the room its frame leaves, a drop-down whose chosen item is wider than its
+// field. Qt draws either cut short, with no tooltip to read the rest.
+inline QStringList cutQtControls(QWidget *root)
+{
+    QStringList faults;
+    if (!root || !root->isVisible())
+        return faults;
+    for (QWidget *w : root->findChildren<QWidget *>()) {
+        if (!w->isVisible() || w->width() <= 1 || onView(w).isEmpty())
+            continue;
+        if (auto *button = qobject_cast<QPushButton *>(w); button && !button->text().isEmpty()) {
+            QStyleOptionButton option;
+            option.initFrom(button);
+            option.text = button->text();
+            option.icon = button->icon();
+            option.iconSize = button->iconSize();
+            const QRect inside = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+            int needed = button->fontMetrics().horizontalAdvance(QString(button->text()).remove(u'&'));
+            if (!button->icon().isNull())
+                needed += button->iconSize().width() + 4;
+            if (needed > inside.width() + 1)
+                faults << QStringLiteral("a button's label cut: \"%1\" needs %2 px, has %3 (%4)")
+                              .arg(button->text())
+                              .arg(needed)
+                              .arg(inside.width())
+                              .arg(describeWidget(button));
+        } else if (auto *combo = qobject_cast<QComboBox *>(w); combo && !combo->isEditable()) {
+            QStyleOptionComboBox option;
+            option.initFrom(combo);
+            option.currentText = combo->currentText();
+            const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                               QStyle::SC_ComboBoxEditField, combo);
+            const int needed = combo->fontMetrics().horizontalAdvance(combo->currentText());
+            if (needed > field.width() + 1)
+                faults << QStringLiteral("a drop-down's choice cut: \"%1\" needs %2 px, has %3 (%4)")
+                              .arg(combo->currentText())
+                              .arg(needed)
+                              .arg(field.width())
+                              .arg(describeWidget(combo));
+        }
+    }
+    faults.removeDuplicates();
+    return faults;
+}
+
 // Names still cut with "…" on screens not mended yet, each by the widget path the fault names: the walks
 // print them as still open rather than fail on them, so a cut anywhere else fails. Keep it short and
 // shrinking.
@@ -1018,7 +1074,7 @@ inline QStringList coveredOrCut(QWidget *window)
     for (QWidget *top : QApplication::topLevelWidgets())
         if (top != window && top->isVisible() && qobject_cast<QDialog *>(top))
             faults += cutControls(top) + cutTexts(top) + tablesOutOfView(top) + shortLists(top) + elidedTexts(top) +
-                      boxedLists(top);
+                      boxedLists(top) + cutQtControls(top);
     faults.removeDuplicates();
     return faults;
 }

@@ -110,16 +110,12 @@ QString auditEntryValue(const std::string &key, const Json &v)
     return auditValue(v);
 }
 
-QString auditEntries(const Json &map, const QString &separator, bool top = false)
+QString auditEntries(const Json &map, const QString &separator)
 {
     QStringList parts;
-    for (auto it = map.begin(); it != map.end(); ++it) {
-        // What names the object is the object column's; ids the entry also gives by name are left out.
-        if (auditEmpty(it.value()) || (top && it.key() == "object") ||
-            (top && it.key() == "user_ids" && map.contains("cashiers")))
-            continue;
-        parts << auditKey(it.key()) + QStringLiteral(": ") + auditEntryValue(it.key(), it.value());
-    }
+    for (auto it = map.begin(); it != map.end(); ++it)
+        if (!auditEmpty(it.value()))
+            parts << auditKey(it.key()) + QStringLiteral(": ") + auditEntryValue(it.key(), it.value());
     return parts.join(separator);
 }
 
@@ -138,13 +134,13 @@ QString auditValue(const Json &v)
 
 } // namespace
 
-QString auditDetails(const Json &details)
+std::vector<AuditDetail> auditDetailEntries(const Json &details)
 {
+    std::vector<AuditDetail> out;
     if (!details.is_object())
-        return {};
-    // The cell shows two lines: the figures go first and the free text the user typed last, so what
-    // gives way to "…" (and stays whole in the tooltip) is text, never an amount.
-    Json ordered = Json::object();
+        return out;
+    // The figures go first and the free text the user typed last, so what gives way to "…" (and stays
+    // whole in the tooltip) is text, never an amount.
     for (const int pass : {0, 1, 2})
         for (auto it = details.begin(); it != details.end(); ++it) {
             const QString k = QString::fromStdString(it.key()).toLower();
@@ -152,10 +148,22 @@ QString auditDetails(const Json &details)
             const bool freeText = !figure && it.value().is_string() &&
                                   (k.contains(u"comment") || k.contains(u"reason") || k.contains(u"note") ||
                                    k.contains(u"description") || k.contains(u"purpose"));
-            if ((pass == 0 && figure) || (pass == 1 && !figure && !freeText) || (pass == 2 && freeText))
-                ordered[it.key()] = it.value();
+            if (!((pass == 0 && figure) || (pass == 1 && !figure && !freeText) || (pass == 2 && freeText)))
+                continue;
+            // What names the object is the object column's; ids the entry also gives by name are left out.
+            if (auditEmpty(it.value()) || it.key() == "object" || (it.key() == "user_ids" && details.contains("cashiers")))
+                continue;
+            out.push_back({auditKey(it.key()) + QStringLiteral(": ") + auditEntryValue(it.key(), it.value()), freeText});
         }
-    return auditEntries(ordered, QStringLiteral(" \u00B7 "), true);
+    return out;
+}
+
+QString auditDetails(const Json &details)
+{
+    QStringList parts;
+    for (const AuditDetail &d : auditDetailEntries(details))
+        parts << d.text;
+    return parts.join(QStringLiteral(" \u00B7 "));
 }
 
 QString auditActionLabel(const AuditLogRow &row)

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <vector>
+
 namespace orv {
 
 struct AuditLogRow;
@@ -17,6 +19,16 @@ struct AuditLogRow;
 // or moment as the reader writes it (on the firm's clock), yes or no as a word, and a code value the
 // tables name ("f2g.audit.value.<key>.<value>", a method, a role, an event) by its name.
 QString auditDetails(const Json &details);
+// One entry of the details line as it reads ("Amount: 1 250 000,00"), and whether it is text a person
+// typed (a comment, a reason, a note, a description, a purpose), which may give way, rather than a fact
+// (an amount, a name, a day, a number), which is read whole. In the details line's order: the amounts,
+// the other facts, the free text last.
+struct AuditDetail
+{
+    QString text;
+    bool freeText = false;
+};
+std::vector<AuditDetail> auditDetailEntries(const Json &details);
 // The server's label, else the text of "f2g.audit.action." + the code when the tables have it, else the
 // code itself.
 QString auditActionLabel(const AuditLogRow &row);

@@ -16,17 +16,26 @@
 #include "theme/palette.h"
 #include "theme/text_style.h"
 #include "widgets/clamped_text.h"
+#include "widgets/free_text.h"
 #include "widgets/info_banner.h"
 #include "widgets/layout_kit.h"
 #include "widgets/list/cells.h"
 #include "widgets/list/data_list_page.h"
+#include "widgets/list/orv_table.h"
 #include "widgets/list/two_line.h"
 #include "widgets/plain_label.h"
 #include "widgets/state_box.h"
 
+#include <QEvent>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
+#include <QTextLayout>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace orv {
 
@@ -41,6 +50,125 @@ QCoro::Task<Paged<AuditLogRow>> loadAuditPage(OrvApi *api, ListQuery query)
     co_return page;
 }
 
+// The most lines an entry's details take: beyond them even a fact would be cut.
+constexpr int kMostDetailLines = 6;
+constexpr int kMaskIcon = 16;
+
+// What one entry's details cell must show whole: its facts joined as the cell writes them, whether a
+// comment follows them and whether the mask mark stands before them.
+struct AuditFacts
+{
+    QString facts;
+    bool freeText = false;
+    bool masked = false;
+};
+
+// The lines `text` takes wrapped at `width`, as the clamped text wraps it.
+int wrappedLines(const QString &text, const QFont &font, int width)
+{
+    if (text.isEmpty())
+        return 0;
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    int lines = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(std::max(1, width));
+        ++lines;
+    }
+    layout.endLayout();
+    return lines;
+}
+
+// The audit log's rows are as tall as its entries' facts need at the width the details column has:
+// every amount, name, day and number wraps onto the cell's lines and is read whole, and one line more
+// shows the start of a comment typed with them (the rest behind "…"). All rows of a page stand equal,
+// as every table's do, never lower than the user's row height. Read again when the page or the table's
+// width changes (a rail opened or closed).
+class AuditRowsFit final : public QObject
+{
+public:
+    explicit AuditRowsFit(QObject *parent) : QObject(parent) {}
+
+    // The row height the last fit asked for; 0 before the first.
+    int height() const { return m_height; }
+
+    void setPage(const Paged<AuditLogRow> &page)
+    {
+        m_rows.clear();
+        for (const AuditLogRow &row : page.rows) {
+            AuditFacts facts;
+            QStringList parts;
+            for (const AuditDetail &d : auditDetailEntries(row.details)) {
+                if (d.freeText)
+                    facts.freeText = true;
+                else
+                    parts << d.text;
+            }
+            facts.facts = parts.join(QStringLiteral(" \u00B7 "));
+            facts.masked = row.hasMask();
+            m_rows.push_back(std::move(facts));
+        }
+        fit();
+    }
+
+    void watch(OrvTableBase *table, std::function<int()> base)
+    {
+        m_table = table;
+        m_base = std::move(base);
+        if (table)
+            table->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // Once the resize is laid out: the table places its body after its own resize event.
+        if (watched == m_table && event->type() == QEvent::Resize && !m_pending) {
+            m_pending = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    m_pending = false;
+                    fit();
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    void fit()
+    {
+        if (!m_table || m_table->columnInfos().empty() || !m_table->header())
+            return;
+        const std::vector<ColumnSpan> spans = OrvTableBase::spans(m_table->columnInfos(), m_table->header()->width());
+        const int column = spans.back().width - 2 * OrvTableBase::kCellPad;
+        const QFont font = Tx::cell().font();
+        int lines = 1;
+        for (const AuditFacts &row : m_rows) {
+            const int width = column - (row.masked ? kMaskIcon + Space::kS : 0);
+            lines = std::max(lines, wrappedLines(row.facts, font, width) + (row.freeText ? 1 : 0));
+        }
+        lines = std::min(lines, kMostDetailLines);
+        m_height = int(std::ceil(QFontMetricsF(font).lineSpacing() * lines)) + Space::kXs;
+        const int want = std::max(m_base ? m_base() : 0, m_height);
+        if (m_table->rowHeight() == want)
+            return;
+        m_table->setRowHeight(want);
+        // The table asks for room by its rows' height: the page lays it out anew.
+        m_table->updateGeometry();
+    }
+
+    QPointer<OrvTableBase> m_table;
+    std::function<int()> m_base;
+    std::vector<AuditFacts> m_rows;
+    int m_height = 0;
+    bool m_pending = false;
+};
+
 QWidget *auditDetailsCell(const AuditLogRow &row)
 {
     auto *box = new QWidget;
@@ -50,12 +178,22 @@ QWidget *auditDetailsCell(const AuditLogRow &row)
     if (row.hasMask()) {
         auto *eye = new QLabel(box);
         eye->setObjectName(QStringLiteral("audit-masked"));
-        eye->setPixmap(glyphIcon(Glyph::SearchOff, Pal::muted()).pixmap(16, 16));
+        eye->setPixmap(glyphIcon(Glyph::SearchOff, Pal::muted()).pixmap(kMaskIcon, kMaskIcon));
         eye->setToolTip(orv::tr("f2g.audit.masked"));
         line->addWidget(eye, 0, Qt::AlignTop);
     }
-    // At most two lines; the rest is behind "…" and the whole text in the tooltip.
-    auto *text = new ClampedText(auditDetails(row.details), Tx::cell(), 2, box);
+    // The facts (amounts, names, days, numbers) first and whole, on as many lines as the row holds
+    // (AuditRowsFit makes it hold them); only the free text after them gives way to "…", the whole
+    // text in the tooltip.
+    QStringList texts;
+    QStringList facts;
+    for (const AuditDetail &d : auditDetailEntries(row.details)) {
+        texts << d.text;
+        if (!d.freeText)
+            facts << d.text;
+    }
+    auto *text = wholeParts(new ClampedText(texts.join(QStringLiteral(" \u00B7 ")), Tx::cell(), kMostDetailLines, box),
+                            facts);
     text->setObjectName(QStringLiteral("audit-details"));
     line->addWidget(text, 1);
     return box;
@@ -124,9 +262,16 @@ AuditLogSection::AuditLogSection(OrvApi &api, const KitEnv &env, AuditAccess acc
         banner->setObjectName(QStringLiteral("audit-own-only"));
         return banner;
     };
+    auto *fit = new AuditRowsFit(this);
+    args.onLoaded = [fit](const Paged<AuditLogRow> &page) { fit->setPage(page); };
+    // The rows' height the page is built with: the user's, or what the facts of the page shown asked for.
+    KitEnv rowsEnv = env;
+    rowsEnv.rowHeight = [env, fit = QPointer<AuditRowsFit>(fit)] {
+        return double(std::max(env.rowHeightPx(), fit ? fit->height() : 0));
+    };
     OrvApi *apiPtr = &api;
     auto *list = new DataListPage<AuditLogRow>(
-        env,
+        rowsEnv,
         [apiPtr](ListQuery query) { return loadAuditPage(apiPtr, std::move(query)); },
         [](const DataListPage<AuditLogRow>::PageRef &) {
             std::vector<Col<AuditLogRow>> cols;
@@ -141,7 +286,7 @@ AuditLogSection::AuditLogSection(OrvApi &api, const KitEnv &env, AuditAccess acc
             // under its action, so the three fit beside the details with the wide rail open.
             cols.push_back({.title = orv::tr("f2g.audit.actionObject"),
                             .cell = [](const AuditLogRow &r) {
-                                return new TwoLine(auditActionLabel(r), auditObject(r), Tx::cell(), true);
+                                return wholeSecondLine(new TwoLine(auditActionLabel(r), auditObject(r), Tx::cell(), true));
                             },
                             .flex = 3,
                             .names = true});
@@ -155,6 +300,7 @@ AuditLogSection::AuditLogSection(OrvApi &api, const KitEnv &env, AuditAccess acc
             return cols;
         },
         std::move(args), this);
+    fit->watch(list->findChild<OrvTableBase *>(), [env] { return env.rowHeightPx(); });
     col->addWidget(list);
 }
 

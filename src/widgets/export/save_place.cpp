@@ -10,12 +10,25 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QListView>
+#include <QScreen>
+#include <QSplitter>
+
+#include <algorithm>
 
 #include <memory>
 
 namespace orv {
 
 namespace {
+
+// The save dialog's size where the screen has room for it, and the least margin it keeps to the
+// screen's edges.
+constexpr QSize kSaveDialogSize(900, 560);
+constexpr int kSaveDialogMargin = 24;
+// Room a place's row takes beside its icon and name: the row's margins, the gap and the scroll bar.
+constexpr int kPlacesPadding = 40;
 
 // Downloads or Documents when there is one; nothing when the machine has neither.
 std::optional<QString> saveInUsualFolder(const QString &fileName, const QByteArray &bytes, FileReaders readers)
@@ -83,6 +96,27 @@ QCoro::Task<std::optional<QString>> askSavePath(QString fileName)
     }
     dialog->setDirectory(QDir::homePath());
     dialog->selectFile(fileName);
+    // Qt's own size shows the folder list's columns and the places beside it cut short: the dialog
+    // takes the room that shows them whole, within the screen it stands on.
+    QSize size = dialog->sizeHint().expandedTo(kSaveDialogSize);
+    if (const QScreen *screen = over ? over->screen() : QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size() - QSize(2 * kSaveDialogMargin, 2 * kSaveDialogMargin))
+                   .expandedTo(dialog->minimumSizeHint());
+    dialog->resize(size);
+    // The places beside the folder (the home folder by the user's name) are read whole: their column
+    // is as wide as its longest name, up to a third of the dialog.
+    auto *places = dialog->findChild<QListView *>(QStringLiteral("sidebar"));
+    auto *split = dialog->findChild<QSplitter *>(QStringLiteral("splitter"));
+    if (places && split && split->count() == 2 && places->model()) {
+        int widest = 0;
+        for (int i = 0; i < places->model()->rowCount(); ++i)
+            widest = std::max(widest, places->fontMetrics().horizontalAdvance(
+                                          places->model()->index(i, 0).data().toString()));
+        const int want = std::min(widest + places->iconSize().width() + kPlacesPadding, size.width() / 3);
+        const int total = split->width() > 0 ? split->width() : size.width();
+        if (want > split->sizes().value(0))
+            split->setSizes({want, std::max(0, total - want)});
+    }
     dialog->open();
     const int result = co_await qCoro(dialog.get(), &QDialog::finished);
     const QStringList files = dialog->selectedFiles();
