@@ -207,7 +207,10 @@ QWidget *SupplierDetailScreen::posPanel(const SupplierDebtDetail &detail, bool c
                                                                              : QString(),
                                                                Tx::cell().withWeight(600)));
                         },
-                    .flex = 2});
+                    .flex = 2,
+                    // The order's number names the row: it and the day it was received read whole, the
+                    // amount columns beside give back what they hold over their widest figure.
+                    .names = true});
     cols.push_back({.title = orv::tr("rep.exp.total"),
                     .cell = [](const SupplierPo &po) { return cellMoney(po.total.value_or(po.receivedValue), {.muted = true}); },
                     .width = 124,
