@@ -3,8 +3,9 @@
 // languages, the director signed in:
 // - a page whose title, long subtitle and many actions do not fit on one line: the title keeps its
 //   width, the actions wrap, the subtitle goes on to further lines;
-// - the day's close with a till whose name is long and whose difference waits: "Difference not
-//   approved" reads whole beside it;
+// - the day's close with a till whose name is long and whose difference waits: the name, on further
+//   lines where it must, and "Difference not approved" beside it read whole, and so does the bank panel
+//   when the rail turns after the day is shown;
 // - the devices of the staff (settings → devices), a device's platform and version under its name (the
 //   director's: the accountant's walks do not reach them);
 // - a supplier's card with its purchase orders, the day each was received under its number (the first
