@@ -607,8 +607,9 @@ const std::vector<Route> kRoutes{
     {"settings", {"settings-security"}},
     {"settings", {"settings-audit"}},
     {"settings", {"settings-paydays"}},
-    // A supplier's purchase orders with the day each was received.
-    {"suppliers", {"sup-row-*"}},
+    // A supplier's purchase orders with the day each was received: one that has some (the first of the
+    // list has none).
+    {"suppliers", {"sup-row-302"}},
     // Scripted actions, each looked at once done, with the toast, banner or dialog it leaves standing: a
     // release by exception, a handover accepted into the cash desk, a reversal, an export and a netting;
     // then the journal and the audit log that show what they wrote. What is typed has no words, so any

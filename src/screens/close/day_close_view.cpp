@@ -31,9 +31,11 @@
 #include "widgets/panel_header.h"
 #include "widgets/plain_label.h"
 #include "widgets/text_line.h"
+#include "widgets/text_runs.h"
 #include "widgets/toast.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -77,6 +79,22 @@ PlainLabel *dayCaption(const QString &text)
     auto *line = new PlainLabel(text, Tx::caption());
     line->setWordWrap(true);
     return line;
+}
+
+// The name of a till or a bank account reads whole: short of room it goes on to further lines. It asks
+// for no more width than its longest word, so a long name neither is cut nor pushes the panel beside it
+// short.
+PlainLabel *dayName(const QString &text)
+{
+    auto *name = new PlainLabel(text, Tx::bodyStrong());
+    QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    name->setSizePolicy(policy);
+    qreal word = 0;
+    for (const QString &w : text.split(u' ', Qt::SkipEmptyParts))
+        word = std::max(word, textAdvance(name->font(), w));
+    name->setMinimumWidth(int(std::ceil(word)));
+    return name;
 }
 
 QWidget *dayCellColumn(std::initializer_list<QWidget *> parts, Qt::Alignment align)
@@ -287,6 +305,24 @@ QWidget *DayCloseView::buildDateBar()
     return bar;
 }
 
+void DayCloseView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placePanels();
+}
+
+void DayCloseView::placePanels()
+{
+    if (!m_panels)
+        return;
+    const bool side = width() >= 1100;
+    if (side == (m_panels->direction() == QBoxLayout::LeftToRight))
+        return;
+    m_panels->setDirection(side ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    m_panels->setContentsMargins(side ? m_sideMargins : QMargins());
+    m_panels->setSpacing(side ? -1 : Space::kXl);
+}
+
 QWidget *DayCloseView::buildDay(const DayClose &d)
 {
     m_observedLines.clear();
@@ -309,7 +345,7 @@ QWidget *DayCloseView::buildDay(const DayClose &d)
     for (const DayCashbox &c : d.cashboxes) {
         const QString shifts = c.openShifts >= 1 ? orv::tr("day.cash.openShift", {{"n", QString::number(c.openShifts)}})
                                                  : orv::tr("day.cash.shifts", {{"n", QString::number(c.shifts)}});
-        auto *name = dayCellColumn({new TextLine(c.name, Tx::bodyStrong()), dayCaption(shifts)},
+        auto *name = dayCellColumn({dayName(c.name), dayCaption(shifts)},
                                    Qt::AlignLeft);
         name->setObjectName(QStringLiteral("day-cash-") + QString::number(c.id));
         cash->addWidget(name, r, 0);
@@ -351,7 +387,7 @@ QWidget *DayCloseView::buildDay(const DayClose &d)
     for (const DayBank &b : d.banks) {
         const QString lines = b.unmatchedLines >= 1 ? orv::tr("day.bank.unmatched", {{"n", QString::number(b.unmatchedLines)}})
                                                     : orv::tr("day.bank.allMatched");
-        auto *name = dayCellColumn({new TextLine(b.name, Tx::bodyStrong()), dayCaption(lines)},
+        auto *name = dayCellColumn({dayName(b.name), dayCaption(lines)},
                                    Qt::AlignLeft);
         name->setObjectName(QStringLiteral("day-bank-") + QString::number(b.id));
         bank->addWidget(name, r, 0);
@@ -394,13 +430,13 @@ QWidget *DayCloseView::buildDay(const DayClose &d)
 
     auto *panels = new QWidget;
     panels->setObjectName(QStringLiteral("day-panels"));
-    QBoxLayout *panelsLayout = nullptr;
-    if (width() >= 1100)
-        panelsLayout = new QHBoxLayout(panels);
-    else
-        panelsLayout = lay::column(panels, Space::kXl);
+    // The page narrows and widens with the rail after the day is built: the panels follow its width.
+    auto *panelsLayout = new QHBoxLayout(panels);
+    m_sideMargins = panelsLayout->contentsMargins();
+    m_panels = panelsLayout;
     panelsLayout->addWidget(cashPanel, 1);
     panelsLayout->addWidget(bankPanel, 1);
+    placePanels();
     column->addWidget(panels);
 
     m_checksSlot = lay::column(column);

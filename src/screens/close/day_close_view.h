@@ -5,6 +5,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QDate>
+#include <QMargins>
 #include <QPointer>
 #include <QWidget>
 
@@ -13,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+class QBoxLayout;
 class QCheckBox;
 class QPlainTextEdit;
 class QVBoxLayout;
@@ -64,6 +66,9 @@ public:
     // Presses the close button.
     void close();
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     QWidget *buildDay(const DayClose &day);
     QWidget *buildDateBar();
@@ -75,6 +80,8 @@ private:
     QDate today() const;
     void rebuildDateBar();
     const DayClose *day() const;
+    // The cash and bank panels side by side on a wide page, one over the other on a narrow one.
+    void placePanels();
 
     Services &m_services;
     QPointer<ShellController> m_shell;
@@ -94,6 +101,8 @@ private:
     // Parts of the shown day that follow the typing.
     QPointer<QVBoxLayout> m_checksSlot;
     QPointer<QWidget> m_checks;
+    QPointer<QBoxLayout> m_panels;
+    QMargins m_sideMargins;
     std::map<qint64, QPointer<PlainLabel>> m_observedLines;
     std::map<qint64, QPointer<MoneyField>> m_observedFields;
     QPointer<QWidget> m_ackBox;

@@ -91,7 +91,10 @@ DevicesSection::DevicesSection(Services &services, QWidget *parent)
                                         under << p;
                                 return wholeSecondLine(new TwoLine(deviceTitle(d), under.join(QStringLiteral(" · "))));
                             },
-                            .flex = 3});
+                            .flex = 3,
+                            // The device names the row as its holder does: its name and version read whole,
+                            // the fixed columns beside it give back what they hold over their content.
+                            .names = true});
             cols.push_back({.title = orv::tr("b.set.dev.lastUnlock"),
                             .cell = [](const Device &d) -> QWidget * {
                                 return new TextLine(d.lastUnlockAt ? Fmt::dateTime(*d.lastUnlockAt) : QStringLiteral("—"),

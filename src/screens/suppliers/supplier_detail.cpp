@@ -207,7 +207,10 @@ QWidget *SupplierDetailScreen::posPanel(const SupplierDebtDetail &detail, bool c
                                                                              : QString(),
                                                                Tx::cell().withWeight(600)));
                         },
-                    .flex = 2});
+                    .flex = 2,
+                    // The order's number names the row: it and the day it was received read whole, the
+                    // amount columns beside give back what they hold over their widest figure.
+                    .names = true});
     cols.push_back({.title = orv::tr("rep.exp.total"),
                     .cell = [](const SupplierPo &po) { return cellMoney(po.total.value_or(po.receivedValue), {.muted = true}); },
                     .width = 124,
@@ -226,13 +229,15 @@ QWidget *SupplierDetailScreen::posPanel(const SupplierDebtDetail &detail, bool c
                     .align = kAlignNumeric});
     cols.push_back({.title = orv::tr("sup.col.due"),
                     .cell = [](const SupplierPo &po) { return cellText(dateOrDash(po.dueDate)); },
-                    .width = 110});
+                    // The table holds the date and the state at their measured widths at the least: the
+                    // order's number and the day it was received take what is left first.
+                    .width = 100});
     cols.push_back({.title = orv::tr("contracts.col.state"),
                     .cell =
                         [](const SupplierPo &po) {
                             return detailPill(label(po.paymentStatus), settlePillTone(po.paymentStatus));
                         },
-                    .width = 140});
+                    .width = 120});
     cols.push_back({.title = orv::tr("cal.col.dueState"),
                     .cell =
                         [](const SupplierPo &po) -> QWidget * {
