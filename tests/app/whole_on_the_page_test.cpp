@@ -206,20 +206,7 @@ TEST_P(WholeOnThePage, TheDirectorsHeadsFactsAndStatesReadWholeWithEitherRail)
             return rig.shown<TwoLine>([](TwoLine *t) { return t->secondary().contains(QStringLiteral("1.0.0")); });
         })) << "the devices page shows no device's version";
         layout::settle();
-        QStringList faults = rig.judged();
-        // Still open: with the wide rail the settings' menu leaves the table less than its columns ask
-        // for in Uzbek and Russian (each status and the revoke button hold their width), and the devices'
-        // names give way. Told here, not failed on; with the narrow rail, and anything else, fails.
-        faults.erase(std::remove_if(faults.begin(), faults.end(),
-                                    [](const QString &f) {
-                                        const bool open = f.startsWith(QStringLiteral("wide rail: a name, amount, date or title cut")) &&
-                                                          f.contains(QStringLiteral("/table-body/device-")) &&
-                                                          L10n::lang() != AppLang::En;
-                                        if (open)
-                                            qInfo("still cut, to mend: %s", qPrintable(f));
-                                        return open;
-                                    }),
-                     faults.end());
+        const QStringList faults = rig.judged();
         EXPECT_TRUE(faults.isEmpty()) << listed(faults);
     }
 

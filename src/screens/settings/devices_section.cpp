@@ -13,6 +13,7 @@
 #include "widgets/btn.h"
 #include "widgets/free_text.h"
 #include "widgets/layout_kit.h"
+#include "widgets/list/orv_table.h"
 #include "widgets/list/two_line.h"
 #include "widgets/reason_dialog.h"
 #include "widgets/status_pill.h"
@@ -22,6 +23,8 @@
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace orv {
 
@@ -76,6 +79,12 @@ DevicesSection::DevicesSection(Services &services, QWidget *parent)
             const QDateTime now =
                 self && self->m_services.clock ? self->m_services.clock() : Clock::current().now();
             std::vector<Col<Device>> cols;
+            int revokeWidth = 0;
+            {
+                const std::unique_ptr<QWidget> probe(
+                    Btn::ghost(orv::tr("b.set.dev.revoke"), {.dense = true}));
+                revokeWidth = probe->sizeHint().width() + 2 * OrvTableBase::kCellPad;
+            }
             cols.push_back({.title = orv::tr("cp.employee"),
                             .cell = [self](const Device &d) -> QWidget * {
                                 const bool mine = self && self->isMine(d);
@@ -97,11 +106,17 @@ DevicesSection::DevicesSection(Services &services, QWidget *parent)
                             .names = true});
             cols.push_back({.title = orv::tr("b.set.dev.lastUnlock"),
                             .cell = [](const Device &d) -> QWidget * {
-                                return new TextLine(d.lastUnlockAt ? Fmt::dateTime(*d.lastUnlockAt) : QStringLiteral("—"),
-                                                    Tx::tnum(Tx::cellMuted()));
+                                if (!d.lastUnlockAt)
+                                    return new TextLine(QStringLiteral("—"), Tx::tnum(Tx::cellMuted()));
+                                // The day over its time: on one line the moment took the width the
+                                // device's name needs beside the wide rail.
+                                const QString when = Fmt::dateTime(*d.lastUnlockAt);
+                                const qsizetype cut = when.lastIndexOf(u' ');
+                                return wholeSecondLine(new TwoLine(when.left(cut), when.mid(cut + 1),
+                                                                   Tx::tnum(Tx::cellMuted())));
                             },
                             .flex = 1,
-                            .width = 150});
+                            .width = 100});
             cols.push_back({.title = orv::tr("list.status"),
                             .cell = [now](const Device &d) -> QWidget * {
                                 if (d.revoked())
@@ -113,13 +128,13 @@ DevicesSection::DevicesSection(Services &services, QWidget *parent)
                                     return deviceCell(new StatusPill(orv::tr("b.set.dev.active"), Tone::Success, false, true));
                                 return deviceCell(new StatusPill(orv::tr("b.adm.dev.noPin"), Tone::Neutral, false, true));
                             },
-                            .flex = 3});
+                            .flex = 2});
             cols.push_back({.title = QString(),
                             .cell = [self](const Device &d) -> QWidget * {
                                 if (d.revoked() || !self || self->isMine(d))
                                     return nullptr;
                                 return deviceCell(Btn::ghost(orv::tr("b.set.dev.revoke"),
-                                                             {.dense = true, .icon = Glyph::Close,
+                                                             {.dense = true,
                                                               .key = QStringLiteral("device-revoke-") + QString::number(d.id),
                                                               .onPressed = [self, d] {
                                                                   if (self)
@@ -128,8 +143,10 @@ DevicesSection::DevicesSection(Services &services, QWidget *parent)
                                                   true);
                             },
                             .flex = 1,
-                            // Wide enough for the longest translation of the button.
-                            .width = 190,
+                            // As wide as the button in the language shown, which carries no icon: a
+                            // fixed width for the longest translation, and the icon, took the width the
+                            // device's name needs beside the wide rail.
+                            .width = revokeWidth,
                             .align = kAlignNumeric});
             return cols;
         },
