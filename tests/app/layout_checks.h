@@ -83,7 +83,7 @@ inline void settle()
 {
     const auto layoutNow = [] {
         QList<QRect> out;
-        const QWidgetList tops = QApplication::topLevelWidgets();
+        const QWidgetList tops = walk::shownWindows();
         for (QWidget *top : tops)
             if (top->isVisible())
                 for (const QWidget *w : walk::visibleWidgets(top, tops))

@@ -8,16 +8,35 @@
 #include <QList>
 #include <QSet>
 #include <QWidget>
+#include <QWindow>
 
 namespace orv::test::walk {
+
+// The program's visible windows: those of QApplication::topLevelWidgets() that are visible, in no
+// particular order. Each was made a window of the platform when it was first shown; the few such windows
+// are looked up instead of every widget of the program (topLevelWidgets() asks each whether it is a
+// window).
+inline QWidgetList shownWindows()
+{
+    QWidgetList out;
+    for (const QWindow *platform : QGuiApplication::allWindows()) {
+        // Only a window made already has an id; asking another for one would make it.
+        if (!platform->handle())
+            continue;
+        QWidget *w = QWidget::find(platform->winId());
+        if (w && w->isWindow() && w->windowType() != Qt::Desktop && w->isVisible() && !out.contains(w))
+            out << w;
+    }
+    return out;
+}
 
 // The visible widgets under `root` (`root` itself left out), in the order `root->findChildren<QWidget
 // *>()` gives them, a widget's own widgets after it: that list less its hidden widgets. A widget that is
 // not a window is visible only while its parent is, so the walk goes down into visible widgets only,
 // and into the hidden ones that hold a visible window of their own somewhere under them (a dialog still
-// open over a page that went). `tops` are the program's windows (QApplication::topLevelWidgets()),
-// passed in by a caller that looks under several roots at once.
-inline QList<QWidget *> visibleWidgets(const QWidget *root, const QWidgetList &tops = QApplication::topLevelWidgets())
+// open over a page that went). `tops` are the program's visible windows (shownWindows()), passed in by
+// a caller that looks under several roots at once.
+inline QList<QWidget *> visibleWidgets(const QWidget *root, const QWidgetList &tops = shownWindows())
 {
     QList<QWidget *> out;
     if (!root)

@@ -1,6 +1,7 @@
 // The walks look only at the visible widgets under a root, gathered without visiting the hidden pages
 // the program keeps: the list is the one Qt's findChildren gives less its hidden widgets, in the same
-// order, a dialog still open over a page that went included.
+// order, a dialog still open over a page that went included; the visible windows are those of
+// QApplication::topLevelWidgets().
 
 #include "visible_tree.h"
 
@@ -25,6 +26,21 @@ QList<QWidget *> slowVisible(const QWidget *root)
         if (w->isVisible())
             out << w;
     return out;
+}
+
+// The visible windows as QApplication::topLevelWidgets() gives them, as a set.
+QSet<QWidget *> slowWindows()
+{
+    QSet<QWidget *> out;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (top->isVisible())
+            out << top;
+    return out;
+}
+
+QSet<QWidget *> asSet(const QWidgetList &list)
+{
+    return QSet<QWidget *>(list.begin(), list.end());
 }
 
 QStringList names(const QList<QWidget *> &widgets)
@@ -75,6 +91,8 @@ TEST(VisibleWidgets, AreFindChildrensVisibleWidgetsInItsOrderWithADialogOverAHid
 
     ASSERT_TRUE(dialog->isVisible());
     ASSERT_FALSE(onPage->isVisible());
+    EXPECT_EQ(asSet(test::walk::shownWindows()), slowWindows());
+    EXPECT_TRUE(test::walk::shownWindows().contains(dialog));
     const QStringList expected{QStringLiteral("shown"), QStringLiteral("title"), QStringLiteral("dialog"),
                                QStringLiteral("ok"),    QStringLiteral("note"),  QStringLiteral("after")};
     EXPECT_EQ(names(slowVisible(&window)), expected);
@@ -86,6 +104,8 @@ TEST(VisibleWidgets, AreFindChildrensVisibleWidgetsInItsOrderWithADialogOverAHid
     // The page back, the dialog gone: the page's own widgets in their places again.
     dialog->hide();
     page->show();
+    EXPECT_EQ(asSet(test::walk::shownWindows()), slowWindows());
+    EXPECT_FALSE(test::walk::shownWindows().contains(dialog));
     EXPECT_EQ(test::walk::visibleWidgets(&window), slowVisible(&window));
     EXPECT_EQ(names(test::walk::visibleWidgets(&window)),
               (QStringList{QStringLiteral("shown"), QStringLiteral("title"), QStringLiteral("page"),
