@@ -83,9 +83,10 @@ inline void settle()
 {
     const auto layoutNow = [] {
         QList<QRect> out;
-        for (QWidget *top : QApplication::topLevelWidgets())
+        const QWidgetList tops = walk::shownWindows();
+        for (QWidget *top : tops)
             if (top->isVisible())
-                for (const QWidget *w : top->findChildren<QWidget *>())
+                for (const QWidget *w : walk::visibleWidgets(top, tops))
                     if (w->isVisible())
                         out << QRect(w->mapTo(top, QPoint(0, 0)), w->size());
         return out;
@@ -233,7 +234,7 @@ inline QStringList coveredControls(QWidget *root, const QWidget *popup)
     if (!popup || !popup->isVisible())
         return faults;
     const QRect card(popup->mapTo(popup->window(), QPoint(0, 0)), popup->size());
-    for (QWidget *w : root->findChildren<QWidget *>()) {
+    for (QWidget *w : walk::visibleWidgets(root)) {
         if (!w->isVisible() || !w->isEnabled() || popup->isAncestorOf(w) || w == popup ||
             w->window() != popup->window())
             continue;
@@ -249,7 +250,7 @@ inline QStringList coveredControls(QWidget *root, const QWidget *popup)
 inline QStringList layoutFaults(QWidget *root)
 {
     QStringList faults;
-    const QList<QWidget *> all = root->findChildren<QWidget *>();
+    const QList<QWidget *> all = walk::visibleWidgets(root);
     QList<QWidget *> inputs;
     for (QWidget *w : all)
         if (w->isVisible() && isInput(w) && w->width() > 0 && w->height() > 0)

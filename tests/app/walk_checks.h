@@ -20,6 +20,7 @@
 //   or scrolling with fewer than twelve items.
 
 #include "api/demo/demo_feature_state.h"
+#include "visible_tree.h"
 #include "demo_raw_key.h"
 #include "api/demo/demo_frame.h"
 #include "api/demo/demo_ledger.h"
@@ -215,7 +216,7 @@ inline QStringList foreignWords(QWidget *root, AppLang lang, const QStringList &
     QStringList faults;
     if (!root || !root->isVisible())
         return faults;
-    QList<QWidget *> all = root->findChildren<QWidget *>();
+    QList<QWidget *> all = visibleWidgets(root);
     all.prepend(root);
     for (QWidget *w : all) {
         if (!w->isVisible())
@@ -326,7 +327,7 @@ inline QStringList cutControls(QWidget *root)
     QStringList faults;
     if (!root || !root->isVisible())
         return faults;
-    for (QWidget *w : root->findChildren<QWidget *>()) {
+    for (QWidget *w : visibleWidgets(root)) {
         if (!w->isVisible() || w->width() <= 1 || w->height() <= 1 || !mustStandWhole(w) || w->isWindow())
             continue;
         // A field's own inner widgets (a combo's line edit, a spin box's editor) stand with it.
@@ -356,7 +357,7 @@ inline QStringList pastTheRightEdge(QWidget *root)
     QStringList faults;
     if (!root || !root->isVisible())
         return faults;
-    for (QWidget *w : root->findChildren<QWidget *>()) {
+    for (QWidget *w : visibleWidgets(root)) {
         if (!w->isVisible() || w->isWindow() || w->width() <= 1 || w->height() <= 1 ||
             !(qobject_cast<const TextLine *>(w) || qobject_cast<const QLabel *>(w)))
             continue;
@@ -393,7 +394,7 @@ inline QStringList cutFigures(QWidget *root)
     if (!root || !root->isVisible())
         return faults;
     // The clamped text carries no meta-object of its own: it is told apart by its type.
-    for (QWidget *w : root->findChildren<QWidget *>()) {
+    for (QWidget *w : visibleWidgets(root)) {
         auto *text = dynamic_cast<ClampedText *>(w);
         if (!text || !text->isVisible() || !text->isCut())
             continue;
@@ -462,7 +463,7 @@ inline QStringList freeTextGivesWayFirst(QWidget *root)
     QStringList faults;
     if (!root || !root->isVisible())
         return faults;
-    for (OrvTableBase *table : root->findChildren<OrvTableBase *>()) {
+    for (OrvTableBase *table : visibleOf<OrvTableBase>(root)) {
         if (!table->isVisible())
             continue;
         const std::vector<ColumnInfo> &columns = table->columnInfos();
@@ -516,7 +517,7 @@ inline QStringList overlappedFigures(QWidget *root)
         return faults;
     QList<QWidget *> leaves;
     QList<QWidget *> figures;
-    for (QWidget *w : root->findChildren<QWidget *>()) {
+    for (QWidget *w : visibleWidgets(root)) {
         if (!w->isVisible() || w->width() <= 1 || w->height() <= 1 || w->isWindow() ||
             w->testAttribute(Qt::WA_TransparentForMouseEvents))
             continue;
@@ -562,7 +563,7 @@ inline QStringList squeezedFigures(QWidget *root)
                qobject_cast<const MoneyText *>(w) || qobject_cast<const StatusPill *>(w) ||
                qobject_cast<const PhaseTag *>(w) || qobject_cast<const TwoLine *>(w);
     };
-    for (MoneyText *figure : root->findChildren<MoneyText *>()) {
+    for (MoneyText *figure : visibleOf<MoneyText>(root)) {
         if (!figure->isVisible() || figure->args().overflow != Overflow::ScaleDown ||
             figure->width() + 1 >= figure->sizeHint().width() || !figure->parentWidget())
             continue;
@@ -635,7 +636,7 @@ inline QStringList toastFaults(QWidget *window)
         if (top != window && top->isVisible() && qobject_cast<QDialog *>(top))
             tops << top;
     for (QWidget *top : tops)
-        for (QWidget *w : top->findChildren<QWidget *>()) {
+        for (QWidget *w : visibleWidgets(top)) {
             if (!w->isVisible() || toast->isAncestorOf(w))
                 continue;
             // A control, a figure, a status, or anything of the top bar (the branch, the online state).
@@ -666,12 +667,12 @@ inline QStringList underTheCards(QWidget *window)
 {
     QStringList faults;
     QList<QRect> cards;
-    for (MeetingBannerCard *card : window->findChildren<MeetingBannerCard *>())
+    for (MeetingBannerCard *card : visibleOf<MeetingBannerCard>(window))
         if (card->isVisible())
             cards << QRect(card->mapTo(window, QPoint(0, 0)), card->size());
     if (cards.isEmpty())
         return faults;
-    for (QWidget *w : window->findChildren<QWidget *>()) {
+    for (QWidget *w : visibleWidgets(window)) {
         if (!w->isVisible() || w->isWindow() || w->width() <= 1 || w->height() <= 1 ||
             qobject_cast<MeetingBannerStack *>(w))
             continue;
@@ -715,7 +716,7 @@ inline QStringList underTheCards(QWidget *window)
 inline QStringList cutTexts(QWidget *root)
 {
     QStringList faults;
-    QList<QWidget *> all = root->findChildren<QWidget *>();
+    QList<QWidget *> all = visibleWidgets(root);
     all.prepend(root);
     for (QWidget *w : all) {
         if (!w->isVisible() || w->width() <= 1 || onView(w).isEmpty())
@@ -797,7 +798,7 @@ inline QStringList elidedTexts(QWidget *root)
     QStringList faults;
     if (!root || !root->isVisible())
         return faults;
-    QList<QWidget *> all = root->findChildren<QWidget *>();
+    QList<QWidget *> all = visibleWidgets(root);
     all.prepend(root);
     for (QWidget *w : all) {
         if (!w->isVisible() || w->width() <= 1 || onView(w).isEmpty())
@@ -845,7 +846,7 @@ inline QStringList elidedTexts(QWidget *root)
 inline int lowestShown(const QWidget *page)
 {
     int lowest = page->mapTo(page->window(), QPoint(0, 0)).y();
-    for (const QWidget *w : page->findChildren<QWidget *>()) {
+    for (const QWidget *w : visibleWidgets(page)) {
         if (!w->isVisible() || w->isWindow() || w->width() <= 1 || w->height() <= 1)
             continue;
         const QList<QWidget *> kids = w->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
@@ -865,7 +866,7 @@ inline QStringList boxedLists(QWidget *root)
     QStringList faults;
     if (!root || !root->isVisible())
         return faults;
-    for (OrvTableBase *table : root->findChildren<OrvTableBase *>()) {
+    for (OrvTableBase *table : visibleOf<OrvTableBase>(root)) {
         if (!table->isVisible() || onView(table).isEmpty() || table->placeholder())
             continue;
         // The box the rows scroll in: the table's own body, or a scroll area of the page around it.
@@ -943,7 +944,7 @@ inline QStringList scrollingShortLists(QWidget *window)
 inline QStringList tablesOutOfView(QWidget *root)
 {
     QStringList faults;
-    for (OrvTableBase *table : root->findChildren<OrvTableBase *>()) {
+    for (OrvTableBase *table : visibleOf<OrvTableBase>(root)) {
         if (!table->isVisible() || onView(table).isEmpty() || scrollsIntoView(table, false))
             continue;
         int needed = 2 * OrvTableBase::kRowInset;
@@ -1153,7 +1154,7 @@ inline QStringList unfootedTables(QWidget *root)
     QStringList faults;
     if (!root || !root->isVisible())
         return faults;
-    for (OrvTableBase *table : root->findChildren<OrvTableBase *>()) {
+    for (OrvTableBase *table : visibleOf<OrvTableBase>(root)) {
         if (!table->isVisible() || !table->showsTotals() || table->rowCount() == 0)
             continue;
         QWidget *pageRow = table->totalsRow(false);
