@@ -270,14 +270,15 @@ TEST_P(MeetingBarOverThePages, ThePagesKeepTheirRowsAndTheCardReadsWhole)
         EXPECT_TRUE(strip.contains(bar)) << "the card stands out of the strip";
         // The month grid paints its legend under its rows: every line of it stands in the grid.
         for (MonthGridBody *grid : rig.window->findChildren<MonthGridBody *>())
-            if (grid->isVisible())
+            if (grid->isVisible()) {
                 EXPECT_LE(grid->legendBottom(), grid->height()) << "the calendar's legend is cut";
+            }
     };
     for (const bool wide : {true, false}) {
         rig.root().shell().setWide(wide);
         test::waitForAnimations();
         test::layout::settle();
-        for (const QString id : {QStringLiteral("dashboard"), QStringLiteral("cash"), QStringLiteral("calendar"),
+        for (const QString &id : {QStringLiteral("dashboard"), QStringLiteral("cash"), QStringLiteral("calendar"),
                                  QStringLiteral("debtors"), QStringLiteral("customers"), QStringLiteral("payroll")}) {
             const QString where = (wide ? QStringLiteral("wide-") : QStringLiteral("narrow-")) + id;
             rig.root().shell().open(id);
