@@ -210,15 +210,22 @@ bool RoomBelow::givenIn(const QWidget *over)
     return over && over->window()->property(kRoomGiven).toBool();
 }
 
-QRect RoomBelow::rectIn(const QWidget *over)
+RoomBelow *RoomBelow::shownIn(const QWidget *over)
 {
     if (!givenIn(over))
-        return {};
-    for (const RoomBelow *room : over->window()->findChildren<RoomBelow *>())
+        return nullptr;
+    for (RoomBelow *room : over->window()->findChildren<RoomBelow *>())
         if (room->isVisible())
-            return {room->mapTo(over->window(), QPoint(0, 0)) - over->mapTo(over->window(), QPoint(0, 0)),
-                    room->size()};
-    return {};
+            return room;
+    return nullptr;
+}
+
+QRect RoomBelow::rectIn(const QWidget *over)
+{
+    const RoomBelow *room = shownIn(over);
+    if (!room)
+        return {};
+    return {room->mapTo(over->window(), QPoint(0, 0)) - over->mapTo(over->window(), QPoint(0, 0)), room->size()};
 }
 
 void RoomBelow::showEvent(QShowEvent *event)

@@ -94,6 +94,8 @@ public:
     // The shown strip of the window of `over` in `over`'s pixels: its left edge and width are the page
     // column's, its bottom the column's foot whatever height it has now. Null when none is given.
     static QRect rectIn(const QWidget *over);
+    // The shown strip of the window of `over`, or none.
+    static RoomBelow *shownIn(const QWidget *over);
 
 protected:
     void showEvent(QShowEvent *event) override;

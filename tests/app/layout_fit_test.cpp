@@ -4,6 +4,7 @@
 // compared pixel by pixel.
 #ifdef ORV_WITH_DEMO
 
+#include "api/models/audit_words.h"
 #include "app_rig.h"
 #include "layout_checks.h"
 #include "parts_only_checks.h"
@@ -857,6 +858,15 @@ TEST_P(LayoutFit, TheAuditLogReadsEveryFactOfItsDetailsWhole)
         ASSERT_NE(details, nullptr);
         // The comment is long enough to give way: what is judged is that only it does.
         EXPECT_TRUE(details->isCut()) << details->shownText().toStdString();
+        // The cell holds the line the exported file writes from the same served entry (its figures
+        // masked for a role that sees masks): every fact and the comment, in its words.
+        const Paged<AuditLogRow> served = test::awaitTask(rig.demo->auditLog(ListQuery(1, 25)));
+        const auto same = std::find_if(served.rows.begin(), served.rows.end(),
+                                       [&](const AuditLogRow &r) { return r.id == entry.id; });
+        ASSERT_TRUE(same != served.rows.end());
+        EXPECT_EQ(details->text(), auditDetails(same->details));
+        for (const QString &part : wholePartsOf(details))
+            EXPECT_TRUE(details->text().contains(part)) << part.toStdString();
         // The record the entry names, under its action, is read whole: it is no note.
         TwoLine *record = nullptr;
         for (TwoLine *two : row->findChildren<TwoLine *>())

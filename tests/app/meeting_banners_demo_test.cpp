@@ -307,4 +307,59 @@ INSTANTIATE_TEST_SUITE_P(Demo, MeetingBarOverThePages, ::testing::Values(AppLang
 
 } // namespace meeting_banners_demo_test
 
+
+namespace meeting_banners_demo_test {
+
+// The bar in the strip follows the page column when the rail opens or closes (the window keeps its
+// size, so nothing but the strip tells the card), at once rather than at its next look round; and in a
+// window too narrow for the wide rail beside the pages, the rail opened over them keeps every entry of
+// it pressable: the card stands over none of the rail.
+TEST(MeetingBannersDemo, TheBarFollowsTheRailAndStandsOverNoneOfIt)
+{
+    for (const int windowWidth : {1366, 1100}) {
+        SCOPED_TRACE(windowWidth);
+        DemoRig rig;
+        L10n::setLang(AppLang::Uz);
+        rig.window->resize(windowWidth, 800);
+        rig.start();
+        rig.signInToTheDashboard();
+        auto *host = dynamic_cast<MeetingBannerHost *>(rig.watcher().banners());
+        auto *place = rig.window->findChild<ModalPlace *>();
+        ASSERT_TRUE(host && place);
+        host->clear();
+        host->setAutoClose(std::chrono::hours(1));
+        const std::vector<MeetingInfo> &meetings = rig.watcher().meetings();
+        const auto live = std::find_if(meetings.begin(), meetings.end(),
+                                       [](const MeetingInfo &m) { return m.status == MeetingStatus::Live; });
+        ASSERT_TRUE(live != meetings.end());
+        rig.root().shell().setWide(false);
+        test::waitForAnimations();
+        test::layout::settle();
+        host->show(place->anchor(), MeetingAlert{MeetingAlertKind::Started, *live, {}}, [] {}, [] {});
+        test::layout::settle();
+        auto *room = rig.window->findChild<RoomBelow *>();
+        ASSERT_NE(room, nullptr);
+        for (const bool wide : {true, false, true}) {
+            SCOPED_TRACE(wide);
+            rig.root().shell().setWide(wide);
+            test::waitForAnimations();
+            // Only what is already due: the card's own look round comes later than this.
+            for (int i = 0; i < 3; ++i)
+                QCoreApplication::processEvents();
+            const QList<QWidget *> cards = rig.shownBanners();
+            ASSERT_EQ(cards.size(), 1);
+            const QRect bar(cards.front()->mapTo(rig.window.get(), QPoint(0, 0)), cards.front()->size());
+            if (windowWidth >= 1200) {
+                const QRect strip(room->mapTo(rig.window.get(), QPoint(0, 0)), room->size());
+                EXPECT_TRUE(strip.contains(bar)) << "the bar stands out of the strip after the rail moved";
+            }
+            test::layout::settle();
+            const QStringList covered = test::walk::underTheCards(rig.window.get());
+            EXPECT_TRUE(covered.isEmpty()) << covered.join(QStringLiteral("\n  ")).toStdString();
+        }
+    }
+}
+
+} // namespace meeting_banners_demo_test
+
 #endif

@@ -5,6 +5,15 @@
 
 #include "visible_tree.h"
 
+#ifdef ORV_WITH_DEMO
+#include "demo_rig.h"
+#include "layout_checks.h"
+
+#include "l10n/l10n.h"
+#include "shell/shell_controller.h"
+#include "shell/shell_screen.h"
+#endif
+
 #include <QDialog>
 #include <QFrame>
 #include <QLabel>
@@ -119,3 +128,65 @@ TEST(VisibleWidgets, AreFindChildrensVisibleWidgetsInItsOrderWithADialogOverAHid
 }
 
 } // namespace visible_tree_test
+
+#ifdef ORV_WITH_DEMO
+
+namespace visible_tree_test {
+
+// On the real program, after several sections were opened (each kept, hidden, with its pages) and with a
+// dialog of the program's own standing over the window, the walk's list is the one findChildren less its
+// hidden widgets gives, widget for widget in the same order, under the window and under the dialog; and
+// the visible windows are QApplication's.
+TEST(VisibleWidgets, OnTheProgramAreFindChildrensVisibleWidgets)
+{
+    test::DemoAppRig rig;
+    L10n::setLang(AppLang::En);
+    rig.window->resize(1366, 800);
+    rig.start();
+    ASSERT_TRUE(rig.signInAs(QStringLiteral("zevardor")));
+    auto *shell = qobject_cast<ShellScreen *>(rig.screen());
+    ASSERT_NE(shell, nullptr);
+    for (const QString id : {QStringLiteral("cash"), QStringLiteral("debtors"), QStringLiteral("customers"),
+                             QStringLiteral("dashboard")}) {
+        rig.root().shell().open(id);
+        test::layout::settle();
+    }
+    const auto same = [](const QString &where) {
+        SCOPED_TRACE(where.toStdString());
+        EXPECT_EQ(asSet(test::walk::shownWindows()), slowWindows());
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (!top->isVisible())
+                continue;
+            const QList<QWidget *> fast = test::walk::visibleWidgets(top);
+            const QList<QWidget *> slow = slowVisible(top);
+            EXPECT_EQ(fast.size(), slow.size()) << top->objectName().toStdString();
+            EXPECT_TRUE(fast == slow) << top->objectName().toStdString();
+            if (top->findChildren<QWidget *>().size() > 100)
+                EXPECT_GT(slow.size(), 20) << "the window shows nothing to compare";
+        }
+    };
+    same(QStringLiteral("the dashboard over the kept sections"));
+    // A dialog of its own, parented to a page the shell keeps hidden: still shown, it is walked.
+    QWidget *hiddenPage = nullptr;
+    for (QWidget *w : rig.window->findChildren<QWidget *>())
+        if (!w->isVisible() && w->parentWidget() && w->parentWidget()->isVisible() && !w->isWindow() &&
+            w->findChildren<QWidget *>().size() > 10) {
+            hiddenPage = w;
+            break;
+        }
+    ASSERT_NE(hiddenPage, nullptr);
+    auto *dialog = new QDialog(hiddenPage);
+    dialog->setObjectName(QStringLiteral("dialog"));
+    auto *column = new QVBoxLayout(dialog);
+    column->addWidget(new QLabel(QStringLiteral("text")));
+    column->addWidget(new QPushButton(QStringLiteral("ok")));
+    dialog->show();
+    test::layout::settle();
+    same(QStringLiteral("a dialog over a hidden page"));
+    EXPECT_TRUE(test::walk::visibleWidgets(rig.window.get()).contains(dialog));
+    delete dialog;
+}
+
+} // namespace visible_tree_test
+
+#endif

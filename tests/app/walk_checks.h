@@ -684,7 +684,14 @@ inline QStringList underTheCards(QWidget *window)
         // The strip a page gives up is the card's: the card fills it, less the page's side margins and
         // the gaps above and below it; room of it standing empty is rows the page lost for nothing.
         if (auto *room = qobject_cast<RoomBelow *>(w)) {
-            const QRect strip(room->mapTo(window, QPoint(0, 0)), room->size());
+            QRect strip(room->mapTo(window, QPoint(0, 0)), room->size());
+            // The wide rail opened over the pages of a narrow window covers the strip's left part: that
+            // part is the rail's, not room the card leaves empty.
+            if (const auto *rail = window->findChild<QWidget *>(QStringLiteral("nav-rail")); rail && rail->isVisible()) {
+                const QRect over(rail->mapTo(window, QPoint(0, 0)), rail->size());
+                if (over.intersects(strip) && over.left() <= strip.left())
+                    strip.setLeft(over.right() + 1);
+            }
             QRect filled;
             for (const QRect &card : cards)
                 if (card.intersects(strip))

@@ -1,4 +1,5 @@
 // The audit log's two text rules: the details line and the action label.
+#include "api/models/audit_words.h"
 #include "api/models/security_records.h"
 #include "l10n/tr.h"
 #include "lang_guard.h"
@@ -217,6 +218,61 @@ TEST(AuditMask, MaskedDetailsAreFlaggedEvenWithoutTheFlag)
     };
     for (const Case &c : cases)
         EXPECT_EQ(AuditLogRow::fromJson(Json::parse(c.json)).hasMask(), c.masked) << c.json;
+}
+
+} // namespace audit_text_test
+
+namespace audit_text_test {
+
+// The details line is cut into the facts an entry gives (read whole on the screen, the row as tall as
+// they need) and the text a person typed (which may give way to "…"): every entry of the line is one
+// of them, in the line's words and order, so the screen and the exported file read the same line; an
+// amount, a name, a day, a number, a masked figure or a key nobody named is a fact, only typed words are
+// text.
+TEST(AuditDetails, SplitsTheLineIntoFactsAndTypedTextLosingNothing)
+{
+    const Json details = Json::parse(R"({
+        "comment": "kassaga qaytarildi",
+        "amount": "1250000.00",
+        "reason": "xato summa",
+        "employee": "Usmonova Dilnoza",
+        "note": "tekshirildi",
+        "date": "2026-12-16",
+        "description": "oy oxiri",
+        "number": "KR-2026-12-0041",
+        "purpose": "ijara",
+        "counted": "***",
+        "weight": 150000,
+        "object": {"name": "Kassa 1"},
+        "user_ids": [3, 4],
+        "cashiers": ["Ali", "Vali"]
+    })");
+    const std::vector<AuditDetail> entries = auditDetailEntries(details);
+    QStringList texts;
+    std::map<QString, bool> typed;
+    for (const AuditDetail &d : entries) {
+        texts << d.text;
+        typed[d.text.section(QStringLiteral(": "), 0, 0)] = d.freeText;
+    }
+    EXPECT_EQ(texts.join(QStringLiteral(" \u00B7 ")), auditDetails(details));
+    // The object is the object column's, the ids the cashiers name are left out; all else stands.
+    EXPECT_EQ(entries.size(), std::size_t(12)) << texts.join(u'|').toStdString();
+    const auto key = [](const char *k) {
+        const QString text = orv::tr(std::string("f2g.audit.key.") + k);
+        return text == QString::fromStdString(std::string("f2g.audit.key.") + k) ? QString::fromLatin1(k) : text;
+    };
+    for (const char *fact : {"amount", "employee", "date", "number", "counted", "weight", "cashiers"}) {
+        ASSERT_TRUE(typed.count(key(fact))) << fact;
+        EXPECT_FALSE(typed[key(fact)]) << fact << " is a fact, read whole";
+    }
+    for (const char *text : {"comment", "reason", "note", "description", "purpose"}) {
+        ASSERT_TRUE(typed.count(key(text))) << text;
+        EXPECT_TRUE(typed[key(text)]) << text << " is typed text";
+    }
+    // The amounts first, the typed text last.
+    ASSERT_GE(entries.size(), std::size_t(2));
+    EXPECT_EQ(entries.front().text.section(QStringLiteral(": "), 0, 0), key("amount"));
+    EXPECT_TRUE(entries.back().freeText);
 }
 
 } // namespace audit_text_test

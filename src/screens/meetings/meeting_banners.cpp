@@ -299,6 +299,9 @@ MeetingBannerStack::MeetingBannerStack(QWidget *overlay)
 
 MeetingBannerStack::~MeetingBannerStack()
 {
+    // The strip given back resizes it: that must not place the cards going away, which would ask for it
+    // again.
+    m_placing = true;
     if (m_askedRoom)
         RoomBelow::ask(parentWidget(), 0);
 }
@@ -325,6 +328,52 @@ void MeetingBannerStack::setCards(std::vector<QWidget *> cards)
     raise();
 }
 
+namespace {
+
+// A control of the page: a button, a field, a drop-down, or what shows the hand cursor (a tile or a
+// row that opens its page).
+bool isControl(QWidget *w)
+{
+    const bool pressable = w->testAttribute(Qt::WA_SetCursor) && w->cursor().shape() == Qt::PointingHandCursor;
+    return qobject_cast<QAbstractButton *>(w) || qobject_cast<QLineEdit *>(w) || qobject_cast<QComboBox *>(w) ||
+           qobject_cast<QPlainTextEdit *>(w) || qobject_cast<QTextEdit *>(w) ||
+           qobject_cast<QAbstractSpinBox *>(w) || pressable;
+}
+
+} // namespace
+
+QRect MeetingBannerStack::besideUnder(const QWidget *column, const QRect &area) const
+{
+    QWidget *overlay = parentWidget();
+    if (!overlay || !column || !column->parentWidget())
+        return {};
+    // Down the visible widgets only: the hidden pages the window keeps hold nothing on view.
+    const auto holds = [&](const auto &self, const QWidget *parent, const QRect &clip) -> bool {
+        for (QObject *child : parent->children()) {
+            if (!child->isWidgetType())
+                continue;
+            auto *w = static_cast<QWidget *>(child);
+            if (w == this || !w->isVisible() || w->isWindow())
+                continue;
+            const QRect shown = QRect(w->mapTo(overlay, QPoint(0, 0)), w->size()) & clip;
+            if (shown.isEmpty())
+                continue;
+            if ((w->isEnabled() && isControl(w) && shown.intersects(area)) || self(self, w, shown))
+                return true;
+        }
+        return false;
+    };
+    QRect out;
+    for (QWidget *w : column->parentWidget()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (w == column || w == this || !w->isVisible() || w->isWindow())
+            continue;
+        const QRect shown(w->mapTo(overlay, QPoint(0, 0)), w->size());
+        if ((isControl(w) && w->isEnabled() && shown.intersects(area)) || holds(holds, w, shown))
+            out |= shown;
+    }
+    return out;
+}
+
 QList<QRect> MeetingBannerStack::controlRects(bool figures) const
 {
     QWidget *overlay = parentWidget();
@@ -338,13 +387,8 @@ QList<QRect> MeetingBannerStack::controlRects(bool figures) const
         if (figures) {
             if (!figure)
                 continue;
-        } else {
-            const bool pressable =
-                w->testAttribute(Qt::WA_SetCursor) && w->cursor().shape() == Qt::PointingHandCursor;
-            if (!qobject_cast<QAbstractButton *>(w) && !qobject_cast<QLineEdit *>(w) &&
-                !qobject_cast<QComboBox *>(w) && !qobject_cast<QPlainTextEdit *>(w) &&
-                !qobject_cast<QTextEdit *>(w) && !qobject_cast<QAbstractSpinBox *>(w) && !pressable)
-                continue;
+        } else if (!isControl(w)) {
+            continue;
         }
         if (w->window() != overlay->window())
             continue;
@@ -401,7 +445,8 @@ void MeetingBannerStack::setCollapsed(bool collapsed)
 void MeetingBannerStack::place()
 {
     QWidget *overlay = parentWidget();
-    if (!overlay)
+    // A stack put away (its last card closed) waits for its deletion: it asks for no strip again.
+    if (!overlay || isHidden())
         return;
     // The cards never stand over the page. Where the window's pages can give up a strip at their bottom
     // (the shell), they always do: the page shrinks by the height of the newest card (the others
@@ -420,18 +465,59 @@ void MeetingBannerStack::place()
     // a place clear of the modal page's controls.
     const auto *modal = overlay->findChild<ModalPlace *>(QString(), Qt::FindDirectChildrenOnly);
     if (const QRect strip = RoomBelow::rectIn(overlay); strip.width() > 0 && !(modal && modal->pageCount() > 0)) {
+        if (RoomBelow *room = RoomBelow::shownIn(overlay); room != m_room) {
+            if (m_room)
+                m_room->removeEventFilter(this);
+            for (const QPointer<QWidget> &w : m_beside)
+                if (w)
+                    w->removeEventFilter(this);
+            m_beside.clear();
+            m_room = room;
+            if (room) {
+                room->installEventFilter(this);
+                if (QWidget *column = room->parentWidget(); column && column->parentWidget())
+                    for (QWidget *w : column->parentWidget()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+                        if (w != column) {
+                            w->installEventFilter(this);
+                            m_beside.emplace_back(w);
+                        }
+            }
+        }
         // The bar keeps the page's own side margins, so it lines up with the page's content.
         const int inset = PageBody::paddingFor(overlay->window()->width()).left();
         const int width = std::max(strip.width() - 2 * inset, kBannerWidth);
-        const int left = strip.left() + (strip.width() - width) / 2;
+        int left = strip.left() + (strip.width() - width) / 2;
+        int right = left + width;
         setBars(true);
-        const int h = heightOf(m_cards.size() > 1, width);
-        RoomBelow::ask(overlay, h + kRoomGap + kRoomFoot);
-        m_askedRoom = true;
         // The strip's foot stays where it is whatever height the strip has now.
         const int foot = strip.top() + strip.height();
-        setGeometry(QRect(left, std::max(kBannerTop, foot - h - kRoomFoot), width, h));
-        return;
+        // The page gives the strip up, but what stands beside the page column does not: the wide rail
+        // opened over the pages of a narrow window reaches down over the strip, its lock button at its
+        // foot. The bar gives way to what holds a control under it, the rail's whole width; where too
+        // little of the strip is left, the cards stand as the floating column instead.
+        QRect bar;
+        for (int round = 0; round < 3; ++round) {
+            const int h = heightOf(m_cards.size() > 1, right - left);
+            bar = QRect(left, std::max(kBannerTop, foot - h - kRoomFoot), right - left, h);
+            const QRect beside = besideUnder(m_room ? m_room->parentWidget() : nullptr, bar);
+            if (beside.isEmpty())
+                break;
+            if (beside.center().x() < bar.center().x())
+                left = std::max(left, beside.right() + 1 + inset);
+            else
+                right = std::min(right, beside.left() - inset);
+            bar = QRect();
+            if (right - left < kBannerWidth)
+                break;
+        }
+        if (!bar.isNull()) {
+            m_placing = true;
+            RoomBelow::ask(overlay, bar.height() + kRoomGap + kRoomFoot);
+            m_placing = false;
+            m_askedRoom = true;
+            setGeometry(bar);
+            return;
+        }
     }
     setBars(false);
     if (m_askedRoom) {
@@ -494,6 +580,13 @@ void MeetingBannerStack::place()
 
 bool MeetingBannerStack::eventFilter(QObject *watched, QEvent *event)
 {
+    const QEvent::Type type = event->type();
+    if (!m_placing && watched->isWidgetType() &&
+        (watched == m_room || std::any_of(m_beside.begin(), m_beside.end(), [&](const QPointer<QWidget> &w) {
+             return w == watched;
+         })) &&
+        (type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show || type == QEvent::Hide))
+        place();
     if (watched == parentWidget() && event->type() == QEvent::Resize)
         place();
     // A screen the window adds later (a new frame after a change of language) would cover the cards.

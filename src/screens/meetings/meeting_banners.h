@@ -103,6 +103,9 @@ protected:
 private:
     // Where the page's visible controls stand, or with `figures` its amounts, in the overlay's pixels.
     QList<QRect> controlRects(bool figures) const;
+    // What stands beside `column` (the page column the strip lies in) and holds a visible control
+    // under `area`, in the overlay's pixels: the rail, when it opens over the pages; empty when none.
+    QRect besideUnder(const QWidget *column, const QRect &area) const;
     static int countUnder(const QList<QRect> &controls, const QRect &area);
     // The column's height at `width` with every card, or with the newest alone.
     int heightOf(bool collapsed, int width);
@@ -115,6 +118,12 @@ private:
     bool m_collapsed = false;
     // Whether the page gave up a strip at its bottom for the cards; given back when they go.
     bool m_askedRoom = false;
+    // The strip the bar stands in: it moves and resizes with the page column (the rail opening or
+    // closing) without the window resizing, and the bar follows it at once.
+    QPointer<QWidget> m_room;
+    // What stands beside the page column (the rail): it opens over the strip without moving it.
+    std::vector<QPointer<QWidget>> m_beside;
+    bool m_placing = false;
 };
 
 // One banner card: the kind's strip and icon, label, title, subtitle, the meeting's conditions and the
