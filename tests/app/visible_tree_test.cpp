@@ -146,7 +146,7 @@ TEST(VisibleWidgets, OnTheProgramAreFindChildrensVisibleWidgets)
     ASSERT_TRUE(rig.signInAs(QStringLiteral("zevardor")));
     auto *shell = qobject_cast<ShellScreen *>(rig.screen());
     ASSERT_NE(shell, nullptr);
-    for (const QString id : {QStringLiteral("cash"), QStringLiteral("debtors"), QStringLiteral("customers"),
+    for (const QString &id : {QStringLiteral("cash"), QStringLiteral("debtors"), QStringLiteral("customers"),
                              QStringLiteral("dashboard")}) {
         rig.root().shell().open(id);
         test::layout::settle();
@@ -161,8 +161,9 @@ TEST(VisibleWidgets, OnTheProgramAreFindChildrensVisibleWidgets)
             const QList<QWidget *> slow = slowVisible(top);
             EXPECT_EQ(fast.size(), slow.size()) << top->objectName().toStdString();
             EXPECT_TRUE(fast == slow) << top->objectName().toStdString();
-            if (top->findChildren<QWidget *>().size() > 100)
+            if (top->findChildren<QWidget *>().size() > 100) {
                 EXPECT_GT(slow.size(), 20) << "the window shows nothing to compare";
+            }
         }
     };
     same(QStringLiteral("the dashboard over the kept sections"));
